@@ -1,0 +1,158 @@
+#include "models/instant.h"
+
+#include "models/errors.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <cstdio>
+
+namespace wb {
+namespace {
+
+constexpr std::int64_t kMicrosPerSecond = 1000000;
+constexpr std::int64_t kMicrosPerDay = 86400 * kMicrosPerSecond;
+
+// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
+constexpr std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+struct Civil
+{
+    std::int64_t year;
+    unsigned month;
+    unsigned day;
+};
+
+constexpr Civil civilFromDays(std::int64_t z)
+{
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    return {y + (m <= 2), m, d};
+}
+
+constexpr bool isLeap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+constexpr unsigned daysInMonth(std::int64_t y, unsigned m)
+{
+    constexpr unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isLeap(y) ? 29 : days[m - 1];
+}
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+{
+    std::int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+[[noreturn]] void fail(const QString& text)
+{
+    throw FormatError("Invalid date format: " + text.toStdString());
+}
+
+} // namespace
+
+Instant Instant::fromDateTime(const QDateTime& dt)
+{
+    return fromMillis(dt.toMSecsSinceEpoch());
+}
+
+QDateTime Instant::toDateTime() const
+{
+    return QDateTime::fromMSecsSinceEpoch(millis(), Qt::UTC);
+}
+
+QString Instant::toText() const
+{
+    const std::int64_t days = floorDiv(m_us, kMicrosPerDay);
+    std::int64_t rest = m_us - days * kMicrosPerDay;
+    const Civil c = civilFromDays(days);
+    const int hh = static_cast<int>(rest / (3600 * kMicrosPerSecond));
+    rest %= 3600 * kMicrosPerSecond;
+    const int mm = static_cast<int>(rest / (60 * kMicrosPerSecond));
+    rest %= 60 * kMicrosPerSecond;
+    const int ss = static_cast<int>(rest / kMicrosPerSecond);
+    rest %= kMicrosPerSecond;
+    const int ms = static_cast<int>(rest / 1000);
+    const int us = static_cast<int>(rest % 1000);
+
+    char buf[48];
+    int n = std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02d:%02d:%02d.%03d", static_cast<long long>(c.year),
+                          c.month, c.day, hh, mm, ss, ms);
+    if (us != 0)
+        n += std::snprintf(buf + n, sizeof buf - static_cast<size_t>(n), "%03d", us);
+    buf[n++] = 'Z';
+    return QString::fromLatin1(buf, n);
+}
+
+Instant Instant::parse(const QString& text)
+{
+    // The accepted forms follow the common ISO-8601 reading: optional "-" and ":" separators, "T" or a space,
+    // optional minutes, seconds and fraction, and an optional "Z" or numeric offset after the time.
+    static const QRegularExpression re(QStringLiteral(
+        R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[T ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch())
+        fail(text);
+
+    const std::int64_t year = m.captured(1).toLongLong();
+    const unsigned month = m.captured(2).toUInt();
+    const unsigned day = m.captured(3).toUInt();
+    const int hour = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
+    const int minute = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
+    const int second = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
+    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 ||
+        second > 59)
+        fail(text);
+
+    // Digits beyond microseconds are dropped.
+    std::int64_t fraction = 0;
+    const QString frac = m.captured(7);
+    for (int i = 0; i < 6; ++i)
+        fraction = fraction * 10 + (i < frac.size() ? frac.at(i).digitValue() : 0);
+
+    std::int64_t offsetMinutes = 0;
+    if (!m.captured(9).isEmpty()) {
+        const int sign = m.captured(9) == QLatin1String("-") ? -1 : 1;
+        const int oh = m.captured(10).toInt();
+        const int om = m.captured(11).isEmpty() ? 0 : m.captured(11).toInt();
+        if (om > 59)
+            fail(text);
+        offsetMinutes = sign * (oh * 60 + om);
+    }
+
+    const std::int64_t seconds = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second -
+                                 offsetMinutes * 60;
+    return Instant(seconds * kMicrosPerSecond + fraction);
+}
+
+Instant Instant::parseServer(const QString& text)
+{
+    return parse(text.endsWith(u'Z') ? text : text + u'Z');
+}
+
+Instant Instant::parseStored(const QString& text)
+{
+    static const QRegularExpression offset(QStringLiteral(R"( ?[+-]\d\d(?::?\d\d)?$)"));
+    if (offset.match(text).hasMatch())
+        return parse(text);
+    return parseServer(text);
+}
+
+} // namespace wb

@@ -1,0 +1,363 @@
+#include "data/app_db.h"
+#include "data/schema.h"
+#include "data/sqlite.h"
+#include "models/errors.h"
+#include "support/coro.h"
+#include "support/temp_dir.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+using namespace wb;
+using wb::test::await;
+
+namespace {
+
+Task sampleTask(const QString& uuid, const QString& created = QStringLiteral("2026-01-01T10:00:00.000Z"))
+{
+    Task t;
+    t.uuid = uuid;
+    t.title = QStringLiteral("Task ") + uuid;
+    t.createdAt = Instant::parse(created);
+    t.updatedAt = t.createdAt;
+    return t;
+}
+
+// Column name -> (type, notnull, default) of every table, as SQLite reports it.
+using SchemaMap = std::map<std::string, std::map<std::string, std::string>>;
+
+SchemaMap readSchema(const QString& path)
+{
+    SqliteConnection c;
+    c.open(path.toStdString());
+    SchemaMap out;
+    for (const char* table : {"tasks", "employers", "projects", "outbox", "meta"}) {
+        SqliteStatement st(c, std::string("PRAGMA table_info(\"") + table + "\")");
+        while (st.step())
+            out[table][st.utf8(1)] = st.utf8(2) + "|" + std::to_string(st.int64(3)) + "|" + st.utf8(4) + "|" +
+                                     std::to_string(st.int64(5));
+    }
+    return out;
+}
+
+std::string tableSql(const QString& path, const char* table)
+{
+    SqliteConnection c;
+    c.open(path.toStdString());
+    SqliteStatement st(c, std::string("SELECT sql FROM sqlite_master WHERE name = '") + table + "'");
+    return st.step() ? st.utf8(0) : std::string();
+}
+
+void makeOldFile(const QString& path, int version)
+{
+    SqliteConnection c;
+    c.open(path.toStdString());
+    for (const schema::Table& t : schema::tables())
+        if (t.since <= version)
+            c.exec(schema::createTableSql(t, version));
+    c.exec("INSERT INTO \"tasks\" (\"uuid\", \"title\", \"status\", \"created_at\", \"updated_at\") VALUES "
+           "('old', 'Old task', 'weird', '2025-01-01T00:00:00.000Z', '2025-01-01T00:00:00.000Z')");
+    c.exec("PRAGMA user_version = " + std::to_string(version));
+}
+
+} // namespace
+
+TEST(AppDbOpen, NewFileHasTheFiveTablesInOrderAndVersion5)
+{
+    test::TempDir dir;
+    AppDb db([&] { return dir.path(); });
+    EXPECT_EQ(await(db.nextSeq()), 1);
+    EXPECT_EQ(await(db.getMeta(QStringLiteral("next_seq"))), QStringLiteral("1"));
+
+    SqliteConnection c;
+    c.open(dir.file(QStringLiteral("hourloom.sqlite")).toStdString());
+    EXPECT_EQ(c.userVersion(), 5);
+    SqliteStatement st(c, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid");
+    std::vector<std::string> names;
+    while (st.step())
+        names.push_back(st.utf8(0));
+    EXPECT_EQ(names, (std::vector<std::string>{"tasks", "employers", "projects", "outbox", "meta"}));
+    EXPECT_EQ(tableSql(dir.file(QStringLiteral("hourloom.sqlite")), "employers"),
+              "CREATE TABLE \"employers\" (\"uuid\" TEXT NOT NULL, \"server_id\" INTEGER NULL, \"v\" INTEGER NOT "
+              "NULL DEFAULT 0, \"name\" TEXT NOT NULL, \"hourly_rate\" REAL NOT NULL, \"color\" TEXT NOT NULL, "
+              "\"created_at\" TEXT NOT NULL, \"updated_at\" TEXT NOT NULL, \"deleted_at\" TEXT NULL, \"pending\" "
+              "INTEGER NOT NULL DEFAULT 0 CHECK (\"pending\" IN (0, 1)), PRIMARY KEY (\"uuid\"))");
+}
+
+TEST(AppDbOpen, EveryUpgradePathEndsWithTheNewFileSchema)
+{
+    test::TempDir fresh;
+    {
+        AppDb db([&] { return fresh.path(); });
+        await(db.allTasks());
+    }
+    const SchemaMap expected = readSchema(fresh.file(QStringLiteral("hourloom.sqlite")));
+
+    for (int version = 1; version <= 4; ++version) {
+        test::TempDir dir;
+        makeOldFile(dir.file(QStringLiteral("hourloom.sqlite")), version);
+        AppDb db([&] { return dir.path(); });
+        const auto tasks = await(db.allTasks());
+        ASSERT_EQ(tasks.size(), 1u) << "from version " << version;
+        EXPECT_EQ(tasks[0].status, TaskStatus::todo);
+        EXPECT_EQ(tasks[0].urgency, 1.0);
+        EXPECT_FALSE(tasks[0].earned);
+        EXPECT_EQ(tasks[0].earnedSeconds, 0.0);
+        EXPECT_EQ(readSchema(dir.file(QStringLiteral("hourloom.sqlite"))), expected) << "from version " << version;
+        SqliteConnection c;
+        c.open(dir.file(QStringLiteral("hourloom.sqlite")).toStdString());
+        EXPECT_EQ(c.userVersion(), 5);
+    }
+}
+
+TEST(AppDbOpen, FailedUpgradeKeepsTheOldVersionAndIsRemembered)
+{
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("hourloom.sqlite"));
+    makeOldFile(path, 3);
+    {
+        // A column that the upgrade wants to add already exists: the upgrade stops there.
+        SqliteConnection c;
+        c.open(path.toStdString());
+        c.exec("ALTER TABLE \"tasks\" ADD COLUMN \"earned\" REAL NULL");
+    }
+    AppDb db([&] { return dir.path(); });
+    EXPECT_THROW(await(db.allTasks()), DbError);
+    EXPECT_THROW(await(db.getMeta(QStringLiteral("x"))), DbError);
+    SqliteConnection c;
+    c.open(path.toStdString());
+    EXPECT_EQ(c.userVersion(), 3);
+    SqliteStatement st(c, "SELECT COUNT(*) FROM pragma_table_info('tasks') WHERE name = 'paid_at'");
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.int64(0), 0) << "a failed upgrade must not leave half of its columns";
+}
+
+TEST(AppDbOpen, BadFilesFailClearlyAndStayFailed)
+{
+    {
+        test::TempDir dir;
+        QFile f(dir.file(QStringLiteral("hourloom.sqlite")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+        f.close();
+        AppDb db([&] { return dir.path(); });
+        try {
+            await(db.allTasks());
+            FAIL() << "a file that is not a database opened";
+        } catch (const DbError& e) {
+            EXPECT_NE(std::string(e.what()).find("not a database"), std::string::npos) << e.what();
+        }
+        EXPECT_THROW(await(db.nextSeq()), DbError);
+    }
+    {
+        AppDb db([] { return QString(); });
+        try {
+            await(db.allTasks());
+            FAIL();
+        } catch (const DbError& e) {
+            EXPECT_NE(std::string(e.what()).find("Unable to get application support directory"), std::string::npos);
+        }
+    }
+}
+
+TEST(AppDbOpen, ReadOnlyFileFailsTheOpening)
+{
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("hourloom.sqlite"));
+    {
+        AppDb db([&] { return dir.path(); });
+        await(db.allTasks());
+    }
+    QFile::setPermissions(path, QFile::ReadOwner);
+    if (QFileInfo(path).isWritable())
+        GTEST_SKIP() << "this user may write read-only files (root)";
+    AppDb db([&] { return dir.path(); });
+    EXPECT_THROW(await(db.allTasks()), DbError);
+}
+
+TEST(AppDbOpen, VersionAboveCurrentIsMarkedCurrent)
+{
+    test::TempDir dir;
+    {
+        AppDb db([&] { return dir.path(); });
+        await(db.allTasks());
+    }
+    {
+        SqliteConnection c;
+        c.open(dir.file(QStringLiteral("hourloom.sqlite")).toStdString());
+        c.exec("PRAGMA user_version = 9");
+    }
+    AppDb db([&] { return dir.path(); });
+    EXPECT_TRUE(await(db.allTasks()).empty());
+    SqliteConnection c;
+    c.open(dir.file(QStringLiteral("hourloom.sqlite")).toStdString());
+    EXPECT_EQ(c.userVersion(), 5);
+}
+
+TEST(AppDbRows, UpsertReplacesTheWholeRow)
+{
+    test::TempDir dir;
+    AppDb db([&] { return dir.path(); });
+    Task t = sampleTask(QStringLiteral("a"));
+    t.archivedAt = Instant::parse(QStringLiteral("2026-01-02T00:00:00Z"));
+    t.projectName = QStringLiteral("P");
+    t.earned = 12.5;
+    t.activeSince = Instant::fromMicros(1767261600123456);
+    await(db.upsertTask(t));
+    auto rows = await(db.allTasks());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].activeSince, t.activeSince) << "microseconds survive the round trip";
+    EXPECT_EQ(rows[0].earned, 12.5);
+
+    Task plain = sampleTask(QStringLiteral("a"));
+    await(db.upsertTask(plain));
+    rows = await(db.allTasks());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(rows[0].archivedAt);
+    EXPECT_FALSE(rows[0].projectName);
+    EXPECT_FALSE(rows[0].earned);
+    EXPECT_FALSE(rows[0].activeSince);
+}
+
+TEST(AppDbRows, LiveListsFilterAndSort)
+{
+    test::TempDir dir;
+    AppDb db([&] { return dir.path(); });
+    Task a = sampleTask(QStringLiteral("a"), QStringLiteral("2026-01-03T00:00:00Z"));
+    Task b = sampleTask(QStringLiteral("b"), QStringLiteral("2026-01-01T00:00:00Z"));
+    Task archivedOld = sampleTask(QStringLiteral("c"));
+    archivedOld.archivedAt = Instant::parse(QStringLiteral("2026-02-01T00:00:00Z"));
+    Task archivedNew = sampleTask(QStringLiteral("d"));
+    archivedNew.archivedAt = Instant::parse(QStringLiteral("2026-02-05T00:00:00Z"));
+    Task deleted = sampleTask(QStringLiteral("e"));
+    deleted.deletedAt = Instant::parse(QStringLiteral("2026-02-05T00:00:00Z"));
+    Task deletedArchived = archivedNew.copyWith({.deletedAt = deleted.deletedAt});
+    deletedArchived.uuid = QStringLiteral("f");
+    for (const Task& t : {a, b, archivedOld, archivedNew, deleted, deletedArchived})
+        await(db.upsertTask(t));
+
+    for (const char* name : {"beta", "Zeta", "alpha", "Яблоко", "Alpha"}) {
+        Employer e;
+        e.uuid = QString::fromUtf8(name);
+        e.name = QString::fromUtf8(name);
+        e.color = QStringLiteral("#112233");
+        await(db.upsertEmployer(e));
+    }
+
+    auto* tasks = db.watchTasks();
+    auto* archived = db.watchArchivedTasks();
+    auto* employers = db.watchEmployers();
+    QSignalSpy spyTasks(tasks, &LiveQueryBase::updated);
+    QSignalSpy spyArchived(archived, &LiveQueryBase::updated);
+    QSignalSpy spyEmployers(employers, &LiveQueryBase::updated);
+    tasks->listen();
+    archived->listen();
+    employers->listen();
+    ASSERT_TRUE(spyTasks.wait(5000));
+    if (spyArchived.isEmpty())
+        ASSERT_TRUE(spyArchived.wait(5000));
+    if (spyEmployers.isEmpty())
+        ASSERT_TRUE(spyEmployers.wait(5000));
+
+    auto uuids = [](const auto& rows) {
+        std::vector<QString> out;
+        for (const auto& r : *rows)
+            out.push_back(r.uuid);
+        return out;
+    };
+    EXPECT_EQ(uuids(tasks->rows()), (std::vector<QString>{QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(uuids(archived->rows()), (std::vector<QString>{QStringLiteral("d"), QStringLiteral("c")}));
+    std::vector<QString> names;
+    for (const auto& e : *employers->rows())
+        names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("Alpha"), QStringLiteral("Zeta"), QStringLiteral("alpha"),
+                                           QStringLiteral("beta"), QString::fromUtf8("Яблоко")}));
+}
+
+TEST(AppDbRows, BurstOfWritesCoalescesAndEndsOnFinalState)
+{
+    test::TempDir dir;
+    AppDb db([&] { return dir.path(); });
+    auto* tasks = db.watchTasks();
+    QSignalSpy spy(tasks, &LiveQueryBase::updated);
+    tasks->listen();
+    ASSERT_TRUE(spy.wait(5000));
+    spy.clear();
+
+    constexpr int kWrites = 300;
+    for (int i = 0; i < kWrites; ++i)
+        await(db.upsertTask(sampleTask(QString::number(i))));
+    while (tasks->rows()->size() < static_cast<size_t>(kWrites))
+        ASSERT_TRUE(spy.wait(5000)) << "the last emission must show every row";
+    EXPECT_LT(spy.count(), kWrites / 2) << "a burst of writes must not re-run the select once per write";
+}
+
+TEST(AppDbMeta, NextSeqAndClearAll)
+{
+    test::TempDir dir;
+    AppDb db([&] { return dir.path(); });
+    await(db.setMeta(QStringLiteral("next_seq"), QStringLiteral("not a number")));
+    EXPECT_EQ(await(db.nextSeq()), 1);
+    EXPECT_EQ(await(db.nextSeq()), 2);
+    await(db.setMeta(QStringLiteral("owner_id"), QStringLiteral("7")));
+    await(db.upsertTask(sampleTask(QStringLiteral("a"))));
+    await(db.clearAll());
+    EXPECT_FALSE(await(db.getMeta(QStringLiteral("owner_id"))));
+    EXPECT_TRUE(await(db.allTasks()).empty());
+    EXPECT_EQ(await(db.nextSeq()), 1);
+}
+
+TEST(AppDbOutbox, AppendListRemove)
+{
+    test::TempDir dir;
+    AppDb db([&] { return dir.path(); });
+    for (std::int64_t seq : {2, 1, 3}) {
+        SyncOp op;
+        op.seq = seq;
+        op.type = QStringLiteral("task.update");
+        op.clientTs = Instant::fromMicros(1767261600123456);
+        op.payload = Json::parse(R"({"uuid":"u","changes":{"title":"é \"q\""}})");
+        await(db.appendOp(op));
+    }
+    SyncOp dup;
+    dup.seq = 2;
+    dup.type = QStringLiteral("task.delete");
+    EXPECT_THROW(await(db.appendOp(dup)), DbError);
+
+    auto ops = await(db.allOps());
+    ASSERT_EQ(ops.size(), 3u);
+    EXPECT_EQ(ops[0].seq, 1);
+    EXPECT_EQ(ops[1].type, QStringLiteral("task.update")) << "the failed duplicate changed nothing";
+    EXPECT_EQ(ops[2].clientTs.micros(), 1767261600123456);
+    EXPECT_EQ(ops[0].payload.dump(), R"({"uuid":"u","changes":{"title":"é \"q\""}})");
+
+    await(db.removeOps({}));
+    await(db.removeOps({2, 99}));
+    ops = await(db.allOps());
+    ASSERT_EQ(ops.size(), 2u);
+    EXPECT_EQ(ops[1].seq, 3);
+}
+
+TEST(AppDbOutbox, PayloadThatIsNotAnObjectFailsAllOpsWithoutDamage)
+{
+    test::TempDir dir;
+    {
+        AppDb db([&] { return dir.path(); });
+        await(db.allTasks());
+    }
+    {
+        SqliteConnection c;
+        c.open(dir.file(QStringLiteral("hourloom.sqlite")).toStdString());
+        c.exec("INSERT INTO outbox VALUES (1, 'task.delete', '2026-01-01T00:00:00.000Z', '[1,2]')");
+    }
+    AppDb db([&] { return dir.path(); });
+    EXPECT_THROW(await(db.allOps()), TypeError);
+    EXPECT_THROW(await(db.allOps()), TypeError);
+    EXPECT_EQ(await(db.nextSeq()), 1) << "the database stays usable";
+}

@@ -1,0 +1,64 @@
+#include "models/errors.h"
+#include "models/instant.h"
+
+#include <gtest/gtest.h>
+
+using wb::FormatError;
+using wb::Instant;
+
+TEST(InstantText, MillisecondsAlwaysMicrosecondsOnlyWhenSet)
+{
+    struct Case
+    {
+        std::int64_t micros;
+        const char* text;
+    } cases[] = {
+        {0, "1970-01-01T00:00:00.000Z"},
+        {1714555800000000, "2024-05-01T09:30:00.000Z"},
+        {1714555800123000, "2024-05-01T09:30:00.123Z"},
+        {1714555800123456, "2024-05-01T09:30:00.123456Z"},
+        {1714555800000001, "2024-05-01T09:30:00.000001Z"},
+        {-1, "1969-12-31T23:59:59.999999Z"},
+        {951782400000000, "2000-02-29T00:00:00.000Z"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Instant::fromMicros(c.micros).toText().toStdString(), c.text);
+        EXPECT_EQ(Instant::parse(QString::fromLatin1(c.text)).micros(), c.micros) << c.text;
+    }
+}
+
+TEST(InstantParse, ServerTextWithoutZoneIsUtc)
+{
+    const Instant withZ = Instant::parseServer(QStringLiteral("2024-05-01T09:30:00Z"));
+    EXPECT_EQ(Instant::parseServer(QStringLiteral("2024-05-01T09:30:00")), withZ);
+    EXPECT_EQ(Instant::parseServer(QStringLiteral("2024-05-01 09:30:00")), withZ);
+    EXPECT_EQ(Instant::parseServer(QStringLiteral("2024-05-01T09:30:00.5")).micros(), withZ.micros() + 500000);
+    // Digits beyond microseconds are dropped.
+    EXPECT_EQ(Instant::parseServer(QStringLiteral("2024-05-01T09:30:00.1234567")).micros(), withZ.micros() + 123456);
+}
+
+TEST(InstantParse, ServerRejectsDateOnlyOffsetsAndGarbage)
+{
+    for (const char* bad : {"2024-05-01", "2024-05-01T09:30:00+02:00", "2024-05-01T09:30:00+0200", "yesterday", "",
+                            "2024-13-01T00:00:00", "2024-02-30T00:00:00", "2024-05-01T25:00:00"}) {
+        EXPECT_THROW(Instant::parseServer(QString::fromLatin1(bad)), FormatError) << bad;
+    }
+}
+
+TEST(InstantParse, StoredTextHonoursNumericOffsets)
+{
+    const Instant utc = Instant::parse(QStringLiteral("2024-05-01T07:30:00Z"));
+    EXPECT_EQ(Instant::parseStored(QStringLiteral("2024-05-01T09:30:00+02:00")), utc);
+    EXPECT_EQ(Instant::parseStored(QStringLiteral("2024-05-01T09:30:00 +0200")), utc);
+    EXPECT_EQ(Instant::parseStored(QStringLiteral("2024-05-01T04:30:00-03")), utc);
+    EXPECT_EQ(Instant::parseStored(QStringLiteral("2024-05-01T07:30:00")), utc);
+    EXPECT_EQ(Instant::parseStored(QStringLiteral("2024-05-01T07:30:00.000Z")), utc);
+}
+
+TEST(InstantArithmetic, WholeSecondsTruncateTowardZero)
+{
+    const Instant a = Instant::fromMicros(1000000);
+    EXPECT_EQ(wb::wholeSecondsBetween(a, a.plusMicros(2999999)), 2);
+    EXPECT_EQ(wb::wholeSecondsBetween(a, a.plusMicros(-1999999)), -1);
+    EXPECT_EQ(wb::wholeSecondsBetween(a, a.plusMicros(999999)), 0);
+}
