@@ -162,6 +162,13 @@ std::vector<Task> AppDbTxn::allTasks()
     return readAll<Task>(statement("allTasks", selectSql("tasks")), readTask);
 }
 
+std::vector<Task> AppDbTxn::runningTasks()
+{
+    return readAll<Task>(statement("runningTasks", selectSql("tasks", " WHERE \"status\" = 'in_progress' AND "
+                                                                      "\"deleted_at\" IS NULL ORDER BY rowid")),
+                         readTask);
+}
+
 std::vector<Project> AppDbTxn::allProjects()
 {
     return readAll<Project>(statement("allProjects", selectSql("projects")), readProject);

@@ -42,6 +42,8 @@ class AppDbTxn
 {
 public:
     std::vector<Task> allTasks();
+    // Tasks marked in progress and not deleted, in row order.
+    std::vector<Task> runningTasks();
     std::vector<Project> allProjects();
     std::vector<Employer> allEmployers();
     std::vector<Task> activeTasks();
@@ -235,7 +237,7 @@ template <typename R> struct AppDb::Call
 
 template <typename R, typename F> QCoro::Task<R> AppDb::call(F fn, bool inTransaction)
 {
-    // Named awaiters: g++ 12 mishandles temporaries inside co_await expressions.
+    // Named awaiters and tasks: g++ 12 destroys some temporaries of a co_await expression twice.
     if constexpr (std::is_void_v<R>) {
         Call<Unit> c{this,
                      [fn = std::move(fn)](AppDbTxn& t) mutable {

@@ -103,13 +103,14 @@ SyncOp Store::_enqueue(AppDbTxn& txn, const QString& type, Json payload, std::op
 QCoro::Task<QString> Store::clientId()
 {
     const QString fresh = m_uuid().remove(u'-');
-    co_return co_await m_db.transaction([fresh](AppDbTxn& t) {
+    auto step = m_db.transaction([fresh](AppDbTxn& t) {
         const auto stored = t.getMeta(QStringLiteral("client_id"));
         if (stored && !stored->isEmpty())
             return *stored;
         t.setMeta(QStringLiteral("client_id"), fresh);
         return fresh;
     });
+    co_return co_await step;
 }
 
 QCoro::Task<Task> Store::createTask(NewTask f)
@@ -143,10 +144,11 @@ QCoro::Task<Task> Store::createTask(NewTask f)
     if (t.urgency != 1.0)
         payload["urgency"] = t.urgency;
 
-    co_await m_db.transaction([t, payload = std::move(payload)](AppDbTxn& txn) mutable {
+    auto step = m_db.transaction([t, payload = std::move(payload)](AppDbTxn& txn) mutable {
         txn.upsertTask(t);
         _enqueue(txn, QStringLiteral("task.create"), std::move(payload));
     });
+    co_await step;
     co_return t;
 }
 
@@ -191,10 +193,11 @@ QCoro::Task<Task> Store::updateTask(Task task, Json changes)
     patch.pending = true;
     const Task row = task.copyWith(patch);
 
-    co_await m_db.transaction([row, changes = std::move(changes)](AppDbTxn& txn) mutable {
+    auto step = m_db.transaction([row, changes = std::move(changes)](AppDbTxn& txn) mutable {
         txn.upsertTask(row);
         _enqueue(txn, QStringLiteral("task.update"), updatePayload(row.uuid, std::move(changes)));
     });
+    co_await step;
     co_return row;
 }
 
@@ -202,10 +205,11 @@ QCoro::Task<Task> Store::deleteTask(Task task)
 {
     const Instant now = Clock::now();
     const Task row = task.copyWith({.updatedAt = now, .deletedAt = now, .pending = true});
-    co_await m_db.transaction([row](AppDbTxn& txn) {
+    auto step = m_db.transaction([row](AppDbTxn& txn) {
         txn.upsertTask(row);
         _enqueue(txn, QStringLiteral("task.delete"), uuidPayload(row.uuid));
     });
+    co_await step;
     co_return row;
 }
 
@@ -228,10 +232,11 @@ QCoro::Task<Task> Store::archiveTask(Task task)
                                     .pending = true,
                                     .totalSeconds = total,
                                     .clearActiveSince = true});
-    co_await m_db.transaction([row, changes = std::move(changes)](AppDbTxn& txn) mutable {
+    auto step = m_db.transaction([row, changes = std::move(changes)](AppDbTxn& txn) mutable {
         txn.upsertTask(row);
         _enqueue(txn, QStringLiteral("task.update"), updatePayload(row.uuid, std::move(changes)));
     });
+    co_await step;
     co_return row;
 }
 
@@ -243,10 +248,11 @@ QCoro::Task<Task> Store::unarchiveTask(Task task)
     Json changes = Json::object();
     changes["archived_at"] = nullptr;
     changes["status"] = "todo";
-    co_await m_db.transaction([row, changes = std::move(changes)](AppDbTxn& txn) mutable {
+    auto step = m_db.transaction([row, changes = std::move(changes)](AppDbTxn& txn) mutable {
         txn.upsertTask(row);
         _enqueue(txn, QStringLiteral("task.update"), updatePayload(row.uuid, std::move(changes)));
     });
+    co_await step;
     co_return row;
 }
 
@@ -263,8 +269,9 @@ QCoro::Task<Task> Store::startTimer(Task task)
                                     .activeSince = now});
 
     // Reading the other running tasks inside the same step means no other write can slip in between.
-    co_await m_db.transaction([row, now](AppDbTxn& txn) {
-        for (const Task& other : txn.allTasks()) {
+    auto step = m_db.transaction([row, now](AppDbTxn& txn) {
+        // Only running, undeleted rows can need a stop; selecting just those keeps a large table cheap.
+        for (const Task& other : txn.runningTasks()) {
             if (other.uuid == row.uuid || other.status != TaskStatus::inProgress || other.deletedAt)
                 continue;
             double otherTotal = other.totalSeconds;
@@ -280,12 +287,14 @@ QCoro::Task<Task> Store::startTimer(Task task)
         txn.upsertTask(row);
         _enqueue(txn, QStringLiteral("timer.start"), uuidPayload(row.uuid));
     });
+    co_await step;
     co_return row;
 }
 
 QCoro::Task<Task> Store::stopTimer(Task task)
 {
-    co_return co_await stopTimerAt(std::move(task), Clock::now());
+    auto step = stopTimerAt(std::move(task), Clock::now());
+    co_return co_await step;
 }
 
 QCoro::Task<Task> Store::stopTimerAt(Task task, Instant moment)
@@ -299,10 +308,11 @@ QCoro::Task<Task> Store::stopTimerAt(Task task, Instant moment)
     }
     const Task row = task.copyWith(
         {.status = TaskStatus::todo, .updatedAt = now, .pending = true, .totalSeconds = total, .clearActiveSince = true});
-    co_await m_db.transaction([row, moment](AppDbTxn& txn) {
+    auto step = m_db.transaction([row, moment](AppDbTxn& txn) {
         txn.upsertTask(row);
         _enqueue(txn, QStringLiteral("timer.stop"), uuidPayload(row.uuid), moment);
     });
+    co_await step;
     co_return row;
 }
 
@@ -325,10 +335,11 @@ QCoro::Task<Project> Store::createProject(QString name, QString color, std::opti
     payload["color"] = p.color.toStdString();
     payload["employer_uuid"] = orNull(p.employerUuid);
     payload["code"] = p.code.toStdString();
-    co_await m_db.transaction([p, payload = std::move(payload)](AppDbTxn& txn) mutable {
+    auto step = m_db.transaction([p, payload = std::move(payload)](AppDbTxn& txn) mutable {
         txn.upsertProject(p);
         _enqueue(txn, QStringLiteral("project.create"), std::move(payload));
     });
+    co_await step;
     co_return p;
 }
 
@@ -346,10 +357,11 @@ QCoro::Task<Project> Store::updateProject(Project project, Json changes)
                                           .employerUuid = textChange(copy, "employer_uuid"),
                                           .updatedAt = now,
                                           .pending = true});
-    co_await m_db.transaction([row, copy = std::move(copy)](AppDbTxn& txn) mutable {
+    auto step = m_db.transaction([row, copy = std::move(copy)](AppDbTxn& txn) mutable {
         txn.upsertProject(row);
         _enqueue(txn, QStringLiteral("project.update"), updatePayload(row.uuid, std::move(copy)));
     });
+    co_await step;
     co_return row;
 }
 
@@ -357,10 +369,11 @@ QCoro::Task<Project> Store::deleteProject(Project project)
 {
     const Instant now = Clock::now();
     const Project row = project.copyWith({.updatedAt = now, .deletedAt = now, .pending = true});
-    co_await m_db.transaction([row](AppDbTxn& txn) {
+    auto step = m_db.transaction([row](AppDbTxn& txn) {
         txn.upsertProject(row);
         _enqueue(txn, QStringLiteral("project.delete"), uuidPayload(row.uuid));
     });
+    co_await step;
     co_return row;
 }
 
@@ -380,10 +393,11 @@ QCoro::Task<Employer> Store::createEmployer(QString name, double hourlyRate, QSt
     payload["name"] = e.name.toStdString();
     payload["hourly_rate"] = e.hourlyRate;
     payload["color"] = e.color.toStdString();
-    co_await m_db.transaction([e, payload = std::move(payload)](AppDbTxn& txn) mutable {
+    auto step = m_db.transaction([e, payload = std::move(payload)](AppDbTxn& txn) mutable {
         txn.upsertEmployer(e);
         _enqueue(txn, QStringLiteral("employer.create"), std::move(payload));
     });
+    co_await step;
     co_return e;
 }
 
@@ -396,10 +410,11 @@ QCoro::Task<Employer> Store::updateEmployer(Employer employer, Json changes)
                                             .color = textChange(changes, "color"),
                                             .updatedAt = now,
                                             .pending = true});
-    co_await m_db.transaction([row, changes = std::move(changes)](AppDbTxn& txn) mutable {
+    auto step = m_db.transaction([row, changes = std::move(changes)](AppDbTxn& txn) mutable {
         txn.upsertEmployer(row);
         _enqueue(txn, QStringLiteral("employer.update"), updatePayload(row.uuid, std::move(changes)));
     });
+    co_await step;
     co_return row;
 }
 
@@ -407,10 +422,11 @@ QCoro::Task<Employer> Store::deleteEmployer(Employer employer)
 {
     const Instant now = Clock::now();
     const Employer row = employer.copyWith({.updatedAt = now, .deletedAt = now, .pending = true});
-    co_await m_db.transaction([row](AppDbTxn& txn) {
+    auto step = m_db.transaction([row](AppDbTxn& txn) {
         txn.upsertEmployer(row);
         _enqueue(txn, QStringLiteral("employer.delete"), uuidPayload(row.uuid));
     });
+    co_await step;
     co_return row;
 }
 

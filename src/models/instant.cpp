@@ -101,8 +101,43 @@ QString Instant::toText() const
     return QString::fromLatin1(buf, n);
 }
 
+// The form this system writes itself: "YYYY-MM-DDTHH:MM:SS.mmm[uuu]Z". Reading it without the general pattern
+// keeps the live lists cheap.
+static std::optional<Instant> parseCanonical(const QString& text)
+{
+    const qsizetype n = text.size();
+    if ((n != 24 && n != 27) || text.at(n - 1) != u'Z')
+        return std::nullopt;
+    auto digits = [&](qsizetype from, qsizetype count, int& out) {
+        out = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            out = out * 10 + (c - u'0');
+        }
+        return true;
+    };
+    int y, mo, d, h, mi, se, ms, us = 0;
+    if (text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u'T' || text.at(13) != u':' ||
+        text.at(16) != u':' || text.at(19) != u'.')
+        return std::nullopt;
+    if (!digits(0, 4, y) || !digits(5, 2, mo) || !digits(8, 2, d) || !digits(11, 2, h) || !digits(14, 2, mi) ||
+        !digits(17, 2, se) || !digits(20, 3, ms) || (n == 27 && !digits(23, 3, us)))
+        return std::nullopt;
+    if (mo < 1 || mo > 12 || d < 1 || d > static_cast<int>(daysInMonth(y, static_cast<unsigned>(mo))) || h > 23 ||
+        mi > 59 || se > 59)
+        return std::nullopt;
+    const std::int64_t seconds =
+        daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 + mi * 60 + se;
+    return Instant::fromMicros(seconds * kMicrosPerSecond + ms * 1000 + us);
+}
+
 Instant Instant::parse(const QString& text)
 {
+    if (const auto fast = parseCanonical(text))
+        return *fast;
+
     // The accepted forms follow the common ISO-8601 reading: optional "-" and ":" separators, "T" or a space,
     // optional minutes, seconds and fraction, and an optional "Z" or numeric offset after the time.
     static const QRegularExpression re(QStringLiteral(
