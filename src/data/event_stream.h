@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/timer_source.h"
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+class QNetworkReply;
+
+namespace wb {
+
+// A failure of the event stream's connection or of decoding it.
+class EventStreamError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads one connection of the server's event stream and hands each event (name, data) to a callback. The
+// line rules are the service's own: data lines are joined without a line feed, all leading white space of a
+// value is dropped, names are trimmed, and a block without data is still delivered.
+class EventStream
+{
+public:
+    using EventCallback = std::function<void(const QString& name, const QString& data)>;
+    using ConnectedCallback = std::function<void()>;
+
+    static constexpr int kRefusedWaitMs = 5000;
+
+    EventStream(QNetworkAccessManager& network, TimerSource& timers = TimerSource::system());
+    ~EventStream();
+    EventStream(const EventStream&) = delete;
+    EventStream& operator=(const EventStream&) = delete;
+
+    // Completes when the stream has ended; throws EventStreamError when it failed.
+    QCoro::Task<> listen(EventCallback onEvent, ConnectedCallback onConnected, std::optional<QString> token, QUrl url);
+    // Stops reading and closes the connection; safe at any time, also more than once.
+    void close();
+
+    bool closed() const { return m_closed; }
+    bool hasClient() const { return m_reply != nullptr; }
+
+private:
+    void dropClient();
+    void applyLine(const QString& line);
+
+    QNetworkAccessManager& m_network;
+    TimerSource& m_timers;
+    QPointer<QNetworkReply> m_reply;
+    bool m_closed = false;
+    EventCallback m_onEvent;
+    QString m_name = QStringLiteral("message");
+    QString m_data;
+};
+
+// Splits a byte stream into lines at LF, CRLF or a lone CR. A CR at the end of the data so far waits for the
+// next chunk, which may begin with its LF.
+class LineSplitter
+{
+public:
+    void feed(const QByteArray& bytes) { m_buffer += bytes; }
+    std::optional<QByteArray> next(bool atEnd);
+
+private:
+    QByteArray m_buffer;
+};
+
+} // namespace wb

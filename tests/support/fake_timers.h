@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/timer_source.h"
+
+#include <coroutine>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace wb::test {
+
+// Timers that fire only when the test advances time. advance() fires every due timer in time order and lets
+// the event loop run between them, so network replies and database results still arrive.
+class FakeTimerSource final : public TimerSource
+{
+public:
+    FakeTimerSource();
+    ~FakeTimerSource() override;
+
+    std::unique_ptr<Timer> makeTimer() override;
+    QCoro::Task<> delay(int ms) override;
+
+    std::int64_t nowMs() const { return m_now; }
+    // Moves time forward by ms, firing what falls due on the way.
+    void advance(std::int64_t ms);
+    // Number of active timers and pending delays.
+    int activeCount() const;
+
+    struct Entry;
+
+private:
+    friend class FakeTimer;
+    std::int64_t m_now = 0;
+    std::uint64_t m_nextId = 1;
+    std::map<std::uint64_t, Entry*> m_entries;
+};
+
+// Runs the event loop briefly so queued results (database, network) are delivered.
+void spin(int ms = 5);
+// Runs the event loop until cond() holds or timeoutMs (real time) passes; returns cond().
+bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
+
+} // namespace wb::test
