@@ -100,10 +100,7 @@ QString twoDigits(qint64 n)
 
 } // namespace
 
-L10n::L10n(QString languageCode)
-    : m_languageCode(std::move(languageCode))
-{
-}
+L10n::L10n(QString languageCode) : m_languageCode(std::move(languageCode)) {}
 
 QString L10n::t(const QString& key, const L10nParams& params) const
 {
@@ -176,12 +173,9 @@ QString pluralCategory(const QString& languageCode, qint64 n)
 const QList<QPair<QString, QString>>& languageNames()
 {
     static const QList<QPair<QString, QString>> names = {
-        {QStringLiteral("ru"), QStringLiteral("Русский")},
-        {QStringLiteral("en"), QStringLiteral("English")},
-        {QStringLiteral("fr"), QStringLiteral("Français")},
-        {QStringLiteral("it"), QStringLiteral("Italiano")},
-        {QStringLiteral("ja"), QStringLiteral("日本語")},
-        {QStringLiteral("zh"), QStringLiteral("简体中文")},
+        {QStringLiteral("ru"), QStringLiteral("Русский")},  {QStringLiteral("en"), QStringLiteral("English")},
+        {QStringLiteral("fr"), QStringLiteral("Français")}, {QStringLiteral("it"), QStringLiteral("Italiano")},
+        {QStringLiteral("ja"), QStringLiteral("日本語")},   {QStringLiteral("zh"), QStringLiteral("简体中文")},
     };
     return names;
 }

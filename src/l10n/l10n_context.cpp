@@ -2,10 +2,7 @@
 
 namespace wb {
 
-L10nContext::L10nContext(QObject* parent)
-    : QObject(parent)
-{
-}
+L10nContext::L10nContext(QObject* parent) : QObject(parent) {}
 
 L10nContext& L10nContext::instance()
 {

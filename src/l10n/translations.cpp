@@ -17,12 +17,9 @@ QHash<QString, QString> toHash(std::span<const TranslationEntry> entries)
 const QList<LanguageTexts>& translations()
 {
     static const QList<LanguageTexts> table = {
-        {QStringLiteral("ru"), toHash(detail::ruTexts())},
-        {QStringLiteral("en"), toHash(detail::enTexts())},
-        {QStringLiteral("fr"), toHash(detail::frTexts())},
-        {QStringLiteral("it"), toHash(detail::itTexts())},
-        {QStringLiteral("ja"), toHash(detail::jaTexts())},
-        {QStringLiteral("zh"), toHash(detail::zhTexts())},
+        {QStringLiteral("ru"), toHash(detail::ruTexts())}, {QStringLiteral("en"), toHash(detail::enTexts())},
+        {QStringLiteral("fr"), toHash(detail::frTexts())}, {QStringLiteral("it"), toHash(detail::itTexts())},
+        {QStringLiteral("ja"), toHash(detail::jaTexts())}, {QStringLiteral("zh"), toHash(detail::zhTexts())},
     };
     return table;
 }

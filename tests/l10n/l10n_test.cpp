@@ -44,19 +44,62 @@ TEST(PluralCategory, FollowsEachLanguageRule)
         const char* category;
     };
     const Row rows[] = {
-        {"ru", 0, "many"},   {"ru", 1, "one"},    {"ru", 2, "few"},    {"ru", 4, "few"},    {"ru", 5, "many"},
-        {"ru", 11, "many"},  {"ru", 12, "many"},  {"ru", 14, "many"},  {"ru", 21, "one"},   {"ru", 22, "few"},
-        {"ru", 25, "many"},  {"ru", 101, "one"},  {"ru", 111, "many"}, {"ru", 112, "many"}, {"ru", 1002, "few"},
-        {"en", 0, "other"},  {"en", 1, "one"},    {"en", 2, "other"},  {"en", 5, "other"},  {"en", 11, "other"},
-        {"en", 21, "other"}, {"en", 22, "other"}, {"en", 25, "other"}, {"en", 101, "other"}, {"en", 111, "other"},
-        {"it", 0, "other"},  {"it", 1, "one"},    {"it", 2, "other"},  {"it", 21, "other"}, {"it", 101, "other"},
-        {"fr", 0, "one"},    {"fr", 1, "one"},    {"fr", 2, "other"},  {"fr", 5, "other"},  {"fr", 11, "other"},
-        {"fr", 21, "other"}, {"fr", 101, "other"}, {"fr", 111, "other"},
-        {"ja", 0, "other"},  {"ja", 1, "other"},  {"ja", 2, "other"},  {"ja", 21, "other"}, {"ja", 111, "other"},
-        {"zh", 0, "other"},  {"zh", 1, "other"},  {"zh", 5, "other"},  {"zh", 22, "other"}, {"zh", 101, "other"},
-        {"de", 1, "other"},  {"", 1, "other"},
+        {"ru", 0, "many"},
+        {"ru", 1, "one"},
+        {"ru", 2, "few"},
+        {"ru", 4, "few"},
+        {"ru", 5, "many"},
+        {"ru", 11, "many"},
+        {"ru", 12, "many"},
+        {"ru", 14, "many"},
+        {"ru", 21, "one"},
+        {"ru", 22, "few"},
+        {"ru", 25, "many"},
+        {"ru", 101, "one"},
+        {"ru", 111, "many"},
+        {"ru", 112, "many"},
+        {"ru", 1002, "few"},
+        {"en", 0, "other"},
+        {"en", 1, "one"},
+        {"en", 2, "other"},
+        {"en", 5, "other"},
+        {"en", 11, "other"},
+        {"en", 21, "other"},
+        {"en", 22, "other"},
+        {"en", 25, "other"},
+        {"en", 101, "other"},
+        {"en", 111, "other"},
+        {"it", 0, "other"},
+        {"it", 1, "one"},
+        {"it", 2, "other"},
+        {"it", 21, "other"},
+        {"it", 101, "other"},
+        {"fr", 0, "one"},
+        {"fr", 1, "one"},
+        {"fr", 2, "other"},
+        {"fr", 5, "other"},
+        {"fr", 11, "other"},
+        {"fr", 21, "other"},
+        {"fr", 101, "other"},
+        {"fr", 111, "other"},
+        {"ja", 0, "other"},
+        {"ja", 1, "other"},
+        {"ja", 2, "other"},
+        {"ja", 21, "other"},
+        {"ja", 111, "other"},
+        {"zh", 0, "other"},
+        {"zh", 1, "other"},
+        {"zh", 5, "other"},
+        {"zh", 22, "other"},
+        {"zh", 101, "other"},
+        {"de", 1, "other"},
+        {"", 1, "other"},
         // Remainders are non-negative: -1 leaves 9 and -9 leaves 1 (and 91) in Russian.
-        {"ru", -1, "many"},  {"ru", -9, "one"},   {"ru", -8, "few"},   {"fr", -1, "other"}, {"en", -1, "other"},
+        {"ru", -1, "many"},
+        {"ru", -9, "one"},
+        {"ru", -8, "few"},
+        {"fr", -1, "other"},
+        {"en", -1, "other"},
     };
     for (const auto& row : rows)
         EXPECT_EQ(s(pluralCategory(q(row.lang), row.n)), row.category) << row.lang << " " << row.n;
@@ -339,9 +382,21 @@ TEST(TranslationTable, HoldsTheKeysThatCodeBuildsAtRunTime)
 {
     // These keys are composed from a prefix and a wire value, so the source scan cannot see them.
     const char* keys[] = {
-        "col.todo", "col.in_progress", "col.done", "col.empty.todo", "col.empty.in_progress", "col.empty.done",
-        "req.status.self_employed", "req.status.ip", "req.status.ooo", "req.status.foreign",
-        "admin.placement.banner", "admin.placement.interstitial", "dur.hm", "dur.ms", "dur.s",
+        "col.todo",
+        "col.in_progress",
+        "col.done",
+        "col.empty.todo",
+        "col.empty.in_progress",
+        "col.empty.done",
+        "req.status.self_employed",
+        "req.status.ip",
+        "req.status.ooo",
+        "req.status.foreign",
+        "admin.placement.banner",
+        "admin.placement.interstitial",
+        "dur.hm",
+        "dur.ms",
+        "dur.s",
     };
     for (const auto& language : translations()) {
         for (const char* key : keys)
@@ -373,10 +428,11 @@ QList<KeyUse> scanKeyUses(const QString& source, const QString& fileName)
 
 TEST(TranslationKeysInCode, ScannerFindsTheDocumentedForm)
 {
-    const QString sample = q("auto a = l10n.t(QStringLiteral(\"nav.board\"));\n"
-                             "auto b = ctx->t(\n    QStringLiteral( \"admin.found\" ), {{QStringLiteral(\"count\"), n}});\n"
-                             "auto c = format(QStringLiteral(\"not.a.key\"));\n"
-                             "auto d = L10nContext::instance().t(QStringLiteral(\"sync.pending\"), p);\n");
+    const QString sample =
+        q("auto a = l10n.t(QStringLiteral(\"nav.board\"));\n"
+          "auto b = ctx->t(\n    QStringLiteral( \"admin.found\" ), {{QStringLiteral(\"count\"), n}});\n"
+          "auto c = format(QStringLiteral(\"not.a.key\"));\n"
+          "auto d = L10nContext::instance().t(QStringLiteral(\"sync.pending\"), p);\n");
     const auto uses = scanKeyUses(sample, q("sample.cpp"));
     ASSERT_EQ(uses.size(), 3);
     EXPECT_EQ(uses.at(0).key, q("nav.board"));
