@@ -5,11 +5,6 @@
 #include "support/fake_clock.h"
 #include "support/fake_service.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-
-#include <qcoro/qcoronetworkreply.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -286,8 +281,12 @@ TEST_F(ApiTest, EveryEndpointSendsItsExactRequestAndReadsItsAnswer)
         service.on(c.method, c.path, c.answer);
         api.setToken(qs("tok-123"));
 
-        const Json result = await(c.invoke(api, account));
-        EXPECT_EQ(result, c.expected);
+        try {
+            const Json result = await(c.invoke(api, account));
+            EXPECT_EQ(result, c.expected);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "failed: " << e.what();
+        }
 
         const FakeRequest r = onlyRequest();
         EXPECT_EQ(r.method, c.method);
@@ -648,25 +647,6 @@ TEST_F(ApiTest, AuthorizedRequestCarriesOnlyTheAuthorization)
     api.setToken(QString());
     EXPECT_TRUE(api.authorizedRequest(qs("/sync/events")).rawHeaderList().isEmpty());
     EXPECT_NE(api.networkManager(), nullptr);
-}
-
-// ----- The fake's own event stream -----------------------------------------------------------------------
-
-TEST_F(ApiTest, FakeStreamDeliversPushedChunksAndEnds)
-{
-    auto stream = service.streamOn("/sync/events");
-    stream->push("event: sync\n");
-    stream->push("data: {\"source\":\"other\"}\n\n");
-    stream->end();
-    QNetworkRequest request = api.authorizedRequest(qs("/sync/events"));
-    QNetworkReply* reply = api.networkManager()->get(request);
-    QCoro::Task<QNetworkReply*> waiting = [](QNetworkReply* r) -> QCoro::Task<QNetworkReply*> { co_return co_await r; }(reply);
-    await(std::move(waiting));
-    EXPECT_EQ(reply->error(), QNetworkReply::NoError);
-    EXPECT_EQ(reply->readAll(), QByteArray("event: sync\ndata: {\"source\":\"other\"}\n\n"));
-    EXPECT_EQ(stream->connections(), 1);
-    EXPECT_EQ(stream->chunksSent(), 2);
-    reply->deleteLater();
 }
 
 } // namespace

@@ -117,6 +117,8 @@ FakeService::FakeService()
     m_server.Delete(kAnyPath, handler);
     m_server.Options(kAnyPath, handler);
 
+    // One request per connection: an idle kept-alive connection would hold stop() for its whole time-out.
+    m_server.set_keep_alive_max_count(1);
     m_port = m_server.bind_to_any_port("127.0.0.1");
     if (m_port <= 0)
         throw std::runtime_error("FakeService: cannot bind to 127.0.0.1");
@@ -253,6 +255,11 @@ void FakeService::handle(const httplib::Request& req, httplib::Response& res)
     FakeAnswer answer = handler ? handler(rec) : FakeAnswer::json(Json::object({{"detail", "Not Found"}}), 404);
     if (answer.stall || answer.delay.count() > 0)
         waitFor(answer.delay, answer.stall);
+    if (answer.stall) {
+        // Stopped while stalling: leave without an answer.
+        res.set_content_provider(1, "text/plain", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+        return;
+    }
 
     res.status = answer.status;
     for (const auto& [name, value] : answer.headers)
