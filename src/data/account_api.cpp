@@ -80,7 +80,8 @@ QCoro::Task<Json> AccountApi::updateProfile(QString fullName, Json requisites)
 
 QCoro::Task<Json> AccountApi::uploadAvatar(QByteArray bytes, QString contentType)
 {
-    auto pending = send(kPut, QStringLiteral("/auth/me/avatar"), {.bytes = std::move(bytes), .contentType = std::move(contentType)});
+    auto pending = send(kPut, QStringLiteral("/auth/me/avatar"),
+                        {.bytes = std::move(bytes), .contentType = std::move(contentType)});
     auto answer = co_await std::move(pending);
     co_return apiwire::requireObject(answer, "auth/me/avatar");
 }

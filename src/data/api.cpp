@@ -54,6 +54,21 @@ void applyCommonAttributes(QNetworkRequest& request)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 }
 
+// Qt writes header values as given, so a line break in one (a pasted password, say) would start a header of
+// its own on the wire.
+void setHeaders(QNetworkRequest& request, const ApiHeaders& headers)
+{
+    const auto unsafe = [](const QString& text) {
+        return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0));
+    };
+    for (const auto& [name, value] : headers) {
+        if (unsafe(name) || unsafe(value))
+            throw std::invalid_argument("Header " + name.toStdString() + " holds a line break");
+    }
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name.toLatin1(), value.toUtf8());
+}
+
 Json object(std::initializer_list<Json::initializer_list_t::value_type> fields)
 {
     return Json::object(fields);
@@ -62,9 +77,7 @@ Json object(std::initializer_list<Json::initializer_list_t::value_type> fields)
 } // namespace
 
 Api::Api(QString baseUrl, QObject* parent)
-    : QObject(parent)
-    , m_baseUrl(std::move(baseUrl))
-    , m_network(new QNetworkAccessManager(this))
+    : QObject(parent), m_baseUrl(std::move(baseUrl)), m_network(new QNetworkAccessManager(this))
 {
 }
 
@@ -109,8 +122,7 @@ QNetworkRequest Api::authorizedRequest(const QString& path, const ApiQuery& quer
 {
     QNetworkRequest request(url(path, query));
     applyCommonAttributes(request);
-    for (const auto& [name, value] : _headers(false))
-        request.setRawHeader(name.toLatin1(), value.toUtf8());
+    setHeaders(request, _headers(false));
     return request;
 }
 
@@ -121,7 +133,14 @@ QCoro::Task<std::optional<Json>> Api::call(QString method, QString path, ApiCall
 
 QCoro::Task<std::optional<Json>> Api::_request(QString method, QString path, ApiCallOptions options)
 {
-    enum class Verb { Get, Post, Put, Patch, Delete };
+    enum class Verb
+    {
+        Get,
+        Post,
+        Put,
+        Patch,
+        Delete
+    };
     Verb verb;
     if (method == QLatin1String("GET"))
         verb = Verb::Get;
@@ -166,8 +185,7 @@ QCoro::Task<std::optional<Json>> Api::_request(QString method, QString path, Api
     QNetworkRequest request(url(path, options.query));
     applyCommonAttributes(request);
     request.setTransferTimeout(m_transferTimeoutMs);
-    for (const auto& [name, value] : headers)
-        request.setRawHeader(name.toLatin1(), value.toUtf8());
+    setHeaders(request, headers);
 
     ReplyPtr reply;
     switch (verb) {
@@ -217,7 +235,7 @@ QCoro::Task<std::optional<Json>> Api::_request(QString method, QString path, Api
 QCoro::Task<Json> Api::login(QString username, QString password)
 {
     auto pending = _request(QStringLiteral("POST"), QStringLiteral("/auth/login"),
-                                    {.body = object({{"username", toStd(username)}, {"password", toStd(password)}})});
+                            {.body = object({{"username", toStd(username)}, {"password", toStd(password)}})});
     auto answer = co_await std::move(pending);
     Json session = apiwire::requireObject(answer, "login");
     m_token = jsonread::optText(session, "token");
@@ -247,7 +265,8 @@ QCoro::Task<Json> Api::me()
 
 QCoro::Task<> Api::setLocale(QString locale)
 {
-    auto pending = _request(QStringLiteral("PATCH"), QStringLiteral("/auth/me"), {.body = object({{"locale", toStd(locale)}})});
+    auto pending =
+        _request(QStringLiteral("PATCH"), QStringLiteral("/auth/me"), {.body = object({{"locale", toStd(locale)}})});
     co_await std::move(pending);
 }
 
@@ -314,7 +333,7 @@ QCoro::Task<Json> Api::getReportLinks()
 QCoro::Task<Json> Api::createReportLink(std::int64_t employerId)
 {
     auto pending = _request(QStringLiteral("POST"), QStringLiteral("/report-links"),
-                                    {.body = object({{"employer_id", employerId}, {"label", std::string()}})});
+                            {.body = object({{"employer_id", employerId}, {"label", std::string()}})});
     auto answer = co_await std::move(pending);
     co_return apiwire::requireObject(answer, "report-links");
 }
@@ -327,9 +346,8 @@ QCoro::Task<> Api::deleteReportLink(std::int64_t id)
 
 QCoro::Task<Json> Api::regenerateReportLinkPassword(std::int64_t id)
 {
-    auto pending = _request(QStringLiteral("POST"),
-                                    QStringLiteral("/report-links/") + QString::number(id) +
-                                        QStringLiteral("/regenerate-password"));
+    auto pending = _request(QStringLiteral("POST"), QStringLiteral("/report-links/") + QString::number(id) +
+                                                        QStringLiteral("/regenerate-password"));
     auto answer = co_await std::move(pending);
     co_return apiwire::requireObject(answer, "report-links/regenerate-password");
 }

@@ -3,9 +3,7 @@
 namespace wb {
 
 ApiException::ApiException(int status_, QString body_)
-    : status(status_)
-    , body(std::move(body_))
-    , m_what(text().toStdString())
+    : status(status_), body(std::move(body_)), m_what(text().toStdString())
 {
 }
 

@@ -44,7 +44,9 @@ QString AppConfig::webAppUrlOf(const QString& apiBase)
     site.setScheme(api.scheme());
     site.setHost(api.host());
     // QUrl::port() is -1 when the address names none; a port equal to the scheme's default is left out too.
-    const int defaultPort = api.scheme() == QLatin1String("https") ? 443 : api.scheme() == QLatin1String("http") ? 80 : -1;
+    const int defaultPort = api.scheme() == QLatin1String("https")  ? 443
+                            : api.scheme() == QLatin1String("http") ? 80
+                                                                    : -1;
     if (api.port() != -1 && api.port() != defaultPort)
         site.setPort(api.port());
     return site.toString(QUrl::FullyEncoded);

@@ -84,11 +84,11 @@ struct EndpointCase
     Invoke invoke;
     std::string method;
     std::string path;
-    std::string query; // raw; empty means no query at all
-    std::string body;  // raw bytes as sent
+    std::string query;       // raw; empty means no query at all
+    std::string body;        // raw bytes as sent
     std::string contentType; // empty: no Content-Type header
     FakeAnswer answer;
-    Json expected; // what the operation returns; null for operations that do not read the answer
+    Json expected;                   // what the operation returns; null for operations that do not read the answer
     std::string reportPassword = {}; // expected "X-Report-Password", empty: absent
 };
 
@@ -117,36 +117,40 @@ std::vector<EndpointCase> endpointCases()
     const auto list = FakeAnswer::json(kList);
     const auto ignored = FakeAnswer::json(Json::parse(R"({"ok":true})"));
 
-    cases.push_back({"login", [](Api& a, AccountApi&) { return a.login(qs("ann"), qs("p\"w é")); },
-                     "POST", "/auth/login", "", R"({"username":"ann","password":"p\"w é"})", kJson, obj, kObject});
-    cases.push_back({"logout", noResult([](Api& a, AccountApi&) { return a.logout(); }), "POST", "/auth/logout", "",
-                     "", kJson, ignored, Json()});
+    cases.push_back({"login", [](Api& a, AccountApi&) { return a.login(qs("ann"), qs("p\"w é")); }, "POST",
+                     "/auth/login", "", R"({"username":"ann","password":"p\"w é"})", kJson, obj, kObject});
+    cases.push_back({"logout", noResult([](Api& a, AccountApi&) { return a.logout(); }), "POST", "/auth/logout", "", "",
+                     kJson, ignored, Json()});
     cases.push_back({"me", [](Api& a, AccountApi&) { return a.me(); }, "GET", "/auth/me", "", "", "", obj, kObject});
     cases.push_back({"setLocale", noResult([](Api& a, AccountApi&) { return a.setLocale(qs("en")); }), "PATCH",
                      "/auth/me", "", R"({"locale":"en"})", kJson, ignored, Json()});
-    cases.push_back({"sync",
-                     [](Api& a, AccountApi&) {
-                         SyncOp op;
-                         op.seq = 7;
-                         op.type = qs("task.update");
-                         op.clientTs = Instant::parse(qs("2026-03-01T08:00:00.123456Z"));
-                         op.payload = Json::parse(R"({"uuid":"u-1","title":"T"})");
-                         return a.sync(qs("client-1"), {op});
-                     },
-                     "POST", "/sync", "",
-                     R"({"client_id":"client-1","sent_at":"2026-03-02T09:00:00.000Z","ops":[{"seq":7,"type":"task.update","client_ts":"2026-03-01T08:00:00.123456Z","payload":{"uuid":"u-1","title":"T"}}]})",
-                     kJson, obj, kObject});
-    cases.push_back({"getReports all filters",
-                     [](Api& a, AccountApi&) {
-                         return a.getReports({.from = kFrom, .to = kTo, .includePaid = true, .employerIds = {3, 11},
-                                              .projectUuids = {qs("p-1"), qs("p 2")}});
-                     },
-                     "GET", "/reports",
-                     "include_paid=true&employer_ids=3%2C11&project_uuids=p-1%2Cp%202&from=2024-01-05&to=2024-02-29&tz=330",
-                     "", "", obj, kObject});
-    cases.push_back({"getReports plain",
-                     [](Api& a, AccountApi&) { return a.getReports({.from = kFrom, .to = kTo}); }, "GET", "/reports",
-                     "from=2024-01-05&to=2024-02-29&tz=330", "", "", obj, kObject});
+    cases.push_back(
+        {"sync",
+         [](Api& a, AccountApi&) {
+             SyncOp op;
+             op.seq = 7;
+             op.type = qs("task.update");
+             op.clientTs = Instant::parse(qs("2026-03-01T08:00:00.123456Z"));
+             op.payload = Json::parse(R"({"uuid":"u-1","title":"T"})");
+             return a.sync(qs("client-1"), {op});
+         },
+         "POST", "/sync", "",
+         R"({"client_id":"client-1","sent_at":"2026-03-02T09:00:00.000Z","ops":[{"seq":7,"type":"task.update","client_ts":"2026-03-01T08:00:00.123456Z","payload":{"uuid":"u-1","title":"T"}}]})",
+         kJson, obj, kObject});
+    cases.push_back(
+        {"getReports all filters",
+         [](Api& a, AccountApi&) {
+             return a.getReports({.from = kFrom,
+                                  .to = kTo,
+                                  .includePaid = true,
+                                  .employerIds = {3, 11},
+                                  .projectUuids = {qs("p-1"), qs("p 2")}});
+         },
+         "GET", "/reports",
+         "include_paid=true&employer_ids=3%2C11&project_uuids=p-1%2Cp%202&from=2024-01-05&to=2024-02-29&tz=330", "", "",
+         obj, kObject});
+    cases.push_back({"getReports plain", [](Api& a, AccountApi&) { return a.getReports({.from = kFrom, .to = kTo}); },
+                     "GET", "/reports", "from=2024-01-05&to=2024-02-29&tz=330", "", "", obj, kObject});
     cases.push_back({"markTasksPaid",
                      [](Api& a, AccountApi&) -> QCoro::Task<Json> {
                          auto pending = a.markTasksPaid({4, 5}, true);
@@ -158,16 +162,16 @@ std::vector<EndpointCase> endpointCases()
                      "", "", "", list, kList});
     cases.push_back({"createReportLink", [](Api& a, AccountApi&) { return a.createReportLink(9); }, "POST",
                      "/report-links", "", R"({"employer_id":9,"label":""})", kJson, obj, kObject});
-    cases.push_back({"deleteReportLink", noResult([](Api& a, AccountApi&) { return a.deleteReportLink(12); }),
-                     "DELETE", "/report-links/12", "", "", "", FakeAnswer::empty(), Json()});
+    cases.push_back({"deleteReportLink", noResult([](Api& a, AccountApi&) { return a.deleteReportLink(12); }), "DELETE",
+                     "/report-links/12", "", "", "", FakeAnswer::empty(), Json()});
     cases.push_back({"regenerateReportLinkPassword",
                      [](Api& a, AccountApi&) { return a.regenerateReportLinkPassword(12); }, "POST",
                      "/report-links/12/regenerate-password", "", "", kJson, obj, kObject});
 
-    cases.push_back({"register",
-                     noResult([](Api&, AccountApi& acc) { return acc.registerAccount(qs("a@b.c"), qs("pw"), qs("ru")); }),
-                     "POST", "/auth/register", "", R"({"email":"a@b.c","password":"pw","locale":"ru"})", kJson, ignored,
-                     Json()});
+    cases.push_back(
+        {"register",
+         noResult([](Api&, AccountApi& acc) { return acc.registerAccount(qs("a@b.c"), qs("pw"), qs("ru")); }), "POST",
+         "/auth/register", "", R"({"email":"a@b.c","password":"pw","locale":"ru"})", kJson, ignored, Json()});
     cases.push_back({"verifyEmail", [](Api&, AccountApi& acc) { return acc.verifyEmail(qs("vt")); }, "POST",
                      "/auth/verify-email", "", R"({"token":"vt"})", kJson, obj, kObject});
     cases.push_back({"forgotPassword",
@@ -186,11 +190,10 @@ std::vector<EndpointCase> endpointCases()
                      },
                      "PATCH", "/auth/me", "", R"({"full_name":"Анна Ш.","requisites":{"inn":"77","bank_name":"Банк"}})",
                      kJson, obj, kObject});
-    cases.push_back({"uploadAvatar",
-                     [](Api&, AccountApi& acc) {
-                         return acc.uploadAvatar(QByteArray("\x89PNG\r\n\x00\x01", 8), qs("image/png"));
-                     },
-                     "PUT", "/auth/me/avatar", "", std::string("\x89PNG\r\n\x00\x01", 8), "image/png", obj, kObject});
+    cases.push_back(
+        {"uploadAvatar",
+         [](Api&, AccountApi& acc) { return acc.uploadAvatar(QByteArray("\x89PNG\r\n\x00\x01", 8), qs("image/png")); },
+         "PUT", "/auth/me/avatar", "", std::string("\x89PNG\r\n\x00\x01", 8), "image/png", obj, kObject});
     cases.push_back({"deleteAvatar", [](Api&, AccountApi& acc) { return acc.deleteAvatar(); }, "DELETE",
                      "/auth/me/avatar", "", "", "", obj, kObject});
     cases.push_back({"deleteAccount", noResult([](Api&, AccountApi& acc) { return acc.deleteAccount(qs("pw")); }),
@@ -199,39 +202,41 @@ std::vector<EndpointCase> endpointCases()
                      "", list, kList});
     cases.push_back({"documents", [](Api&, AccountApi& acc) { return acc.documents(); }, "GET", "/documents", "", "",
                      "", list, kList});
-    cases.push_back({"createDocument",
-                     [](Api&, AccountApi& acc) {
-                         return acc.createDocument({.kind = qs("act"), .format = qs("ru"), .employerId = 9,
-                                                    .from = QDate(2024, 1, 1), .to = QDate(2024, 1, 31),
-                                                    .currency = qs("RUB"), .includePaid = false});
-                     },
-                     "POST", "/documents", "",
-                     R"({"kind":"act","format":"ru","employer_id":9,"from":"2024-01-01","to":"2024-01-31","tz":330,"currency":"RUB","include_paid":false})",
-                     kJson, obj, kObject});
+    cases.push_back(
+        {"createDocument",
+         [](Api&, AccountApi& acc) {
+             return acc.createDocument({.kind = qs("act"),
+                                        .format = qs("ru"),
+                                        .employerId = 9,
+                                        .from = QDate(2024, 1, 1),
+                                        .to = QDate(2024, 1, 31),
+                                        .currency = qs("RUB"),
+                                        .includePaid = false});
+         },
+         "POST", "/documents", "",
+         R"({"kind":"act","format":"ru","employer_id":9,"from":"2024-01-01","to":"2024-01-31","tz":330,"currency":"RUB","include_paid":false})",
+         kJson, obj, kObject});
     cases.push_back({"documentRequirements",
                      [](Api&, AccountApi& acc) { return acc.documentRequirements(9, qs("en")); }, "GET",
                      "/documents/requirements", "employer_id=9&format=en", "", "", obj, kObject});
-    cases.push_back({"deleteDocument", noResult([](Api&, AccountApi& acc) { return acc.deleteDocument(5); }),
-                     "DELETE", "/documents/5", "", "", "", ignored, Json()});
-    cases.push_back({"updateEmployerRequisites",
-                     [](Api&, AccountApi& acc) {
-                         return acc.updateEmployerRequisites(9, Json::parse(R"({"inn":"1","kpp":"2"})"));
-                     },
-                     "PATCH", "/employers/9", "", R"({"requisites":{"inn":"1","kpp":"2"}})", kJson, obj, kObject});
+    cases.push_back({"deleteDocument", noResult([](Api&, AccountApi& acc) { return acc.deleteDocument(5); }), "DELETE",
+                     "/documents/5", "", "", "", ignored, Json()});
+    cases.push_back(
+        {"updateEmployerRequisites",
+         [](Api&, AccountApi& acc) { return acc.updateEmployerRequisites(9, Json::parse(R"({"inn":"1","kpp":"2"})")); },
+         "PATCH", "/employers/9", "", R"({"requisites":{"inn":"1","kpp":"2"}})", kJson, obj, kObject});
     cases.push_back({"publicReport",
-                     [](Api&, AccountApi& acc) { return acc.publicReport(qs(kCode), qs("s3cret"), kFrom, kTo); },
-                     "GET", "/public/report/" + kCodeEncoded, "from=2024-01-05&to=2024-02-29&tz=330", "", "", obj,
-                     kObject, "s3cret"});
-    cases.push_back({"rejectPublicTask",
-                     noResult([](Api&, AccountApi& acc) {
+                     [](Api&, AccountApi& acc) { return acc.publicReport(qs(kCode), qs("s3cret"), kFrom, kTo); }, "GET",
+                     "/public/report/" + kCodeEncoded, "from=2024-01-05&to=2024-02-29&tz=330", "", "", obj, kObject,
+                     "s3cret"});
+    cases.push_back({"rejectPublicTask", noResult([](Api&, AccountApi& acc) {
                          return acc.rejectPublicTask(qs(kCode), qs("s3cret"), 77, qs("redo"));
                      }),
                      "POST", "/public/report/" + kCodeEncoded + "/tasks/77/reject", "", R"({"comment":"redo"})", kJson,
                      FakeAnswer::empty(), Json(), "s3cret"});
     cases.push_back({"survey", [](Api&, AccountApi& acc) { return acc.survey(); }, "GET", "/public/survey", "", "", "",
                      obj, kObject});
-    cases.push_back({"submitSurvey",
-                     noResult([](Api&, AccountApi& acc) {
+    cases.push_back({"submitSurvey", noResult([](Api&, AccountApi& acc) {
                          return acc.submitSurvey(Json::parse(R"({"role":"dev","answers":{"b":1,"a":null}})"));
                      }),
                      "POST", "/public/survey", "", R"({"role":"dev","answers":{"b":1,"a":null}})", kJson, ignored,
@@ -353,7 +358,10 @@ TEST_F(ApiTest, MarkTasksPaidTruncatesTheCountAndReadsAMissingOneAsZero)
     {
         const char* answer;
         std::int64_t count;
-    } cases[] = {{"{}", 0}, {R"({"updated":null})", 0}, {R"({"updated":3.0})", 3}, {R"({"updated":3.9})", 3},
+    } cases[] = {{"{}", 0},
+                 {R"({"updated":null})", 0},
+                 {R"({"updated":3.0})", 3},
+                 {R"({"updated":3.9})", 3},
                  {R"({"updated":12})", 12}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -471,11 +479,22 @@ TEST_F(ApiTest, ExtraHeadersGoOverTheBaseHeaders)
     // Raw bytes: no JSON content type, the given one instead, and the bytes win over a JSON body.
     service.clearRequests();
     service.on("POST", "/raw", FakeAnswer::empty());
-    await(api.call(qs("POST"), qs("/raw"),
-                   {.body = Json::object({{"ignored", true}}), .bytes = QByteArray("abc"), .contentType = qs("text/csv")}));
+    await(api.call(
+        qs("POST"), qs("/raw"),
+        {.body = Json::object({{"ignored", true}}), .bytes = QByteArray("abc"), .contentType = qs("text/csv")}));
     const FakeRequest raw = onlyRequest();
     EXPECT_EQ(raw.header("Content-Type"), "text/csv");
     EXPECT_EQ(raw.body, "abc");
+}
+
+TEST_F(ApiTest, AHeaderValueWithALineBreakIsRefusedUnsent)
+{
+    service.on("GET", "/public/report/c", FakeAnswer::json(kObject));
+    for (const char* password : {"a\r\nX-Evil: 1", "a\nb", "a\rb"}) {
+        SCOPED_TRACE(password);
+        EXPECT_THROW(await(account.publicReport(qs("c"), qs(password), kFrom, kTo)), std::invalid_argument);
+    }
+    EXPECT_EQ(service.requestCount(), 0u);
 }
 
 TEST_F(ApiTest, AnEmptyQueryLeavesTheAddressWithoutOne)
@@ -639,7 +658,8 @@ TEST_F(ApiTest, HealthIsTrueOnlyForAReadableSuccess)
 TEST_F(ApiTest, AuthorizedRequestCarriesOnlyTheAuthorization)
 {
     api.setToken(qs("tok"));
-    const QNetworkRequest request = api.authorizedRequest(qs("/sync/pull"), {{qs("since"), qs("2026-01-01T00:00:00.000Z")}});
+    const QNetworkRequest request =
+        api.authorizedRequest(qs("/sync/pull"), {{qs("since"), qs("2026-01-01T00:00:00.000Z")}});
     EXPECT_EQ(request.url().toString(QUrl::FullyEncoded),
               service.baseUrl() + qs("/sync/pull?since=2026-01-01T00%3A00%3A00.000Z"));
     EXPECT_EQ(request.rawHeaderList(), (QList<QByteArray>{"Authorization"}));

@@ -64,14 +64,15 @@ TEST(AppConfigTest, EnvironmentOverridesTheBuildAndCommandLineOverridesBoth)
     EXPECT_EQ(AppConfig::apiBaseUrl(), QStringLiteral("http://127.0.0.1:7000/api"));
     EXPECT_EQ(AppConfig::webAppUrl(), QStringLiteral("http://127.0.0.1:7000"));
 
-    const QStringList rest = AppConfig::applyCommandLine(
-        {QStringLiteral("workbloom"), QStringLiteral("--api-url"), QStringLiteral("http://127.0.0.1:7001/api/"),
-         QStringLiteral("/report/abc")});
+    const QStringList rest =
+        AppConfig::applyCommandLine({QStringLiteral("workbloom"), QStringLiteral("--api-url"),
+                                     QStringLiteral("http://127.0.0.1:7001/api/"), QStringLiteral("/report/abc")});
     EXPECT_EQ(rest, (QStringList{QStringLiteral("workbloom"), QStringLiteral("/report/abc")}));
     EXPECT_EQ(AppConfig::apiBaseUrl(), QStringLiteral("http://127.0.0.1:7001/api"));
 
-    const QStringList rest2 = AppConfig::applyCommandLine(
-        {QStringLiteral("workbloom"), QStringLiteral("/verify-email?token=t"), QStringLiteral("--api-url=http://127.0.0.1:7002/v2/")});
+    const QStringList rest2 =
+        AppConfig::applyCommandLine({QStringLiteral("workbloom"), QStringLiteral("/verify-email?token=t"),
+                                     QStringLiteral("--api-url=http://127.0.0.1:7002/v2/")});
     EXPECT_EQ(rest2, (QStringList{QStringLiteral("workbloom"), QStringLiteral("/verify-email?token=t")}));
     EXPECT_EQ(AppConfig::apiBaseUrl(), QStringLiteral("http://127.0.0.1:7002/v2"));
     EXPECT_EQ(AppConfig::webAppUrl(), QStringLiteral("http://127.0.0.1:7002"));

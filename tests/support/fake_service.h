@@ -60,7 +60,12 @@ public:
 
 private:
     friend class FakeService;
-    enum class Kind { Chunk, End, Cut };
+    enum class Kind
+    {
+        Chunk,
+        End,
+        Cut
+    };
     struct Item
     {
         Kind kind;
