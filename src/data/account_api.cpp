@@ -1,0 +1,270 @@
+#include "data/account_api.h"
+
+namespace wb {
+namespace {
+
+const QString kGet = QStringLiteral("GET");
+const QString kPost = QStringLiteral("POST");
+const QString kPut = QStringLiteral("PUT");
+const QString kPatch = QStringLiteral("PATCH");
+const QString kDelete = QStringLiteral("DELETE");
+
+Json object(std::initializer_list<Json::initializer_list_t::value_type> fields)
+{
+    return Json::object(fields);
+}
+
+QString withId(const char* prefix, std::int64_t id)
+{
+    return QString::fromLatin1(prefix) + QString::number(id);
+}
+
+ApiHeaders reportPassword(const QString& password)
+{
+    return {{QStringLiteral("X-Report-Password"), password}};
+}
+
+} // namespace
+
+QCoro::Task<std::optional<Json>> AccountApi::send(QString method, QString path, ApiCallOptions options)
+{
+    auto pending = m_api.call(std::move(method), std::move(path), std::move(options));
+    co_return co_await std::move(pending);
+}
+
+QCoro::Task<> AccountApi::registerAccount(QString email, QString password, QString locale)
+{
+    Json body = object({{"email", toStd(email)}, {"password", toStd(password)}, {"locale", toStd(locale)}});
+    auto pending = send(kPost, QStringLiteral("/auth/register"), {.body = std::move(body)});
+    co_await std::move(pending);
+}
+
+QCoro::Task<Json> AccountApi::verifyEmail(QString token)
+{
+    Json body = object({{"token", toStd(token)}});
+    auto pending = send(kPost, QStringLiteral("/auth/verify-email"), {.body = std::move(body)});
+    auto answer = co_await std::move(pending);
+    co_return apiwire::requireObject(answer, "auth/verify-email");
+}
+
+QCoro::Task<> AccountApi::forgotPassword(QString email, QString locale)
+{
+    Json body = object({{"email", toStd(email)}, {"locale", toStd(locale)}});
+    auto pending = send(kPost, QStringLiteral("/auth/password/forgot"), {.body = std::move(body)});
+    co_await std::move(pending);
+}
+
+QCoro::Task<Json> AccountApi::resetPassword(QString token, QString password)
+{
+    Json body = object({{"token", toStd(token)}, {"password", toStd(password)}});
+    auto pending = send(kPost, QStringLiteral("/auth/password/reset"), {.body = std::move(body)});
+    auto answer = co_await std::move(pending);
+    co_return apiwire::requireObject(answer, "auth/password/reset");
+}
+
+QCoro::Task<> AccountApi::resendVerification(QString email, QString locale)
+{
+    Json body = object({{"email", toStd(email)}, {"locale", toStd(locale)}});
+    auto pending = send(kPost, QStringLiteral("/auth/resend-verification"), {.body = std::move(body)});
+    co_await std::move(pending);
+}
+
+QCoro::Task<Json> AccountApi::updateProfile(QString fullName, Json requisites)
+{
+    Json body = object({{"full_name", toStd(fullName)}});
+    body["requisites"] = std::move(requisites);
+    auto pending = send(kPatch, QStringLiteral("/auth/me"), {.body = std::move(body)});
+    auto answer = co_await std::move(pending);
+    co_return apiwire::requireObject(answer, "auth/me");
+}
+
+QCoro::Task<Json> AccountApi::uploadAvatar(QByteArray bytes, QString contentType)
+{
+    auto pending = send(kPut, QStringLiteral("/auth/me/avatar"),
+                        {.bytes = std::move(bytes), .contentType = std::move(contentType)});
+    auto answer = co_await std::move(pending);
+    co_return apiwire::requireObject(answer, "auth/me/avatar");
+}
+
+QCoro::Task<Json> AccountApi::deleteAvatar()
+{
+    auto pending = send(kDelete, QStringLiteral("/auth/me/avatar"));
+    auto answer = co_await std::move(pending);
+    co_return apiwire::requireObject(answer, "auth/me/avatar");
+}
+
+QCoro::Task<> AccountApi::deleteAccount(QString password)
+{
+    Json body = object({{"password", toStd(password)}});
+    auto pending = send(kPost, QStringLiteral("/auth/me/delete"), {.body = std::move(body)});
+    co_await std::move(pending);
+}
+
+QCoro::Task<Json> AccountApi::employers()
+{
+    auto pending = send(kGet, QStringLiteral("/employers"));
+    auto answer = co_await std::move(pending);
+    co_return apiwire::requireObjectList(answer, "employers");
+}
+
+QCoro::Task<Json> AccountApi::documents()
+{
+    auto pending = send(kGet, QStringLiteral("/documents"));
+    auto answer = co_await std::move(pending);
+    co_return apiwire::requireObjectList(answer, "documents");
+}
+
+QCoro::Task<Json> AccountApi::createDocument(NewDocument document)
+{
+    Json body = object({
+        {"kind", toStd(document.kind)},
+        {"format", toStd(document.format)},
+        {"employer_id", document.employerId},
+        {"from", toStd(apiwire::isoDate(document.from))},
+        {"to", toStd(apiwire::isoDate(document.to))},
+        {"tz", apiwire::localUtcOffsetMinutes()},
+        {"currency", toStd(document.currency)},
+        {"include_paid", document.includePaid},
+    });
+    auto pending = send(kPost, QStringLiteral("/documents"), {.body = std::move(body)});
+    auto answer = co_await std::move(pending);
+    co_return apiwire::requireObject(answer, "documents");
+}
+
+QCoro::Task<Json> AccountApi::documentRequirements(std::int64_t employerId, QString format)
+{
+    ApiQuery query{{QStringLiteral("employer_id"), QString::number(employerId)}, {QStringLiteral("format"), format}};
+    auto pending = send(kGet, QStringLiteral("/documents/requirements"), {.query = std::move(query)});
+    auto answer = co_await std::move(pending);
+    co_return apiwire::requireObject(answer, "documents/requirements");
+}
+
+QCoro::Task<> AccountApi::deleteDocument(std::int64_t id)
+{
+    auto pending = send(kDelete, withId("/documents/", id));
+    co_await std::move(pending);
+}
+
+QCoro::Task<Json> AccountApi::updateEmployerRequisites(std::int64_t employerId, Json requisites)
+{
+    Json body = Json::object();
+    body["requisites"] = std::move(requisites);
+    auto pending = send(kPatch, withId("/employers/", employerId), {.body = std::move(body)});
+    auto answer = co_await std::move(pending);
+    co_return apiwire::requireObject(answer, "employers");
+}
+
+QCoro::Task<Json> AccountApi::publicReport(QString code, QString password, QDate from, QDate to)
+{
+    ApiQuery query{{QStringLiteral("from"), apiwire::isoDate(from)},
+                   {QStringLiteral("to"), apiwire::isoDate(to)},
+                   {QStringLiteral("tz"), QString::number(apiwire::localUtcOffsetMinutes())}};
+    auto pending = send(kGet, QStringLiteral("/public/report/") + apiwire::pathComponent(code),
+                        {.query = std::move(query), .headers = reportPassword(password)});
+    auto answer = co_await std::move(pending);
+    co_return apiwire::requireObject(answer, "public/report");
+}
+
+QCoro::Task<> AccountApi::rejectPublicTask(QString code, QString password, std::int64_t id, QString comment)
+{
+    Json body = object({{"comment", toStd(comment)}});
+    const QString path = QStringLiteral("/public/report/") + apiwire::pathComponent(code) + QStringLiteral("/tasks/") +
+                         QString::number(id) + QStringLiteral("/reject");
+    auto pending = send(kPost, path, {.body = std::move(body), .headers = reportPassword(password)});
+    co_await std::move(pending);
+}
+
+QCoro::Task<Json> AccountApi::survey()
+{
+    auto pending = send(kGet, QStringLiteral("/public/survey"));
+    auto answer = co_await std::move(pending);
+    co_return apiwire::requireObject(answer, "public/survey");
+}
+
+QCoro::Task<> AccountApi::submitSurvey(Json body)
+{
+    auto pending = send(kPost, QStringLiteral("/public/survey"), {.body = std::move(body)});
+    co_await std::move(pending);
+}
+
+QCoro::Task<Json> AccountApi::surveyResults()
+{
+    auto pending = send(kGet, QStringLiteral("/survey/results"));
+    auto answer = co_await std::move(pending);
+    co_return apiwire::requireObject(answer, "survey/results");
+}
+
+QCoro::Task<> AccountApi::deleteSurveyResponse(std::int64_t id)
+{
+    auto pending = send(kDelete, withId("/survey/responses/", id));
+    co_await std::move(pending);
+}
+
+QCoro::Task<Json> AccountApi::ad(QString placement, QString locale)
+{
+    ApiQuery query{{QStringLiteral("placement"), placement},
+                   {QStringLiteral("platform"), QStringLiteral("macos")},
+                   {QStringLiteral("locale"), locale}};
+    auto pending = send(kGet, QStringLiteral("/ads"), {.query = std::move(query)});
+    auto answer = co_await std::move(pending);
+    co_return apiwire::requireObject(answer, "ads");
+}
+
+QCoro::Task<> AccountApi::adEvent(std::int64_t id, QString event)
+{
+    auto pending = send(kPost, withId("/ads/", id) + QLatin1Char('/') + apiwire::pathComponent(event));
+    co_await std::move(pending);
+}
+
+QCoro::Task<Json> AccountApi::adminStats()
+{
+    auto pending = send(kGet, QStringLiteral("/admin/stats"));
+    auto answer = co_await std::move(pending);
+    co_return apiwire::requireObject(answer, "admin/stats");
+}
+
+QCoro::Task<Json> AccountApi::adminUsers(std::int64_t offset, QString q)
+{
+    ApiQuery query{{QStringLiteral("q"), q},
+                   {QStringLiteral("offset"), QString::number(offset)},
+                   {QStringLiteral("limit"), QStringLiteral("50")}};
+    auto pending = send(kGet, QStringLiteral("/admin/users"), {.query = std::move(query)});
+    auto answer = co_await std::move(pending);
+    co_return apiwire::requireObject(answer, "admin/users");
+}
+
+QCoro::Task<Json> AccountApi::adminPatchUser(std::int64_t id, Json body)
+{
+    auto pending = send(kPatch, withId("/admin/users/", id), {.body = std::move(body)});
+    auto answer = co_await std::move(pending);
+    co_return apiwire::requireObject(answer, "admin/users");
+}
+
+QCoro::Task<> AccountApi::adminDeleteUser(std::int64_t id)
+{
+    auto pending = send(kDelete, withId("/admin/users/", id));
+    co_await std::move(pending);
+}
+
+QCoro::Task<Json> AccountApi::adminAds()
+{
+    auto pending = send(kGet, QStringLiteral("/admin/ads"));
+    auto answer = co_await std::move(pending);
+    co_return apiwire::requireObjectList(answer, "admin/ads");
+}
+
+QCoro::Task<Json> AccountApi::adminSaveAd(std::optional<std::int64_t> id, Json body)
+{
+    auto pending = id ? send(kPut, withId("/admin/ads/", *id), {.body = std::move(body)})
+                      : send(kPost, QStringLiteral("/admin/ads"), {.body = std::move(body)});
+    auto answer = co_await std::move(pending);
+    co_return apiwire::requireObject(answer, "admin/ads");
+}
+
+QCoro::Task<> AccountApi::adminDeleteAd(std::int64_t id)
+{
+    auto pending = send(kDelete, withId("/admin/ads/", id));
+    co_await std::move(pending);
+}
+
+} // namespace wb

@@ -1,0 +1,398 @@
+#include "data/api.h"
+
+#include "models/clock.h"
+#include "models/errors.h"
+#include "models/json_read.h"
+
+#include <QDateTime>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStringDecoder>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+namespace wb {
+namespace {
+
+struct ReplyDeleter
+{
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+// An extra header replaces a base header of the same name; names compare without regard to case.
+void putHeader(ApiHeaders& headers, const QString& name, const QString& value)
+{
+    for (auto& [existing, existingValue] : headers) {
+        if (existing.compare(name, Qt::CaseInsensitive) == 0) {
+            existingValue = value;
+            return;
+        }
+    }
+    headers.append({name, value});
+}
+
+// Failures below HTTP: no connection, name resolution, TLS, a dropped or timed-out transfer, a broken answer.
+bool isTransportFailure(QNetworkReply::NetworkError error)
+{
+    if (error == QNetworkReply::NoError)
+        return false;
+    return error < QNetworkReply::ContentAccessDenied || error == QNetworkReply::ProtocolUnknownError ||
+           error == QNetworkReply::ProtocolFailure;
+}
+
+void applyCommonAttributes(QNetworkRequest& request)
+{
+    // Every request stands alone: no cookies kept or sent, and the bearer token never follows a redirect to
+    // another origin.
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+// Qt writes header values as given, so a line break in one (a pasted password, say) would start a header of
+// its own on the wire.
+void setHeaders(QNetworkRequest& request, const ApiHeaders& headers)
+{
+    const auto unsafe = [](const QString& text) {
+        return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0));
+    };
+    for (const auto& [name, value] : headers) {
+        if (unsafe(name) || unsafe(value))
+            throw std::invalid_argument("Header " + name.toStdString() + " holds a line break");
+    }
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name.toLatin1(), value.toUtf8());
+}
+
+Json object(std::initializer_list<Json::initializer_list_t::value_type> fields)
+{
+    return Json::object(fields);
+}
+
+} // namespace
+
+Api::Api(QString baseUrl, QObject* parent)
+    : QObject(parent), m_baseUrl(std::move(baseUrl)), m_network(new QNetworkAccessManager(this))
+{
+}
+
+Api::~Api() = default;
+
+void Api::setToken(std::optional<QString> token)
+{
+    m_token = std::move(token);
+}
+
+void Api::setTransferTimeout(int ms)
+{
+    m_transferTimeoutMs = ms;
+}
+
+QUrl Api::url(const QString& path, const ApiQuery& query) const
+{
+    QUrl address(m_baseUrl + path);
+    if (!query.isEmpty()) {
+        QByteArray encoded;
+        for (const auto& [key, value] : query) {
+            if (!encoded.isEmpty())
+                encoded += '&';
+            encoded += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+        }
+        address.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
+    }
+    return address;
+}
+
+ApiHeaders Api::_headers(bool json) const
+{
+    ApiHeaders headers;
+    if (json)
+        headers.append({QStringLiteral("Content-Type"), QStringLiteral("application/json")});
+    if (m_token && !m_token->isEmpty())
+        headers.append({QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *m_token});
+    return headers;
+}
+
+QNetworkRequest Api::authorizedRequest(const QString& path, const ApiQuery& query) const
+{
+    QNetworkRequest request(url(path, query));
+    applyCommonAttributes(request);
+    setHeaders(request, _headers(false));
+    return request;
+}
+
+QCoro::Task<std::optional<Json>> Api::call(QString method, QString path, ApiCallOptions options)
+{
+    co_return co_await _request(std::move(method), std::move(path), std::move(options));
+}
+
+QCoro::Task<std::optional<Json>> Api::_request(QString method, QString path, ApiCallOptions options)
+{
+    enum class Verb
+    {
+        Get,
+        Post,
+        Put,
+        Patch,
+        Delete
+    };
+    Verb verb;
+    if (method == QLatin1String("GET"))
+        verb = Verb::Get;
+    else if (method == QLatin1String("POST"))
+        verb = Verb::Post;
+    else if (method == QLatin1String("PUT"))
+        verb = Verb::Put;
+    else if (method == QLatin1String("PATCH"))
+        verb = Verb::Patch;
+    else if (method == QLatin1String("DELETE"))
+        verb = Verb::Delete;
+    else
+        throw std::invalid_argument("Unsupported method " + method.toStdString());
+
+    ApiHeaders headers;
+    QByteArray payload;
+    switch (verb) {
+    case Verb::Get:
+        headers = _headers(false);
+        for (const auto& [name, value] : options.headers)
+            putHeader(headers, name, value);
+        break;
+    case Verb::Delete:
+        headers = _headers(false);
+        break;
+    case Verb::Post:
+    case Verb::Put:
+    case Verb::Patch:
+        headers = _headers(!options.bytes.has_value());
+        for (const auto& [name, value] : options.headers)
+            putHeader(headers, name, value);
+        if (options.bytes) {
+            putHeader(headers, QStringLiteral("Content-Type"),
+                      options.contentType.value_or(QStringLiteral("application/octet-stream")));
+            payload = *options.bytes;
+        } else if (options.body) {
+            payload = QByteArray::fromStdString(compact(*options.body));
+        }
+        break;
+    }
+
+    QNetworkRequest request(url(path, options.query));
+    applyCommonAttributes(request);
+    request.setTransferTimeout(m_transferTimeoutMs);
+    setHeaders(request, headers);
+
+    ReplyPtr reply;
+    switch (verb) {
+    case Verb::Get:
+        reply.reset(m_network->get(request));
+        break;
+    case Verb::Delete:
+        reply.reset(m_network->deleteResource(request));
+        break;
+    case Verb::Post:
+        reply.reset(m_network->post(request, payload));
+        break;
+    case Verb::Put:
+        reply.reset(m_network->put(request, payload));
+        break;
+    case Verb::Patch:
+        reply.reset(m_network->sendCustomRequest(request, QByteArrayLiteral("PATCH"), payload));
+        break;
+    }
+
+    QNetworkReply* pending = reply.get();
+    co_await pending;
+
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    if (status <= 0 || isTransportFailure(reply->error()))
+        throw ApiException(0, QStringLiteral("Network error: ") + reply->errorString());
+
+    const QByteArray raw = reply->readAll();
+    if (status >= 400)
+        throw ApiException(status, QString::fromUtf8(raw));
+    if (raw.isEmpty())
+        co_return std::nullopt;
+
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString decoded = decoder.decode(raw);
+    if (decoder.hasError())
+        throw FormatError("The server's answer is not valid UTF-8");
+    Json parsed = Json::parse(raw.constBegin(), raw.constEnd(), nullptr, false);
+    if (parsed.is_discarded())
+        throw FormatError("The server's answer is not JSON");
+    co_return parsed;
+}
+
+// ----- Endpoints -----------------------------------------------------------------------------------------
+
+QCoro::Task<Json> Api::login(QString username, QString password)
+{
+    auto pending = _request(QStringLiteral("POST"), QStringLiteral("/auth/login"),
+                            {.body = object({{"username", toStd(username)}, {"password", toStd(password)}})});
+    auto answer = co_await std::move(pending);
+    Json session = apiwire::requireObject(answer, "login");
+    m_token = jsonread::optText(session, "token");
+    co_return session;
+}
+
+QCoro::Task<> Api::logout()
+{
+    std::exception_ptr failure;
+    try {
+        auto pending = _request(QStringLiteral("POST"), QStringLiteral("/auth/logout"));
+        co_await std::move(pending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    m_token.reset();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<Json> Api::me()
+{
+    auto pending = _request(QStringLiteral("GET"), QStringLiteral("/auth/me"));
+    auto answer = co_await std::move(pending);
+    co_return apiwire::requireObject(answer, "me");
+}
+
+QCoro::Task<> Api::setLocale(QString locale)
+{
+    auto pending =
+        _request(QStringLiteral("PATCH"), QStringLiteral("/auth/me"), {.body = object({{"locale", toStd(locale)}})});
+    co_await std::move(pending);
+}
+
+QCoro::Task<bool> Api::health()
+{
+    try {
+        auto pending = _request(QStringLiteral("GET"), QStringLiteral("/health"));
+        co_await std::move(pending);
+        co_return true;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+QCoro::Task<Json> Api::sync(QString clientId, std::vector<SyncOp> ops)
+{
+    Json list = Json::array();
+    for (const SyncOp& op : ops)
+        list.push_back(op.toJson());
+    Json body = object({{"client_id", toStd(clientId)}, {"sent_at", toStd(Clock::now().toText())}});
+    body["ops"] = std::move(list);
+    auto pending = _request(QStringLiteral("POST"), QStringLiteral("/sync"), {.body = std::move(body)});
+    auto answer = co_await std::move(pending);
+    co_return apiwire::requireObject(answer, "sync");
+}
+
+QCoro::Task<Json> Api::getReports(ReportFilter filter)
+{
+    ApiQuery query;
+    if (filter.includePaid)
+        query.append({QStringLiteral("include_paid"), QStringLiteral("true")});
+    if (!filter.employerIds.empty()) {
+        QStringList ids;
+        for (const std::int64_t id : filter.employerIds)
+            ids.append(QString::number(id));
+        query.append({QStringLiteral("employer_ids"), ids.join(QLatin1Char(','))});
+    }
+    if (!filter.projectUuids.isEmpty())
+        query.append({QStringLiteral("project_uuids"), filter.projectUuids.join(QLatin1Char(','))});
+    query.append({QStringLiteral("from"), apiwire::isoDate(filter.from)});
+    query.append({QStringLiteral("to"), apiwire::isoDate(filter.to)});
+    query.append({QStringLiteral("tz"), QString::number(apiwire::localUtcOffsetMinutes())});
+    auto pending = _request(QStringLiteral("GET"), QStringLiteral("/reports"), {.query = std::move(query)});
+    auto answer = co_await std::move(pending);
+    co_return apiwire::requireObject(answer, "reports");
+}
+
+QCoro::Task<std::int64_t> Api::markTasksPaid(std::vector<std::int64_t> ids, bool paid)
+{
+    Json body = object({{"task_ids", ids}, {"paid", paid}});
+    auto pending = _request(QStringLiteral("POST"), QStringLiteral("/reports/paid"), {.body = std::move(body)});
+    auto answer = co_await std::move(pending);
+    const Json result = apiwire::requireObject(answer, "reports/paid");
+    co_return jsonread::optTruncated(result, "updated").value_or(0);
+}
+
+QCoro::Task<Json> Api::getReportLinks()
+{
+    auto pending = _request(QStringLiteral("GET"), QStringLiteral("/report-links"));
+    auto answer = co_await std::move(pending);
+    co_return apiwire::requireObjectList(answer, "report-links");
+}
+
+QCoro::Task<Json> Api::createReportLink(std::int64_t employerId)
+{
+    auto pending = _request(QStringLiteral("POST"), QStringLiteral("/report-links"),
+                            {.body = object({{"employer_id", employerId}, {"label", std::string()}})});
+    auto answer = co_await std::move(pending);
+    co_return apiwire::requireObject(answer, "report-links");
+}
+
+QCoro::Task<> Api::deleteReportLink(std::int64_t id)
+{
+    auto pending = _request(QStringLiteral("DELETE"), QStringLiteral("/report-links/") + QString::number(id));
+    co_await std::move(pending);
+}
+
+QCoro::Task<Json> Api::regenerateReportLinkPassword(std::int64_t id)
+{
+    auto pending = _request(QStringLiteral("POST"), QStringLiteral("/report-links/") + QString::number(id) +
+                                                        QStringLiteral("/regenerate-password"));
+    auto answer = co_await std::move(pending);
+    co_return apiwire::requireObject(answer, "report-links/regenerate-password");
+}
+
+// ----- Wire helpers --------------------------------------------------------------------------------------
+
+namespace apiwire {
+
+int localUtcOffsetMinutes()
+{
+    // Integer division truncates toward zero, as the server expects.
+    return QDateTime::currentDateTime().offsetFromUtc() / 60;
+}
+
+QString isoDate(const QDate& date)
+{
+    return QStringLiteral("%1-%2-%3")
+        .arg(date.year(), 4, 10, QLatin1Char('0'))
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+
+QString pathComponent(const QString& text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!~*'()-_.")));
+}
+
+Json requireObject(const std::optional<Json>& answer, const char* what)
+{
+    if (!answer || !answer->is_object())
+        throw TypeError(std::string("Expected an object in the answer of ") + what);
+    return *answer;
+}
+
+Json requireObjectList(const std::optional<Json>& answer, const char* what)
+{
+    if (!answer || !answer->is_array())
+        throw TypeError(std::string("Expected a list in the answer of ") + what);
+    for (const Json& item : *answer) {
+        if (!item.is_object())
+            throw TypeError(std::string("Expected a list of objects in the answer of ") + what);
+    }
+    return *answer;
+}
+
+} // namespace apiwire
+
+} // namespace wb

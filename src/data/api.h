@@ -1,0 +1,127 @@
+#pragma once
+
+#include "data/api_exception.h"
+#include "models/json.h"
+#include "models/records.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace wb {
+
+// Query parameters and headers keep the order in which they are given.
+using ApiQuery = QList<std::pair<QString, QString>>;
+using ApiHeaders = QList<std::pair<QString, QString>>;
+
+// The optional parts of one request.
+struct ApiCallOptions
+{
+    std::optional<Json> body;
+    ApiQuery query;
+    // A raw body; it replaces `body` and is sent with `contentType`.
+    std::optional<QByteArray> bytes;
+    std::optional<QString> contentType;
+    // Sent with GET, PUT, POST and PATCH; DELETE sends only the authorisation.
+    ApiHeaders headers;
+};
+
+// The client of the service's HTTP API: the base address, the session's bearer token and the one request
+// routine every endpoint goes through. Failures arrive as ApiException; a successful answer that is not JSON
+// as FormatError; an answer of the wrong JSON kind as TypeError.
+class Api : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kDefaultTransferTimeoutMs = 60000;
+
+    explicit Api(QString baseUrl, QObject* parent = nullptr);
+    ~Api() override;
+
+    const QString& baseUrl() const { return m_baseUrl; }
+    const std::optional<QString>& token() const { return m_token; }
+    void setToken(std::optional<QString> token);
+
+    // A request is given up after this long without any data moving (0: never).
+    int transferTimeout() const { return m_transferTimeoutMs; }
+    void setTransferTimeout(int ms);
+
+    // For requests the sync engine builds itself (pull, event stream).
+    QNetworkAccessManager* networkManager() const { return m_network; }
+    // The base address followed by `path`, with `query` percent-encoded in the given order.
+    QUrl url(const QString& path, const ApiQuery& query = {}) const;
+    // A request for `path` that carries only the authorisation header (when a token is set) and no time-out.
+    QNetworkRequest authorizedRequest(const QString& path, const ApiQuery& query = {}) const;
+
+    // "Content-Type": "application/json" when `json`; "Authorization": "Bearer <token>" for a non-empty token.
+    ApiHeaders _headers(bool json) const;
+
+    // One request: "GET", "POST", "PUT", "PATCH" or "DELETE" (else std::invalid_argument). The answer's JSON,
+    // or none for an empty body.
+    QCoro::Task<std::optional<Json>> call(QString method, QString path, ApiCallOptions options = {});
+    QCoro::Task<std::optional<Json>> _request(QString method, QString path, ApiCallOptions options = {});
+
+    // Endpoints. Objects and lists come back as Json (a list is a JSON array of objects).
+    QCoro::Task<Json> login(QString username, QString password);
+    QCoro::Task<> logout();
+    QCoro::Task<Json> me();
+    QCoro::Task<> setLocale(QString locale);
+    // True when the server answers below 400 with an empty or JSON body; never throws.
+    QCoro::Task<bool> health();
+    QCoro::Task<Json> sync(QString clientId, std::vector<SyncOp> ops);
+
+    struct ReportFilter
+    {
+        QDate from;
+        QDate to;
+        bool includePaid = false;
+        std::vector<std::int64_t> employerIds;
+        QStringList projectUuids;
+    };
+    QCoro::Task<Json> getReports(ReportFilter filter);
+    // The number of tasks the server changed.
+    QCoro::Task<std::int64_t> markTasksPaid(std::vector<std::int64_t> ids, bool paid);
+    QCoro::Task<Json> getReportLinks();
+    QCoro::Task<Json> createReportLink(std::int64_t employerId);
+    QCoro::Task<> deleteReportLink(std::int64_t id);
+    QCoro::Task<Json> regenerateReportLinkPassword(std::int64_t id);
+
+private:
+    QString m_baseUrl;
+    std::optional<QString> m_token;
+    int m_transferTimeoutMs = kDefaultTransferTimeoutMs;
+    QNetworkAccessManager* m_network = nullptr;
+};
+
+// Wire helpers shared by the endpoint classes.
+namespace apiwire {
+
+// The local time zone's offset from UTC right now, in whole minutes (east positive).
+int localUtcOffsetMinutes();
+// "YYYY-MM-DD" of a local date.
+QString isoDate(const QDate& date);
+// A path segment encoded like a URI component: all but A-Z a-z 0-9 - _ . ! ~ * ' ( ) is percent-encoded.
+QString pathComponent(const QString& text);
+
+// The answer kinds an endpoint requires; anything else throws TypeError.
+Json requireObject(const std::optional<Json>& answer, const char* what);
+Json requireObjectList(const std::optional<Json>& answer, const char* what);
+
+} // namespace apiwire
+
+} // namespace wb

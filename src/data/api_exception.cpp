@@ -1,0 +1,43 @@
+#include "data/api_exception.h"
+
+namespace wb {
+
+ApiException::ApiException(int status_, QString body_)
+    : status(status_), body(std::move(body_)), m_what(text().toStdString())
+{
+}
+
+std::optional<Json> ApiException::json() const
+{
+    const std::string raw = body.toStdString();
+    Json parsed = Json::parse(raw, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object())
+        return std::nullopt;
+    return parsed;
+}
+
+std::optional<QString> ApiException::code() const
+{
+    const auto obj = json();
+    if (!obj)
+        return std::nullopt;
+    if (const auto it = obj->find("code"); it != obj->end() && it->is_string())
+        return QString::fromStdString(it->get<std::string>());
+    if (const auto detail = obj->find("detail"); detail != obj->end() && detail->is_object()) {
+        if (const auto it = detail->find("code"); it != detail->end() && it->is_string())
+            return QString::fromStdString(it->get<std::string>());
+    }
+    return std::nullopt;
+}
+
+QString ApiException::text() const
+{
+    return QStringLiteral("ApiException(") + QString::number(status) + QStringLiteral("): ") + body;
+}
+
+const char* ApiException::what() const noexcept
+{
+    return m_what.c_str();
+}
+
+} // namespace wb

@@ -1,0 +1,99 @@
+#include "platform/app_config.h"
+
+#include "wb_build_config.h"
+
+#include <QUrl>
+
+#include <optional>
+
+namespace wb {
+namespace {
+
+std::optional<QString>& commandLineBase()
+{
+    static std::optional<QString> base;
+    return base;
+}
+
+const QLatin1String kApiUrlOption("--api-url");
+
+} // namespace
+
+QString AppConfig::normalizedBase(QString url)
+{
+    url = url.trimmed();
+    while (url.endsWith(QLatin1Char('/')))
+        url.chop(1);
+    return url;
+}
+
+QString AppConfig::apiBaseUrl()
+{
+    if (const auto& base = commandLineBase())
+        return *base;
+    const QString fromEnv = qEnvironmentVariable("WORKBLOOM_API_URL");
+    if (!fromEnv.trimmed().isEmpty())
+        return normalizedBase(fromEnv);
+    return normalizedBase(QString::fromUtf8(WB_DEFAULT_API_URL));
+}
+
+QString AppConfig::webAppUrlOf(const QString& apiBase)
+{
+    const QUrl api(apiBase);
+    QUrl site;
+    site.setScheme(api.scheme());
+    site.setHost(api.host());
+    // QUrl::port() is -1 when the address names none; a port equal to the scheme's default is left out too.
+    const int defaultPort = api.scheme() == QLatin1String("https")  ? 443
+                            : api.scheme() == QLatin1String("http") ? 80
+                                                                    : -1;
+    if (api.port() != -1 && api.port() != defaultPort)
+        site.setPort(api.port());
+    return site.toString(QUrl::FullyEncoded);
+}
+
+QString AppConfig::webAppUrl()
+{
+    return webAppUrlOf(apiBaseUrl());
+}
+
+QString AppConfig::privacyPolicyUrl()
+{
+    return QString::fromUtf8(WB_PRIVACY_POLICY_URL);
+}
+
+QString AppConfig::supportEmail()
+{
+    return QString::fromUtf8(WB_SUPPORT_EMAIL);
+}
+
+QString AppConfig::productSiteUrl()
+{
+    return QString::fromUtf8(WB_PRODUCT_SITE_URL);
+}
+
+QStringList AppConfig::applyCommandLine(const QStringList& arguments)
+{
+    QStringList rest;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments.at(i);
+        if (i > 0 && arg == kApiUrlOption) {
+            if (i + 1 < arguments.size())
+                commandLineBase() = normalizedBase(arguments.at(++i));
+            continue;
+        }
+        if (i > 0 && arg.startsWith(kApiUrlOption + QLatin1Char('='))) {
+            commandLineBase() = normalizedBase(arg.mid(kApiUrlOption.size() + 1));
+            continue;
+        }
+        rest.append(arg);
+    }
+    return rest;
+}
+
+void AppConfig::resetOverride()
+{
+    commandLineBase().reset();
+}
+
+} // namespace wb

@@ -1,0 +1,672 @@
+#include "data/account_api.h"
+#include "data/api.h"
+#include "models/errors.h"
+#include "support/coro.h"
+#include "support/fake_clock.h"
+#include "support/fake_service.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <stdexcept>
+
+using namespace wb;
+using wb::test::await;
+using wb::test::FakeAnswer;
+using wb::test::FakeRequest;
+using wb::test::FakeService;
+
+namespace {
+
+// Pins the local time zone so "tz" has a known value. POSIX zones count west as positive.
+class ScopedTimeZone
+{
+public:
+    explicit ScopedTimeZone(const char* tz) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
+    {
+        qputenv("TZ", tz);
+        tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+QString qs(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+class ApiTest : public ::testing::Test
+{
+protected:
+    FakeService service;
+    Api api{service.baseUrl()};
+    AccountApi account{api};
+
+    FakeRequest onlyRequest()
+    {
+        const auto all = service.requests();
+        EXPECT_EQ(all.size(), 1u);
+        return all.empty() ? FakeRequest{} : all.front();
+    }
+
+    ApiException failureOf(QCoro::Task<std::optional<Json>> task)
+    {
+        try {
+            await(std::move(task));
+        } catch (const ApiException& e) {
+            return e;
+        }
+        ADD_FAILURE() << "no ApiException";
+        return ApiException(-1, {});
+    }
+};
+
+// ----- Every endpoint: the exact request and how the answer is read --------------------------------------
+
+using Invoke = std::function<QCoro::Task<Json>(Api&, AccountApi&)>;
+
+struct EndpointCase
+{
+    const char* name;
+    Invoke invoke;
+    std::string method;
+    std::string path;
+    std::string query;       // raw; empty means no query at all
+    std::string body;        // raw bytes as sent
+    std::string contentType; // empty: no Content-Type header
+    FakeAnswer answer;
+    Json expected;                   // what the operation returns; null for operations that do not read the answer
+    std::string reportPassword = {}; // expected "X-Report-Password", empty: absent
+};
+
+// Wraps operations without a result so every case has the same shape.
+template <typename F> Invoke noResult(F f)
+{
+    return [f](Api& a, AccountApi& acc) -> QCoro::Task<Json> {
+        auto pending = f(a, acc);
+        co_await std::move(pending);
+        co_return Json();
+    };
+}
+
+const Json kObject = Json::parse(R"({"id":5,"name":"Ann","nested":{"a":[1,2]}})");
+const Json kList = Json::parse(R"([{"id":1},{"id":2,"label":"x"}])");
+const std::string kJson = "application/json";
+const QDate kFrom(2024, 1, 5);
+const QDate kTo(2024, 2, 29);
+const char* const kCode = "a/b c'(x)*!~-_.é?#&";
+const std::string kCodeEncoded = "a%2Fb%20c'(x)*!~-_.%C3%A9%3F%23%26";
+
+std::vector<EndpointCase> endpointCases()
+{
+    std::vector<EndpointCase> cases;
+    const auto obj = FakeAnswer::json(kObject);
+    const auto list = FakeAnswer::json(kList);
+    const auto ignored = FakeAnswer::json(Json::parse(R"({"ok":true})"));
+
+    cases.push_back({"login", [](Api& a, AccountApi&) { return a.login(qs("ann"), qs("p\"w é")); }, "POST",
+                     "/auth/login", "", R"({"username":"ann","password":"p\"w é"})", kJson, obj, kObject});
+    cases.push_back({"logout", noResult([](Api& a, AccountApi&) { return a.logout(); }), "POST", "/auth/logout", "", "",
+                     kJson, ignored, Json()});
+    cases.push_back({"me", [](Api& a, AccountApi&) { return a.me(); }, "GET", "/auth/me", "", "", "", obj, kObject});
+    cases.push_back({"setLocale", noResult([](Api& a, AccountApi&) { return a.setLocale(qs("en")); }), "PATCH",
+                     "/auth/me", "", R"({"locale":"en"})", kJson, ignored, Json()});
+    cases.push_back(
+        {"sync",
+         [](Api& a, AccountApi&) {
+             SyncOp op;
+             op.seq = 7;
+             op.type = qs("task.update");
+             op.clientTs = Instant::parse(qs("2026-03-01T08:00:00.123456Z"));
+             op.payload = Json::parse(R"({"uuid":"u-1","title":"T"})");
+             return a.sync(qs("client-1"), {op});
+         },
+         "POST", "/sync", "",
+         R"({"client_id":"client-1","sent_at":"2026-03-02T09:00:00.000Z","ops":[{"seq":7,"type":"task.update","client_ts":"2026-03-01T08:00:00.123456Z","payload":{"uuid":"u-1","title":"T"}}]})",
+         kJson, obj, kObject});
+    cases.push_back(
+        {"getReports all filters",
+         [](Api& a, AccountApi&) {
+             return a.getReports({.from = kFrom,
+                                  .to = kTo,
+                                  .includePaid = true,
+                                  .employerIds = {3, 11},
+                                  .projectUuids = {qs("p-1"), qs("p 2")}});
+         },
+         "GET", "/reports",
+         "include_paid=true&employer_ids=3%2C11&project_uuids=p-1%2Cp%202&from=2024-01-05&to=2024-02-29&tz=330", "", "",
+         obj, kObject});
+    cases.push_back({"getReports plain", [](Api& a, AccountApi&) { return a.getReports({.from = kFrom, .to = kTo}); },
+                     "GET", "/reports", "from=2024-01-05&to=2024-02-29&tz=330", "", "", obj, kObject});
+    cases.push_back({"markTasksPaid",
+                     [](Api& a, AccountApi&) -> QCoro::Task<Json> {
+                         auto pending = a.markTasksPaid({4, 5}, true);
+                         co_return Json(co_await std::move(pending));
+                     },
+                     "POST", "/reports/paid", "", R"({"task_ids":[4,5],"paid":true})", kJson,
+                     FakeAnswer::json(Json::parse(R"({"updated":3.0})")), Json(3)});
+    cases.push_back({"getReportLinks", [](Api& a, AccountApi&) { return a.getReportLinks(); }, "GET", "/report-links",
+                     "", "", "", list, kList});
+    cases.push_back({"createReportLink", [](Api& a, AccountApi&) { return a.createReportLink(9); }, "POST",
+                     "/report-links", "", R"({"employer_id":9,"label":""})", kJson, obj, kObject});
+    cases.push_back({"deleteReportLink", noResult([](Api& a, AccountApi&) { return a.deleteReportLink(12); }), "DELETE",
+                     "/report-links/12", "", "", "", FakeAnswer::empty(), Json()});
+    cases.push_back({"regenerateReportLinkPassword",
+                     [](Api& a, AccountApi&) { return a.regenerateReportLinkPassword(12); }, "POST",
+                     "/report-links/12/regenerate-password", "", "", kJson, obj, kObject});
+
+    cases.push_back(
+        {"register",
+         noResult([](Api&, AccountApi& acc) { return acc.registerAccount(qs("a@b.c"), qs("pw"), qs("ru")); }), "POST",
+         "/auth/register", "", R"({"email":"a@b.c","password":"pw","locale":"ru"})", kJson, ignored, Json()});
+    cases.push_back({"verifyEmail", [](Api&, AccountApi& acc) { return acc.verifyEmail(qs("vt")); }, "POST",
+                     "/auth/verify-email", "", R"({"token":"vt"})", kJson, obj, kObject});
+    cases.push_back({"forgotPassword",
+                     noResult([](Api&, AccountApi& acc) { return acc.forgotPassword(qs("a@b.c"), qs("fr")); }), "POST",
+                     "/auth/password/forgot", "", R"({"email":"a@b.c","locale":"fr"})", kJson, FakeAnswer::empty(),
+                     Json()});
+    cases.push_back({"resetPassword", [](Api&, AccountApi& acc) { return acc.resetPassword(qs("rt"), qs("new")); },
+                     "POST", "/auth/password/reset", "", R"({"token":"rt","password":"new"})", kJson, obj, kObject});
+    cases.push_back({"resendVerification",
+                     noResult([](Api&, AccountApi& acc) { return acc.resendVerification(qs("a@b.c"), qs("it")); }),
+                     "POST", "/auth/resend-verification", "", R"({"email":"a@b.c","locale":"it"})", kJson, ignored,
+                     Json()});
+    cases.push_back({"updateProfile",
+                     [](Api&, AccountApi& acc) {
+                         return acc.updateProfile(qs("Анна Ш."), Json::parse(R"({"inn":"77","bank_name":"Банк"})"));
+                     },
+                     "PATCH", "/auth/me", "", R"({"full_name":"Анна Ш.","requisites":{"inn":"77","bank_name":"Банк"}})",
+                     kJson, obj, kObject});
+    cases.push_back(
+        {"uploadAvatar",
+         [](Api&, AccountApi& acc) { return acc.uploadAvatar(QByteArray("\x89PNG\r\n\x00\x01", 8), qs("image/png")); },
+         "PUT", "/auth/me/avatar", "", std::string("\x89PNG\r\n\x00\x01", 8), "image/png", obj, kObject});
+    cases.push_back({"deleteAvatar", [](Api&, AccountApi& acc) { return acc.deleteAvatar(); }, "DELETE",
+                     "/auth/me/avatar", "", "", "", obj, kObject});
+    cases.push_back({"deleteAccount", noResult([](Api&, AccountApi& acc) { return acc.deleteAccount(qs("pw")); }),
+                     "POST", "/auth/me/delete", "", R"({"password":"pw"})", kJson, FakeAnswer::empty(), Json()});
+    cases.push_back({"employers", [](Api&, AccountApi& acc) { return acc.employers(); }, "GET", "/employers", "", "",
+                     "", list, kList});
+    cases.push_back({"documents", [](Api&, AccountApi& acc) { return acc.documents(); }, "GET", "/documents", "", "",
+                     "", list, kList});
+    cases.push_back(
+        {"createDocument",
+         [](Api&, AccountApi& acc) {
+             return acc.createDocument({.kind = qs("act"),
+                                        .format = qs("ru"),
+                                        .employerId = 9,
+                                        .from = QDate(2024, 1, 1),
+                                        .to = QDate(2024, 1, 31),
+                                        .currency = qs("RUB"),
+                                        .includePaid = false});
+         },
+         "POST", "/documents", "",
+         R"({"kind":"act","format":"ru","employer_id":9,"from":"2024-01-01","to":"2024-01-31","tz":330,"currency":"RUB","include_paid":false})",
+         kJson, obj, kObject});
+    cases.push_back({"documentRequirements",
+                     [](Api&, AccountApi& acc) { return acc.documentRequirements(9, qs("en")); }, "GET",
+                     "/documents/requirements", "employer_id=9&format=en", "", "", obj, kObject});
+    cases.push_back({"deleteDocument", noResult([](Api&, AccountApi& acc) { return acc.deleteDocument(5); }), "DELETE",
+                     "/documents/5", "", "", "", ignored, Json()});
+    cases.push_back(
+        {"updateEmployerRequisites",
+         [](Api&, AccountApi& acc) { return acc.updateEmployerRequisites(9, Json::parse(R"({"inn":"1","kpp":"2"})")); },
+         "PATCH", "/employers/9", "", R"({"requisites":{"inn":"1","kpp":"2"}})", kJson, obj, kObject});
+    cases.push_back({"publicReport",
+                     [](Api&, AccountApi& acc) { return acc.publicReport(qs(kCode), qs("s3cret"), kFrom, kTo); }, "GET",
+                     "/public/report/" + kCodeEncoded, "from=2024-01-05&to=2024-02-29&tz=330", "", "", obj, kObject,
+                     "s3cret"});
+    cases.push_back({"rejectPublicTask", noResult([](Api&, AccountApi& acc) {
+                         return acc.rejectPublicTask(qs(kCode), qs("s3cret"), 77, qs("redo"));
+                     }),
+                     "POST", "/public/report/" + kCodeEncoded + "/tasks/77/reject", "", R"({"comment":"redo"})", kJson,
+                     FakeAnswer::empty(), Json(), "s3cret"});
+    cases.push_back({"survey", [](Api&, AccountApi& acc) { return acc.survey(); }, "GET", "/public/survey", "", "", "",
+                     obj, kObject});
+    cases.push_back({"submitSurvey", noResult([](Api&, AccountApi& acc) {
+                         return acc.submitSurvey(Json::parse(R"({"role":"dev","answers":{"b":1,"a":null}})"));
+                     }),
+                     "POST", "/public/survey", "", R"({"role":"dev","answers":{"b":1,"a":null}})", kJson, ignored,
+                     Json()});
+    cases.push_back({"surveyResults", [](Api&, AccountApi& acc) { return acc.surveyResults(); }, "GET",
+                     "/survey/results", "", "", "", obj, kObject});
+    cases.push_back({"deleteSurveyResponse",
+                     noResult([](Api&, AccountApi& acc) { return acc.deleteSurveyResponse(3); }), "DELETE",
+                     "/survey/responses/3", "", "", "", FakeAnswer::empty(), Json()});
+    cases.push_back({"ad", [](Api&, AccountApi& acc) { return acc.ad(qs("interstitial"), qs("zh")); }, "GET", "/ads",
+                     "placement=interstitial&platform=macos&locale=zh", "", "", obj, kObject});
+    cases.push_back({"adEvent", noResult([](Api&, AccountApi& acc) { return acc.adEvent(4, qs("click")); }), "POST",
+                     "/ads/4/click", "", "", kJson, ignored, Json()});
+    cases.push_back({"adminStats", [](Api&, AccountApi& acc) { return acc.adminStats(); }, "GET", "/admin/stats", "",
+                     "", "", obj, kObject});
+    cases.push_back({"adminUsers empty search", [](Api&, AccountApi& acc) { return acc.adminUsers(50, QString()); },
+                     "GET", "/admin/users", "q=&offset=50&limit=50", "", "", obj, kObject});
+    cases.push_back({"adminUsers search", [](Api&, AccountApi& acc) { return acc.adminUsers(0, qs(" a+b&c=д")); },
+                     "GET", "/admin/users", "q=%20a%2Bb%26c%3D%D0%B4&offset=0&limit=50", "", "", obj, kObject});
+    cases.push_back({"adminPatchUser",
+                     [](Api&, AccountApi& acc) { return acc.adminPatchUser(8, Json::parse(R"({"is_admin":true})")); },
+                     "PATCH", "/admin/users/8", "", R"({"is_admin":true})", kJson, obj, kObject});
+    cases.push_back({"adminDeleteUser", noResult([](Api&, AccountApi& acc) { return acc.adminDeleteUser(8); }),
+                     "DELETE", "/admin/users/8", "", "", "", ignored, Json()});
+    cases.push_back({"adminAds", [](Api&, AccountApi& acc) { return acc.adminAds(); }, "GET", "/admin/ads", "", "", "",
+                     list, kList});
+    cases.push_back({"adminSaveAd new",
+                     [](Api&, AccountApi& acc) {
+                         return acc.adminSaveAd(std::nullopt, Json::parse(R"({"title":"T","active":true})"));
+                     },
+                     "POST", "/admin/ads", "", R"({"title":"T","active":true})", kJson, obj, kObject});
+    cases.push_back({"adminSaveAd existing",
+                     [](Api&, AccountApi& acc) { return acc.adminSaveAd(6, Json::parse(R"({"title":"T"})")); }, "PUT",
+                     "/admin/ads/6", "", R"({"title":"T"})", kJson, obj, kObject});
+    cases.push_back({"adminDeleteAd", noResult([](Api&, AccountApi& acc) { return acc.adminDeleteAd(6); }), "DELETE",
+                     "/admin/ads/6", "", "", "", FakeAnswer::empty(), Json()});
+    return cases;
+}
+
+TEST_F(ApiTest, EveryEndpointSendsItsExactRequestAndReadsItsAnswer)
+{
+    ScopedTimeZone zone("UTC-05:30"); // +330 minutes
+    test::FakeClock clock;
+    for (const EndpointCase& c : endpointCases()) {
+        SCOPED_TRACE(c.name);
+        service.clearRequests();
+        service.on(c.method, c.path, c.answer);
+        api.setToken(qs("tok-123"));
+
+        try {
+            const Json result = await(c.invoke(api, account));
+            EXPECT_EQ(result, c.expected);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "failed: " << e.what();
+        }
+
+        const FakeRequest r = onlyRequest();
+        EXPECT_EQ(r.method, c.method);
+        EXPECT_EQ(r.target.rfind("/api/", 0), 0u) << r.target;
+        EXPECT_EQ(r.path, c.path);
+        EXPECT_EQ(r.hasQuery, !c.query.empty());
+        EXPECT_EQ(r.query, c.query);
+        EXPECT_EQ(r.body, c.body);
+        EXPECT_EQ(r.header("Authorization"), "Bearer tok-123");
+        EXPECT_EQ(r.headers.count("Authorization"), 1u);
+        EXPECT_EQ(r.hasHeader("Content-Type"), !c.contentType.empty());
+        EXPECT_EQ(r.header("Content-Type"), c.contentType);
+        EXPECT_EQ(r.header("X-Report-Password"), c.reportPassword);
+        EXPECT_EQ(r.hasHeader("Cookie"), false);
+    }
+}
+
+TEST_F(ApiTest, AnAnswerOfTheWrongKindIsATypeError)
+{
+    struct KindCase
+    {
+        const char* name;
+        Invoke invoke;
+        std::string method;
+        std::string path;
+        FakeAnswer answer;
+    };
+    const auto listAnswer = FakeAnswer::json(Json::array({Json::object()}));
+    const std::vector<KindCase> cases = {
+        {"object wanted, list given", [](Api& a, AccountApi&) { return a.me(); }, "GET", "/auth/me", listAnswer},
+        {"object wanted, text given", [](Api& a, AccountApi&) { return a.sync(qs("c"), {}); }, "POST", "/sync",
+         FakeAnswer::json(Json("ok"))},
+        {"object wanted, empty body", [](Api&, AccountApi& acc) { return acc.survey(); }, "GET", "/public/survey",
+         FakeAnswer::empty()},
+        {"object wanted, null", [](Api&, AccountApi& acc) { return acc.adminStats(); }, "GET", "/admin/stats",
+         FakeAnswer::json(Json(nullptr))},
+        {"session wanted, list given", [](Api& a, AccountApi&) { return a.login(qs("u"), qs("p")); }, "POST",
+         "/auth/login", listAnswer},
+        {"token of the wrong kind", [](Api& a, AccountApi&) { return a.login(qs("u"), qs("p")); }, "POST",
+         "/auth/login", FakeAnswer::json(Json::parse(R"({"token":42})"))},
+        {"list wanted, object given", [](Api&, AccountApi& acc) { return acc.employers(); }, "GET", "/employers",
+         FakeAnswer::json(Json::object())},
+        {"list of objects wanted, numbers given", [](Api& a, AccountApi&) { return a.getReportLinks(); }, "GET",
+         "/report-links", FakeAnswer::json(Json::parse("[{\"id\":1},2]"))},
+        {"list wanted, empty body", [](Api&, AccountApi& acc) { return acc.adminAds(); }, "GET", "/admin/ads",
+         FakeAnswer::empty(200)},
+        {"count wanted, text given",
+         [](Api& a, AccountApi&) -> QCoro::Task<Json> {
+             auto pending = a.markTasksPaid({1}, false);
+             co_return Json(co_await std::move(pending));
+         },
+         "POST", "/reports/paid", FakeAnswer::json(Json::parse(R"({"updated":"3"})"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.on(c.method, c.path, c.answer);
+        EXPECT_THROW(await(c.invoke(api, account)), TypeError);
+    }
+}
+
+TEST_F(ApiTest, MarkTasksPaidTruncatesTheCountAndReadsAMissingOneAsZero)
+{
+    const struct
+    {
+        const char* answer;
+        std::int64_t count;
+    } cases[] = {{"{}", 0},
+                 {R"({"updated":null})", 0},
+                 {R"({"updated":3.0})", 3},
+                 {R"({"updated":3.9})", 3},
+                 {R"({"updated":12})", 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        service.on("POST", "/reports/paid", FakeAnswer::json(Json::parse(c.answer)));
+        EXPECT_EQ(await(api.markTasksPaid({1, 2}, false)), c.count);
+    }
+    EXPECT_EQ(service.lastRequest()->body, R"({"task_ids":[1,2],"paid":false})");
+}
+
+TEST_F(ApiTest, LocalOffsetIsInWholeMinutesTruncatedTowardZero)
+{
+    const struct
+    {
+        const char* zone;
+        int minutes;
+    } cases[] = {{"UTC0", 0}, {"UTC-03", 180}, {"UTC+05", -300}, {"UTC-05:45:30", 345}, {"UTC+03:30:30", -210}};
+    for (const auto& c : cases) {
+        ScopedTimeZone zone(c.zone);
+        EXPECT_EQ(apiwire::localUtcOffsetMinutes(), c.minutes) << c.zone;
+    }
+}
+
+// ----- Sign-in token ---------------------------------------------------------------------------------------
+
+TEST_F(ApiTest, LoginTakesTheTokenOfTheAnswerAtOnce)
+{
+    const struct
+    {
+        const char* answer;
+        std::optional<QString> token;
+    } cases[] = {{R"({"token":"T2","id":1,"username":"ann","locale":null})", qs("T2")},
+                 {R"({"id":1,"username":"ann"})", std::nullopt},
+                 {R"({"token":null,"id":1})", std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        api.setToken(qs("old"));
+        service.on("POST", "/auth/login", FakeAnswer::json(Json::parse(c.answer)));
+        const Json session = await(api.login(qs("ann"), qs("pw")));
+        EXPECT_EQ(session, Json::parse(c.answer));
+        EXPECT_EQ(api.token(), c.token);
+    }
+    // The next request already carries the new token.
+    api.setToken(std::nullopt);
+    service.on("POST", "/auth/login", FakeAnswer::json(Json::parse(R"({"token":"T3"})")));
+    service.on("GET", "/auth/me", FakeAnswer::json(kObject));
+    await(api.login(qs("ann"), qs("pw")));
+    await(api.me());
+    EXPECT_EQ(service.lastRequest()->header("Authorization"), "Bearer T3");
+}
+
+TEST_F(ApiTest, LogoutClearsTheTokenEvenWhenItFails)
+{
+    api.setToken(qs("tok"));
+    service.on("POST", "/auth/logout", FakeAnswer::text(500, "boom"));
+    try {
+        await(api.logout());
+        FAIL() << "logout should pass the failure on";
+    } catch (const ApiException& e) {
+        EXPECT_EQ(e.status, 500);
+    }
+    EXPECT_EQ(api.token(), std::nullopt);
+    EXPECT_EQ(service.lastRequest()->header("Authorization"), "Bearer tok");
+
+    api.setToken(qs("tok"));
+    service.on("POST", "/auth/logout", FakeAnswer::empty());
+    await(api.logout());
+    EXPECT_EQ(api.token(), std::nullopt);
+}
+
+TEST_F(ApiTest, NoAuthorizationWithoutANonEmptyToken)
+{
+    service.on("GET", "/auth/me", FakeAnswer::json(kObject));
+    for (const std::optional<QString>& token : {std::optional<QString>(), std::optional<QString>(QString())}) {
+        service.clearRequests();
+        api.setToken(token);
+        await(api.me());
+        EXPECT_FALSE(onlyRequest().hasHeader("Authorization"));
+        EXPECT_TRUE(api._headers(false).isEmpty());
+    }
+    EXPECT_EQ(api._headers(true), (ApiHeaders{{qs("Content-Type"), qs("application/json")}}));
+}
+
+// ----- The request routine --------------------------------------------------------------------------------
+
+TEST_F(ApiTest, DeleteSendsOnlyTheAuthorization)
+{
+    api.setToken(qs("tok"));
+    service.on("DELETE", "/things/1", FakeAnswer::empty());
+    const auto answer = await(api.call(qs("DELETE"), qs("/things/1"),
+                                       {.body = Json::object({{"a", 1}}),
+                                        .headers = {{qs("X-Report-Password"), qs("pw")}, {qs("X-Other"), qs("1")}}}));
+    EXPECT_EQ(answer, std::nullopt);
+    const FakeRequest r = onlyRequest();
+    EXPECT_EQ(r.header("Authorization"), "Bearer tok");
+    EXPECT_FALSE(r.hasHeader("X-Report-Password"));
+    EXPECT_FALSE(r.hasHeader("X-Other"));
+    EXPECT_FALSE(r.hasHeader("Content-Type"));
+    EXPECT_EQ(r.body, "");
+}
+
+TEST_F(ApiTest, ExtraHeadersGoOverTheBaseHeaders)
+{
+    api.setToken(qs("tok"));
+    service.on("PUT", "/x", FakeAnswer::empty());
+    await(api.call(qs("PUT"), qs("/x"),
+                   {.body = Json::object({{"a", 1}}),
+                    .headers = {{qs("content-type"), qs("text/plain")}, {qs("X-Extra"), qs("e")}}}));
+    const FakeRequest r = onlyRequest();
+    EXPECT_EQ(r.headers.count("Content-Type"), 1u);
+    EXPECT_EQ(r.header("Content-Type"), "text/plain");
+    EXPECT_EQ(r.header("X-Extra"), "e");
+    EXPECT_EQ(r.header("Authorization"), "Bearer tok");
+    EXPECT_EQ(r.body, R"({"a":1})");
+
+    // Raw bytes: no JSON content type, the given one instead, and the bytes win over a JSON body.
+    service.clearRequests();
+    service.on("POST", "/raw", FakeAnswer::empty());
+    await(api.call(
+        qs("POST"), qs("/raw"),
+        {.body = Json::object({{"ignored", true}}), .bytes = QByteArray("abc"), .contentType = qs("text/csv")}));
+    const FakeRequest raw = onlyRequest();
+    EXPECT_EQ(raw.header("Content-Type"), "text/csv");
+    EXPECT_EQ(raw.body, "abc");
+}
+
+TEST_F(ApiTest, AHeaderValueWithALineBreakIsRefusedUnsent)
+{
+    service.on("GET", "/public/report/c", FakeAnswer::json(kObject));
+    for (const char* password : {"a\r\nX-Evil: 1", "a\nb", "a\rb"}) {
+        SCOPED_TRACE(password);
+        EXPECT_THROW(await(account.publicReport(qs("c"), qs(password), kFrom, kTo)), std::invalid_argument);
+    }
+    EXPECT_EQ(service.requestCount(), 0u);
+}
+
+TEST_F(ApiTest, AnEmptyQueryLeavesTheAddressWithoutOne)
+{
+    service.on("GET", "/q", FakeAnswer::empty());
+    await(api.call(qs("GET"), qs("/q"), {.query = {}}));
+    const FakeRequest r = onlyRequest();
+    EXPECT_FALSE(r.hasQuery);
+    EXPECT_EQ(r.target, "/api/q");
+}
+
+TEST_F(ApiTest, AnUnsupportedMethodIsAnArgumentError)
+{
+    try {
+        await(api.call(qs("HEAD"), qs("/x")));
+        FAIL() << "no error";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "Unsupported method HEAD");
+    }
+    EXPECT_EQ(service.requestCount(), 0u);
+}
+
+TEST_F(ApiTest, SuccessfulAnswersAreReadAsJsonOrNone)
+{
+    const struct
+    {
+        const char* name;
+        FakeAnswer answer;
+        std::optional<Json> expected;
+    } cases[] = {
+        {"204", FakeAnswer::empty(204), std::nullopt},
+        {"empty 200", FakeAnswer::empty(200), std::nullopt},
+        {"object", FakeAnswer::json(kObject), kObject},
+        {"list", FakeAnswer::json(kList), kList},
+        {"text", FakeAnswer::text(200, "\"héllo\""), Json("héllo")},
+        {"number", FakeAnswer::text(201, "2.5"), Json(2.5)},
+        {"null", FakeAnswer::text(200, "null"), Json(nullptr)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.on("GET", "/r", c.answer);
+        EXPECT_EQ(await(api.call(qs("GET"), qs("/r"))), c.expected);
+    }
+}
+
+TEST_F(ApiTest, ASuccessfulAnswerThatIsNotJsonIsAFormatError)
+{
+    const struct
+    {
+        const char* name;
+        std::string body;
+    } cases[] = {{"html", "<html>ok</html>"}, {"truncated json", "{\"a\":"}, {"invalid utf-8", "\"\xff\xfe\""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.on("GET", "/r", FakeAnswer::text(200, c.body, "application/json"));
+        EXPECT_THROW(await(api.call(qs("GET"), qs("/r"))), FormatError);
+    }
+}
+
+TEST_F(ApiTest, ErrorAnswersCarryStatusBodyJsonAndCode)
+{
+    const struct
+    {
+        const char* name;
+        int status;
+        std::string body;
+        bool isObject;
+        std::optional<QString> code;
+    } cases[] = {
+        {"html 500", 500, "<html><body>Internal Server Error</body></html>", false, std::nullopt},
+        {"code at the top", 409, R"({"code":"email_taken"})", true, qs("email_taken")},
+        {"code inside detail", 400, R"({"detail":{"code":"requisites_missing","missing_user":["inn"]}})", true,
+         qs("requisites_missing")},
+        {"top code wins over detail", 400, R"({"code":"a","detail":{"code":"b"}})", true, qs("a")},
+        {"number code falls back to detail", 400, R"({"code":5,"detail":{"code":"b"}})", true, qs("b")},
+        {"detail is text", 401, R"({"detail":"Invalid credentials"})", true, std::nullopt},
+        {"code is a number", 429, R"({"code":42})", true, std::nullopt},
+        {"json list", 422, R"([{"code":"x"}])", false, std::nullopt},
+        {"empty body", 404, "", false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.on("GET", "/e", FakeAnswer::text(c.status, c.body, "application/json"));
+        const ApiException e = failureOf(api.call(qs("GET"), qs("/e")));
+        EXPECT_EQ(e.status, c.status);
+        EXPECT_EQ(e.body, QString::fromStdString(c.body));
+        EXPECT_EQ(e.json().has_value(), c.isObject);
+        if (c.isObject) {
+            EXPECT_EQ(*e.json(), Json::parse(c.body));
+        }
+        EXPECT_EQ(e.code(), c.code);
+        EXPECT_EQ(std::string(e.what()), "ApiException(" + std::to_string(c.status) + "): " + c.body);
+        EXPECT_EQ(e.text(), QString::fromUtf8(e.what()));
+    }
+}
+
+// ----- No answer ------------------------------------------------------------------------------------------
+
+TEST_F(ApiTest, AnUnreachableServerIsStatusZero)
+{
+    QString deadUrl;
+    {
+        FakeService gone;
+        deadUrl = gone.baseUrl();
+    }
+    Api dead(deadUrl);
+    dead.setToken(qs("secret-token"));
+    const ApiException e = failureOf(dead.call(qs("GET"), qs("/auth/me")));
+    EXPECT_EQ(e.status, 0);
+    EXPECT_TRUE(e.body.startsWith(qs("Network error: "))) << e.body.toStdString();
+    EXPECT_GT(e.body.size(), qs("Network error: ").size());
+    EXPECT_FALSE(QString::fromUtf8(e.what()).contains(qs("secret-token")));
+    EXPECT_FALSE(await(dead.health()));
+}
+
+TEST_F(ApiTest, AConnectionDroppedMidBodyIsStatusZero)
+{
+    FakeAnswer cut = FakeAnswer::json(kObject);
+    cut.dropAfter = 5;
+    service.on("GET", "/cut", cut);
+    const ApiException e = failureOf(api.call(qs("GET"), qs("/cut")));
+    EXPECT_EQ(e.status, 0);
+    EXPECT_TRUE(e.body.startsWith(qs("Network error: "))) << e.body.toStdString();
+}
+
+TEST_F(ApiTest, AStalledServerFailsAfterTheTransferTimeout)
+{
+    EXPECT_EQ(api.transferTimeout(), Api::kDefaultTransferTimeoutMs);
+    api.setTransferTimeout(200);
+    FakeAnswer stall;
+    stall.stall = true;
+    service.on("POST", "/sync", stall);
+    const ApiException e = failureOf(api.call(qs("POST"), qs("/sync"), {.body = Json::object()}));
+    EXPECT_EQ(e.status, 0);
+    EXPECT_TRUE(e.body.startsWith(qs("Network error: "))) << e.body.toStdString();
+}
+
+TEST_F(ApiTest, HealthIsTrueOnlyForAReadableSuccess)
+{
+    const struct
+    {
+        const char* name;
+        FakeAnswer answer;
+        bool healthy;
+    } cases[] = {
+        {"empty 200", FakeAnswer::empty(200), true},
+        {"json 200", FakeAnswer::json(Json::parse(R"({"status":"ok"})")), true},
+        {"503", FakeAnswer::text(503, "down"), false},
+        {"not json", FakeAnswer::text(200, "OK"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.on("GET", "/health", c.answer);
+        EXPECT_EQ(await(api.health()), c.healthy);
+    }
+    EXPECT_EQ(service.lastRequest()->method, "GET");
+}
+
+// ----- What the sync engine builds itself ----------------------------------------------------------------
+
+TEST_F(ApiTest, AuthorizedRequestCarriesOnlyTheAuthorization)
+{
+    api.setToken(qs("tok"));
+    const QNetworkRequest request =
+        api.authorizedRequest(qs("/sync/pull"), {{qs("since"), qs("2026-01-01T00:00:00.000Z")}});
+    EXPECT_EQ(request.url().toString(QUrl::FullyEncoded),
+              service.baseUrl() + qs("/sync/pull?since=2026-01-01T00%3A00%3A00.000Z"));
+    EXPECT_EQ(request.rawHeaderList(), (QList<QByteArray>{"Authorization"}));
+    EXPECT_EQ(request.rawHeader("Authorization"), "Bearer tok");
+    api.setToken(QString());
+    EXPECT_TRUE(api.authorizedRequest(qs("/sync/events")).rawHeaderList().isEmpty());
+    EXPECT_NE(api.networkManager(), nullptr);
+}
+
+} // namespace

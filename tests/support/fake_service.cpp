@@ -1,0 +1,317 @@
+#include "support/fake_service.h"
+
+#include <stdexcept>
+
+namespace wb::test {
+namespace {
+
+const std::string kPrefix = "/api";
+// httplib matches routes against the decoded path; this matches every path, line breaks included.
+const char* const kAnyPath = R"([\s\S]*)";
+const auto kStreamPoll = std::chrono::milliseconds(20);
+
+} // namespace
+
+std::string FakeRequest::header(const std::string& name) const
+{
+    const auto it = headers.find(name);
+    return it == headers.end() ? std::string() : it->second;
+}
+
+// ----- FakeStream ----------------------------------------------------------------------------------------
+
+void FakeStream::add(Item item)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_items.push_back(std::move(item));
+    }
+    m_cv.notify_all();
+}
+
+void FakeStream::push(std::string chunk)
+{
+    add({Kind::Chunk, std::move(chunk)});
+}
+
+void FakeStream::end()
+{
+    add({Kind::End, {}});
+}
+
+void FakeStream::cut()
+{
+    add({Kind::Cut, {}});
+}
+
+int FakeStream::connections() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_connections;
+}
+
+int FakeStream::chunksSent() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_sent;
+}
+
+void FakeStream::connected()
+{
+    std::lock_guard lock(m_mutex);
+    ++m_connections;
+}
+
+void FakeStream::sent()
+{
+    std::lock_guard lock(m_mutex);
+    ++m_sent;
+}
+
+std::optional<FakeStream::Item> FakeStream::next(std::chrono::milliseconds wait)
+{
+    std::unique_lock lock(m_mutex);
+    m_cv.wait_for(lock, wait, [&] { return !m_items.empty(); });
+    if (m_items.empty())
+        return std::nullopt;
+    Item item = std::move(m_items.front());
+    m_items.pop_front();
+    return item;
+}
+
+// ----- FakeAnswer ----------------------------------------------------------------------------------------
+
+FakeAnswer FakeAnswer::json(const Json& value, int status)
+{
+    FakeAnswer a;
+    a.status = status;
+    a.body = value.dump();
+    return a;
+}
+
+FakeAnswer FakeAnswer::text(int status, std::string body, std::string contentType)
+{
+    FakeAnswer a;
+    a.status = status;
+    a.body = std::move(body);
+    a.contentType = std::move(contentType);
+    return a;
+}
+
+FakeAnswer FakeAnswer::empty(int status)
+{
+    FakeAnswer a;
+    a.status = status;
+    return a;
+}
+
+// ----- FakeService ---------------------------------------------------------------------------------------
+
+FakeService::FakeService()
+{
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
+    m_server.Get(kAnyPath, handler);
+    m_server.Post(kAnyPath, handler);
+    m_server.Put(kAnyPath, handler);
+    m_server.Patch(kAnyPath, handler);
+    m_server.Delete(kAnyPath, handler);
+    m_server.Options(kAnyPath, handler);
+
+    // One request per connection: an idle kept-alive connection would hold stop() for its whole time-out.
+    m_server.set_keep_alive_max_count(1);
+    m_port = m_server.bind_to_any_port("127.0.0.1");
+    if (m_port <= 0)
+        throw std::runtime_error("FakeService: cannot bind to 127.0.0.1");
+    m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    while (!m_server.is_running())
+        std::this_thread::yield();
+}
+
+FakeService::~FakeService()
+{
+    stop();
+}
+
+QString FakeService::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:") + QString::number(m_port) + QString::fromStdString(kPrefix);
+}
+
+void FakeService::on(const std::string& method, const std::string& path, FakeAnswer answer)
+{
+    on(method, path, Handler([answer = std::move(answer)](const FakeRequest&) { return answer; }));
+}
+
+void FakeService::on(const std::string& method, const std::string& path, Handler handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_routes[{method, path}] = std::move(handler);
+}
+
+void FakeService::setFallback(Handler handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_fallback = std::move(handler);
+}
+
+std::shared_ptr<FakeStream> FakeService::streamOn(const std::string& path)
+{
+    auto stream = std::make_shared<FakeStream>();
+    FakeAnswer answer;
+    answer.contentType = "text/event-stream";
+    answer.stream = stream;
+    on("GET", path, std::move(answer));
+    return stream;
+}
+
+std::vector<FakeRequest> FakeService::requests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+std::vector<FakeRequest> FakeService::requestsTo(const std::string& method, const std::string& path) const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<FakeRequest> out;
+    for (const auto& r : m_requests) {
+        if (r.method == method && r.path == path)
+            out.push_back(r);
+    }
+    return out;
+}
+
+std::size_t FakeService::requestCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests.size();
+}
+
+std::optional<FakeRequest> FakeService::lastRequest() const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_requests.empty())
+        return std::nullopt;
+    return m_requests.back();
+}
+
+void FakeService::clearRequests()
+{
+    std::lock_guard lock(m_mutex);
+    m_requests.clear();
+}
+
+void FakeService::stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping && !m_thread.joinable())
+            return;
+        m_stopping = true;
+    }
+    m_stopCv.notify_all();
+    m_server.stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void FakeService::waitFor(std::chrono::milliseconds delay, bool untilStopped)
+{
+    std::unique_lock lock(m_mutex);
+    if (untilStopped)
+        m_stopCv.wait(lock, [this] { return m_stopping; });
+    else
+        m_stopCv.wait_for(lock, delay, [this] { return m_stopping; });
+}
+
+void FakeService::handle(const httplib::Request& req, httplib::Response& res)
+{
+    FakeRequest rec;
+    rec.method = req.method;
+    rec.target = req.target;
+    const auto mark = req.target.find('?');
+    std::string rawPath = req.target.substr(0, mark);
+    if (mark != std::string::npos) {
+        rec.hasQuery = true;
+        rec.query = req.target.substr(mark + 1);
+    }
+    const bool underPrefix = rawPath == kPrefix || rawPath.rfind(kPrefix + "/", 0) == 0;
+    rec.path = underPrefix ? rawPath.substr(kPrefix.size()) : rawPath;
+    rec.headers = req.headers;
+    rec.body = req.body;
+
+    Handler handler;
+    {
+        std::lock_guard lock(m_mutex);
+        m_requests.push_back(rec);
+        if (underPrefix) {
+            if (const auto it = m_routes.find({rec.method, rec.path}); it != m_routes.end())
+                handler = it->second;
+        }
+        if (!handler)
+            handler = m_fallback;
+    }
+
+    FakeAnswer answer = handler ? handler(rec) : FakeAnswer::json(Json::object({{"detail", "Not Found"}}), 404);
+    if (answer.stall || answer.delay.count() > 0)
+        waitFor(answer.delay, answer.stall);
+    if (answer.stall) {
+        // Stopped while stalling: leave without an answer.
+        res.set_content_provider(1, "text/plain", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+        return;
+    }
+
+    res.status = answer.status;
+    for (const auto& [name, value] : answer.headers)
+        res.set_header(name, value);
+
+    if (answer.stream) {
+        auto stream = answer.stream;
+        stream->connected();
+        res.set_chunked_content_provider(answer.contentType, [this, stream](std::size_t, httplib::DataSink& sink) {
+            for (;;) {
+                {
+                    std::lock_guard lock(m_mutex);
+                    if (m_stopping)
+                        return false;
+                }
+                // A client that left must end the provider, or stopping the server waits for it for ever.
+                if (!sink.is_writable())
+                    return false;
+                auto item = stream->next(kStreamPoll);
+                if (!item)
+                    continue;
+                switch (item->kind) {
+                case FakeStream::Kind::Chunk:
+                    if (!sink.write(item->data.data(), item->data.size()))
+                        return false;
+                    stream->sent();
+                    return true;
+                case FakeStream::Kind::End:
+                    sink.done();
+                    return true;
+                case FakeStream::Kind::Cut:
+                    return false;
+                }
+            }
+        });
+        return;
+    }
+
+    if (answer.dropAfter) {
+        const std::string body = answer.body;
+        const std::size_t sendBytes = std::min(*answer.dropAfter, body.size());
+        res.set_content_provider(body.size(), answer.contentType,
+                                 [body, sendBytes](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                     if (sendBytes > 0)
+                                         sink.write(body.data(), sendBytes);
+                                     return false;
+                                 });
+        return;
+    }
+
+    if (!answer.body.empty())
+        res.set_content(answer.body, answer.contentType);
+}
+
+} // namespace wb::test

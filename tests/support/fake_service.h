@@ -1,0 +1,157 @@
+#pragma once
+
+#include "models/json.h"
+
+#include <QString>
+
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace wb::test {
+
+// One request as the fake service received it, byte for byte.
+struct FakeRequest
+{
+    std::string method;
+    // The raw request target, e.g. "/api/public/report/a%2Fb?from=2024-01-01".
+    std::string target;
+    // The raw (still percent-encoded) path below "/api", e.g. "/public/report/a%2Fb"; the whole raw path for
+    // requests outside "/api".
+    std::string path;
+    // The raw query text after "?", empty when there is none.
+    std::string query;
+    bool hasQuery = false;
+    httplib::Headers headers;
+    std::string body;
+
+    bool hasHeader(const std::string& name) const { return headers.find(name) != headers.end(); }
+    // The first value of a header (names compare without case), empty when absent.
+    std::string header(const std::string& name) const;
+};
+
+// A text/event-stream body fed by the test. Items are taken by whichever connection of the route is open; a
+// client that connects again continues with the items that have not been sent yet. Thread-safe.
+class FakeStream
+{
+public:
+    void push(std::string chunk);
+    // Finishes the current connection's body properly.
+    void end();
+    // Drops the current connection without finishing the body.
+    void cut();
+
+    // How many connections have opened this stream so far.
+    int connections() const;
+    // How many pushed chunks have been written to a connection.
+    int chunksSent() const;
+
+private:
+    friend class FakeService;
+    enum class Kind
+    {
+        Chunk,
+        End,
+        Cut
+    };
+    struct Item
+    {
+        Kind kind;
+        std::string data;
+    };
+    void add(Item item);
+    // Waits a little for the next item; none when nothing arrived meanwhile.
+    std::optional<Item> next(std::chrono::milliseconds wait);
+    void connected();
+    void sent();
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<Item> m_items;
+    int m_connections = 0;
+    int m_sent = 0;
+};
+
+// What the fake service answers to one request.
+struct FakeAnswer
+{
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers;
+    // Waits this long before answering (cut short when the service stops).
+    std::chrono::milliseconds delay{0};
+    // Never answers; the request hangs until the client gives up or the service stops.
+    bool stall = false;
+    // Declares the full body's Content-Length, sends only this many bytes of it and closes the connection.
+    std::optional<std::size_t> dropAfter;
+    // Streams this chunk by chunk (chunked transfer) instead of `body`.
+    std::shared_ptr<FakeStream> stream;
+
+    static FakeAnswer json(const Json& value, int status = 200);
+    static FakeAnswer text(int status, std::string body, std::string contentType = "text/plain; charset=utf-8");
+    static FakeAnswer empty(int status = 204);
+};
+
+// An HTTP server on 127.0.0.1 at a free port, in its own thread, serving under "/api". Answers are scripted per
+// method and raw path (below "/api"), either as a fixed answer or as a handler function, so a test can grow it
+// into a stateful stand-in of the service; anything unscripted gets 404. Every request is recorded.
+// Started by the constructor, stopped by stop() or the destructor.
+class FakeService
+{
+public:
+    using Handler = std::function<FakeAnswer(const FakeRequest&)>;
+
+    FakeService();
+    ~FakeService();
+    FakeService(const FakeService&) = delete;
+    FakeService& operator=(const FakeService&) = delete;
+
+    int port() const { return m_port; }
+    // "http://127.0.0.1:<port>/api"
+    QString baseUrl() const;
+
+    void on(const std::string& method, const std::string& path, FakeAnswer answer);
+    void on(const std::string& method, const std::string& path, Handler handler);
+    // Answers requests that no route matches (instead of 404).
+    void setFallback(Handler handler);
+    // An event stream on GET `path`; returns the stream the test feeds.
+    std::shared_ptr<FakeStream> streamOn(const std::string& path);
+
+    std::vector<FakeRequest> requests() const;
+    std::vector<FakeRequest> requestsTo(const std::string& method, const std::string& path) const;
+    std::size_t requestCount() const;
+    std::optional<FakeRequest> lastRequest() const;
+    void clearRequests();
+
+    void stop();
+
+private:
+    void handle(const httplib::Request& req, httplib::Response& res);
+    void waitFor(std::chrono::milliseconds delay, bool untilStopped);
+
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_stopCv;
+    bool m_stopping = false;
+    std::map<std::pair<std::string, std::string>, Handler> m_routes;
+    Handler m_fallback;
+    std::vector<FakeRequest> m_requests;
+};
+
+} // namespace wb::test
