@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -14,7 +15,6 @@
 #include <optional>
 #include <stdexcept>
 
-class QNetworkReply;
 
 namespace wb {
 

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "data/app_db.h"
+#include "data/event_stream.h"
+#include "data/store.h"
+#include "models/instant.h"
+#include "platform/timer_source.h"
+
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace wb {
+
+class Api;
+
+// The synchronisation's condition as the board's banner shows it.
+struct SyncState
+{
+    bool online = true;
+    int pending = 0;
+    std::optional<QString> lastError;
+    std::optional<Instant> lastSyncAt;
+
+    struct Patch
+    {
+        std::optional<bool> online;
+        std::optional<int> pending;
+        // Given as none, it clears the error; not given, it keeps it.
+        std::optional<std::optional<QString>> lastError;
+        std::optional<Instant> lastSyncAt;
+    };
+    SyncState copyWith(const Patch& p) const;
+};
+
+// Keeps the local database and the server in step while a user is signed in: pushes the outbox, pulls what
+// changed elsewhere, downloads everything once for a fresh database, watches the server's health and keeps
+// the event stream open so another installation's change arrives within half a second.
+class SyncEngine : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kHealthIntervalMs = 15000;
+    static constexpr int kPushIntervalMs = 10000;
+    static constexpr int kPullIntervalMs = 60000;
+    static constexpr int kDebounceMs = 500;
+    static constexpr int kReconnectMs = 3000;
+    static constexpr int kBatchSize = 100;
+    static constexpr int kCursorOverlapSeconds = 300;
+    static constexpr int kNewerBySeconds = 2;
+
+    SyncEngine(Api& api, AppDb& db, Store& store, TimerSource& timers = TimerSource::system(),
+               QObject* parent = nullptr);
+    ~SyncEngine() override;
+
+    const SyncState& state() const { return m_state; }
+
+    QCoro::Task<> start();
+    QCoro::Task<> push();
+    QCoro::Task<> pullIncremental();
+    // Never throws; returns whether the download succeeded.
+    QCoro::Task<bool> bootstrapFull();
+    QCoro::Task<> startSSE(QString clientId);
+    void stopSSE();
+    void dispose();
+
+    bool started() const { return m_started; }
+    bool pushing() const { return m_pushing; }
+    bool streaming() const { return m_streaming; }
+    const QString& cachedClientId() const { return m_cachedClientId; }
+    EventStream* currentStream() const { return m_currentStream.get(); }
+
+Q_SIGNALS:
+    // Every replacement of the state, also when no field changed.
+    void stateChanged(const wb::SyncState& old, const wb::SyncState& now);
+
+private:
+    QCoro::Task<> _checkHealth();
+    QCoro::Task<> _refreshPending();
+    QCoro::Task<> _tryPushIfPending();
+    void _debouncedPull();
+    void setState(const SyncState& s);
+    void onStreamEvent(const QString& name, const QString& data, const QString& clientId);
+
+    struct PullAnswer;
+    QCoro::Task<PullAnswer> fetchPull(std::optional<QString> since);
+
+    Api& m_api;
+    AppDb& m_db;
+    Store& m_store;
+    TimerSource& m_timers;
+    SyncState m_state;
+    bool m_started = false;
+    bool m_pushing = false;
+    bool m_streaming = false;
+    // Bumped by dispose and stopSSE: work begun before must not carry on after them.
+    unsigned m_startGeneration = 0;
+    unsigned m_streamGeneration = 0;
+    QString m_cachedClientId;
+    std::unique_ptr<Timer> m_healthTimer;
+    std::unique_ptr<Timer> m_pushTimer;
+    std::unique_ptr<Timer> m_pullTimer;
+    std::unique_ptr<Timer> m_debounceTimer;
+    std::shared_ptr<EventStream> m_currentStream;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace wb
