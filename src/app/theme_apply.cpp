@@ -252,17 +252,26 @@ bool registerFonts()
     static const bool loaded = [] {
         initAssets();
         bool ok = true;
-        for (const char* file : {":/fonts/Manrope-400.ttf", ":/fonts/Manrope-700.ttf", ":/fonts/Fraunces-500.woff",
-                                 ":/fonts/Fraunces-500-italic.woff"}) {
-            if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0)
+        auto add = [&](const char* file) {
+            const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+            if (id < 0)
                 ok = false;
-        }
-        // Manrope and Fraunces cover Latin and Cyrillic (Fraunces Latin only); the Noto families from the
-        // system fill in Japanese and Chinese.
+            return id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+        };
+        add(":/fonts/Manrope-400.ttf");
+        add(":/fonts/Manrope-700.ttf");
+        // The single-weight Fraunces files name their family after the weight ("Fraunces Medium"); the
+        // substitution lets the wordmark ask for plain "Fraunces".
+        QStringList brand = add(":/fonts/Fraunces-500.woff") + add(":/fonts/Fraunces-500-italic.woff");
+        brand.removeDuplicates();
+        brand.removeAll(kBrandFontFamily);
+        // Manrope covers Latin and Cyrillic, Fraunces Latin only; the Noto families from the system fill in
+        // the rest (Japanese and Chinese above all).
         QFont::insertSubstitutions(kUiFontFamily, {QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK JP"),
                                                    QStringLiteral("Noto Sans CJK SC")});
-        QFont::insertSubstitutions(kBrandFontFamily, {QStringLiteral("Noto Serif"), QStringLiteral("Noto Serif CJK JP"),
-                                                      QStringLiteral("Noto Sans CJK SC")});
+        QFont::insertSubstitutions(kBrandFontFamily, brand + QStringList{QStringLiteral("Noto Serif"),
+                                                                         QStringLiteral("Noto Serif CJK JP"),
+                                                                         QStringLiteral("Noto Sans CJK SC")});
         return ok;
     }();
     return loaded;
