@@ -31,8 +31,9 @@ TEST(MoneyTest, FormatsWithTheLocalesSeparatorsAndTwoDecimals)
         {"en", -3, QStringLiteral("-3.00")},
         {"en", 1e9, QStringLiteral("1,000,000,000.00")},
         {"ru", 1234.5, QStringLiteral("1") + kNbsp + QStringLiteral("234,50")},
-        {"ru", 1e9, QStringLiteral("1") + kNbsp + QStringLiteral("000") + kNbsp + QStringLiteral("000") + kNbsp +
-                        QStringLiteral("000,00")},
+        {"ru", 1e9,
+         QStringLiteral("1") + kNbsp + QStringLiteral("000") + kNbsp + QStringLiteral("000") + kNbsp +
+             QStringLiteral("000,00")},
         {"ru", -3, QStringLiteral("-3,00")},
         // French groups with the narrow no-break space, not the plain one Russian uses.
         {"fr", 1234.5, QStringLiteral("1") + kNarrowNbsp + QStringLiteral("234,50")},
