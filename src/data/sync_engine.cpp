@@ -167,7 +167,8 @@ QCoro::Task<> SyncEngine::start()
             auto download = bootstrapFull();
             // Only a download that succeeded counts: a new installation whose first attempt hit a server
             // hiccup tries again at the next start instead of never receiving the account's tasks.
-            if (co_await download) {
+            const bool downloaded = co_await download;
+            if (downloaded) {
                 auto mark = m_db.setMeta(QStringLiteral("bootstrapped"), QStringLiteral("1"));
                 co_await mark;
             }

@@ -1,0 +1,174 @@
+#include "data/event_stream.h"
+#include "support/coro.h"
+#include "support/fake_service.h"
+#include "support/fake_timers.h"
+
+#include <QNetworkAccessManager>
+
+#include <gtest/gtest.h>
+
+using namespace wb;
+using wb::test::FakeAnswer;
+using wb::test::FakeService;
+
+namespace {
+
+using Events = std::vector<std::pair<QString, QString>>;
+
+struct StreamRun
+{
+    Events events;
+    int connected = 0;
+    bool finished = false;
+    std::exception_ptr error;
+};
+
+QCoro::Task<> runListen(EventStream& s, StreamRun& run, QUrl url, std::optional<QString> token)
+{
+    try {
+        auto listening = s.listen([&run](const QString& n, const QString& d) { run.events.emplace_back(n, d); },
+                                  [&run] { ++run.connected; }, token, url);
+        co_await listening;
+    } catch (...) {
+        run.error = std::current_exception();
+    }
+    run.finished = true;
+}
+
+} // namespace
+
+TEST(LineSplitter, EveryLineEndingAndSplitChunks)
+{
+    LineSplitter s;
+    s.feed("a\nb\r\nc\rd\r");
+    EXPECT_EQ(s.next(false), QByteArray("a"));
+    EXPECT_EQ(s.next(false), QByteArray("b"));
+    EXPECT_EQ(s.next(false), QByteArray("c"));
+    EXPECT_EQ(s.next(false), std::nullopt) << "a CR at the end waits for a possible LF";
+    s.feed("\nrest");
+    EXPECT_EQ(s.next(false), QByteArray("d")) << "CR LF split over two chunks is one line end";
+    EXPECT_EQ(s.next(false), std::nullopt);
+    EXPECT_EQ(s.next(true), std::nullopt) << "text without a line end is not a line";
+}
+
+TEST(EventStreamLines, TheServiceOwnRules)
+{
+    FakeService http;
+    auto stream = http.streamOn("/sync/events");
+    QNetworkAccessManager nam;
+    test::FakeTimerSource timers;
+    EventStream s(nam, timers);
+    StreamRun run;
+    auto task = runListen(s, run, QUrl(http.baseUrl() + QStringLiteral("/sync/events")), QStringLiteral("tok"));
+
+    stream->push("event: sync\ndata: {\"source\": \"abc\"}\n\n");
+    stream->push("data: {\"a\":\ndata:   1}\n\n");       // joined without a line feed, leading blanks dropped
+    stream->push("data:    \n\n");                        // blanks only: empty data, still delivered
+    stream->push("\n");                                  // no field at all
+    stream->push(": comment\nid: 7\nretry: 10\n\n");      // ignored fields
+    stream->push("event:   spaced  \r\ndata:x\r\r\n");    // CRLF and lone CR
+    stream->push("event: sync\ndata: {\"lost\":1}\n");   // not completed before the end
+    stream->end();
+    ASSERT_TRUE(test::waitUntil([&] { return run.finished; }));
+    EXPECT_FALSE(run.error);
+    EXPECT_EQ(run.connected, 1);
+    const Events expected = {
+        {QStringLiteral("sync"), QStringLiteral("{\"source\": \"abc\"}")},
+        {QStringLiteral("message"), QStringLiteral("{\"a\":1}")},
+        {QStringLiteral("message"), QString()},
+        {QStringLiteral("message"), QString()},
+        {QStringLiteral("message"), QString()},
+        {QStringLiteral("spaced"), QStringLiteral("x")},
+    };
+    EXPECT_EQ(run.events, expected);
+    EXPECT_FALSE(s.hasClient());
+
+    const auto req = http.requestsTo("GET", "/sync/events");
+    ASSERT_EQ(req.size(), 1u);
+    EXPECT_EQ(req[0].header("Accept"), "text/event-stream");
+    EXPECT_EQ(req[0].header("Cache-Control"), "no-cache");
+    EXPECT_EQ(req[0].header("Authorization"), "Bearer tok");
+}
+
+TEST(EventStreamLines, RefusedConnectionWaitsFiveSecondsWithoutConnecting)
+{
+    FakeService http;
+    http.on("GET", "/sync/events", FakeAnswer::text(401, "no"));
+    QNetworkAccessManager nam;
+    test::FakeTimerSource timers;
+    EventStream s(nam, timers);
+    StreamRun run;
+    auto task = runListen(s, run, QUrl(http.baseUrl() + QStringLiteral("/sync/events")), QString());
+    ASSERT_TRUE(test::waitUntil([&] { return timers.activeCount() == 1; })) << "waiting after the refusal";
+    timers.advance(4999);
+    EXPECT_FALSE(run.finished);
+    timers.advance(1);
+    ASSERT_TRUE(test::waitUntil([&] { return run.finished; }));
+    EXPECT_EQ(run.connected, 0);
+    EXPECT_FALSE(run.error);
+    EXPECT_FALSE(http.lastRequest()->hasHeader("Authorization")) << "an empty token sends no header";
+}
+
+TEST(EventStreamLines, CloseDuringTheWaitAndMidStream)
+{
+    FakeService http;
+    http.on("GET", "/refused", FakeAnswer::text(503, "later"));
+    auto stream = http.streamOn("/open");
+    QNetworkAccessManager nam;
+    test::FakeTimerSource timers;
+    {
+        EventStream s(nam, timers);
+        StreamRun run;
+        auto task = runListen(s, run, QUrl(http.baseUrl() + QStringLiteral("/refused")), std::nullopt);
+        ASSERT_TRUE(test::waitUntil([&] { return timers.activeCount() == 1; }));
+        s.close();
+        timers.advance(5000);
+        ASSERT_TRUE(test::waitUntil([&] { return run.finished; }));
+        EXPECT_FALSE(run.error);
+    }
+    {
+        EventStream s(nam, timers);
+        StreamRun run;
+        auto task = runListen(s, run, QUrl(http.baseUrl() + QStringLiteral("/open")), std::nullopt);
+        stream->push("data: one\n\n");
+        ASSERT_TRUE(test::waitUntil([&] { return run.events.size() == 1; }));
+        s.close();
+        s.close();
+        ASSERT_TRUE(test::waitUntil([&] { return run.finished; }));
+        EXPECT_FALSE(run.error) << "a closed stream ends normally";
+        EXPECT_FALSE(s.hasClient());
+    }
+}
+
+TEST(EventStreamLines, CutConnectionAndBadBytesFail)
+{
+    FakeService http;
+    auto stream = http.streamOn("/sync/events");
+    QNetworkAccessManager nam;
+    test::FakeTimerSource timers;
+    {
+        EventStream s(nam, timers);
+        StreamRun run;
+        auto task = runListen(s, run, QUrl(http.baseUrl() + QStringLiteral("/sync/events")), std::nullopt);
+        stream->push("data: half");
+        stream->cut();
+        ASSERT_TRUE(test::waitUntil([&] { return run.finished; }));
+        EXPECT_TRUE(run.error);
+        EXPECT_TRUE(run.events.empty());
+    }
+    {
+        EventStream s(nam, timers);
+        StreamRun run;
+        auto task = runListen(s, run, QUrl(http.baseUrl() + QStringLiteral("/sync/events")), std::nullopt);
+        stream->push("data: \xff\xfe\n\n");
+        ASSERT_TRUE(test::waitUntil([&] { return run.finished; }));
+        EXPECT_TRUE(run.error) << "invalid UTF-8 is a failure";
+    }
+    {
+        EventStream s(nam, timers);
+        StreamRun run;
+        auto task = runListen(s, run, QUrl(QStringLiteral("http://127.0.0.1:1/sync/events")), std::nullopt);
+        ASSERT_TRUE(test::waitUntil([&] { return run.finished; }));
+        EXPECT_TRUE(run.error) << "no connection is a failure";
+    }
+}

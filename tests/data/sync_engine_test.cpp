@@ -1,0 +1,550 @@
+#include "data/api.h"
+#include "data/app_db.h"
+#include "data/store.h"
+#include "data/sync_engine.h"
+#include "support/coro.h"
+#include "support/fake_clock.h"
+#include "support/fake_service.h"
+#include "support/fake_sync_service.h"
+#include "support/fake_timers.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace wb;
+using wb::test::await;
+using wb::test::FakeAnswer;
+using wb::test::FakeService;
+using wb::test::FakeSyncService;
+using wb::test::waitUntil;
+
+namespace {
+
+// One installation of the app: its own database, store, API client and engine.
+struct Installation
+{
+    Installation(const QString& baseUrl, TimerSource& timers)
+        : db([this] { return dir.path(); }), store(db), api(baseUrl), engine(api, db, store, timers)
+    {
+        api.setToken(QStringLiteral("tok"));
+        api.setTransferTimeout(300);
+    }
+    ~Installation() { engine.dispose(); }
+
+    std::vector<Task> tasks() { return await(db.allTasks()); }
+    std::optional<Task> task(const QString& uuid)
+    {
+        for (Task& t : tasks())
+            if (t.uuid == uuid)
+                return t;
+        return std::nullopt;
+    }
+    std::size_t queued() { return await(db.allOps()).size(); }
+
+    test::TempDir dir;
+    AppDb db;
+    Store store;
+    Api api;
+    SyncEngine engine;
+};
+
+Json serverTask(const QString& uuid, const QString& title, const QString& updatedAt, const char* status = "todo")
+{
+    Json t = Json::object();
+    t["uuid"] = uuid.toStdString();
+    t["id"] = 1;
+    t["title"] = title.toStdString();
+    t["status"] = status;
+    t["created_at"] = "2026-03-01T00:00:00Z";
+    t["updated_at"] = updatedAt.toStdString();
+    return t;
+}
+
+Json pullAnswer(Json tasks, const char* serverTime = "2026-03-02T10:00:00.000Z")
+{
+    Json a = Json::object();
+    a["tasks"] = std::move(tasks);
+    a["employers"] = Json::array();
+    a["projects"] = nullptr;
+    a["server_time"] = serverTime;
+    return a;
+}
+
+struct ScriptedTest : ::testing::Test
+{
+    ScriptedTest()
+    {
+        http.on("GET", "/health", FakeAnswer::json(Json::object()));
+        http.on("GET", "/sync/pull", FakeAnswer::json(pullAnswer(Json::array())));
+    }
+    test::FakeClock clock;
+    FakeService http;
+    test::FakeTimerSource timers;
+    Installation app{http.baseUrl(), timers};
+};
+
+} // namespace
+
+TEST_F(ScriptedTest, EmptyOutboxAndOfflinePushesSendNothing)
+{
+    await(app.engine.push());
+    EXPECT_TRUE(http.requestsTo("POST", "/sync").empty());
+    EXPECT_TRUE(http.requestsTo("GET", "/sync/pull").empty()) << "an empty push does not pull";
+    EXPECT_EQ(app.engine.state().pending, 0);
+
+    await(app.store.createTask({.title = QStringLiteral("a")}));
+    http.on("GET", "/health", FakeAnswer::text(503, "down"));
+    await(app.engine.start());
+    EXPECT_FALSE(app.engine.state().online);
+    await(app.engine.push());
+    EXPECT_TRUE(http.requestsTo("POST", "/sync").empty());
+    EXPECT_TRUE(http.requestsTo("GET", "/sync/pull").empty());
+    EXPECT_EQ(app.queued(), 1u);
+}
+
+TEST_F(ScriptedTest, ResultsRemoveTheirChangesAndWriteCopiesOnlyWhenNothingElseWaits)
+{
+    const Task t = await(app.store.createTask({.title = QStringLiteral("local")}));
+    await(app.store.updateTask(t, Json::parse(R"({"title":"local 2"})")));
+    const Task other = await(app.store.createTask({.title = QStringLiteral("other")}));
+    Json first = serverTask(t.uuid, QStringLiteral("first copy"), QStringLiteral("2026-03-02T09:00:01Z"));
+    Json second = serverTask(t.uuid, QStringLiteral("second copy"), QStringLiteral("2026-03-02T09:00:02Z"), "in_progress");
+    Json third = serverTask(other.uuid, QStringLiteral("other copy"), QStringLiteral("2026-03-02T09:00:02Z"));
+    Json results = Json::array();
+    results.push_back({{"seq", 1}, {"status", "ok"}, {"entity", "task"}, {"server_value", first}});
+    results.push_back({{"seq", 2}, {"status", "conflict"}, {"entity", "task"}, {"server_value", second}});
+    results.push_back({{"seq", 3}, {"status", "error"}, {"entity", "task"}, {"server_value", third}});
+    http.on("POST", "/sync", FakeAnswer::json(Json::object({{"results", results}})));
+
+    await(app.engine.push());
+    EXPECT_EQ(app.queued(), 0u);
+    const Task stored = *app.task(t.uuid);
+    EXPECT_EQ(stored.title, QStringLiteral("second copy")) << "the first copy was held back, the second written";
+    EXPECT_EQ(stored.status, TaskStatus::todo) << "in progress without a start is stored as to do";
+    EXPECT_FALSE(stored.pending);
+    EXPECT_EQ(app.task(other.uuid)->title, QStringLiteral("other copy")) << "an error result still writes its copy";
+    EXPECT_EQ(app.engine.state().lastError, QStringLiteral("conflict"));
+    EXPECT_TRUE(app.engine.state().lastSyncAt);
+    EXPECT_EQ(http.requestsTo("GET", "/sync/pull").size(), 1u) << "a push ends with a pull";
+
+    const Json sent = Json::parse(http.requestsTo("POST", "/sync")[0].body);
+    EXPECT_EQ(sent["ops"].size(), 3u);
+    EXPECT_EQ(sent["ops"][0]["seq"], 1);
+    EXPECT_EQ(sent["client_id"].get<std::string>().size(), 32u);
+}
+
+TEST_F(ScriptedTest, FailedPushKeepsEverythingQueuedAndSaysWhy)
+{
+    for (int i = 0; i < 105; ++i)
+        await(app.store.createTask({.title = QStringLiteral("t%1").arg(i)}));
+    const std::pair<FakeAnswer, std::string> failures[] = {
+        {FakeAnswer::text(500, "<html>oops</html>", "text/html"), "ApiException(500): <html>oops</html>"},
+        {FakeAnswer::json(Json::object({{"detail", "no"}}), 401), "ApiException(401)"},
+        {FakeAnswer::text(200, "not json"), ""},
+        {FakeAnswer::json(Json::object({{"results", 5}})), ""},
+        {FakeAnswer::json(Json::parse(R"({"results":[{"seq":"1","status":"ok"}]})")), ""},
+    };
+    for (const auto& [answer, text] : failures) {
+        http.on("POST", "/sync", answer);
+        await(app.engine.push());
+        EXPECT_EQ(app.queued(), 105u) << text;
+        ASSERT_TRUE(app.engine.state().lastError);
+        EXPECT_NE(app.engine.state().lastError->toStdString().find(text), std::string::npos)
+            << app.engine.state().lastError->toStdString();
+        EXPECT_FALSE(app.engine.pushing());
+    }
+    const Json sent = Json::parse(http.requestsTo("POST", "/sync")[0].body);
+    EXPECT_EQ(sent["ops"].size(), 100u) << "one push sends at most 100 changes";
+    EXPECT_EQ(sent["ops"][99]["seq"], 100);
+}
+
+TEST_F(ScriptedTest, StalledServerTimesOutInsteadOfBlockingSyncForEver)
+{
+    await(app.store.createTask({.title = QStringLiteral("a")}));
+    FakeAnswer stall;
+    stall.stall = true;
+    http.on("POST", "/sync", stall);
+    await(app.engine.push());
+    EXPECT_FALSE(app.engine.pushing());
+    ASSERT_TRUE(app.engine.state().lastError);
+    EXPECT_NE(app.engine.state().lastError->indexOf(QStringLiteral("ApiException(0)")), -1);
+    EXPECT_EQ(app.queued(), 1u);
+}
+
+TEST_F(ScriptedTest, PullRules)
+{
+    const Task fresh = await(app.store.createTask({.title = QStringLiteral("local")}));
+    // Make the rows non-pending copies at a known time, as after an answered push.
+    const Instant base = Instant::parse(QStringLiteral("2026-03-02T09:00:00Z"));
+    auto settled = [&](const QString& uuid, bool running) {
+        Task t = fresh;
+        t.uuid = uuid;
+        t.pending = false;
+        t.updatedAt = base;
+        if (running) {
+            t.status = TaskStatus::inProgress;
+            t.activeSince = base;
+        }
+        await(app.db.upsertTask(t));
+    };
+    settled(QStringLiteral("one-second"), false);
+    settled(QStringLiteral("two-seconds"), false);
+    settled(QStringLiteral("running"), true);
+    settled(QStringLiteral("no-stamp"), false);
+    await(app.db.removeOps({1}));
+    const Task queuedLater = await(app.store.createTask({.title = QStringLiteral("queued")}));
+    Task queuedRow = *app.task(queuedLater.uuid);
+    queuedRow.pending = false;
+    await(app.db.upsertTask(queuedRow));
+
+    Json tasks = Json::array();
+    tasks.push_back(serverTask(QStringLiteral("one-second"), QStringLiteral("s"), QStringLiteral("2026-03-02T09:00:01Z")));
+    tasks.push_back(serverTask(QStringLiteral("two-seconds"), QStringLiteral("s"), QStringLiteral("2026-03-02T09:00:02Z")));
+    tasks.push_back(serverTask(QStringLiteral("running"), QStringLiteral("s"), QStringLiteral("2026-03-09T00:00:00Z")));
+    Json noStamp = serverTask(QStringLiteral("no-stamp"), QStringLiteral("s"), QString());
+    noStamp.erase("updated_at");
+    tasks.push_back(noStamp);
+    tasks.push_back(serverTask(queuedLater.uuid, QStringLiteral("s"), QStringLiteral("2026-03-09T00:00:00Z")));
+    tasks.push_back(serverTask(QStringLiteral("new"), QStringLiteral("s"), QStringLiteral("2026-03-01T00:00:00Z")));
+    tasks.push_back(Json::object({{"title", "no uuid"}}));
+    http.on("GET", "/sync/pull", FakeAnswer::json(pullAnswer(tasks, "2026-03-02T10:00:00")));
+
+    await(app.db.setMeta(QStringLiteral("last_pull_at"), QStringLiteral("2026-03-02T09:10:00")));
+    await(app.engine.pullIncremental());
+    EXPECT_EQ(http.lastRequest()->query, "since=2026-03-02T09%3A05%3A00.000Z") << "the cursor minus five minutes";
+    EXPECT_EQ(app.task(QStringLiteral("one-second"))->title, QStringLiteral("local"));
+    EXPECT_EQ(app.task(QStringLiteral("two-seconds"))->title, QStringLiteral("s"));
+    EXPECT_EQ(app.task(QStringLiteral("running"))->title, QStringLiteral("local")) << "a running timer is kept";
+    EXPECT_EQ(app.task(QStringLiteral("no-stamp"))->title, QStringLiteral("s"));
+    EXPECT_EQ(app.task(queuedLater.uuid)->title, QStringLiteral("queued")) << "a record with a queued change waits";
+    EXPECT_EQ(app.task(QStringLiteral("new"))->title, QStringLiteral("s"));
+    EXPECT_EQ(await(app.db.getMeta(QStringLiteral("last_pull_at"))), QStringLiteral("2026-03-02T10:00:00"));
+
+    await(app.db.setMeta(QStringLiteral("last_pull_at"), QStringLiteral("yesterday")));
+    await(app.engine.pullIncremental());
+    EXPECT_EQ(http.lastRequest()->query, "since=yesterday") << "a cursor that is not a time goes unchanged";
+
+    // Answers that end the pull without changing the cursor.
+    await(app.db.setMeta(QStringLiteral("last_pull_at"), QStringLiteral("2026-03-02T09:10:00Z")));
+    for (const FakeAnswer& bad : {FakeAnswer::text(500, "x"), FakeAnswer::json(Json::object({{"tasks", Json::array()}})),
+                                  FakeAnswer::text(200, "{", "application/json")}) {
+        http.on("GET", "/sync/pull", bad);
+        await(app.engine.pullIncremental());
+        EXPECT_EQ(await(app.db.getMeta(QStringLiteral("last_pull_at"))), QStringLiteral("2026-03-02T09:10:00Z"));
+    }
+}
+
+TEST_F(ScriptedTest, EventsDebounceIntoOnePullAndOwnEventsAreIgnored)
+{
+    auto stream = http.streamOn("/sync/events");
+    stream->push(": open\n\n"); // flushes the answer's head, as a real server's greeting does
+    await(app.engine.start());
+    // The pull that follows a successful connection.
+    ASSERT_TRUE(waitUntil([&] { return timers.activeCount() == 4; })) << timers.activeCount() << " " << stream->connections() << " " << app.engine.streaming();
+    const QString me = app.engine.cachedClientId();
+    timers.advance(600);
+    http.clearRequests();
+
+    auto pulls = [&] { return http.requestsTo("GET", "/sync/pull").size(); };
+    // Hands one chunk to the engine and waits until it has been read.
+    auto deliver = [&](const std::string& chunk) {
+        const int before = stream->chunksSent();
+        stream->push(chunk);
+        ASSERT_TRUE(waitUntil([&] { return stream->chunksSent() > before; }));
+        test::spin(20);
+    };
+    deliver("event: sync\ndata: {\"source\":\"" + me.toStdString() + "\"}\n\n");
+    timers.advance(600);
+    EXPECT_EQ(pulls(), 0u) << "this installation's own change";
+
+    for (const char* data : {"{\"source\":\"other\"}", "", "{}"}) {
+        deliver(std::string("event: sync\ndata: ") + data + "\n\n");
+        timers.advance(200);
+    }
+    deliver("event: sync\ndata: [1]\n\n");
+    deliver("event: ping\ndata: {}\n\n");
+    timers.advance(299);
+    EXPECT_EQ(pulls(), 0u);
+    timers.advance(1);
+    EXPECT_TRUE(waitUntil([&] { return pulls() == 1; }));
+    timers.advance(5000);
+    EXPECT_EQ(pulls(), 1u) << "three events, one pull";
+}
+
+TEST_F(ScriptedTest, StartWhileUnreachableKeepsTheCursorAndCatchesUpLater)
+{
+    http.on("GET", "/health", FakeAnswer::text(503, "down"));
+    await(app.db.setMeta(QStringLiteral("last_pull_at"), QStringLiteral("2026-03-01T00:00:00.000Z")));
+    await(app.store.createTask({.title = QStringLiteral("offline work")}));
+    http.on("POST", "/sync", [](const test::FakeRequest& r) {
+        Json results = Json::array();
+        const Json body = Json::parse(r.body);
+        for (const Json& op : body["ops"])
+            results.push_back({{"seq", op["seq"]}, {"status", "ok"}, {"entity", nullptr}, {"server_value", nullptr}});
+        return FakeAnswer::json(Json::object({{"results", results}}));
+    });
+    await(app.engine.start());
+    EXPECT_TRUE(http.requestsTo("GET", "/sync/pull").empty()) << "no full download while unreachable";
+    EXPECT_EQ(await(app.db.getMeta(QStringLiteral("last_pull_at"))), QStringLiteral("2026-03-01T00:00:00.000Z"));
+    EXPECT_FALSE(await(app.db.getMeta(QStringLiteral("bootstrapped"))));
+
+    http.on("GET", "/health", FakeAnswer::json(Json::object()));
+    timers.advance(SyncEngine::kHealthIntervalMs);
+    ASSERT_TRUE(waitUntil([&] { return app.engine.state().online; }));
+    timers.advance(SyncEngine::kPushIntervalMs);
+    ASSERT_TRUE(waitUntil([&] { return app.queued() == 0; })) << http.requestsTo("POST", "/sync").size() << " online=" << app.engine.state().online << " pushing=" << app.engine.pushing() << " err=" << app.engine.state().lastError.value_or(QString()).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !http.requestsTo("GET", "/sync/pull").empty(); }));
+    EXPECT_EQ(http.requestsTo("GET", "/sync/pull")[0].query, "since=2026-02-28T23%3A55%3A00.000Z");
+}
+
+TEST_F(ScriptedTest, FailedFirstDownloadIsReportedAndTriedAgainAtTheNextStart)
+{
+    http.on("GET", "/sync/pull", FakeAnswer::text(502, "bad gateway"));
+    await(app.engine.start());
+    EXPECT_FALSE(await(app.db.getMeta(QStringLiteral("bootstrapped"))));
+    EXPECT_EQ(app.engine.state().lastError, QStringLiteral("ApiException(502): bad gateway"));
+
+    app.engine.dispose();
+    Json tasks = Json::array();
+    tasks.push_back(serverTask(QStringLiteral("existing"), QStringLiteral("from the account"),
+                               QStringLiteral("2026-03-01T00:00:00Z")));
+    http.on("GET", "/sync/pull", FakeAnswer::json(pullAnswer(tasks)));
+    await(app.engine.start());
+    EXPECT_EQ(await(app.db.getMeta(QStringLiteral("bootstrapped"))), QStringLiteral("1"));
+    ASSERT_TRUE(app.task(QStringLiteral("existing")));
+    EXPECT_FALSE(http.requestsTo("GET", "/sync/pull")[2].hasQuery) << "the full download has no cursor";
+}
+
+TEST_F(ScriptedTest, DisposeThenStartRunsEverythingAgainWithOneStream)
+{
+    auto stream = http.streamOn("/sync/events");
+    await(app.engine.start());
+    ASSERT_TRUE(waitUntil([&] { return stream->connections() == 1; }));
+    app.engine.dispose();
+    EXPECT_FALSE(app.engine.started());
+    EXPECT_FALSE(app.engine.streaming());
+    EXPECT_EQ(timers.activeCount(), 0) << "no timer survives dispose";
+    timers.advance(10000);
+    EXPECT_EQ(stream->connections(), 1) << "a stopped loop does not reconnect";
+
+    await(app.engine.start());
+    await(app.engine.start());
+    ASSERT_TRUE(waitUntil([&] { return stream->connections() == 2; }));
+    test::spin(30);
+    EXPECT_EQ(stream->connections(), 2);
+    EXPECT_TRUE(app.engine.streaming());
+    EXPECT_GE(timers.activeCount(), 3) << "the three periodic timers run again";
+}
+
+namespace {
+
+struct TwoInstallations : ::testing::Test
+{
+    test::FakeClock clock;
+    FakeService http;
+    FakeSyncService server{http};
+    test::FakeTimerSource timers;
+    Installation a{http.baseUrl(), timers};
+    Installation b{http.baseUrl(), timers};
+
+    void startBoth()
+    {
+        await(a.engine.start());
+        await(b.engine.start());
+        ASSERT_TRUE(waitUntil([&] { return server.openStreams() == 2; }));
+        timers.advance(600);
+    }
+    // Lets every announced event arrive and its debounced pull run.
+    void settle()
+    {
+        test::spin(30);
+        timers.advance(SyncEngine::kDebounceMs + 10);
+        test::spin(30);
+    }
+    // The local rows of an installation equal the server's records, field by field that sync carries.
+    void expectEqualToServer(Installation& inst, const char* name)
+    {
+        const auto serverTasks = server.tasks();
+        std::map<std::string, Task> local;
+        for (const Task& t : inst.tasks())
+            local.emplace(t.uuid.toStdString(), t);
+        EXPECT_EQ(local.size(), serverTasks.size()) << name;
+        for (const auto& [uuid, json] : serverTasks) {
+            const auto it = local.find(uuid);
+            ASSERT_NE(it, local.end()) << name << " lacks " << uuid;
+            Task expected = Task::fromJson(json);
+            if (expected.status == TaskStatus::inProgress && !expected.activeSince)
+                expected.status = TaskStatus::todo;
+            const Task& t = it->second;
+            EXPECT_FALSE(t.pending) << name << " " << uuid;
+            EXPECT_EQ(t.title, expected.title) << name << " " << uuid;
+            EXPECT_EQ(t.status, expected.status) << name << " " << uuid;
+            EXPECT_EQ(t.totalSeconds, expected.totalSeconds) << name << " " << uuid;
+            EXPECT_EQ(t.activeSince, expected.activeSince) << name << " " << uuid;
+            EXPECT_EQ(t.archivedAt, expected.archivedAt) << name << " " << uuid;
+            EXPECT_EQ(t.deletedAt, expected.deletedAt) << name << " " << uuid;
+            EXPECT_EQ(t.v, expected.v) << name << " " << uuid;
+        }
+        EXPECT_EQ(inst.queued(), 0u) << name;
+    }
+    void expectNoChangeAppliedTwice()
+    {
+        for (const auto& [key, count] : server.applications())
+            EXPECT_EQ(count, 1) << key.first << " seq " << key.second;
+    }
+};
+
+} // namespace
+
+TEST_F(TwoInstallations, ChangesTravelBetweenInstallations)
+{
+    startBoth();
+    const Task t = await(a.store.createTask({.title = QStringLiteral("Logo")}));
+    clock.advanceSeconds(3);
+    await(a.store.startTimer(t));
+    await(a.engine.push());
+    settle();
+    const auto onB = b.task(t.uuid);
+    ASSERT_TRUE(onB) << "B received the task after one debounced pull";
+    EXPECT_EQ(onB->status, TaskStatus::inProgress);
+    EXPECT_TRUE(onB->activeSince);
+
+    // B finishes the work; A has the timer running and keeps it until its own user acts (a running timer is
+    // never stopped by a copy from elsewhere), but a title change made on B reaches A.
+    clock.advanceSeconds(90);
+    await(b.store.stopTimer(*onB));
+    await(b.engine.push());
+    settle();
+    EXPECT_EQ(server.tasks().at(t.uuid.toStdString())["total_seconds"], 90.0);
+    EXPECT_EQ(a.task(t.uuid)->status, TaskStatus::inProgress);
+
+    clock.advanceSeconds(5);
+    await(a.store.stopTimer(*a.task(t.uuid)));
+    await(a.engine.push());
+    settle();
+    clock.advanceSeconds(5);
+    await(b.store.updateTask(*b.task(t.uuid), Json::parse(R"({"title":"Logo v2"})")));
+    await(b.engine.push());
+    settle();
+    EXPECT_EQ(a.task(t.uuid)->title, QStringLiteral("Logo v2"));
+    expectEqualToServer(a, "A");
+    expectEqualToServer(b, "B");
+    expectNoChangeAppliedTwice();
+}
+
+TEST_F(TwoInstallations, FaultsNeverLoseOrRepeatAChange)
+{
+    startBoth();
+    const Task t = await(a.store.createTask({.title = QStringLiteral("x")}));
+    using F = FakeSyncService::PushFault;
+    for (F fault : {F::dropAfterApplying, F::error500, F::garbage, F::stall}) {
+        server.failPushes(fault);
+        clock.advanceSeconds(3);
+        const Task current = a.task(t.uuid).value();
+        await(a.store.updateTask(current, Json::parse(R"({"title":"after fault"})")));
+        await(a.engine.push());
+        EXPECT_GE(a.queued(), 1u) << "an unanswered change stays queued";
+        EXPECT_TRUE(a.engine.state().lastError);
+        await(a.engine.push());
+        EXPECT_EQ(a.queued(), 0u);
+        EXPECT_FALSE(a.engine.state().lastError);
+    }
+    settle();
+    clock.advanceSeconds(3);
+    await(b.engine.pullIncremental());
+
+    // The event stream is cut in the middle of an event and comes back.
+    server.cutStreams();
+    test::spin(30);
+    timers.advance(SyncEngine::kReconnectMs + 10);
+    ASSERT_TRUE(waitUntil([&] { return server.openStreams() == 2; }));
+    clock.advanceSeconds(3);
+    await(a.store.updateTask(a.task(t.uuid).value(), Json::parse(R"({"title":"after reconnect"})")));
+    await(a.engine.push());
+    settle();
+    EXPECT_EQ(b.task(t.uuid)->title, QStringLiteral("after reconnect"));
+    expectEqualToServer(a, "A");
+    expectEqualToServer(b, "B");
+    expectNoChangeAppliedTwice();
+}
+
+TEST_F(TwoInstallations, SoakOfRandomWorkAndFaultsEndsConsistent)
+{
+    startBoth();
+    std::mt19937 rng(20261215);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    using F = FakeSyncService::PushFault;
+    const F faults[] = {F::dropAfterApplying, F::error500, F::garbage};
+    Installation* apps[] = {&a, &b};
+    constexpr int kOperations = 2000;
+    for (int i = 0; i < kOperations; ++i) {
+        Installation& inst = *apps[pick(2)];
+        // Apart by more than the two seconds within which a copy counts as not newer.
+        clock.advanceSeconds(3 + pick(4));
+        std::vector<Task> live;
+        for (Task& t : inst.tasks())
+            if (!t.deletedAt)
+                live.push_back(t);
+        const int kind = live.empty() ? 0 : pick(10);
+        if (kind <= 2) {
+            await(inst.store.createTask({.title = QStringLiteral("task %1").arg(i)}));
+        } else {
+            const Task& t = live[static_cast<size_t>(pick(static_cast<int>(live.size())))];
+            switch (kind) {
+            case 3:
+            case 4:
+                await(inst.store.startTimer(t));
+                break;
+            case 5:
+                await(inst.store.stopTimer(t));
+                break;
+            case 6:
+            case 7:
+                await(inst.store.updateTask(t, Json::object({{"title", "edit " + std::to_string(i)}})));
+                break;
+            case 8:
+                if (t.archivedAt)
+                    await(inst.store.unarchiveTask(t));
+                else
+                    await(inst.store.archiveTask(t));
+                break;
+            default:
+                await(inst.store.deleteTask(t));
+            }
+        }
+        if (pick(10) == 0)
+            server.failPushes(faults[pick(3)]);
+        if (pick(2) == 0)
+            await(inst.engine.push());
+        if (pick(20) == 0)
+            settle();
+    }
+
+    // Quiet period: every installation sends what is left, then both hear of the last changes.
+    for (int round = 0; round < 3; ++round) {
+        clock.advanceSeconds(5);
+        for (Installation* inst : apps)
+            while (inst->queued() > 0)
+                await(inst->engine.push());
+        settle();
+    }
+    clock.advanceSeconds(5);
+    for (Installation* inst : apps) {
+        await(inst->db.setMeta(QStringLiteral("last_pull_at"), QStringLiteral("2000-01-01T00:00:00Z")));
+        await(inst->engine.pullIncremental());
+    }
+    // Timers that run on one installation are kept there by design, so compare what both agree on.
+    const auto finalTasks = server.tasks();
+    for (Installation* inst : apps)
+        for (const Task& t : inst->tasks())
+            if (t.activeSince) {
+                const Json& s = finalTasks.at(t.uuid.toStdString());
+                ASSERT_FALSE(s["active_since"].is_null())
+                    << "a timer running locally that the server stopped: " << t.uuid.toStdString();
+            }
+    expectEqualToServer(a, "A");
+    expectEqualToServer(b, "B");
+    expectNoChangeAppliedTwice();
+}

@@ -1,0 +1,354 @@
+#include "support/fake_sync_service.h"
+
+#include "models/clock.h"
+#include "models/instant.h"
+
+#include <algorithm>
+
+namespace wb::test {
+
+namespace {
+
+std::string nowText()
+{
+    return Clock::now().toText().toStdString();
+}
+
+std::string queryValue(const std::string& query, const std::string& key)
+{
+    std::size_t pos = 0;
+    while (pos <= query.size()) {
+        const std::size_t amp = query.find('&', pos);
+        const std::string part = query.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
+        const std::size_t eq = part.find('=');
+        if (part.substr(0, eq) == key && eq != std::string::npos) {
+            std::string v = part.substr(eq + 1), out;
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                if (v[i] == '%' && i + 2 < v.size()) {
+                    out += static_cast<char>(std::stoi(v.substr(i + 1, 2), nullptr, 16));
+                    i += 2;
+                } else {
+                    out += v[i] == '+' ? ' ' : v[i];
+                }
+            }
+            return out;
+        }
+        if (amp == std::string::npos)
+            break;
+        pos = amp + 1;
+    }
+    return {};
+}
+
+Instant timeOf(const Json& v)
+{
+    return Instant::parseServer(QString::fromStdString(v.get<std::string>()));
+}
+
+// Closes a running segment up to `at`, as the server's timer bookkeeping does.
+void closeSegment(Json& task, const Json& at)
+{
+    if (task["active_since"].is_null())
+        return;
+    const std::int64_t secs = wholeSecondsBetween(timeOf(task["active_since"]), timeOf(at));
+    if (secs > 0)
+        task["total_seconds"] = task["total_seconds"].get<double>() + static_cast<double>(secs);
+    task["active_since"] = nullptr;
+}
+
+} // namespace
+
+FakeSyncService::FakeSyncService(FakeService& http, std::string token) : m_http(http), m_token(std::move(token))
+{
+    m_http.on("GET", "/health", [this](const FakeRequest&) {
+        std::lock_guard lock(m_mutex);
+        return m_healthy ? FakeAnswer::json(Json::object({{"status", "ok"}})) : FakeAnswer::text(503, "down");
+    });
+    m_http.on("POST", "/sync", [this](const FakeRequest& r) { return onSync(r); });
+    m_http.on("GET", "/sync/pull", [this](const FakeRequest& r) { return onPull(r); });
+    m_http.on("GET", "/sync/events", [this](const FakeRequest& r) { return onEvents(r); });
+}
+
+bool FakeSyncService::authorised(const FakeRequest& r) const
+{
+    return r.header("Authorization") == "Bearer " + m_token;
+}
+
+void FakeSyncService::failPushes(PushFault fault, int count)
+{
+    std::lock_guard lock(m_mutex);
+    for (int i = 0; i < count; ++i)
+        m_faults.push_back(fault);
+}
+
+void FakeSyncService::setHealthy(bool healthy)
+{
+    std::lock_guard lock(m_mutex);
+    m_healthy = healthy;
+}
+
+void FakeSyncService::setPullStatus(int status)
+{
+    std::lock_guard lock(m_mutex);
+    m_pullStatus = status;
+}
+
+Json& FakeSyncService::touch(Json& record)
+{
+    record["v"] = record.value("v", 0) + 1;
+    record["updated_at"] = nowText();
+    return record;
+}
+
+Json FakeSyncService::applyOp(const std::string& clientId, const Json& op, std::string& entity, std::string& status)
+{
+    const std::string type = op.at("type").get<std::string>();
+    const Json& p = op.at("payload");
+    const std::string uuid = p.at("uuid").get<std::string>();
+    const Json ts = op.at("client_ts");
+    entity = type.substr(0, type.find('.'));
+    if (entity == "timer")
+        entity = "task";
+    auto& table = entity == "task" ? m_tasks : entity == "employer" ? m_employers : m_projects;
+    status = "ok";
+
+    const auto key = std::make_pair(clientId, op.at("seq").get<std::int64_t>());
+    const bool repeat = m_applied.count(key) > 0;
+    auto it = table.find(uuid);
+    if (repeat)
+        return it != table.end() ? it->second : Json(nullptr);
+    ++m_applied[key];
+
+    const std::string action = type.substr(type.find('.') + 1);
+    if (action == "create") {
+        if (it == table.end()) {
+            Json rec = Json::object();
+            rec["uuid"] = uuid;
+            rec["id"] = m_nextId++;
+            rec["v"] = 0;
+            const std::string now = nowText();
+            rec["created_at"] = now;
+            rec["updated_at"] = now;
+            rec["deleted_at"] = nullptr;
+            if (entity == "task") {
+                rec["number"] = m_nextNumber++;
+                rec["title"] = p.at("title");
+                rec["description"] = p.value("description", "");
+                rec["status"] = "todo";
+                rec["employer_id"] = p.value("employer_id", Json(nullptr));
+                rec["employer_uuid"] = p.value("employer_uuid", Json(nullptr));
+                rec["project_id"] = p.value("project_id", Json(nullptr));
+                rec["project_uuid"] = p.value("project_uuid", Json(nullptr));
+                rec["archived_at"] = nullptr;
+                rec["total_seconds"] = 0.0;
+                rec["active_since"] = nullptr;
+                rec["urgency"] = p.value("urgency", 1.0);
+                rec["earned"] = nullptr;
+            } else if (entity == "employer") {
+                rec["name"] = p.at("name");
+                rec["hourly_rate"] = p.at("hourly_rate");
+                rec["color"] = p.at("color");
+            } else {
+                rec["name"] = p.at("name");
+                rec["color"] = p.at("color");
+                rec["employer_uuid"] = p.value("employer_uuid", Json(nullptr));
+                rec["code"] = p.value("code", "");
+            }
+            it = table.emplace(uuid, touch(rec)).first;
+        }
+        return it->second;
+    }
+    if (it == table.end()) {
+        status = "error";
+        return nullptr;
+    }
+    Json& rec = it->second;
+    if (action == "delete") {
+        rec["deleted_at"] = nowText();
+    } else if (action == "update") {
+        for (const auto& [k, v] : p.at("changes").items()) {
+            if (k == "status" && v.is_string() && v != "in_progress")
+                closeSegment(rec, ts);
+            rec[k] = v;
+        }
+    } else if (action == "start") {
+        closeSegment(rec, ts);
+        rec["status"] = "in_progress";
+        rec["active_since"] = ts;
+    } else if (action == "stop") {
+        closeSegment(rec, ts);
+        rec["status"] = "todo";
+    }
+    return touch(rec);
+}
+
+FakeAnswer FakeSyncService::onSync(const FakeRequest& r)
+{
+    if (!authorised(r))
+        return FakeAnswer::json(Json::object({{"detail", "unauthorised"}}), 401);
+    const Json body = Json::parse(r.body);
+    const std::string clientId = body.at("client_id").get<std::string>();
+    PushFault fault = PushFault::none;
+    Json results = Json::array();
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_pushes;
+        if (!m_faults.empty()) {
+            fault = m_faults.front();
+            m_faults.erase(m_faults.begin());
+        }
+        if (fault == PushFault::none || fault == PushFault::dropAfterApplying) {
+            for (const Json& op : body.at("ops")) {
+                std::string entity, status;
+                Json value = applyOp(clientId, op, entity, status);
+                Json res = Json::object();
+                res["seq"] = op.at("seq");
+                res["status"] = status;
+                res["entity"] = value.is_null() ? Json(nullptr) : Json(entity);
+                res["server_value"] = value;
+                results.push_back(res);
+            }
+        }
+    }
+    switch (fault) {
+    case PushFault::error500:
+        return FakeAnswer::text(500, "<html>Internal Server Error</html>", "text/html");
+    case PushFault::garbage:
+        return FakeAnswer::text(200, "{\"results\": [", "application/json");
+    case PushFault::stall: {
+        FakeAnswer a;
+        a.stall = true;
+        return a;
+    }
+    case PushFault::dropAfterApplying: {
+        FakeAnswer a = FakeAnswer::json(Json::object({{"results", results}}));
+        a.dropAfter = a.body.size() / 2;
+        announce(clientId);
+        return a;
+    }
+    case PushFault::none:
+        break;
+    }
+    announce(clientId);
+    return FakeAnswer::json(Json::object({{"results", results}}));
+}
+
+FakeAnswer FakeSyncService::onPull(const FakeRequest& r)
+{
+    if (!authorised(r))
+        return FakeAnswer::json(Json::object({{"detail", "unauthorised"}}), 401);
+    std::lock_guard lock(m_mutex);
+    if (m_pullStatus != 200)
+        return FakeAnswer::text(m_pullStatus, "pull unavailable");
+    const std::string since = queryValue(r.query, "since");
+    std::optional<Instant> from;
+    if (!since.empty())
+        from = Instant::parseServer(QString::fromStdString(since));
+    auto select = [&](const std::map<std::string, Json>& table) {
+        Json out = Json::array();
+        for (const auto& [uuid, rec] : table)
+            if (!from || timeOf(rec.at("updated_at")) >= *from)
+                out.push_back(rec);
+        return out;
+    };
+    Json answer = Json::object();
+    answer["tasks"] = select(m_tasks);
+    answer["employers"] = select(m_employers);
+    answer["projects"] = select(m_projects);
+    answer["server_time"] = nowText();
+    return FakeAnswer::json(answer);
+}
+
+FakeAnswer FakeSyncService::onEvents(const FakeRequest& r)
+{
+    if (!authorised(r))
+        return FakeAnswer::text(401, "unauthorised");
+    auto stream = std::make_shared<FakeStream>();
+    {
+        std::lock_guard lock(m_mutex);
+        m_streams.push_back(stream);
+    }
+    // Something to flush the headers at once, as a real server's greeting comment does.
+    stream->push(": hello\n\n");
+    FakeAnswer a;
+    a.contentType = "text/event-stream";
+    a.stream = stream;
+    return a;
+}
+
+void FakeSyncService::announce(const std::string& source)
+{
+    std::vector<std::shared_ptr<FakeStream>> open;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& w : m_streams)
+            if (auto s = w.lock())
+                open.push_back(s);
+    }
+    for (auto& s : open)
+        s->push("event: sync\ndata: {\"source\": \"" + source + "\"}\n\n");
+}
+
+void FakeSyncService::cutStreams()
+{
+    std::vector<std::shared_ptr<FakeStream>> open;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& w : m_streams)
+            if (auto s = w.lock())
+                open.push_back(s);
+        m_streams.clear();
+    }
+    for (auto& s : open) {
+        s->push("event: sync\ndata: {\"sou");
+        s->cut();
+    }
+}
+
+int FakeSyncService::openStreams() const
+{
+    std::lock_guard lock(m_mutex);
+    int n = 0;
+    for (const auto& w : m_streams)
+        n += w.expired() ? 0 : 1;
+    return n;
+}
+
+std::map<std::string, Json> FakeSyncService::tasks() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_tasks;
+}
+
+std::map<std::string, Json> FakeSyncService::employers() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_employers;
+}
+
+std::map<std::string, Json> FakeSyncService::projects() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_projects;
+}
+
+std::map<std::pair<std::string, std::int64_t>, int> FakeSyncService::applications() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_applied;
+}
+
+int FakeSyncService::pushCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_pushes;
+}
+
+void FakeSyncService::putTask(Json task)
+{
+    std::lock_guard lock(m_mutex);
+    const std::string uuid = task.at("uuid").get<std::string>();
+    m_tasks[uuid] = std::move(task);
+}
+
+} // namespace wb::test

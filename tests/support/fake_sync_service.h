@@ -1,0 +1,77 @@
+#pragma once
+
+#include "models/json.h"
+#include "support/fake_service.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace wb::test {
+
+// A stateful stand-in of the service's synchronisation endpoints on top of FakeService: "/health", "/sync"
+// (applies queued changes, answers per-change results with the server's copy), "/sync/pull" (with "since" and
+// "server_time") and "/sync/events" (one stream per connection; every accepted push is announced to all of
+// them with the pushing installation's id). Times come from wb::Clock, so tests move them with FakeClock.
+class FakeSyncService
+{
+public:
+    enum class PushFault
+    {
+        none,
+        dropAfterApplying, // applies the changes, then cuts the connection before the answer
+        error500,          // answers 500 without applying anything
+        garbage,           // applies nothing, answers 200 with text that is not JSON
+        stall,             // never answers
+    };
+
+    explicit FakeSyncService(FakeService& http, std::string token = "tok");
+
+    // Faults for the next `count` pushes.
+    void failPushes(PushFault fault, int count = 1);
+    void setHealthy(bool healthy);
+    void setPullStatus(int status); // 200 by default
+
+    // Announces a change of `source` to every open event stream, as after a push.
+    void announce(const std::string& source);
+    // Cuts every open event stream mid-event.
+    void cutStreams();
+    int openStreams() const;
+
+    // The server's records by uuid, as it would send them.
+    std::map<std::string, Json> tasks() const;
+    std::map<std::string, Json> employers() const;
+    std::map<std::string, Json> projects() const;
+    // How often each (client id, seq) was applied; a correct client never has one applied twice.
+    std::map<std::pair<std::string, std::int64_t>, int> applications() const;
+    int pushCount() const;
+
+    // Puts a record straight into the server's store (another client's work).
+    void putTask(Json task);
+
+private:
+    FakeAnswer onSync(const FakeRequest& r);
+    FakeAnswer onPull(const FakeRequest& r);
+    FakeAnswer onEvents(const FakeRequest& r);
+    bool authorised(const FakeRequest& r) const;
+    Json applyOp(const std::string& clientId, const Json& op, std::string& entity, std::string& status);
+    Json& touch(Json& record);
+
+    FakeService& m_http;
+    std::string m_token;
+    mutable std::mutex m_mutex;
+    std::map<std::string, Json> m_tasks, m_employers, m_projects;
+    std::map<std::pair<std::string, std::int64_t>, int> m_applied;
+    std::int64_t m_nextId = 1;
+    std::int64_t m_nextNumber = 1;
+    std::vector<PushFault> m_faults;
+    bool m_healthy = true;
+    int m_pullStatus = 200;
+    int m_pushes = 0;
+    std::vector<std::weak_ptr<FakeStream>> m_streams;
+};
+
+} // namespace wb::test
