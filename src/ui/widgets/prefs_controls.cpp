@@ -97,11 +97,6 @@ void LanguagePicker::setLanguage(const QString& code)
     const QString name = languageName(code);
     setText(name);
     setAccessibleName(name);
-    for (QAction* action : m_menu->actions()) {
-        QFont f = m_menu->font();
-        f.setBold(action->data().toString() == code);
-        action->setFont(f);
-    }
     update();
 }
 
@@ -140,7 +135,7 @@ void LanguagePicker::paintEvent(QPaintEvent*)
     QPainterPath shape;
     shape.addRoundedRect(pill, radius, radius);
     p.fillPath(shape, underMouse() || isDown() ? c.hover : c.surface);
-    p.setPen(QPen(hasFocus() ? c.accent : c.border, hasFocus() ? 2 : 1));
+    p.setPen(QPen(showsFocusRing(this) ? c.accent : c.border, showsFocusRing(this) ? 2 : 1));
     p.drawPath(shape);
 
     const QFont font = pickerFont();
@@ -233,7 +228,7 @@ void ThemeSegment::paintEvent(QPaintEvent*)
         p.setPen(QPen(c.borderStrong, 1));
         p.drawLine(QPointF(0.5, 0), QPointF(0.5, height()));
     }
-    if (hasFocus()) {
+    if (showsFocusRing(this)) {
         p.setPen(QPen(c.accent, 2));
         p.setBrush(Qt::NoBrush);
         p.drawPath(shape);

@@ -177,7 +177,7 @@ void WbFilterChip::paintEvent(QPaintEvent*)
     if (m_onTap && (isDown() || underMouse()))
         p.fillPath(shape, withOpacity(label, isDown() ? 0.12 : 0.08));
 
-    p.setPen(QPen(ring, hasFocus() ? 2 : 1));
+    p.setPen(QPen(ring, showsFocusRing(this) ? 2 : 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);
 

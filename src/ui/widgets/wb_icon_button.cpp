@@ -139,7 +139,7 @@ void WbIconButton::paintEvent(QPaintEvent*)
     p.setPen(QPen(look[2], 1));
     p.setBrush(look[0]);
     p.drawEllipse(circle);
-    if (hasFocus()) {
+    if (showsFocusRing(this)) {
         p.setPen(QPen(wb().accent, 2));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));

@@ -91,6 +91,11 @@ std::vector<QColor> ColorTransition::current() const
     return out;
 }
 
+bool showsFocusRing(const QWidget* widget)
+{
+    return widget->hasFocus() && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
 void followThemeAndLanguage(QWidget* widget, std::function<void()> refresh)
 {
     QObject::connect(ThemeNotifier::instance(), &ThemeNotifier::changed, widget, [refresh] { refresh(); });

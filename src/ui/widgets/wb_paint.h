@@ -47,6 +47,10 @@ private:
     std::vector<QColor> m_to;
 };
 
+// Whether to draw a focus ring: only once the user moves focus with the keyboard, not for the focus a window
+// hands its first control when it opens.
+bool showsFocusRing(const QWidget* widget);
+
 // Calls `refresh` on the widget whenever the theme or the interface language changes.
 void followThemeAndLanguage(QWidget* widget, std::function<void()> refresh);
 
