@@ -144,8 +144,8 @@ QWidget* buildIconButtons()
         row->setSpacing(6);
         row->addWidget(caption(hovered ? QStringLiteral("hovered") : QStringLiteral("resting")));
         for (const auto& k : kinds) {
-            for (const auto& [icon, size] : {std::pair{u"play", 17}, {u"pause", 17}, {u"copy", 15}, {u"archive", 16},
-                                             {u"trash", 17}}) {
+            for (const auto& [icon, size] :
+                 {std::pair{u"play", 17}, {u"pause", 17}, {u"copy", 15}, {u"archive", 16}, {u"trash", 17}}) {
                 auto* b = new WbIconButton(wbIcon(icon), QString::fromLatin1(k.name));
                 b->setPrimary(k.primary);
                 b->setDanger(k.danger);
@@ -188,8 +188,8 @@ QWidget* buildFilterChips()
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
     auto* label = new QLabel(tr("filter.employers").toUpper());
-    label->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 11px; font-weight: 700; letter-spacing: 0.6px;").arg(wb().textMuted.name()));
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 700; letter-spacing: 0.6px;")
+                             .arg(wb().textMuted.name()));
     row->addWidget(label);
     row->addSpacing(8);
     auto* all = new WbFilterChip([] { return L10nContext::instance().t(QStringLiteral("filter.all")); });

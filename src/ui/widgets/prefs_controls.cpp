@@ -84,7 +84,8 @@ LanguagePicker::LanguagePicker(QWidget* parent) : QAbstractButton(parent), m_men
         action->setData(code);
         action->setObjectName(QStringLiteral("prefsLanguage.") + code);
     }
-    connect(m_menu, &QMenu::triggered, this, [this](QAction* action) { emit languageChosen(action->data().toString()); });
+    connect(m_menu, &QMenu::triggered, this,
+            [this](QAction* action) { emit languageChosen(action->data().toString()); });
     connect(this, &QAbstractButton::clicked, this, &LanguagePicker::openMenu);
     followThemeAndLanguage(this, [this] { retranslate(); });
     retranslate();
@@ -316,7 +317,8 @@ PrefsControls::PrefsControls(PrefsNotifier& prefs, bool compact, QWidget* parent
     setSizePolicy(policy);
     m_layout->addWidget(m_picker);
     m_layout->addWidget(m_switch);
-    connect(m_picker, &LanguagePicker::languageChosen, this, [this](const QString& code) { m_prefs.setLanguage(code); });
+    connect(m_picker, &LanguagePicker::languageChosen, this,
+            [this](const QString& code) { m_prefs.setLanguage(code); });
     connect(m_switch, &ThemeSwitch::modeChosen, this, [this](ThemeMode mode) { m_prefs.setThemeMode(mode); });
     connect(&m_prefs, &PrefsNotifier::changed, this, [this](const Prefs&, const Prefs& now) { showPrefs(now); });
     showPrefs(m_prefs.value());

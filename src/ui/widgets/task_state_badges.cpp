@@ -79,8 +79,8 @@ void StateBadge::paintEvent(QPaintEvent*)
 }
 
 TaskStateBadges::TaskStateBadges(const Task& task, QWidget* parent)
-    : QWidget(parent), m_layout(new WrapLayout(kSpacing, kSpacing, Qt::AlignLeft, this)),
-      m_paid(nullptr), m_rejected(nullptr)
+    : QWidget(parent), m_layout(new WrapLayout(kSpacing, kSpacing, Qt::AlignLeft, this)), m_paid(nullptr),
+      m_rejected(nullptr)
 {
     setObjectName(QStringLiteral("taskStateBadges"));
     setAttribute(Qt::WA_TranslucentBackground);

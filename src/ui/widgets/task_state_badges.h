@@ -17,7 +17,11 @@ public:
     static constexpr int kPaddingX = 10;
     static constexpr int kPaddingY = 2;
 
-    enum class Kind { paid, rejected };
+    enum class Kind
+    {
+        paid,
+        rejected
+    };
 
     explicit StateBadge(Kind kind, QWidget* parent = nullptr);
 

@@ -56,8 +56,8 @@ QColor withOpacity(QColor color, qreal opacity)
 QColor blend(const QColor& from, const QColor& to, qreal t)
 {
     auto mix = [t](float a, float b) { return a + (b - a) * static_cast<float>(t); };
-    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
-                            mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()), mix(from.blueF(), to.blueF()),
+                            mix(from.alphaF(), to.alphaF()));
 }
 
 ColorTransition::ColorTransition(QWidget* owner, int durationMs, size_t count)

@@ -18,8 +18,8 @@ public:
     WbText() = default;
     WbText(QString fixed) : m_fixed(std::move(fixed)) {}
     template <typename F>
-        requires std::is_invocable_r_v<QString, F&> && (!std::convertible_to<F, QString>)
-    WbText(F source) : m_source(std::move(source))
+    requires std::is_invocable_r_v<QString, F&> &&(!std::convertible_to<F, QString>)WbText(F source)
+        : m_source(std::move(source))
     {
     }
 

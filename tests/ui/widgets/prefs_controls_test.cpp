@@ -49,8 +49,8 @@ TEST_F(PrefsControlsTest, PickerListsTheSixLanguagesByTheirOwnNames)
         names << a->text();
         codes << a->data().toString();
     }
-    EXPECT_EQ(codes, (QStringList{QStringLiteral("ru"), QStringLiteral("en"), QStringLiteral("fr"), QStringLiteral("it"),
-                                  QStringLiteral("ja"), QStringLiteral("zh")}));
+    EXPECT_EQ(codes, (QStringList{QStringLiteral("ru"), QStringLiteral("en"), QStringLiteral("fr"),
+                                  QStringLiteral("it"), QStringLiteral("ja"), QStringLiteral("zh")}));
     EXPECT_EQ(names, (QStringList{QStringLiteral("Русский"), QStringLiteral("English"), QStringLiteral("Français"),
                                   QStringLiteral("Italiano"), QStringLiteral("日本語"), QStringLiteral("简体中文")}));
     EXPECT_EQ(controls.languagePicker()->text(), QStringLiteral("Русский"));

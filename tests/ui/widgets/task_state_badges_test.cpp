@@ -31,7 +31,8 @@ TEST_F(TaskStateBadgesTest, BadgesByBillingState)
         bool paid;
         bool rejected;
     };
-    const Case cases[] = {{"neither", false, false}, {"paid", true, false}, {"rejected", false, true}, {"both", true, true}};
+    const Case cases[] = {
+        {"neither", false, false}, {"paid", true, false}, {"rejected", false, true}, {"both", true, true}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         TaskStateBadges badges(taskWith(k.paid, k.rejected));
