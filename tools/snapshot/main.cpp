@@ -4,11 +4,13 @@
 //
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
+#include "controls_snapshots.h"
 #include "snapshot_registry.h"
 #include "theme_sampler.h"
 
 #include "app/brand.h"
 #include "app/theme.h"
+#include "l10n/l10n_context.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -50,6 +52,9 @@ void registerBuiltIns()
                    },
                    {}});
     snapshot::add({QStringLiteral("theme_sampler"), snapshot::buildThemeSampler, snapshot::renderThemeSampler});
+    snapshot::registerControlSnapshots();
+    if (!snapshot::languageHook)
+        snapshot::languageHook = [](const QString& language) { L10nContext::instance().setLanguage(language); };
 }
 
 QImage renderEntry(const snapshot::Entry& entry)

@@ -1,0 +1,64 @@
+#include "ui/widgets/live_dot.h"
+
+#include "app/theme.h"
+#include "ui/widgets/wb_paint.h"
+
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace wb {
+
+LiveDot::LiveDot(QWidget* parent) : QWidget(parent), m_animation(new QVariantAnimation(this))
+{
+    setFixedSize(sizeHint());
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_animation->setStartValue(0.0);
+    m_animation->setEndValue(1.0);
+    m_animation->setDuration(kPeriodMs);
+    m_animation->setLoopCount(-1);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] { update(); });
+}
+
+qreal LiveDot::phase() const
+{
+    return static_cast<qreal>(m_animation->currentLoopTime()) / kPeriodMs;
+}
+
+qreal LiveDot::pulse() const
+{
+    const qreal v = phase();
+    return v < 0.5 ? 2 * v : 2 * (1 - v);
+}
+
+void LiveDot::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_animation->state() == QAbstractAnimation::Stopped)
+        m_animation->start();
+}
+
+void LiveDot::hideEvent(QHideEvent* event)
+{
+    m_animation->stop();
+    QWidget::hideEvent(event);
+}
+
+void LiveDot::paintEvent(QPaintEvent*)
+{
+    const QColor live = wb().live;
+    const QPointF centre = QRectF(rect()).center();
+    const qreal r = kDot / 2.0;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const qreal spread = haloSpread();
+    if (spread > 0) {
+        p.setBrush(withOpacity(live, haloOpacity()));
+        p.drawEllipse(centre, r + spread, r + spread);
+    }
+    p.setBrush(live);
+    p.drawEllipse(centre, r, r);
+}
+
+} // namespace wb

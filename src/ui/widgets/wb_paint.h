@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QObject>
+#include <QRectF>
+#include <QStringView>
+
+#include <functional>
+#include <vector>
+
+class QPainter;
+class QVariantAnimation;
+class QWidget;
+
+namespace wb {
+
+// A bundled monochrome icon (":/icons/<name>.svg"): play, pause, copy, archive, trash, close, chevron-down,
+// monitor, sun, moon. Controls tint it to the colour of their state with paintIcon.
+QIcon wbIcon(QStringView name);
+
+// Paints a monochrome icon in one colour, whatever colour its source uses.
+void paintIcon(QPainter& painter, const QIcon& icon, const QRectF& rect, const QColor& color);
+
+// The interface font (Manrope with its fallbacks) at a pixel size and weight.
+QFont wbFont(qreal pixelSize, QFont::Weight weight = QFont::Normal);
+
+QColor withOpacity(QColor color, qreal opacity);
+QColor blend(const QColor& from, const QColor& to, qreal t);
+
+// Moves a set of colours to a new target over a fixed time; the owner paints current(). A theme change jumps
+// straight to the target, since palette colours never blend.
+class ColorTransition : public QObject
+{
+public:
+    ColorTransition(QWidget* owner, int durationMs, size_t count);
+
+    void setTarget(std::vector<QColor> target, bool animate);
+    const std::vector<QColor>& target() const { return m_to; }
+    std::vector<QColor> current() const;
+    QVariantAnimation* animation() const { return m_animation; }
+
+private:
+    QVariantAnimation* m_animation;
+    std::vector<QColor> m_from;
+    std::vector<QColor> m_to;
+};
+
+// Whether to draw a focus ring: only once the user moves focus with the keyboard, not for the focus a window
+// hands its first control when it opens.
+bool showsFocusRing(const QWidget* widget);
+
+// Calls `refresh` on the widget whenever the theme or the interface language changes.
+void followThemeAndLanguage(QWidget* widget, std::function<void()> refresh);
+
+} // namespace wb

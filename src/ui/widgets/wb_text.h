@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <concepts>
+#include <functional>
+#include <utility>
+
+namespace wb {
+
+// A text a control shows: either fixed (a client's name) or read again whenever the interface language
+// changes (a translated label), so controls can follow a language switch without their owner rebuilding them.
+//
+//     WbText([] { return L10nContext::instance().t(QStringLiteral("task.start")); })
+class WbText
+{
+public:
+    WbText() = default;
+    WbText(QString fixed) : m_fixed(std::move(fixed)) {}
+    template <typename F>
+    requires std::is_invocable_r_v<QString, F&> &&(!std::convertible_to<F, QString>)WbText(F source)
+        : m_source(std::move(source))
+    {
+    }
+
+    QString resolve() const { return m_source ? m_source() : m_fixed; }
+    bool followsLanguage() const { return static_cast<bool>(m_source); }
+
+private:
+    QString m_fixed;
+    std::function<QString()> m_source;
+};
+
+} // namespace wb
