@@ -9,6 +9,7 @@
 
 #include "app/brand.h"
 #include "app/theme.h"
+#include "l10n/l10n_context.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -89,6 +90,8 @@ int main(int argc, char** argv)
     cli.process(app);
 
     registerBuiltIns();
+    if (!snapshot::languageHook)
+        snapshot::languageHook = [](const QString& language) { L10nContext::instance().setLanguage(language); };
     QTextStream console(stdout);
     if (cli.isSet(list)) {
         for (const auto& e : snapshot::registry())
