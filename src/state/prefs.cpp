@@ -1,5 +1,6 @@
 #include "state/prefs.h"
 
+#include "l10n/l10n.h"
 #include "models/json.h"
 #include "platform/app_paths.h"
 
@@ -35,17 +36,7 @@ std::optional<ThemeMode> themeModeFromName(const QString& name)
     return std::nullopt;
 }
 
-const QStringList& supportedLanguages()
-{
-    static const QStringList codes{QStringLiteral("ru"), QStringLiteral("en"), QStringLiteral("fr"),
-                                   QStringLiteral("it"), QStringLiteral("ja"), QStringLiteral("zh")};
-    return codes;
-}
-
-bool isSupportedLanguage(const QString& code)
-{
-    return supportedLanguages().contains(code, Qt::CaseSensitive);
-}
+// supportedLanguages() and isSupportedLanguage() come from the translations layer (l10n.cpp).
 
 QString fallbackSystemLanguage()
 {
