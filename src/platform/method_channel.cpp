@@ -39,8 +39,8 @@ std::string platformWhat(const QString& code, const QString& message)
 
 std::string missingWhat(const QString& method, const QString& channel)
 {
-    const QString text = QStringLiteral("No implementation found for method ") + method +
-                         QStringLiteral(" on channel ") + channel;
+    const QString text =
+        QStringLiteral("No implementation found for method ") + method + QStringLiteral(" on channel ") + channel;
     return text.toStdString();
 }
 } // namespace

@@ -22,7 +22,12 @@ struct MethodCall
 class MethodResult
 {
 public:
-    enum class Kind { success, error, notImplemented };
+    enum class Kind
+    {
+        success,
+        error,
+        notImplemented
+    };
 
     static MethodResult success(QVariant value = {});
     static MethodResult error(QString code, QString message = {}, QVariant details = {});

@@ -7,6 +7,7 @@
 #include "platform/window_setup.h"
 
 #include <QDebug>
+#include <QPointer>
 
 #include <cmath>
 #include <exception>
@@ -48,8 +49,8 @@ const IdleState& IdleState::hidden()
 
 IdleDetector::IdleDetector(Store& store, ChangeCallback onChange, MethodChannel channel, WindowController* window,
                            TimerSource* timers, QObject* parent)
-    : QObject(parent), m_store(store), m_onChange(std::move(onChange)), m_channel(std::move(channel)),
-      m_window(window), m_timers(timers ? *timers : TimerSource::system())
+    : QObject(parent), m_store(store), m_onChange(std::move(onChange)), m_channel(std::move(channel)), m_window(window),
+      m_timers(timers ? *timers : TimerSource::system())
 {
 }
 

@@ -5,7 +5,6 @@
 #include "platform/method_channel.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <qcoro/qcorotask.h>
 

@@ -294,7 +294,8 @@ TEST_F(IdleDetectorTest, WarningScenario)
     const auto stops = ops(QStringLiteral("timer.stop"));
     ASSERT_EQ(stops.size(), 1u);
     EXPECT_EQ(stops[0].clientTs, idleStart);
-    ASSERT_TRUE(waitUntil([this] { return m_lines.size() >= 1 && m_lines.last().startsWith(QStringLiteral("[IDLE] auto-stop")); }));
+    ASSERT_TRUE(waitUntil(
+        [this] { return m_lines.size() >= 1 && m_lines.last().startsWith(QStringLiteral("[IDLE] auto-stop")); }));
 
     // The task list now has nothing running: however long the machine idles, nothing more happens.
     ASSERT_TRUE(waitUntil([this] { return !detector().activeTask(); }));
@@ -317,7 +318,7 @@ TEST_F(IdleDetectorTest, WarningStartAndIdleStartRounding)
         bool warns;
         int idleStartSecondsAgo;
     };
-    const Case cases[] = {{299.0, false, 0}, {299.9, false, 0}, {300.0, true, 300}, {312.4, true, 312},
+    const Case cases[] = {{299.0, false, 0},  {299.9, false, 0},  {300.0, true, 300},    {312.4, true, 312},
                           {312.5, true, 313}, {312.6, true, 313}, {86400.2, true, 86400}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.idle);
@@ -334,9 +335,11 @@ TEST_F(IdleDetectorTest, WarningStartAndIdleStartRounding)
         }
         EXPECT_EQ(detector().state().secondsLeft, 60);
         EXPECT_EQ(detector().state().idleSince, m_clock.now().plusSeconds(-c.idleStartSecondsAgo));
-        EXPECT_EQ(m_window.calls, (QStringList{QStringLiteral("onTop=1"), QStringLiteral("show"), QStringLiteral("focus")}));
+        EXPECT_EQ(m_window.calls,
+                  (QStringList{QStringLiteral("onTop=1"), QStringLiteral("show"), QStringLiteral("focus")}));
         EXPECT_TRUE(detector().isPinned());
-        EXPECT_TRUE(idleLines().contains(QStringLiteral("[IDLE] warning started, idle=%1s").arg(c.idleStartSecondsAgo)));
+        EXPECT_TRUE(
+            idleLines().contains(QStringLiteral("[IDLE] warning started, idle=%1s").arg(c.idleStartSecondsAgo)));
         // The idle start was fixed when the warning began; later answers do not move it.
         const Instant since = *detector().state().idleSince;
         answerSeconds(c.idle + 7.7);

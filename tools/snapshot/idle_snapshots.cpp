@@ -31,9 +31,8 @@ MethodChannelRegistry& idleHost()
 {
     static MethodChannelRegistry registry;
     static const bool ready = [] {
-        registry.setHandler(kIdleChannelName, [](MethodCall) -> QCoro::Task<MethodResult> {
-            co_return MethodResult::success(300.0);
-        });
+        registry.setHandler(kIdleChannelName,
+                            [](MethodCall) -> QCoro::Task<MethodResult> { co_return MethodResult::success(300.0); });
         return true;
     }();
     (void)ready;

@@ -229,18 +229,15 @@ protected:
 private:
     void placeCard()
     {
-        const int h = m_card->heightForWidth(kCardWidth) > 0 ? m_card->heightForWidth(kCardWidth)
-                                                              : m_card->sizeHint().height();
+        const int h =
+            m_card->heightForWidth(kCardWidth) > 0 ? m_card->heightForWidth(kCardWidth) : m_card->sizeHint().height();
         m_card->setGeometry((width() - kCardWidth) / 2, std::max(0, (height() - h) / 2), kCardWidth, h);
     }
 
     void retranslate()
     {
         const L10nContext& l10n = L10nContext::instance();
-        // Without a start time the placeholder is filled with an empty, not a missing, text.
-        const QString time = m_state.idleSince
-                                 ? m_state.idleSince->toDateTime().toLocalTime().toString(QStringLiteral("HH:mm"))
-                                 : QStringLiteral("");
+        const QString time = idleSinceText(m_state.idleSince);
         m_title->setText(l10n.t(QStringLiteral("idle.title")));
         m_body->setText(l10n.t(QStringLiteral("idle.body"), {{QStringLiteral("time"), time}}));
         m_countdown->setText(fmtClock(m_state.secondsLeft).mid(3));
@@ -270,6 +267,14 @@ private:
 };
 
 } // namespace
+
+QString idleSinceText(const std::optional<Instant>& idleSince)
+{
+    // Without a start time the placeholder is filled with an empty, not a missing, text.
+    if (!idleSince)
+        return QStringLiteral("");
+    return idleSince->toDateTime().toLocalTime().toString(QStringLiteral("HH:mm"));
+}
 
 IdleWarningHost::IdleWarningHost(IdleDetector* detector, QWidget* content, QWidget* parent)
     : QWidget(parent), m_detector(detector), m_content(content)

@@ -1,12 +1,20 @@
 #pragma once
 
+#include "models/instant.h"
+
 #include <QPointer>
+#include <QString>
 #include <QWidget>
+
+#include <optional>
 
 namespace wb {
 
 class IdleDetector;
 struct IdleState;
+
+// The warning's "{time}": the local hour and minute idling began ("09:05"), or an empty text without one.
+QString idleSinceText(const std::optional<Instant>& idleSince);
 
 // Wraps the application's whole stack of screens and dialogs and, while the idle detector shows a warning,
 // lays the warning card over all of it: a dimmed backdrop that takes every pointer press, the moment idling
