@@ -94,6 +94,8 @@ int main(int argc, char** argv)
     cli.process(app);
 
     registerBuiltIns();
+    if (!snapshot::languageHook)
+        snapshot::languageHook = [](const QString& language) { L10nContext::instance().setLanguage(language); };
     QTextStream console(stdout);
     if (cli.isSet(list)) {
         for (const auto& e : snapshot::registry())

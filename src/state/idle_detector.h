@@ -1,0 +1,103 @@
+#pragma once
+
+#include "models/instant.h"
+#include "models/records.h"
+#include "platform/method_channel.h"
+
+#include <QObject>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace wb {
+
+class Store;
+class Timer;
+class TimerSource;
+class WindowController;
+
+// What the idle warning shows.
+struct IdleState
+{
+    bool visible = false;
+    // The moment idling began (shown in local time), or none.
+    std::optional<Instant> idleSince;
+    // Whole seconds until the automatic stop.
+    int secondsLeft = 0;
+
+    static const IdleState& hidden();
+
+    bool operator==(const IdleState&) const = default;
+};
+
+// Watches how long the machine has gone without input while a task runs. After five idle minutes it raises a
+// warning with a one-minute countdown and pins the window on top; fresh input or dismiss() close the warning,
+// the end of the countdown or stopNow() stop the task at the moment idling began, so the idle minutes are not
+// counted, and then run the change callback (the shell pushes to the server there).
+class IdleDetector : public QObject
+{
+    Q_OBJECT
+
+public:
+    using ChangeCallback = std::function<QCoro::Task<>()>;
+
+    static constexpr int kPollIntervalMs = 1000;
+    static constexpr int kIdleThresholdSeconds = 300;
+    static constexpr int kCountdownSeconds = 60;
+    // Input this recent means the user is back.
+    static constexpr double kActivitySeconds = 5;
+
+    // The window may be null (nothing to pin). The store, window and timer source must outlive the detector.
+    IdleDetector(Store& store, ChangeCallback onChange, MethodChannel channel = MethodChannel(kIdleChannelName),
+                 WindowController* window = nullptr, TimerSource* timers = nullptr, QObject* parent = nullptr);
+    ~IdleDetector() override;
+
+    // (Re)starts polling once a second.
+    void start();
+    // The running task, or none.
+    void setActiveTask(std::optional<Task> task);
+    // Hides the warning; the task keeps running.
+    QCoro::Task<> dismiss();
+    // Stops the task at the moment idling began, now.
+    QCoro::Task<> stopNow();
+    // Stops polling and unpins the window; the detector does nothing more afterwards.
+    void disposeDetector();
+
+    const IdleState& state() const { return m_state; }
+    const std::optional<Task>& activeTask() const { return m_activeTask; }
+    bool isPinned() const { return m_pinned; }
+
+    QCoro::Task<> _tick();
+    QCoro::Task<double> _getIdleSeconds();
+    QCoro::Task<> _startWarning(double idle);
+    QCoro::Task<> _pinWindow();
+    QCoro::Task<> _unpinWindow();
+    QCoro::Task<> _clearWarning();
+    QCoro::Task<> _autoStop();
+
+signals:
+    void stateChanged(const wb::IdleState& old, const wb::IdleState& now);
+
+private:
+    void publish(const IdleState& next);
+
+    Store& m_store;
+    ChangeCallback m_onChange;
+    MethodChannel m_channel;
+    WindowController* m_window;
+    TimerSource& m_timers;
+
+    IdleState m_state;
+    std::optional<Task> m_activeTask;
+    std::unique_ptr<Timer> m_pollTimer;
+    bool m_pinned = false;
+    bool m_warning = false;
+    bool m_disposed = false;
+    std::optional<Instant> m_idleStart;
+    std::optional<Instant> m_deadline;
+};
+
+} // namespace wb
