@@ -11,8 +11,14 @@ FakeAnswer errorAnswer(int status, const char* code)
 
 } // namespace
 
-FakeAuth::FakeAuth(FakeService& service)
+FakeAuth::FakeAuth(FakeService& service) : m_service(service)
 {
+    installRoutes();
+}
+
+void FakeAuth::installRoutes()
+{
+    FakeService& service = m_service;
     service.on("POST", "/auth/login", [this](const FakeRequest& r) { return login(r); });
     service.on("POST", "/auth/logout", [this](const FakeRequest& r) { return logout(r); });
     service.on("GET", "/auth/me", [this](const FakeRequest& r) { return me(r); });

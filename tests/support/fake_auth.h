@@ -30,6 +30,9 @@ class FakeAuth
 public:
     explicit FakeAuth(FakeService& service);
 
+    // Puts this helper's routes back after a test replaced one of them with a scripted answer.
+    void installRoutes();
+
     void addAccount(FakeAccount account);
     // A valid token for the account, as an earlier sign-in would have left it.
     std::string issueToken(const std::string& username);
@@ -56,6 +59,7 @@ private:
     FakeAnswer me(const FakeRequest& request);
     FakeAnswer patchMe(const FakeRequest& request);
 
+    FakeService& m_service;
     mutable std::mutex m_mutex;
     std::map<std::string, FakeAccount> m_accounts;
     std::map<std::string, std::string> m_tokens; // token -> username

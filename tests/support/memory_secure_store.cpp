@@ -1,11 +1,26 @@
 #include "support/memory_secure_store.h"
 
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
 namespace wb::test {
 
 void MemorySecureStore::fail()
 {
     throw SecureStoreException(kNoServiceCode, QStringLiteral("Cannot autolaunch D-Bus without X11 $DISPLAY"));
 }
+
+namespace {
+
+// A real key store answers through the event loop, never before the caller has gone on.
+QCoro::Task<> laterTurn()
+{
+    auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await std::move(turn);
+}
+
+} // namespace
 
 void MemorySecureStore::setUnavailable(bool unavailable)
 {
@@ -15,6 +30,8 @@ void MemorySecureStore::setUnavailable(bool unavailable)
 QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
 {
     ++reads;
+    auto turn = laterTurn();
+    co_await std::move(turn);
     if (failReads)
         fail();
     const auto it = values.constFind(key);
@@ -26,19 +43,21 @@ QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)
 QCoro::Task<> MemorySecureStore::write(QString key, QString value)
 {
     ++writes;
+    auto turn = laterTurn();
+    co_await std::move(turn);
     if (failWrites)
         fail();
     values.insert(key, value);
-    co_return;
 }
 
 QCoro::Task<> MemorySecureStore::remove(QString key)
 {
     ++removes;
+    auto turn = laterTurn();
+    co_await std::move(turn);
     if (failRemoves)
         fail();
     values.remove(key);
-    co_return;
 }
 
 } // namespace wb::test
