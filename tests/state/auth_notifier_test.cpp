@@ -101,8 +101,14 @@ struct AuthFixture : ::testing::Test
         return auth;
     }
 
-    std::size_t tasks() { return await(db.run([](AppDbTxn& t) { return t.allTasks().size(); })); }
-    std::size_t ops() { return await(db.run([](AppDbTxn& t) { return t.allOps().size(); })); }
+    std::size_t tasks()
+    {
+        return await(db.run([](AppDbTxn& t) { return t.allTasks().size(); }));
+    }
+    std::size_t ops()
+    {
+        return await(db.run([](AppDbTxn& t) { return t.allOps().size(); }));
+    }
     std::optional<QString> meta(const char* key) { return await(db.getMeta(qs(key))); }
     std::size_t requests(const char* method, const char* path) { return service.requestsTo(method, path).size(); }
     void storeToken(const std::string& token) { storage.values.insert(kTokenKey, QString::fromStdString(token)); }
@@ -331,8 +337,7 @@ TEST_F(AuthFixture, LoginOutcomes)
         {"too many attempts", "alice", "wonderland", [&] { fakeAuth.failWith(429); }, qs("login.tooMany")},
         {"server error", "alice", "wonderland", [&] { fakeAuth.failWith(500); }, qs("login.error")},
         {"bad request", "alice", "wonderland", [&] { fakeAuth.failWith(422); }, qs("login.error")},
-        {"server unreachable", "alice", "wonderland", [&] { fakeAuth.setUnreachable(true); },
-         qs("login.noConnection")},
+        {"server unreachable", "alice", "wonderland", [&] { fakeAuth.setUnreachable(true); }, qs("login.noConnection")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -586,8 +591,7 @@ TEST_F(AuthFixture, AccountValueFollowsTheSignInState)
     EXPECT_FALSE(account.value().loading);
 
     std::vector<AccountValue> seen;
-    QObject::connect(&account, &AccountNotifier::changed, &account,
-                     [&](const AccountValue& v) { seen.push_back(v); });
+    QObject::connect(&account, &AccountNotifier::changed, &account, [&](const AccountValue& v) { seen.push_back(v); });
     ASSERT_EQ(await(auth->login(qs("bob"), qs("builder"))), std::nullopt);
     ASSERT_TRUE(test::waitUntil([&] { return account.value().data.has_value(); }));
     EXPECT_EQ((*account.value().data)["username"], "bob");
