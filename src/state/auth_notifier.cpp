@@ -1,0 +1,415 @@
+#include "state/auth_notifier.h"
+
+#include "data/api.h"
+#include "data/api_exception.h"
+#include "data/app_db.h"
+#include "data/sync_engine.h"
+#include "models/errors.h"
+#include "models/json_read.h"
+#include "platform/async.h"
+#include "state/secure_store.h"
+
+#include <QLoggingCategory>
+
+#include <utility>
+
+namespace wb {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcAuth, "wb.auth")
+
+QString tokenKey()
+{
+    return QString::fromLatin1(AuthNotifier::kTokenKey);
+}
+
+// The user an account document or a session names; anything missing or of another kind throws TypeError.
+struct Identity
+{
+    std::optional<QString> username;
+    std::int64_t id = 0;
+    std::optional<QString> locale;
+};
+
+std::int64_t requiredId(const Json& obj)
+{
+    const auto id = jsonread::optInt(obj, "id");
+    if (!id)
+        throw TypeError("\"id\" is required");
+    return *id;
+}
+
+QString loginFailureKey(int status)
+{
+    switch (status) {
+    case 401:
+        return QStringLiteral("login.invalid");
+    case 403:
+        return QStringLiteral("auth.notVerified");
+    case 429:
+        return QStringLiteral("login.tooMany");
+    case 0:
+        return QStringLiteral("login.noConnection");
+    default:
+        return QStringLiteral("login.error");
+    }
+}
+
+} // namespace
+
+// ----- AuthState --------------------------------------------------------------------------------------------
+
+AuthState AuthState::signedOut()
+{
+    AuthState s;
+    s.ready = true;
+    return s;
+}
+
+AuthState AuthState::signingIn()
+{
+    AuthState s = signedOut();
+    s.busy = true;
+    return s;
+}
+
+AuthState AuthState::signedIn(std::optional<QString> username, std::int64_t userId, std::optional<QString> locale)
+{
+    AuthState s = signedOut();
+    s.loggedIn = true;
+    s.username = std::move(username);
+    s.userId = userId;
+    s.locale = std::move(locale);
+    return s;
+}
+
+AuthState AuthState::offline()
+{
+    AuthState s = signedOut();
+    s.loggedIn = true;
+    s.username = QString::fromLatin1(AuthNotifier::kOfflineName);
+    return s;
+}
+
+bool AuthState::online() const
+{
+    return loggedIn && username != QString::fromLatin1(AuthNotifier::kOfflineName);
+}
+
+// ----- AuthNotifier -----------------------------------------------------------------------------------------
+
+AuthNotifier::AuthNotifier(Api& api, SecureStore& storage, AppDb& db, SyncEngineAccess syncEngine, QObject* parent)
+    : QObject(parent), m_api(api), m_storage(storage), m_db(db), m_syncEngine(std::move(syncEngine))
+{
+    detach(_restore());
+}
+
+AuthNotifier::~AuthNotifier()
+{
+    *m_alive = false;
+}
+
+void AuthNotifier::setState(AuthState next)
+{
+    AuthState old = std::exchange(m_state, std::move(next));
+    Q_EMIT changed(old, m_state);
+}
+
+QCoro::Task<> AuthNotifier::_restore()
+{
+    const auto alive = m_alive;
+    const unsigned epoch = m_epoch;
+    // Only while no other operation has decided the session in the meantime.
+    auto stillMine = [&] { return *alive && m_epoch == epoch; };
+
+    std::optional<QString> token;
+    bool storeFailed = false;
+    try {
+        auto reading = m_storage.read(tokenKey());
+        token = co_await std::move(reading);
+    } catch (const std::exception& e) {
+        qCWarning(lcAuth) << "The stored session could not be read:" << e.what();
+        storeFailed = true;
+    }
+    if (!stillMine())
+        co_return;
+    if (storeFailed) {
+        auto dropping = dropStoredToken();
+        co_await std::move(dropping);
+        if (stillMine())
+            setState(AuthState::signedOut());
+        co_return;
+    }
+    if (!token || token->isEmpty()) {
+        setState(AuthState::signedOut());
+        co_return;
+    }
+
+    m_api.setToken(*token);
+    std::optional<Identity> who;
+    std::optional<int> serverStatus;
+    try {
+        auto asking = m_api.me();
+        const Json me = co_await std::move(asking);
+        Identity id;
+        id.username = jsonread::text(me, "username");
+        id.id = requiredId(me);
+        id.locale = jsonread::optText(me, "locale");
+        who = std::move(id);
+    } catch (const ApiException& e) {
+        serverStatus = e.status;
+    } catch (const std::exception&) {
+        qCWarning(lcAuth) << "The stored session was dropped: the account answer could not be read";
+    }
+    if (!stillMine())
+        co_return;
+
+    if (who) {
+        setState(AuthState::signedIn(who->username, who->id, who->locale));
+    } else if (serverStatus && *serverStatus != 401) {
+        // Kept in the Api and the key store, so synchronisation works as soon as the server answers.
+        setState(AuthState::offline());
+    } else {
+        auto dropping = dropStoredToken();
+        co_await std::move(dropping);
+        if (!stillMine())
+            co_return;
+        m_api.setToken(std::nullopt);
+        setState(AuthState::signedOut());
+    }
+}
+
+QCoro::Task<> AuthNotifier::dropStoredToken()
+{
+    try {
+        auto removing = m_storage.remove(tokenKey());
+        co_await std::move(removing);
+    } catch (const std::exception& e) {
+        qCWarning(lcAuth) << "The stored session could not be removed:" << e.what();
+    }
+}
+
+QCoro::Task<> AuthNotifier::removeStoredToken()
+{
+    try {
+        auto removing = m_storage.remove(tokenKey());
+        co_await std::move(removing);
+    } catch (const SecureStoreException&) {
+        // A session that never reached the key store leaves nothing there to remove; otherwise the
+        // failure must stop the sign-out so that no token outlives it.
+        if (!m_memoryOnly)
+            throw;
+    }
+}
+
+QCoro::Task<std::optional<QString>> AuthNotifier::login(QString username, QString password)
+{
+    ++m_epoch;
+    setState(AuthState::signingIn());
+    std::optional<QString> failureKey;
+    try {
+        auto asking = m_api.login(std::move(username), std::move(password));
+        Json session = co_await std::move(asking);
+        auto accepting = acceptSession(std::move(session));
+        co_await std::move(accepting);
+        co_return std::nullopt;
+    } catch (const ApiException& e) {
+        failureKey = loginFailureKey(e.status);
+    } catch (...) {
+        // The server may have handed out a token already; a signed-out client must not carry it on.
+        m_api.setToken(std::nullopt);
+        setState(AuthState::signedOut());
+        throw;
+    }
+    m_api.setToken(std::nullopt);
+    setState(AuthState::signedOut());
+    co_return failureKey;
+}
+
+QCoro::Task<> AuthNotifier::acceptSession(Json session)
+{
+    ++m_epoch;
+    const QString token = jsonread::text(session, "token");
+    const std::int64_t userId = requiredId(session);
+    const auto username = jsonread::optText(session, "username");
+    const auto locale = jsonread::optText(session, "locale");
+
+    // The owner is settled before the token is kept anywhere: a stored token must never be restored over
+    // another user's local data.
+    auto owning = _ensureOwner(userId);
+    co_await std::move(owning);
+
+    m_api.setToken(token);
+    m_memoryOnly = false;
+    std::optional<QString> storeFailure;
+    try {
+        auto writing = m_storage.write(tokenKey(), token);
+        co_await std::move(writing);
+    } catch (const SecureStoreException& e) {
+        storeFailure = e.message;
+    }
+    if (storeFailure) {
+        // Without a usable key store (no Secret Service, a refused unlock) the user still works signed in
+        // for this run; the next start asks to sign in again. An older stored token must not come back then.
+        qCWarning(lcAuth) << "The session could not be kept in the key store and lasts for this run only:"
+                          << *storeFailure;
+        m_memoryOnly = true;
+        auto dropping = dropStoredToken();
+        co_await std::move(dropping);
+    }
+
+    setState(AuthState::signedIn(username, userId, locale));
+}
+
+QCoro::Task<> AuthNotifier::_ensureOwner(std::int64_t userId)
+{
+    const QString owner = QString::number(userId);
+    auto reading = m_db.getMeta(QStringLiteral("owner_id"));
+    const std::optional<QString> stored = co_await std::move(reading);
+    if (stored && *stored != owner) {
+        auto clearing = m_db.clearAll();
+        co_await std::move(clearing);
+    }
+    auto writing = m_db.setMeta(QStringLiteral("owner_id"), owner);
+    co_await std::move(writing);
+}
+
+void AuthNotifier::stopSyncEngine()
+{
+    try {
+        if (SyncEngine* engine = m_syncEngine ? m_syncEngine() : nullptr) {
+            engine->stopSSE();
+            engine->dispose();
+        }
+    } catch (const std::exception& e) {
+        qCWarning(lcAuth) << "Stopping synchronisation failed:" << e.what();
+    }
+}
+
+QCoro::Task<> AuthNotifier::logout()
+{
+    ++m_epoch;
+    try {
+        auto leaving = m_api.logout();
+        co_await std::move(leaving);
+    } catch (const std::exception&) {
+        // The server forgets the session by itself; signing out here must not depend on reaching it.
+    }
+    stopSyncEngine();
+    auto removing = removeStoredToken();
+    co_await std::move(removing);
+    m_api.setToken(std::nullopt);
+    m_memoryOnly = false;
+    setState(AuthState::signedOut());
+}
+
+QCoro::Task<> AuthNotifier::forget()
+{
+    ++m_epoch;
+    stopSyncEngine();
+    auto removing = removeStoredToken();
+    co_await std::move(removing);
+    auto clearing = m_db.clearAll();
+    co_await std::move(clearing);
+    m_api.setToken(std::nullopt);
+    m_memoryOnly = false;
+    setState(AuthState::signedOut());
+}
+
+QCoro::Task<> AuthNotifier::syncLocale(QString locale)
+{
+    if (!m_state.online() || m_state.locale == locale)
+        co_return;
+    const auto alive = m_alive;
+    const unsigned epoch = m_epoch;
+    try {
+        auto storing = m_api.setLocale(locale);
+        co_await std::move(storing);
+    } catch (const std::exception&) {
+        // Tried again on the next call.
+        co_return;
+    }
+    if (!*alive || m_epoch != epoch || !m_state.online())
+        co_return;
+    AuthState next = m_state;
+    next.locale = locale;
+    next.busy = false;
+    setState(std::move(next));
+}
+
+// ----- AccountNotifier --------------------------------------------------------------------------------------
+
+AccountNotifier::AccountNotifier(AuthNotifier& auth, Api& api, QObject* parent)
+    : QObject(parent), m_auth(auth), m_api(api)
+{
+    connect(&m_auth, &AuthNotifier::changed, this, [this](const AuthState&, const AuthState& now) { recompute(now); });
+    recompute(m_auth.value());
+}
+
+AccountNotifier::~AccountNotifier()
+{
+    *m_alive = false;
+}
+
+void AccountNotifier::setValue(AccountValue next)
+{
+    m_value = std::move(next);
+    Q_EMIT changed(m_value);
+}
+
+void AccountNotifier::recompute(const AuthState& auth)
+{
+    const unsigned generation = ++m_generation;
+    if (!auth.online()) {
+        setValue(AccountValue::dataValue(std::nullopt));
+        return;
+    }
+    setValue(AccountValue::loadingValue());
+    detach(load(generation));
+}
+
+QCoro::Task<> AccountNotifier::load(unsigned generation)
+{
+    const auto alive = m_alive;
+    std::optional<Json> document;
+    std::exception_ptr failure;
+    try {
+        auto asking = m_api.me();
+        document = co_await std::move(asking);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive || generation != m_generation)
+        co_return;
+    setValue(failure ? AccountValue::errorValue(failure) : AccountValue::dataValue(std::move(document)));
+}
+
+QCoro::Task<> AccountNotifier::refresh()
+{
+    const auto alive = m_alive;
+    const unsigned generation = m_generation;
+    auto asking = m_api.me();
+    Json document = co_await std::move(asking);
+    // A change of the sign-in state meanwhile has started a load of its own, which is the one to show.
+    if (!*alive || generation != m_generation)
+        co_return;
+    ++m_generation;
+    setValue(AccountValue::dataValue(std::move(document)));
+}
+
+void AccountNotifier::set(std::optional<Json> account)
+{
+    ++m_generation;
+    setValue(AccountValue::dataValue(std::move(account)));
+}
+
+bool isAdmin(const std::optional<Json>& account)
+{
+    if (!account || !account->is_object())
+        return false;
+    const auto it = account->find("is_admin");
+    return it != account->end() && it->is_boolean() && it->get<bool>();
+}
+
+} // namespace wb

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "models/json.h"
+
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace wb {
+
+class Api;
+class AppDb;
+class SecureStore;
+class SyncEngine;
+
+// Who is signed in. A stored session that the server did not confirm carries the user name "offline" and no
+// id or language; it works on local data until sign-out or the next start.
+struct AuthState
+{
+    bool busy = false;
+    bool ready = false;
+    bool loggedIn = false;
+    std::optional<QString> username;
+    std::optional<std::int64_t> userId;
+    std::optional<QString> locale;
+
+    static AuthState initial() { return {}; }
+    static AuthState signedOut();
+    static AuthState signingIn();
+    static AuthState signedIn(std::optional<QString> username, std::int64_t userId, std::optional<QString> locale);
+    static AuthState offline();
+
+    // Signed in with a session the server confirmed.
+    bool online() const;
+
+    bool operator==(const AuthState&) const = default;
+};
+
+// Holds the AuthState and its operations: restoring the stored session at start, signing in and out, taking
+// over a session that another screen obtained, and storing the interface language on the server. The session
+// token lives in the Api and in the key store under "hl_token", nowhere else.
+class AuthNotifier : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr const char* kTokenKey = "hl_token";
+    static constexpr const char* kOfflineName = "offline";
+
+    // The engine is asked for only when it has to be stopped, so whoever owns it may build it lazily; it may
+    // answer null when there is none.
+    using SyncEngineAccess = std::function<SyncEngine*()>;
+
+    // Starts restoring the stored session; value() is the initial state until that has finished.
+    AuthNotifier(Api& api, SecureStore& storage, AppDb& db, SyncEngineAccess syncEngine, QObject* parent = nullptr);
+    ~AuthNotifier() override;
+
+    const AuthState& value() const { return m_state; }
+
+    // None on success, else the translation key of the failure. Failures that are not server answers (an
+    // answer of the wrong shape, a database failure) are passed on; the state is never left busy.
+    QCoro::Task<std::optional<QString>> login(QString username, QString password);
+    // Takes over a session answer {"token", "id", "username", "locale"}.
+    QCoro::Task<> acceptSession(Json session);
+    QCoro::Task<> logout();
+    // After the account was deleted on the server: signs out and empties the local database.
+    QCoro::Task<> forget();
+    // Stores the interface language on the server when a confirmed session holds another one.
+    QCoro::Task<> syncLocale(QString locale);
+
+    // True while the current session could not be put into the key store (no key store on this desktop, or
+    // it refused): it lasts for this run only.
+    bool sessionKeptInMemoryOnly() const { return m_memoryOnly; }
+
+Q_SIGNALS:
+    // Every replacement of the state.
+    void changed(const wb::AuthState& old, const wb::AuthState& now);
+
+private:
+    QCoro::Task<> _restore();
+    QCoro::Task<> _ensureOwner(std::int64_t userId);
+    // Removes a stored token where a failure must not stop the caller.
+    QCoro::Task<> dropStoredToken();
+    QCoro::Task<> removeStoredToken();
+    void stopSyncEngine();
+    void setState(AuthState next);
+
+    Api& m_api;
+    SecureStore& m_storage;
+    AppDb& m_db;
+    SyncEngineAccess m_syncEngine;
+    AuthState m_state;
+    bool m_memoryOnly = false;
+    // Bumped by every operation that decides the session, so the start-up restore never overrides one of
+    // them when its answer arrives later.
+    unsigned m_epoch = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// The account document of the signed-in user as the screens see it: loading, the document (none while
+// signed out or in an offline session) or the failure of loading it.
+struct AccountValue
+{
+    bool loading = false;
+    std::optional<Json> data;
+    std::exception_ptr error;
+
+    static AccountValue loadingValue() { return {true, std::nullopt, nullptr}; }
+    static AccountValue dataValue(std::optional<Json> document) { return {false, std::move(document), nullptr}; }
+    static AccountValue errorValue(std::exception_ptr e) { return {false, std::nullopt, std::move(e)}; }
+
+    bool hasError() const { return error != nullptr; }
+};
+
+// The cached account document, loaded again from GET "/auth/me" whenever the AuthState changes while a
+// confirmed session exists. Only the answer for the latest AuthState is ever shown.
+class AccountNotifier : public QObject
+{
+    Q_OBJECT
+public:
+    AccountNotifier(AuthNotifier& auth, Api& api, QObject* parent = nullptr);
+    ~AccountNotifier() override;
+
+    const AccountValue& value() const { return m_value; }
+
+    // Loads the document again; a failure is passed on and the value stays.
+    QCoro::Task<> refresh();
+    // Shows the given document at once (for example the answer of a profile change).
+    void set(std::optional<Json> account);
+
+Q_SIGNALS:
+    void changed(const wb::AccountValue& now);
+
+private:
+    void recompute(const AuthState& auth);
+    QCoro::Task<> load(unsigned generation);
+    void setValue(AccountValue next);
+
+    AuthNotifier& m_auth;
+    Api& m_api;
+    AccountValue m_value;
+    // Bumped by every recompute and set; an answer for an older generation is dropped.
+    unsigned m_generation = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// True only for an account document whose "is_admin" is exactly true.
+bool isAdmin(const std::optional<Json>& account);
+
+} // namespace wb

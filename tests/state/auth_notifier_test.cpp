@@ -1,0 +1,770 @@
+#include "data/api.h"
+#include "data/app_db.h"
+#include "data/store.h"
+#include "data/sync_engine.h"
+#include "models/errors.h"
+#include "state/auth_notifier.h"
+#include "support/coro.h"
+#include "support/fake_auth.h"
+#include "support/fake_service.h"
+#include "support/fake_timers.h"
+#include "support/memory_secure_store.h"
+#include "support/temp_dir.h"
+
+#include <QDirIterator>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+using namespace wb;
+using wb::test::await;
+using wb::test::FakeAccount;
+using wb::test::FakeAnswer;
+using wb::test::FakeRequest;
+
+namespace {
+
+QString qs(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+const QString kTokenKey = qs("hl_token");
+
+// Every debug-console line while a test runs, so a test can prove what never reaches it.
+std::vector<QString>* g_messages = nullptr;
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (g_messages)
+        g_messages->push_back(text);
+}
+
+struct AuthFixture : ::testing::Test
+{
+    test::TempDir dir;
+    AppDb db{[this] { return dir.path(); }};
+    Store store{db};
+    test::FakeService service;
+    test::FakeAuth fakeAuth{service};
+    Api api{service.baseUrl()};
+    test::MemorySecureStore storage;
+    test::FakeTimerSource timers;
+    std::unique_ptr<SyncEngine> engine;
+    int engineAsked = 0;
+    std::vector<QString> messages;
+    QtMessageHandler previousHandler = nullptr;
+
+    const FakeAccount alice{1, "alice", "wonderland", "en", true, false};
+    const FakeAccount bob{2, "bob", "builder", std::nullopt, true, true};
+    const FakeAccount carol{3, "carol", "unverified", "ru", false, false};
+
+    AuthFixture()
+    {
+        fakeAuth.addAccount(alice);
+        fakeAuth.addAccount(bob);
+        fakeAuth.addAccount(carol);
+        g_messages = &messages;
+        previousHandler = qInstallMessageHandler(captureMessage);
+    }
+    ~AuthFixture() override
+    {
+        qInstallMessageHandler(previousHandler);
+        g_messages = nullptr;
+    }
+
+    std::unique_ptr<AuthNotifier> makeAuth()
+    {
+        return std::make_unique<AuthNotifier>(api, storage, db, [this]() -> SyncEngine* {
+            ++engineAsked;
+            if (!engine)
+                engine = std::make_unique<SyncEngine>(api, db, store, timers);
+            return engine.get();
+        });
+    }
+    std::unique_ptr<AuthNotifier> readyAuth()
+    {
+        auto auth = makeAuth();
+        EXPECT_TRUE(test::waitUntil([&] { return auth->value().ready; }));
+        return auth;
+    }
+    std::unique_ptr<AuthNotifier> signedIn(const FakeAccount& who)
+    {
+        auto auth = readyAuth();
+        EXPECT_EQ(await(auth->login(QString::fromStdString(who.username), QString::fromStdString(who.password))),
+                  std::nullopt);
+        EXPECT_TRUE(auth->value().loggedIn);
+        return auth;
+    }
+
+    std::size_t tasks()
+    {
+        return await(db.run([](AppDbTxn& t) { return t.allTasks().size(); }));
+    }
+    std::size_t ops()
+    {
+        return await(db.run([](AppDbTxn& t) { return t.allOps().size(); }));
+    }
+    std::optional<QString> meta(const char* key) { return await(db.getMeta(qs(key))); }
+    std::size_t requests(const char* method, const char* path) { return service.requestsTo(method, path).size(); }
+    void storeToken(const std::string& token) { storage.values.insert(kTokenKey, QString::fromStdString(token)); }
+
+    bool anyMessageHolds(const QString& secret) const
+    {
+        for (const QString& m : messages)
+            if (m.contains(secret))
+                return true;
+        return false;
+    }
+    // Every file under the data directory, searched byte for byte.
+    bool anyFileHolds(const QString& secret) const
+    {
+        QDirIterator it(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly) && f.readAll().contains(secret.toUtf8()))
+                return true;
+        }
+        return false;
+    }
+};
+
+AuthState signedInAs(const FakeAccount& a)
+{
+    return AuthState::signedIn(QString::fromStdString(a.username), a.id,
+                               a.locale ? std::optional<QString>(QString::fromStdString(*a.locale)) : std::nullopt);
+}
+
+} // namespace
+
+// ----- Restoring the stored session -------------------------------------------------------------------------
+
+TEST_F(AuthFixture, StartsNeitherBusyNorReadyNorSignedIn)
+{
+    auto auth = makeAuth();
+    EXPECT_EQ(auth->value(), AuthState::initial());
+    EXPECT_FALSE(auth->value().busy || auth->value().ready || auth->value().loggedIn);
+    EXPECT_TRUE(test::waitUntil([&] { return auth->value().ready; }));
+}
+
+TEST_F(AuthFixture, RestoreOutcomes)
+{
+    enum class Kept
+    {
+        Kept,
+        Removed,
+        NeverStored
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> arrange;
+        AuthState expected;
+        Kept tokenInStore;
+        bool tokenInApi;
+        std::size_t meRequests;
+    };
+    const std::string valid = fakeAuth.issueToken("alice");
+    auto meAnswers = [this](FakeAnswer a) { service.on("GET", "/auth/me", a); };
+    const Case cases[] = {
+        {"no stored token", [] {}, AuthState::signedOut(), Kept::NeverStored, false, 0},
+        {"empty stored token", [&] { storeToken(""); }, AuthState::signedOut(), Kept::Kept, false, 0},
+        {"confirmed by the server", [&] { storeToken(valid); }, signedInAs(alice), Kept::Kept, true, 1},
+        {"refused with 401", [&] { storeToken("stale-token"); }, AuthState::signedOut(), Kept::Removed, false, 1},
+        {"server answers 503",
+         [&] {
+             storeToken(valid);
+             fakeAuth.failWith(503);
+         },
+         AuthState::offline(), Kept::Kept, true, 1},
+        {"server answers 500",
+         [&] {
+             storeToken(valid);
+             fakeAuth.failWith(500);
+         },
+         AuthState::offline(), Kept::Kept, true, 1},
+        {"server unreachable",
+         [&] {
+             storeToken(valid);
+             fakeAuth.setUnreachable(true);
+         },
+         AuthState::offline(), Kept::Kept, true, 1},
+        {"answer without id",
+         [&] {
+             storeToken(valid);
+             meAnswers(FakeAnswer::json(Json{{"username", "alice"}}));
+         },
+         AuthState::signedOut(), Kept::Removed, false, 1},
+        {"answer with a text id",
+         [&] {
+             storeToken(valid);
+             meAnswers(FakeAnswer::json(Json{{"id", "1"}, {"username", "alice"}}));
+         },
+         AuthState::signedOut(), Kept::Removed, false, 1},
+        {"answer with a numeric username",
+         [&] {
+             storeToken(valid);
+             meAnswers(FakeAnswer::json(Json{{"id", 1}, {"username", 5}}));
+         },
+         AuthState::signedOut(), Kept::Removed, false, 1},
+        {"answer that is a list",
+         [&] {
+             storeToken(valid);
+             meAnswers(FakeAnswer::json(Json::array({Json{{"id", 1}, {"username", "alice"}}})));
+         },
+         AuthState::signedOut(), Kept::Removed, false, 1},
+        {"answer that is not JSON",
+         [&] {
+             storeToken(valid);
+             meAnswers(FakeAnswer::text(200, "<html>portal</html>", "text/html"));
+         },
+         AuthState::signedOut(), Kept::Removed, false, 1},
+        {"key store cannot be read",
+         [&] {
+             storeToken(valid);
+             storage.failReads = true;
+         },
+         AuthState::signedOut(), Kept::Removed, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storage.values.clear();
+        storage.failReads = false;
+        fakeAuth.failWith(std::nullopt);
+        fakeAuth.setUnreachable(false);
+        fakeAuth.installRoutes();
+        service.clearRequests();
+        api.setToken(std::nullopt);
+        c.arrange();
+        const bool hadToken = storage.values.contains(kTokenKey);
+
+        auto auth = makeAuth();
+        ASSERT_TRUE(test::waitUntil([&] { return auth->value().ready; }));
+        EXPECT_EQ(auth->value(), c.expected);
+        EXPECT_EQ(requests("GET", "/auth/me"), c.meRequests);
+        switch (c.tokenInStore) {
+        case Kept::Kept:
+            EXPECT_TRUE(storage.values.contains(kTokenKey));
+            break;
+        case Kept::Removed:
+            EXPECT_TRUE(hadToken);
+            EXPECT_FALSE(storage.values.contains(kTokenKey));
+            break;
+        case Kept::NeverStored:
+            EXPECT_FALSE(storage.values.contains(kTokenKey));
+            break;
+        }
+        EXPECT_EQ(api.token().has_value(), c.tokenInApi);
+        if (c.tokenInApi) {
+            EXPECT_EQ(api.token(), storage.values.value(kTokenKey));
+        }
+    }
+}
+
+TEST_F(AuthFixture, AnOfflineSessionHasNoAccountAndUploadsNoLanguage)
+{
+    storeToken(fakeAuth.issueToken("alice"));
+    fakeAuth.failWith(503);
+    auto auth = readyAuth();
+    AccountNotifier account(*auth, api);
+    ASSERT_EQ(auth->value(), AuthState::offline());
+    EXPECT_FALSE(account.value().loading);
+    EXPECT_FALSE(account.value().hasError());
+    EXPECT_EQ(account.value().data, std::nullopt);
+
+    fakeAuth.failWith(std::nullopt);
+    await(auth->syncLocale(qs("fr")));
+    EXPECT_EQ(requests("PATCH", "/auth/me"), 0u);
+    EXPECT_EQ(auth->value(), AuthState::offline()) << "an offline session is not turned into a signed-in one";
+}
+
+TEST_F(AuthFixture, ARestoreAnsweredAfterAnotherSessionWasAcceptedChangesNothing)
+{
+    // The start-up restore is still waiting for the server when the e-mail verification hands over a session.
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool release = false;
+    bool answered = false;
+    service.on("GET", "/auth/me", [&](const FakeRequest&) {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return release; });
+        answered = true;
+        return FakeAnswer::json(Json{{"detail", "expired"}}, 401);
+    });
+    storeToken("old-token");
+    auto auth = makeAuth();
+    ASSERT_TRUE(test::waitUntil([&] { return requests("GET", "/auth/me") == 1; }));
+
+    const std::string token = fakeAuth.issueToken("bob");
+    await(auth->acceptSession(test::FakeAuth::session(bob, token)));
+    EXPECT_EQ(auth->value(), signedInAs(bob));
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(test::waitUntil([&] {
+        std::lock_guard lock(mutex);
+        return answered;
+    }));
+    test::spin(50);
+    EXPECT_EQ(auth->value(), signedInAs(bob));
+    EXPECT_EQ(storage.values.value(kTokenKey), QString::fromStdString(token));
+    EXPECT_EQ(api.token(), QString::fromStdString(token));
+}
+
+// ----- Signing in -------------------------------------------------------------------------------------------
+
+TEST_F(AuthFixture, LoginOutcomes)
+{
+    struct Case
+    {
+        const char* name;
+        const char* username;
+        const char* password;
+        std::function<void()> arrange;
+        std::optional<QString> key;
+    };
+    const Case cases[] = {
+        {"accepted", "alice", "wonderland", [] {}, std::nullopt},
+        {"wrong password", "alice", "nope", [] {}, qs("login.invalid")},
+        {"unknown user", "mallory", "x", [] {}, qs("login.invalid")},
+        {"e-mail not confirmed", "carol", "unverified", [] {}, qs("auth.notVerified")},
+        {"too many attempts", "alice", "wonderland", [&] { fakeAuth.failWith(429); }, qs("login.tooMany")},
+        {"server error", "alice", "wonderland", [&] { fakeAuth.failWith(500); }, qs("login.error")},
+        {"bad request", "alice", "wonderland", [&] { fakeAuth.failWith(422); }, qs("login.error")},
+        {"server unreachable", "alice", "wonderland", [&] { fakeAuth.setUnreachable(true); }, qs("login.noConnection")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakeAuth.failWith(std::nullopt);
+        fakeAuth.setUnreachable(false);
+        storage.values.clear();
+        auto auth = readyAuth();
+        std::vector<AuthState> seen;
+        QObject::connect(auth.get(), &AuthNotifier::changed, auth.get(),
+                         [&](const AuthState&, const AuthState& now) { seen.push_back(now); });
+        c.arrange();
+
+        const auto key = await(auth->login(qs(c.username), qs(c.password)));
+        EXPECT_EQ(key, c.key);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.front(), AuthState::signingIn());
+        EXPECT_FALSE(auth->value().busy);
+        EXPECT_TRUE(auth->value().ready);
+        if (c.key) {
+            EXPECT_EQ(auth->value(), AuthState::signedOut());
+            EXPECT_EQ(api.token(), std::nullopt);
+            EXPECT_FALSE(storage.values.contains(kTokenKey));
+        } else {
+            EXPECT_EQ(auth->value(), signedInAs(alice));
+            ASSERT_TRUE(api.token().has_value());
+            EXPECT_TRUE(fakeAuth.tokenValid(api.token()->toStdString()));
+            EXPECT_EQ(storage.values.value(kTokenKey), *api.token());
+            EXPECT_EQ(meta("owner_id"), qs("1"));
+            EXPECT_FALSE(auth->sessionKeptInMemoryOnly());
+        }
+    }
+}
+
+TEST_F(AuthFixture, ALoginAnswerOfTheWrongShapeIsPassedOnAndSignsOut)
+{
+    const Json answers[] = {
+        Json{{"id", 1}, {"username", "alice"}},                     // no token
+        Json{{"token", "t-1"}, {"username", "alice"}},              // no id
+        Json{{"token", "t-1"}, {"id", "1"}, {"username", "alice"}}, // id as text
+        Json{{"token", 7}, {"id", 1}, {"username", "alice"}},       // token as number
+    };
+    for (const Json& answer : answers) {
+        SCOPED_TRACE(answer.dump());
+        service.on("POST", "/auth/login", FakeAnswer::json(answer));
+        auto auth = readyAuth();
+        EXPECT_THROW(await(auth->login(qs("alice"), qs("wonderland"))), std::exception);
+        EXPECT_EQ(auth->value(), AuthState::signedOut());
+        EXPECT_EQ(api.token(), std::nullopt);
+        EXPECT_FALSE(storage.values.contains(kTokenKey));
+        EXPECT_EQ(meta("owner_id"), std::nullopt);
+    }
+}
+
+TEST_F(AuthFixture, TheSameUserKeepsLocalDataAndAnotherUserStartsFromAnEmptyDatabase)
+{
+    auto auth = signedIn(alice);
+    await(store.createTask({.title = qs("Logo")}));
+    await(store.createTask({.title = qs("Site")}));
+    const QString clientId = await(store.clientId());
+    ASSERT_EQ(tasks(), 2u);
+    ASSERT_EQ(ops(), 2u);
+    await(auth->logout());
+
+    // What the database holds at the moment the state turns signed in: queries run in issue order, so one
+    // issued from the notification sees exactly that.
+    std::vector<QCoro::Task<std::pair<std::size_t, std::size_t>>> atSignIn;
+    QObject::connect(auth.get(), &AuthNotifier::changed, auth.get(), [&](const AuthState&, const AuthState& now) {
+        if (now.loggedIn)
+            atSignIn.push_back(db.run([](AppDbTxn& t) { return std::pair(t.allTasks().size(), t.allOps().size()); }));
+    });
+
+    ASSERT_EQ(await(auth->login(qs("alice"), qs("wonderland"))), std::nullopt);
+    ASSERT_EQ(atSignIn.size(), 1u);
+    EXPECT_EQ(await(std::move(atSignIn[0])), std::pair(std::size_t(2), std::size_t(2)));
+    EXPECT_EQ(meta("client_id"), clientId);
+    EXPECT_EQ(meta("owner_id"), qs("1"));
+    await(auth->logout());
+
+    ASSERT_EQ(await(auth->login(qs("bob"), qs("builder"))), std::nullopt);
+    ASSERT_EQ(atSignIn.size(), 2u);
+    EXPECT_EQ(await(std::move(atSignIn[1])), std::pair(std::size_t(0), std::size_t(0)));
+    EXPECT_EQ(auth->value(), signedInAs(bob));
+    EXPECT_EQ(meta("owner_id"), qs("2"));
+    EXPECT_EQ(meta("client_id"), std::nullopt);
+    EXPECT_EQ(meta("next_seq"), std::nullopt);
+}
+
+TEST_F(AuthFixture, AcceptSessionTakesOverFromAnyStateAndChecksTheOwner)
+{
+    storeToken(fakeAuth.issueToken("alice"));
+    fakeAuth.failWith(503);
+    auto auth = readyAuth();
+    ASSERT_EQ(auth->value(), AuthState::offline());
+    await(db.setMeta(qs("owner_id"), qs("1")));
+    await(store.createTask({.title = qs("Alice's")}));
+
+    const std::string token = fakeAuth.issueToken("bob");
+    await(auth->acceptSession(test::FakeAuth::session(bob, token)));
+    EXPECT_EQ(auth->value(), signedInAs(bob));
+    EXPECT_EQ(api.token(), QString::fromStdString(token));
+    EXPECT_EQ(storage.values.value(kTokenKey), QString::fromStdString(token));
+    EXPECT_EQ(tasks(), 0u);
+    EXPECT_EQ(meta("owner_id"), qs("2"));
+}
+
+TEST_F(AuthFixture, AcceptSessionRefusesASessionWithoutTokenOrIdAndKeepsEverything)
+{
+    auto auth = signedIn(alice);
+    const QString token = *api.token();
+    const Json broken[] = {Json{{"id", 2}, {"username", "bob"}}, Json{{"token", "t"}, {"username", "bob"}},
+                           Json{{"token", nullptr}, {"id", 2}}};
+    for (const Json& s : broken) {
+        EXPECT_THROW(await(auth->acceptSession(s)), TypeError) << s.dump();
+        EXPECT_EQ(auth->value(), signedInAs(alice));
+        EXPECT_EQ(api.token(), token);
+        EXPECT_EQ(storage.values.value(kTokenKey), token);
+        EXPECT_EQ(meta("owner_id"), qs("1"));
+    }
+}
+
+// ----- Signing out and forgetting ---------------------------------------------------------------------------
+
+TEST_F(AuthFixture, LogoutSignsOutAndStopsSynchronisation)
+{
+    auto auth = signedIn(alice);
+    const std::string token = api.token()->toStdString();
+    SyncEngine* running = nullptr;
+    {
+        ++engineAsked;
+        engine = std::make_unique<SyncEngine>(api, db, store, timers);
+        running = engine.get();
+    }
+    await(running->start());
+    ASSERT_TRUE(running->started());
+
+    await(auth->logout());
+    EXPECT_EQ(auth->value(), AuthState::signedOut());
+    EXPECT_FALSE(running->started());
+    EXPECT_FALSE(running->streaming());
+    EXPECT_EQ(requests("POST", "/auth/logout"), 1u);
+    EXPECT_FALSE(fakeAuth.tokenValid(token));
+    EXPECT_EQ(api.token(), std::nullopt);
+    EXPECT_FALSE(storage.values.contains(kTokenKey));
+}
+
+TEST_F(AuthFixture, LogoutWhileTheServerIsUnreachableStillSignsOutAndKeepsLocalData)
+{
+    for (const bool unreachable : {true, false}) {
+        SCOPED_TRACE(unreachable ? "unreachable" : "server error");
+        storage.values.clear();
+        fakeAuth.setUnreachable(false);
+        fakeAuth.failWith(std::nullopt);
+        auto auth = signedIn(alice);
+        await(store.createTask({.title = qs("Unsent")}));
+        const std::size_t queued = ops();
+        if (unreachable)
+            fakeAuth.setUnreachable(true);
+        else
+            fakeAuth.failWith(500);
+
+        await(auth->logout());
+        EXPECT_EQ(auth->value(), AuthState::signedOut());
+        EXPECT_EQ(api.token(), std::nullopt);
+        EXPECT_FALSE(storage.values.contains(kTokenKey));
+        EXPECT_EQ(ops(), queued);
+        EXPECT_EQ(meta("owner_id"), qs("1"));
+    }
+}
+
+TEST_F(AuthFixture, AFailingKeyStoreStopsLogoutAndForgetBeforeTheStateChanges)
+{
+    auto auth = signedIn(alice);
+    await(store.createTask({.title = qs("Kept")}));
+    storage.failRemoves = true;
+    EXPECT_THROW(await(auth->logout()), SecureStoreException);
+    EXPECT_TRUE(auth->value().loggedIn);
+    EXPECT_TRUE(storage.values.contains(kTokenKey));
+
+    EXPECT_THROW(await(auth->forget()), SecureStoreException);
+    EXPECT_TRUE(auth->value().loggedIn);
+    EXPECT_EQ(tasks(), 1u);
+}
+
+TEST_F(AuthFixture, ForgetEmptiesEverythingWithoutCallingTheServer)
+{
+    auto auth = signedIn(alice);
+    await(store.createTask({.title = qs("Gone")}));
+    service.clearRequests();
+
+    await(auth->forget());
+    EXPECT_EQ(auth->value(), AuthState::signedOut());
+    EXPECT_EQ(service.requestCount(), 0u);
+    EXPECT_EQ(tasks(), 0u);
+    EXPECT_EQ(ops(), 0u);
+    EXPECT_EQ(meta("owner_id"), std::nullopt);
+    EXPECT_EQ(api.token(), std::nullopt);
+    EXPECT_FALSE(storage.values.contains(kTokenKey));
+    EXPECT_GE(engineAsked, 1);
+}
+
+// ----- The interface language -------------------------------------------------------------------------------
+
+TEST_F(AuthFixture, SyncLocaleUploadsOnlyWhenNeeded)
+{
+    auto auth = signedIn(alice); // stored language "en"
+    struct Step
+    {
+        const char* locale;
+        std::optional<int> failure;
+        std::size_t patchesAfter;
+        const char* stateLocale;
+    };
+    const Step steps[] = {
+        {"en", std::nullopt, 0, "en"}, // already stored
+        {"fr", 500, 1, "en"},          // failure swallowed, state kept
+        {"fr", std::nullopt, 2, "fr"}, // tried again
+        {"fr", std::nullopt, 2, "fr"}, // now the same
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.locale);
+        fakeAuth.failWith(s.failure);
+        await(auth->syncLocale(qs(s.locale)));
+        EXPECT_EQ(requests("PATCH", "/auth/me"), s.patchesAfter);
+        EXPECT_EQ(auth->value().locale, qs(s.stateLocale));
+        EXPECT_FALSE(auth->value().busy);
+    }
+    EXPECT_EQ(fakeAuth.localeOf("alice"), "fr");
+
+    await(auth->logout());
+    await(auth->syncLocale(qs("ja")));
+    EXPECT_EQ(requests("PATCH", "/auth/me"), 2u) << "signed out: nothing to upload";
+}
+
+TEST_F(AuthFixture, SyncLocaleUploadsForAUserWithoutAStoredLanguage)
+{
+    auto auth = signedIn(bob); // locale null
+    await(auth->syncLocale(qs("ru")));
+    EXPECT_EQ(requests("PATCH", "/auth/me"), 1u);
+    EXPECT_EQ(auth->value().locale, qs("ru"));
+}
+
+// ----- Account document -------------------------------------------------------------------------------------
+
+TEST_F(AuthFixture, AccountValueFollowsTheSignInState)
+{
+    auto auth = makeAuth();
+    AccountNotifier account(*auth, api);
+    EXPECT_EQ(account.value().data, std::nullopt) << "restoring";
+    ASSERT_TRUE(test::waitUntil([&] { return auth->value().ready; }));
+    EXPECT_EQ(account.value().data, std::nullopt) << "signed out";
+    EXPECT_FALSE(account.value().loading);
+
+    std::vector<AccountValue> seen;
+    QObject::connect(&account, &AccountNotifier::changed, &account, [&](const AccountValue& v) { seen.push_back(v); });
+    ASSERT_EQ(await(auth->login(qs("bob"), qs("builder"))), std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return account.value().data.has_value(); }));
+    EXPECT_EQ((*account.value().data)["username"], "bob");
+    EXPECT_TRUE(isAdmin(account.value().data));
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_TRUE(seen[seen.size() - 2].loading) << "loading while GET /auth/me runs";
+
+    // Every change of the state loads the document again.
+    const std::size_t before = requests("GET", "/auth/me");
+    await(auth->syncLocale(qs("it")));
+    ASSERT_TRUE(test::waitUntil([&] { return requests("GET", "/auth/me") == before + 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !account.value().loading; }));
+    EXPECT_EQ((*account.value().data)["locale"], "it");
+
+    await(auth->logout());
+    EXPECT_EQ(account.value().data, std::nullopt);
+    EXPECT_FALSE(account.value().loading);
+}
+
+TEST_F(AuthFixture, AFailedAccountLoadIsTheErrorValue)
+{
+    auto auth = signedIn(alice);
+    fakeAuth.failWith(500);
+    AccountNotifier account(*auth, api);
+    ASSERT_TRUE(test::waitUntil([&] { return !account.value().loading; }));
+    ASSERT_TRUE(account.value().hasError());
+    try {
+        std::rethrow_exception(account.value().error);
+    } catch (const ApiException& e) {
+        EXPECT_EQ(e.status, 500);
+    }
+
+    // refresh passes a failure on and keeps the value; a success replaces it.
+    EXPECT_THROW(await(account.refresh()), ApiException);
+    EXPECT_TRUE(account.value().hasError());
+    fakeAuth.failWith(std::nullopt);
+    await(account.refresh());
+    ASSERT_TRUE(account.value().data.has_value());
+    EXPECT_EQ((*account.value().data)["username"], "alice");
+
+    account.set(Json{{"id", 1}, {"username", "alice"}, {"full_name", "Alice L."}});
+    EXPECT_EQ((*account.value().data)["full_name"], "Alice L.");
+}
+
+TEST_F(AuthFixture, ALateAnswerForAnOlderStateIsIgnored)
+{
+    auto auth = signedIn(alice);
+    // The first account request is held back until the second, made for a newer state, has been answered.
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool release = false;
+    int calls = 0;
+    bool lateAnswered = false;
+    service.on("GET", "/auth/me", [&](const FakeRequest&) {
+        std::unique_lock lock(mutex);
+        const int call = ++calls;
+        if (call == 1) {
+            cv.wait(lock, [&] { return release; });
+            lateAnswered = true;
+            return FakeAnswer::json(Json{{"id", 1}, {"username", "alice"}, {"locale", "old"}});
+        }
+        return FakeAnswer::json(Json{{"id", 1}, {"username", "alice"}, {"locale", "new"}});
+    });
+    AccountNotifier account(*auth, api);
+    ASSERT_TRUE(test::waitUntil([&] {
+        std::lock_guard lock(mutex);
+        return calls == 1;
+    }));
+    await(auth->syncLocale(qs("de")));
+    ASSERT_TRUE(test::waitUntil([&] { return account.value().data.has_value(); }));
+    EXPECT_EQ((*account.value().data)["locale"], "new");
+
+    int finished = 0;
+    QObject::connect(api.networkManager(), &QNetworkAccessManager::finished, &account,
+                     [&](QNetworkReply*) { ++finished; });
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(test::waitUntil([&] { return finished == 1; }));
+    test::spin(20);
+    EXPECT_TRUE(lateAnswered);
+    EXPECT_EQ((*account.value().data)["locale"], "new");
+}
+
+TEST(IsAdmin, OnlyExactlyTrue)
+{
+    const std::pair<std::optional<Json>, bool> cases[] = {
+        {std::nullopt, false},
+        {Json{{"is_admin", true}}, true},
+        {Json{{"is_admin", false}}, false},
+        {Json{{"is_admin", 1}}, false},
+        {Json{{"is_admin", "true"}}, false},
+        {Json{{"is_admin", nullptr}}, false},
+        {Json{{"username", "x"}}, false},
+        {Json::array({true}), false},
+    };
+    for (const auto& [doc, expected] : cases)
+        EXPECT_EQ(isAdmin(doc), expected) << (doc ? doc->dump() : std::string("none"));
+}
+
+// ----- Without a usable key store ---------------------------------------------------------------------------
+
+TEST_F(AuthFixture, WithoutAKeyStoreTheSessionLastsForTheRun)
+{
+    storage.setUnavailable(true);
+    auto auth = readyAuth();
+    EXPECT_EQ(auth->value(), AuthState::signedOut()) << "nothing to restore, and no failure shown";
+    EXPECT_EQ(requests("GET", "/auth/me"), 0u);
+
+    EXPECT_EQ(await(auth->login(qs("alice"), qs("wonderland"))), std::nullopt);
+    EXPECT_EQ(auth->value(), signedInAs(alice));
+    EXPECT_TRUE(auth->sessionKeptInMemoryOnly());
+    ASSERT_TRUE(api.token().has_value());
+    const QString token = *api.token();
+    EXPECT_TRUE(storage.values.isEmpty());
+    EXPECT_EQ(storage.writes, 1) << "one attempt, no retry loop";
+
+    await(auth->syncLocale(qs("fr")));
+    EXPECT_EQ(auth->value().locale, qs("fr"));
+
+    await(auth->logout());
+    EXPECT_EQ(auth->value(), AuthState::signedOut());
+    EXPECT_EQ(api.token(), std::nullopt);
+    EXPECT_FALSE(auth->sessionKeptInMemoryOnly());
+
+    ASSERT_EQ(await(auth->login(qs("alice"), qs("wonderland"))), std::nullopt);
+    await(auth->forget());
+    EXPECT_EQ(auth->value(), AuthState::signedOut());
+
+    EXPECT_FALSE(anyMessageHolds(token));
+    EXPECT_FALSE(anyFileHolds(token));
+
+    // The next start finds nothing and shows the sign-in again.
+    auto nextRun = readyAuth();
+    EXPECT_EQ(nextRun->value(), AuthState::signedOut());
+}
+
+TEST_F(AuthFixture, AKeyStoreThatRefusesTheWriteDropsAnOlderStoredToken)
+{
+    storeToken("someone-elses-old-token");
+    fakeAuth.failWith(503);
+    auto auth = readyAuth();
+    ASSERT_EQ(auth->value(), AuthState::offline());
+    fakeAuth.failWith(std::nullopt);
+    storage.failWrites = true;
+
+    const std::string token = fakeAuth.issueToken("alice");
+    await(auth->acceptSession(test::FakeAuth::session(alice, token)));
+    EXPECT_EQ(auth->value(), signedInAs(alice));
+    EXPECT_TRUE(auth->sessionKeptInMemoryOnly());
+    EXPECT_FALSE(storage.values.contains(kTokenKey));
+}
+
+// ----- Where the token never goes ---------------------------------------------------------------------------
+
+TEST_F(AuthFixture, TheTokenStaysOutOfLogsFilesAndTheSyncState)
+{
+    auto auth = signedIn(alice);
+    const QString token = *api.token();
+    engine = std::make_unique<SyncEngine>(api, db, store, timers);
+    // Synchronisation refused with the token's session: the failure lands in lastError.
+    service.on("GET", "/health", FakeAnswer::empty(200));
+    service.on("POST", "/sync", FakeAnswer::json(Json{{"detail", "bad token"}}, 401));
+    service.on("GET", "/sync/pull", FakeAnswer::json(Json{{"detail", "bad token"}}, 401));
+    await(store.createTask({.title = qs("Push me")}));
+    await(engine->start());
+    await(engine->push());
+    ASSERT_TRUE(engine->state().lastError.has_value());
+    EXPECT_FALSE(engine->state().lastError->contains(token));
+    await(auth->logout());
+
+    EXPECT_FALSE(anyMessageHolds(token));
+    EXPECT_FALSE(anyFileHolds(token));
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "support/fake_service.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace wb::test {
+
+struct FakeAccount
+{
+    std::int64_t id = 0;
+    std::string username;
+    std::string password;
+    std::optional<std::string> locale;
+    bool verified = true;
+    bool isAdmin = false;
+};
+
+// The service's sign-in endpoints on a FakeService, with accounts and the session tokens handed out:
+// POST "/auth/login" (401 for a wrong name or password, 403 for an unverified account), POST "/auth/logout",
+// GET "/auth/me" (401 without a valid bearer token) and PATCH "/auth/me" with {"locale"}. It can also answer
+// every one of them with a given status, or drop every connection as an unreachable server would.
+// Thread-safe: the service answers on its own thread.
+class FakeAuth
+{
+public:
+    explicit FakeAuth(FakeService& service);
+
+    // Puts this helper's routes back after a test replaced one of them with a scripted answer.
+    void installRoutes();
+
+    void addAccount(FakeAccount account);
+    // A valid token for the account, as an earlier sign-in would have left it.
+    std::string issueToken(const std::string& username);
+    bool tokenValid(const std::string& token) const;
+    std::optional<std::string> localeOf(const std::string& username) const;
+
+    // Every auth request is answered with this status and a JSON error body; none for normal answers.
+    void failWith(std::optional<int> status);
+    // Every auth request loses its connection before an answer arrives (the client sees status 0).
+    void setUnreachable(bool unreachable);
+
+    // The session answer for an account: {"token", "id", "username", "locale"}.
+    static Json session(const FakeAccount& account, const std::string& token);
+    // The account document of GET "/auth/me".
+    static Json document(const FakeAccount& account);
+
+private:
+    std::optional<FakeAnswer> override() const;
+    const FakeAccount* accountOf(const FakeRequest& request) const;
+    std::string newToken(const FakeAccount& account);
+
+    FakeAnswer login(const FakeRequest& request);
+    FakeAnswer logout(const FakeRequest& request);
+    FakeAnswer me(const FakeRequest& request);
+    FakeAnswer patchMe(const FakeRequest& request);
+
+    FakeService& m_service;
+    mutable std::mutex m_mutex;
+    std::map<std::string, FakeAccount> m_accounts;
+    std::map<std::string, std::string> m_tokens; // token -> username
+    std::optional<int> m_failStatus;
+    bool m_unreachable = false;
+    int m_issued = 0;
+};
+
+} // namespace wb::test
