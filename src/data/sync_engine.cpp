@@ -275,12 +275,25 @@ QCoro::Task<> SyncEngine::push()
         // Removing an answered change and writing the server's copy are one step: a crash between them can
         // neither lose the copy nor send the change twice.
         auto apply = m_db.transaction([results = std::move(results)](AppDbTxn& txn) {
+            // Inside this one step only the removals below change the outbox, so it is read once and kept up
+            // to date here instead of being read again for every result.
+            std::unordered_map<std::int64_t, std::string> queuedBySeq;
+            std::unordered_map<std::string, int> queuedCount;
+            for (const SyncOp& op : txn.allOps())
+                if (auto u = uuidOf(op.payload)) {
+                    queuedBySeq.emplace(op.seq, *u);
+                    ++queuedCount[*u];
+                }
             for (const Result& r : results) {
                 txn.removeOps({r.seq});
+                if (const auto it = queuedBySeq.find(r.seq); it != queuedBySeq.end()) {
+                    --queuedCount[it->second];
+                    queuedBySeq.erase(it);
+                }
                 if (!r.serverValue)
                     continue;
                 // While a later change of the same record waits, the local row keeps the local state.
-                if (const auto uuid = uuidOf(*r.serverValue); uuid && queuedUuids(txn.allOps()).count(*uuid))
+                if (const auto uuid = uuidOf(*r.serverValue); uuid && queuedCount[*uuid] > 0)
                     continue;
                 if (r.entity == "task")
                     txn.upsertTask(normalisedServerTask(*r.serverValue));
@@ -392,9 +405,13 @@ QCoro::Task<> SyncEngine::pullIncremental()
                     const Task& row = local->second;
                     if (row.pending || serverCopyIsOlder(obj, row.updatedAt))
                         continue;
-                    // A timer that runs here is not stopped by a copy that shows the task stopped.
+                    // A timer that runs here is not stopped by a copy from before it started. A stop made
+                    // after the start on another installation is taken, or that installation's stop would
+                    // never show here and the timer would run on for ever.
                     if (row.activeSince && !jsonread::field(obj, "active_since") &&
-                        jsonread::optText(obj, "status") == QStringLiteral("todo"))
+                        jsonread::optText(obj, "status") == QStringLiteral("todo") &&
+                        jsonread::optTime(obj, "updated_at").value_or(jsonread::time(obj, "created_at")) <
+                            *row.activeSince)
                         continue;
                 }
                 Task t = Task::fromJson(obj);

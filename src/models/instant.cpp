@@ -184,6 +184,9 @@ Instant Instant::parseServer(const QString& text)
 
 Instant Instant::parseStored(const QString& text)
 {
+    // What this system writes itself ends in "Z"; only other text needs the offset check.
+    if (text.endsWith(u'Z'))
+        return parse(text);
     static const QRegularExpression offset(QStringLiteral(R"( ?[+-]\d\d(?::?\d\d)?$)"));
     if (offset.match(text).hasMatch())
         return parse(text);

@@ -192,6 +192,13 @@ TEST_F(ScriptedTest, PullRules)
     settled(QStringLiteral("one-second"), false);
     settled(QStringLiteral("two-seconds"), false);
     settled(QStringLiteral("running"), true);
+    {
+        // Started (by this installation's clock) after the copy below was made.
+        Task t = *app.task(QStringLiteral("running"));
+        t.uuid = QStringLiteral("running-later");
+        t.activeSince = base.plusSeconds(100);
+        await(app.db.upsertTask(t));
+    }
     settled(QStringLiteral("no-stamp"), false);
     await(app.db.removeOps({1}));
     const Task queuedLater = await(app.store.createTask({.title = QStringLiteral("queued")}));
@@ -203,6 +210,7 @@ TEST_F(ScriptedTest, PullRules)
     tasks.push_back(serverTask(QStringLiteral("one-second"), QStringLiteral("s"), QStringLiteral("2026-03-02T09:00:01Z")));
     tasks.push_back(serverTask(QStringLiteral("two-seconds"), QStringLiteral("s"), QStringLiteral("2026-03-02T09:00:02Z")));
     tasks.push_back(serverTask(QStringLiteral("running"), QStringLiteral("s"), QStringLiteral("2026-03-09T00:00:00Z")));
+    tasks.push_back(serverTask(QStringLiteral("running-later"), QStringLiteral("s"), QStringLiteral("2026-03-02T09:00:05Z")));
     Json noStamp = serverTask(QStringLiteral("no-stamp"), QStringLiteral("s"), QString());
     noStamp.erase("updated_at");
     tasks.push_back(noStamp);
@@ -216,7 +224,9 @@ TEST_F(ScriptedTest, PullRules)
     EXPECT_EQ(http.lastRequest()->query, "since=2026-03-02T09%3A05%3A00.000Z") << "the cursor minus five minutes";
     EXPECT_EQ(app.task(QStringLiteral("one-second"))->title, QStringLiteral("local"));
     EXPECT_EQ(app.task(QStringLiteral("two-seconds"))->title, QStringLiteral("s"));
-    EXPECT_EQ(app.task(QStringLiteral("running"))->title, QStringLiteral("local")) << "a running timer is kept";
+    EXPECT_EQ(app.task(QStringLiteral("running"))->status, TaskStatus::todo) << "a later stop made elsewhere is taken";
+    EXPECT_EQ(app.task(QStringLiteral("running-later"))->title, QStringLiteral("local"))
+        << "a copy from before the local start does not stop the timer";
     EXPECT_EQ(app.task(QStringLiteral("no-stamp"))->title, QStringLiteral("s"));
     EXPECT_EQ(app.task(queuedLater.uuid)->title, QStringLiteral("queued")) << "a record with a queued change waits";
     EXPECT_EQ(app.task(QStringLiteral("new"))->title, QStringLiteral("s"));
@@ -345,22 +355,32 @@ struct TwoInstallations : ::testing::Test
     test::FakeClock clock;
     FakeService http;
     FakeSyncService server{http};
-    test::FakeTimerSource timers;
-    Installation a{http.baseUrl(), timers};
-    Installation b{http.baseUrl(), timers};
+    // Each installation has its own timers, so their periodic pushes never land on the server at the same
+    // moment: two changes of one record within the two seconds a copy must be newer by would stay apart.
+    test::FakeTimerSource timersA;
+    test::FakeTimerSource timersB;
+    Installation a{http.baseUrl(), timersA};
+    Installation b{http.baseUrl(), timersB};
 
     void startBoth()
     {
         await(a.engine.start());
         await(b.engine.start());
         ASSERT_TRUE(waitUntil([&] { return server.openStreams() == 2; }));
-        timers.advance(600);
+        advanceBoth(600);
+    }
+    void advanceBoth(int ms)
+    {
+        clock.advanceSeconds(3);
+        timersA.advance(ms);
+        clock.advanceSeconds(3);
+        timersB.advance(ms);
     }
     // Lets every announced event arrive and its debounced pull run.
     void settle()
     {
         test::spin(30);
-        timers.advance(SyncEngine::kDebounceMs + 10);
+        advanceBoth(SyncEngine::kDebounceMs + 10);
         test::spin(30);
     }
     // The local rows of an installation equal the server's records, field by field that sync carries.
@@ -379,7 +399,8 @@ struct TwoInstallations : ::testing::Test
                 expected.status = TaskStatus::todo;
             const Task& t = it->second;
             EXPECT_FALSE(t.pending) << name << " " << uuid;
-            EXPECT_EQ(t.title, expected.title) << name << " " << uuid;
+            EXPECT_EQ(t.title, expected.title) << name << " " << uuid << " local updated " << t.updatedAt.toText().toStdString()
+                                               << " server " << expected.updatedAt.toText().toStdString();
             EXPECT_EQ(t.status, expected.status) << name << " " << uuid;
             EXPECT_EQ(t.totalSeconds, expected.totalSeconds) << name << " " << uuid;
             EXPECT_EQ(t.activeSince, expected.activeSince) << name << " " << uuid;
@@ -411,19 +432,18 @@ TEST_F(TwoInstallations, ChangesTravelBetweenInstallations)
     EXPECT_EQ(onB->status, TaskStatus::inProgress);
     EXPECT_TRUE(onB->activeSince);
 
-    // B finishes the work; A has the timer running and keeps it until its own user acts (a running timer is
-    // never stopped by a copy from elsewhere), but a title change made on B reaches A.
+    // B finishes the work: the stop reaches A, and so does a later title change.
     clock.advanceSeconds(90);
+    const double tracked = static_cast<double>(wholeSecondsBetween(*onB->activeSince, clock.now()));
     await(b.store.stopTimer(*onB));
     await(b.engine.push());
     settle();
-    EXPECT_EQ(server.tasks().at(t.uuid.toStdString())["total_seconds"], 90.0);
-    EXPECT_EQ(a.task(t.uuid)->status, TaskStatus::inProgress);
+    EXPECT_EQ(server.tasks().at(t.uuid.toStdString())["total_seconds"], tracked);
+    const Task onA = *a.task(t.uuid);
+    EXPECT_EQ(onA.status, TaskStatus::todo);
+    EXPECT_FALSE(onA.activeSince);
+    EXPECT_EQ(onA.totalSeconds, tracked);
 
-    clock.advanceSeconds(5);
-    await(a.store.stopTimer(*a.task(t.uuid)));
-    await(a.engine.push());
-    settle();
     clock.advanceSeconds(5);
     await(b.store.updateTask(*b.task(t.uuid), Json::parse(R"({"title":"Logo v2"})")));
     await(b.engine.push());
@@ -458,7 +478,7 @@ TEST_F(TwoInstallations, FaultsNeverLoseOrRepeatAChange)
     // The event stream is cut in the middle of an event and comes back.
     server.cutStreams();
     test::spin(30);
-    timers.advance(SyncEngine::kReconnectMs + 10);
+    advanceBoth(SyncEngine::kReconnectMs + 10);
     ASSERT_TRUE(waitUntil([&] { return server.openStreams() == 2; }));
     clock.advanceSeconds(3);
     await(a.store.updateTask(a.task(t.uuid).value(), Json::parse(R"({"title":"after reconnect"})")));
@@ -535,15 +555,6 @@ TEST_F(TwoInstallations, SoakOfRandomWorkAndFaultsEndsConsistent)
         await(inst->db.setMeta(QStringLiteral("last_pull_at"), QStringLiteral("2000-01-01T00:00:00Z")));
         await(inst->engine.pullIncremental());
     }
-    // Timers that run on one installation are kept there by design, so compare what both agree on.
-    const auto finalTasks = server.tasks();
-    for (Installation* inst : apps)
-        for (const Task& t : inst->tasks())
-            if (t.activeSince) {
-                const Json& s = finalTasks.at(t.uuid.toStdString());
-                ASSERT_FALSE(s["active_since"].is_null())
-                    << "a timer running locally that the server stopped: " << t.uuid.toStdString();
-            }
     expectEqualToServer(a, "A");
     expectEqualToServer(b, "B");
     expectNoChangeAppliedTwice();

@@ -119,6 +119,12 @@ FakeService::FakeService()
 
     // One request per connection: an idle kept-alive connection would hold stop() for its whole time-out.
     m_server.set_keep_alive_max_count(1);
+    // Qt asks for compressed answers; the library would then brotli-compress every body at its slowest
+    // setting, which costs far more than the tests themselves. Plain bodies are what the tests inspect anyway.
+    m_server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+        const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     m_port = m_server.bind_to_any_port("127.0.0.1");
     if (m_port <= 0)
         throw std::runtime_error("FakeService: cannot bind to 127.0.0.1");
