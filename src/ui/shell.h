@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+namespace wb {
+
+// What a screen needs from the window around it: the route stack, in-window modal dialogs and the transient
+// message bar. The root view is the real one; widget tests install a fake.
+class Shell
+{
+public:
+    virtual ~Shell() = default;
+
+    // Opens the screen of a route name on top of the current one.
+    virtual void pushNamed(const QString& route) = 0;
+    // Leaves the top screen (nothing happens on the last one).
+    virtual void pop() = 0;
+    // The page widget on top of the route stack, or null.
+    virtual QWidget* topPage() const = 0;
+
+    // Shows `card` as a modal dialog over the window (a scrim plus the centred card) and completes with what
+    // the dialog answered through Shell::closeDialog; a press on the scrim or Escape answers an empty QVariant.
+    // The shell owns the card from here on.
+    virtual QCoro::Task<QVariant> showDialog(QWidget* card) = 0;
+    // Answers and closes the dialog that holds `card`.
+    virtual void closeDialog(QWidget* card, const QVariant& answer = {}) = 0;
+
+    // A short message in the transient bar at the bottom of the window.
+    virtual void showSnack(const QString& text) = 0;
+
+    static Shell* current();
+    static void setCurrent(Shell* shell);
+};
+
+} // namespace wb
