@@ -254,16 +254,19 @@ TEST_F(ScriptedTest, EventsDebounceIntoOnePullAndOwnEventsAreIgnored)
     // The pull that follows a successful connection.
     ASSERT_TRUE(waitUntil([&] { return timers.activeCount() == 4; })) << timers.activeCount() << " " << stream->connections() << " " << app.engine.streaming();
     const QString me = app.engine.cachedClientId();
+    auto pulls = [&] { return http.requestsTo("GET", "/sync/pull").size(); };
     timers.advance(600);
+    // The full download, the start's own pull and the one after connecting.
+    ASSERT_TRUE(waitUntil([&] { return pulls() == 3; })) << pulls();
+    test::spin(20);
     http.clearRequests();
 
-    auto pulls = [&] { return http.requestsTo("GET", "/sync/pull").size(); };
     // Hands one chunk to the engine and waits until it has been read.
     auto deliver = [&](const std::string& chunk) {
         const int before = stream->chunksSent();
         stream->push(chunk);
         ASSERT_TRUE(waitUntil([&] { return stream->chunksSent() > before; }));
-        test::spin(20);
+        test::spin(50);
     };
     deliver("event: sync\ndata: {\"source\":\"" + me.toStdString() + "\"}\n\n");
     timers.advance(600);
