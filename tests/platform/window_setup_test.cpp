@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <coroutine>
+#include <memory>
 #include <stdexcept>
 
 using namespace wb;
@@ -20,6 +22,23 @@ QString text(QSize s)
 {
     return QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
 }
+
+// Resumes its awaiter at the timer's next timeout. (QCoro's generic signal awaiter mishandles the private
+// timeout signal; UBSan catches it.)
+struct TimeoutAwaiter
+{
+    QTimer* timer;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h)
+    {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(timer, &QTimer::timeout, timer, [h, connection] {
+            QObject::disconnect(*connection);
+            h.resume();
+        });
+    }
+    void await_resume() const noexcept {}
+};
 
 // Records every call; the window becomes ready when the test opens the gate.
 class FakeWindow : public WindowController
@@ -51,8 +70,8 @@ public:
     QCoro::Task<> waitUntilReadyToShow() override
     {
         if (gated) {
-            auto opened = qCoro(&gate, &QTimer::timeout);
-            co_await std::move(opened);
+            TimeoutAwaiter opened{&gate};
+            co_await opened;
         }
         record(QStringLiteral("ready"));
     }
