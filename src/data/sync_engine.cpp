@@ -75,14 +75,59 @@ bool serverCopyIsOlder(const Json& obj, Instant localUpdatedAt)
     return updated && updated->plusSeconds(-SyncEngine::kNewerBySeconds) < localUpdatedAt;
 }
 
+template <typename Record> Record serverRecord(const Json& obj);
+
 Task normalisedServerTask(const Json& obj)
 {
-    Task t = Task::fromJson(obj);
-    t.pending = false;
+    Task t = serverRecord<Task>(obj);
     // A server copy that claims to run without a start time cannot be timed here.
     if (t.status == TaskStatus::inProgress && !t.activeSince)
         t.status = TaskStatus::todo;
     return t;
+}
+
+template <typename Record> Record serverRecord(const Json& obj)
+{
+    Record r = Record::fromJson(obj);
+    r.pending = false;
+    return r;
+}
+
+// The incremental pull's rules, one kind of record: skip objects without uuid or with a queued change, skip
+// pending local rows and copies that are not clearly newer (and whatever `keepLocal` says), write the rest.
+template <typename Record, typename Write>
+void mergeRecords(const Json& objects, const std::unordered_set<std::string>& queued, std::vector<Record> rows,
+                  Write write, bool (*keepLocal)(const Record&, const Json&) = nullptr)
+{
+    std::unordered_map<std::string, Record> local;
+    for (Record& r : rows)
+        local.emplace(r.uuid.toStdString(), std::move(r));
+    for (const Json& obj : objects) {
+        const auto uuid = uuidOf(obj);
+        if (!uuid || queued.count(*uuid))
+            continue;
+        if (const auto it = local.find(*uuid); it != local.end()) {
+            const Record& row = it->second;
+            if (row.pending || serverCopyIsOlder(obj, row.updatedAt) || (keepLocal && keepLocal(row, obj)))
+                continue;
+        }
+        write(serverRecord<Record>(obj));
+    }
+}
+
+// The full download's rule, one kind of record: every object but those whose local row is pending.
+template <typename Record, typename Write>
+void writeUnlessPending(const Json& objects, const std::vector<Record>& rows, Write write)
+{
+    std::unordered_set<std::string> pending;
+    for (const Record& r : rows)
+        if (r.pending)
+            pending.insert(r.uuid.toStdString());
+    for (const Json& obj : objects) {
+        const auto uuid = uuidOf(obj);
+        if (uuid && !pending.count(*uuid))
+            write(serverRecord<Record>(obj));
+    }
 }
 
 // Explicit, because an empty optional<QString> would otherwise read as "not given".
@@ -297,15 +342,10 @@ QCoro::Task<> SyncEngine::push()
                     continue;
                 if (r.entity == "task")
                     txn.upsertTask(normalisedServerTask(*r.serverValue));
-                else if (r.entity == "employer") {
-                    Employer e = Employer::fromJson(*r.serverValue);
-                    e.pending = false;
-                    txn.upsertEmployer(e);
-                } else if (r.entity == "project") {
-                    Project p = Project::fromJson(*r.serverValue);
-                    p.pending = false;
-                    txn.upsertProject(p);
-                }
+                else if (r.entity == "employer")
+                    txn.upsertEmployer(serverRecord<Employer>(*r.serverValue));
+                else if (r.entity == "project")
+                    txn.upsertProject(serverRecord<Project>(*r.serverValue));
             }
         });
         co_await apply;
@@ -386,62 +426,18 @@ QCoro::Task<> SyncEngine::pullIncremental()
         // and one commit for however many rows the server sent.
         auto merge = m_db.transaction([&tasks, &employers, &projects, serverTime](AppDbTxn& txn) {
             const auto queued = queuedUuids(txn.allOps());
-            std::unordered_map<std::string, Task> localTasks;
-            for (Task& t : txn.allTasks())
-                localTasks.emplace(t.uuid.toStdString(), std::move(t));
-            std::unordered_map<std::string, Employer> localEmployers;
-            for (Employer& e : txn.allEmployers())
-                localEmployers.emplace(e.uuid.toStdString(), std::move(e));
-            std::unordered_map<std::string, Project> localProjects;
-            for (Project& p : txn.allProjects())
-                localProjects.emplace(p.uuid.toStdString(), std::move(p));
-
-            for (const Json& obj : tasks) {
-                const auto uuid = uuidOf(obj);
-                if (!uuid || queued.count(*uuid))
-                    continue;
-                const auto local = localTasks.find(*uuid);
-                if (local != localTasks.end()) {
-                    const Task& row = local->second;
-                    if (row.pending || serverCopyIsOlder(obj, row.updatedAt))
-                        continue;
-                    // A timer that runs here is not stopped by a copy from before it started. A stop made
-                    // after the start on another installation is taken, or that installation's stop would
-                    // never show here and the timer would run on for ever.
-                    if (row.activeSince && !jsonread::field(obj, "active_since") &&
-                        jsonread::optText(obj, "status") == QStringLiteral("todo") &&
-                        jsonread::optTime(obj, "updated_at").value_or(jsonread::time(obj, "created_at")) <
-                            *row.activeSince)
-                        continue;
-                }
-                Task t = Task::fromJson(obj);
-                t.pending = false;
-                txn.upsertTask(t);
-            }
-            for (const Json& obj : employers) {
-                const auto uuid = uuidOf(obj);
-                if (!uuid || queued.count(*uuid))
-                    continue;
-                const auto local = localEmployers.find(*uuid);
-                if (local != localEmployers.end() &&
-                    (local->second.pending || serverCopyIsOlder(obj, local->second.updatedAt)))
-                    continue;
-                Employer e = Employer::fromJson(obj);
-                e.pending = false;
-                txn.upsertEmployer(e);
-            }
-            for (const Json& obj : projects) {
-                const auto uuid = uuidOf(obj);
-                if (!uuid || queued.count(*uuid))
-                    continue;
-                const auto local = localProjects.find(*uuid);
-                if (local != localProjects.end() &&
-                    (local->second.pending || serverCopyIsOlder(obj, local->second.updatedAt)))
-                    continue;
-                Project p = Project::fromJson(obj);
-                p.pending = false;
-                txn.upsertProject(p);
-            }
+            mergeRecords(tasks, queued, txn.allTasks(), [&txn](const Task& t) { txn.upsertTask(t); },
+                         +[](const Task& row, const Json& obj) {
+                             // A timer that runs here is not stopped by a copy from before it started. A stop
+                             // made after the start on another installation is taken, or that installation's
+                             // stop would never show here and the timer would run on for ever.
+                             return row.activeSince && !jsonread::field(obj, "active_since") &&
+                                    jsonread::optText(obj, "status") == QStringLiteral("todo") &&
+                                    jsonread::optTime(obj, "updated_at").value_or(jsonread::time(obj, "created_at")) <
+                                        *row.activeSince;
+                         });
+            mergeRecords(employers, queued, txn.allEmployers(), [&txn](const Employer& e) { txn.upsertEmployer(e); });
+            mergeRecords(projects, queued, txn.allProjects(), [&txn](const Project& p) { txn.upsertProject(p); });
             txn.setMeta(QStringLiteral("last_pull_at"), serverTime);
         });
         co_await merge;
@@ -463,40 +459,9 @@ QCoro::Task<bool> SyncEngine::bootstrapFull()
         const Json& projects = optionalList(body, "projects");
 
         auto write = m_db.transaction([&tasks, &employers, &projects](AppDbTxn& txn) {
-            std::unordered_set<std::string> pendingTasks, pendingEmployers, pendingProjects;
-            for (const Task& t : txn.allTasks())
-                if (t.pending)
-                    pendingTasks.insert(t.uuid.toStdString());
-            for (const Employer& e : txn.allEmployers())
-                if (e.pending)
-                    pendingEmployers.insert(e.uuid.toStdString());
-            for (const Project& p : txn.allProjects())
-                if (p.pending)
-                    pendingProjects.insert(p.uuid.toStdString());
-            for (const Json& obj : employers) {
-                const auto uuid = uuidOf(obj);
-                if (!uuid || pendingEmployers.count(*uuid))
-                    continue;
-                Employer e = Employer::fromJson(obj);
-                e.pending = false;
-                txn.upsertEmployer(e);
-            }
-            for (const Json& obj : projects) {
-                const auto uuid = uuidOf(obj);
-                if (!uuid || pendingProjects.count(*uuid))
-                    continue;
-                Project p = Project::fromJson(obj);
-                p.pending = false;
-                txn.upsertProject(p);
-            }
-            for (const Json& obj : tasks) {
-                const auto uuid = uuidOf(obj);
-                if (!uuid || pendingTasks.count(*uuid))
-                    continue;
-                Task t = Task::fromJson(obj);
-                t.pending = false;
-                txn.upsertTask(t);
-            }
+            writeUnlessPending(employers, txn.allEmployers(), [&txn](const Employer& e) { txn.upsertEmployer(e); });
+            writeUnlessPending(projects, txn.allProjects(), [&txn](const Project& p) { txn.upsertProject(p); });
+            writeUnlessPending(tasks, txn.allTasks(), [&txn](const Task& t) { txn.upsertTask(t); });
         });
         co_await write;
         co_return true;

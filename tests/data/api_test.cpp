@@ -5,6 +5,8 @@
 #include "support/fake_clock.h"
 #include "support/fake_service.h"
 
+#include "support/scoped_time_zone.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,29 +21,6 @@ using wb::test::FakeRequest;
 using wb::test::FakeService;
 
 namespace {
-
-// Pins the local time zone so "tz" has a known value. POSIX zones count west as positive.
-class ScopedTimeZone
-{
-public:
-    explicit ScopedTimeZone(const char* tz) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had;
-    QByteArray m_old;
-};
 
 QString qs(const char* s)
 {
@@ -278,7 +257,7 @@ std::vector<EndpointCase> endpointCases()
 
 TEST_F(ApiTest, EveryEndpointSendsItsExactRequestAndReadsItsAnswer)
 {
-    ScopedTimeZone zone("UTC-05:30"); // +330 minutes
+    test::ScopedTimeZone zone("UTC-05:30"); // +330 minutes
     test::FakeClock clock;
     for (const EndpointCase& c : endpointCases()) {
         SCOPED_TRACE(c.name);
@@ -379,7 +358,7 @@ TEST_F(ApiTest, LocalOffsetIsInWholeMinutesTruncatedTowardZero)
         int minutes;
     } cases[] = {{"UTC0", 0}, {"UTC-03", 180}, {"UTC+05", -300}, {"UTC-05:45:30", 345}, {"UTC+03:30:30", -210}};
     for (const auto& c : cases) {
-        ScopedTimeZone zone(c.zone);
+        test::ScopedTimeZone zone(c.zone);
         EXPECT_EQ(apiwire::localUtcOffsetMinutes(), c.minutes) << c.zone;
     }
 }

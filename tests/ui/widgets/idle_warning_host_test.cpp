@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "support/scoped_time_zone.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,29 +29,6 @@ using wb::test::await;
 using wb::test::waitUntil;
 
 namespace {
-
-// A time zone east of UTC for the whole test, so a local hour and a UTC hour differ.
-class LocalZone
-{
-public:
-    explicit LocalZone(const char* tz) : m_old(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~LocalZone()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray m_old;
-    bool m_had;
-};
 
 class IdleWarningHostTest : public ::testing::Test
 {
@@ -221,7 +200,7 @@ TEST_F(IdleWarningHostTest, ButtonsAnswerTheDetector)
 
 TEST_F(IdleWarningHostTest, IdleStartIsShownInLocalTime)
 {
-    LocalZone zone("WBT-3"); // UTC+3
+    test::ScopedTimeZone zone("WBT-3"); // UTC+3
     raiseWarningAt0905();
     ASSERT_EQ(m_detector.state().idleSince->toDateTime().toUTC().time().hour(), 6) << "the zone took effect";
     EXPECT_TRUE(part<QLabel>("idleBody")->text().contains(QStringLiteral(" 09:05.")));
