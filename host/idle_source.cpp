@@ -2,9 +2,7 @@
 
 namespace wb {
 
-IdleSourceChain::IdleSourceChain(IdleSourceList sources) : m_sources(std::move(sources))
-{
-}
+IdleSourceChain::IdleSourceChain(IdleSourceList sources) : m_sources(std::move(sources)) {}
 
 QCoro::Task<bool> IdleSourceChain::probe()
 {

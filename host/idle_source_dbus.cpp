@@ -9,16 +9,22 @@ namespace wb {
 
 DBusIdleSource::Endpoint DBusIdleSource::freedesktopScreenSaver()
 {
-    return {QStringLiteral("screensaver"), QStringLiteral("org.freedesktop.ScreenSaver"),
-            QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("org.freedesktop.ScreenSaver"),
-            QStringLiteral("GetSessionIdleTime"), 1.0};
+    return {QStringLiteral("screensaver"),
+            QStringLiteral("org.freedesktop.ScreenSaver"),
+            QStringLiteral("/org/freedesktop/ScreenSaver"),
+            QStringLiteral("org.freedesktop.ScreenSaver"),
+            QStringLiteral("GetSessionIdleTime"),
+            1.0};
 }
 
 DBusIdleSource::Endpoint DBusIdleSource::mutterIdleMonitor()
 {
-    return {QStringLiteral("mutter"), QStringLiteral("org.gnome.Mutter.IdleMonitor"),
-            QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"), QStringLiteral("org.gnome.Mutter.IdleMonitor"),
-            QStringLiteral("GetIdletime"), 0.001};
+    return {QStringLiteral("mutter"),
+            QStringLiteral("org.gnome.Mutter.IdleMonitor"),
+            QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"),
+            QStringLiteral("org.gnome.Mutter.IdleMonitor"),
+            QStringLiteral("GetIdletime"),
+            0.001};
 }
 
 DBusIdleSource::DBusIdleSource(Endpoint endpoint, QDBusConnection connection, int timeoutMs)

@@ -153,9 +153,9 @@ TEST_F(PrivateBus, answersNoneForAnythingButANonNegativeNumber)
 
 TEST_F(PrivateBus, answersNoneWithoutABus)
 {
-    DBusIdleSource source(DBusIdleSource::freedesktopScreenSaver(),
-                          QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
-                                                        QStringLiteral("wb-test-no-bus")));
+    DBusIdleSource source(
+        DBusIdleSource::freedesktopScreenSaver(),
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("wb-test-no-bus")));
     EXPECT_EQ(test::await(source.idleSeconds()), std::nullopt);
     QDBusConnection::disconnectFromBus(QStringLiteral("wb-test-no-bus"));
 }
