@@ -1,0 +1,49 @@
+#include "support/temp_dir.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+namespace wb {
+namespace {
+
+// The real program, started the way a desktop session would start it, but in a throw-away home and against a
+// server address nobody listens on.
+TEST(HostProgram, startsStaysUpAndQuitsCleanlyOnSigterm)
+{
+    test::TempDir home;
+    test::TempDir data;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("WORKBLOOM_DATA_DIR"), data.path());
+    env.insert(QStringLiteral("WORKBLOOM_API_URL"), QStringLiteral("http://127.0.0.1:9/api"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.file(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    // Neither the user's session bus nor their keyring.
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(WB_HOST_BINARY), {QStringLiteral("/")});
+    ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
+
+    // Still running after a second: start-up went through without a crash or an early exit.
+    EXPECT_FALSE(program.waitForFinished(1000)) << program.readAll().toStdString();
+    ASSERT_EQ(program.state(), QProcess::Running);
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(10000));
+    const std::string output = program.readAll().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(program.exitCode(), 0) << output;
+}
+
+} // namespace
+} // namespace wb
