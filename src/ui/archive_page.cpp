@@ -172,7 +172,7 @@ void ArchiveRow::refresh()
     m_copy->setIcon(tintedIcon(u"copy", c.accentText));
     if (m_restore) {
         m_restore->setText(t(QStringLiteral("archive.restore")));
-        m_restore->setIcon(tintedIcon(u"archive", c.accentText));
+        m_restore->setIcon(tintedIcon(u"unarchive", c.accentText));
     }
     m_delete->setText(t(QStringLiteral("common.delete")));
     m_delete->setIcon(tintedIcon(u"trash", c.danger));

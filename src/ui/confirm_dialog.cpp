@@ -26,6 +26,8 @@ ConfirmDialog::ConfirmDialog(QString question, QString yesLabel, QWidget* parent
     : QWidget(parent), m_yesLabel(std::move(yesLabel))
 {
     setObjectName(QStringLiteral("confirmDialog"));
+    // The card itself takes the first focus, so neither answer looks preselected; Tab reaches both.
+    setFocusPolicy(Qt::StrongFocus);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(24, 24, 24, 20);
     col->setSpacing(20);
@@ -84,6 +86,12 @@ void ConfirmDialog::refresh()
     m_no->setText(L10nContext::instance().t(QStringLiteral("common.cancel")));
     m_question->setStyleSheet(QStringLiteral("color: %1;").arg(wb().text.name()));
     update();
+}
+
+void ConfirmDialog::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    setFocus(Qt::OtherFocusReason);
 }
 
 void ConfirmDialog::paintEvent(QPaintEvent*)

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -73,7 +74,6 @@ public:
     explicit DescriptionEdit(QWidget* parent = nullptr) : QPlainTextEdit(parent)
     {
         document()->setDocumentMargin(0);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setTabChangesFocus(true);
         connect(this, &QPlainTextEdit::textChanged, this, [this] { fit(); });
@@ -94,8 +94,10 @@ private:
         int lines = 0;
         for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
             lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
-        lines = std::clamp(lines, 1, 3);
-        const int height = lines * fontMetrics().lineSpacing() + 2 * 14 + 2;
+        setVerticalScrollBarPolicy(lines > 3 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        const int shown = std::clamp(lines, 1, 3);
+        // The style's padding and border, with a little room so the last line is never clipped.
+        const int height = shown * fontMetrics().lineSpacing() + 2 * 14 + 6;
         if (height != this->height())
             setFixedHeight(height);
     }
@@ -106,11 +108,27 @@ class ContentScroll : public QScrollArea
 {
 public:
     using QScrollArea::QScrollArea;
+
+    void setContent(QWidget* content)
+    {
+        setWidget(content);
+        content->installEventFilter(this);
+    }
+    // The fields settle their heights only once styled and laid out, so the natural height is asked again then.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget() && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
     QSize sizeHint() const override
     {
-        if (!widget())
+        QWidget* content = widget();
+        if (!content || !content->layout())
             return QScrollArea::sizeHint();
-        return widget()->sizeHint();
+        // The hint under the urgency field wraps, so the natural height depends on the fixed width.
+        const int width = TaskEditor::kContentWidth;
+        return {width + verticalScrollBar()->sizeHint().width(), content->layout()->totalHeightForWidth(width)};
     }
 };
 
@@ -251,7 +269,7 @@ TaskEditor::TaskEditor(AppScope& scope, std::optional<Task> task, std::optional<
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
-    scroll->setWidget(content);
+    scroll->setContent(content);
     scroll->setFixedWidth(kContentWidth + 12);
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
