@@ -345,15 +345,17 @@ std::vector<Project> TaskEditor::projects() const
 
 void TaskEditor::retranslate()
 {
-    const QString key = m_mode == Mode::edit   ? QStringLiteral("edit")
-                        : m_mode == Mode::copy ? QStringLiteral("copy")
-                                               : QStringLiteral("new");
-    if (key == QStringLiteral("edit"))
+    switch (m_mode) {
+    case Mode::edit:
         m_heading->setText(t(QStringLiteral("taskModal.edit")));
-    else if (key == QStringLiteral("copy"))
+        break;
+    case Mode::copy:
         m_heading->setText(t(QStringLiteral("taskModal.copy")));
-    else
+        break;
+    case Mode::create:
         m_heading->setText(t(QStringLiteral("taskModal.new")));
+        break;
+    }
     m_titleLabel->setText(t(QStringLiteral("taskModal.title")));
     m_descLabel->setText(t(QStringLiteral("taskModal.description")));
     m_employerLabel->setText(t(QStringLiteral("taskModal.employer")));

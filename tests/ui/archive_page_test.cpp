@@ -6,6 +6,7 @@
 #include "ui/task_editor.h"
 #include "ui/widgets/task_state_badges.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -146,8 +147,9 @@ TEST_F(ArchivePageTest, ShowsLoadingThenTheEmptyText)
     ArchivePage page(*scope);
     auto* stack = page.findChild<QStackedLayout*>();
     ASSERT_TRUE(stack);
-    if (!scope->archivedTasks()->hasValue())
+    if (!scope->archivedTasks()->hasValue()) {
         EXPECT_TRUE(stack->currentWidget()->findChild<QProgressBar*>());
+    }
     ASSERT_TRUE(waitUntil([&] { return scope->archivedTasks()->hasValue(); }));
     spin();
     EXPECT_EQ(stack->currentWidget()->objectName(), u"archiveEmpty"_qs);
@@ -233,6 +235,36 @@ TEST_F(ArchivePageTest, CopyOpensTheEditorInCopyModeAndLeavesTheArchivedTask)
     EXPECT_EQ(all[0].type, u"task.create"_qs);
     EXPECT_TRUE(storedTask(u"a-1"_qs)->archivedAt);
     EXPECT_EQ(page->rows().size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ArchivePageErrors, AListThatFailsShowsTheErrorInItsPlace)
+{
+    // A data "directory" that is a plain file: the database cannot open, so the list fails.
+    test::TempDir dir;
+    QFile blocker(dir.file(u"not-a-dir"_qs));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    test::FakeTimerSource timers;
+    AppScope::Overrides o;
+    o.dataDirectory = [&] { return blocker.fileName(); };
+    o.apiBaseUrl = u"http://127.0.0.1:9/api"_qs;
+    o.secureStore = [] { return std::make_unique<test::MemorySecureStore>(); };
+    o.timers = &timers;
+    AppScope scope(o);
+    L10nContext::instance().setLanguage(u"en"_qs);
+    ArchivePage page(scope);
+    ASSERT_TRUE(waitUntil([&] { return scope.archivedTasks()->hasError(); }));
+    spin();
+    auto* error = page.findChild<QLabel*>(u"archiveError"_qs);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(page.findChild<QStackedLayout*>()->currentWidget(), error);
+    EXPECT_TRUE(error->text().startsWith(u"Error: "_qs)) << error->text().toStdString();
+    EXPECT_GT(error->text().size(), 7);
+    L10nContext::instance().setLanguage(u"ru"_qs);
 }
 
 } // namespace

@@ -119,20 +119,24 @@ TEST_P(TaskEditorInitial, OpensWithTheValuesOfItsMode)
     ASSERT_TRUE(e);
 
     EXPECT_EQ(title(e)->text(), QString::fromUtf8(c.expectTitle));
-    if (c.expectHeading)
+    if (c.expectHeading) {
         EXPECT_EQ(field<QLabel>(e, "taskEditorHeading")->text(), QString::fromUtf8(c.expectHeading));
+    }
     EXPECT_EQ(description(e)->toPlainText(), c.source == InitialCase::none ? QString() : QStringLiteral("  draft "));
-    if (c.expectEmployer)
+    if (c.expectEmployer) {
         EXPECT_EQ(employer(e)->currentText(), QString::fromUtf8(c.expectEmployer));
-    if (c.expectProject)
+    }
+    if (c.expectProject) {
         EXPECT_EQ(project(e)->currentText(), QString::fromUtf8(c.expectProject));
+    }
     EXPECT_EQ(e->chosenEmployer().has_value(), QByteArray(c.expectEmployer).startsWith("Acme") ||
                                                     QByteArray(c.expectEmployer).startsWith("Deleted"));
     EXPECT_EQ(e->chosenUrgency(), c.source == InitialCase::none ? 1.0 : 1.5);
     EXPECT_EQ(status(e) != nullptr, c.expectStatusField);
     EXPECT_EQ(e->chosenStatus().has_value(), c.source == InitialCase::edit);
-    if (status(e))
+    if (status(e)) {
         EXPECT_EQ(status(e)->currentIndex(), 2);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
