@@ -191,8 +191,8 @@ TaskEditor::TaskEditor(AppScope& scope, std::optional<Task> task, std::optional<
     if (m_mode == Mode::copy) {
         const auto clients = employers();
         const auto allProjects = projects();
-        if (m_employerUuid && std::none_of(clients.begin(), clients.end(),
-                                           [&](const Employer& e) { return e.uuid == *m_employerUuid; }))
+        if (m_employerUuid &&
+            std::none_of(clients.begin(), clients.end(), [&](const Employer& e) { return e.uuid == *m_employerUuid; }))
             m_employerUuid.reset();
         if (m_projectUuid) {
             const bool keep = std::any_of(allProjects.begin(), allProjects.end(), [&](const Project& p) {
@@ -301,9 +301,8 @@ TaskEditor::TaskEditor(AppScope& scope, std::optional<Task> task, std::optional<
     connect(m_project, &QComboBox::activated, this,
             [this](int index) { m_projectUuid = uuidOf(m_project->itemData(index)); });
     if (m_statusField) {
-        connect(m_statusField, &QComboBox::activated, this, [this](int index) {
-            m_status = static_cast<TaskStatus>(m_statusField->itemData(index).toInt());
-        });
+        connect(m_statusField, &QComboBox::activated, this,
+                [this](int index) { m_status = static_cast<TaskStatus>(m_statusField->itemData(index).toInt()); });
     }
     connect(m_urgencyField, &QComboBox::activated, this, [this](int index) {
         const QVariant value = m_urgencyField->itemData(index);
@@ -370,8 +369,8 @@ void TaskEditor::retranslate()
     const WbColors& c = wb();
     m_heading->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
     const QString muted = QStringLiteral("color: %1;").arg(c.textMuted.name());
-    for (QLabel* label : {m_titleLabel, m_descLabel, m_employerLabel, m_projectLabel, m_statusLabel, m_urgencyLabel,
-                          m_urgencyHint}) {
+    for (QLabel* label :
+         {m_titleLabel, m_descLabel, m_employerLabel, m_projectLabel, m_statusLabel, m_urgencyLabel, m_urgencyHint}) {
         if (label)
             label->setStyleSheet(muted);
     }
@@ -415,8 +414,9 @@ void TaskEditor::buildProjectField()
         }
     }
     if (m_projectUuid && !listed) {
-        const QString name = (m_mode == Mode::edit && m_task->projectName) ? *m_task->projectName
-                                                                           : t(QStringLiteral("taskModal.deletedProject"));
+        const QString name = (m_mode == Mode::edit && m_task->projectName)
+                                 ? *m_task->projectName
+                                 : t(QStringLiteral("taskModal.deletedProject"));
         m_project->addItem(name, *m_projectUuid);
     }
     selectData(m_project, dataOf(m_projectUuid));

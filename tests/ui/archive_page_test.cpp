@@ -69,10 +69,8 @@ TEST(ArchiveDisplayTitle, FollowsThePrefixRule)
         const char* expected;
     };
     const Case cases[] = {
-        {"WEB", 12, "WEB-12: Fix the form"},
-        {"", 12, "#12: Fix the form"},
-        {nullptr, 7, "#7: Fix the form"},
-        {"WEB", std::nullopt, "Fix the form"},
+        {"WEB", 12, "WEB-12: Fix the form"},     {"", 12, "#12: Fix the form"},
+        {nullptr, 7, "#7: Fix the form"},        {"WEB", std::nullopt, "Fix the form"},
         {nullptr, std::nullopt, "Fix the form"},
     };
     for (const Case& c : cases) {

@@ -129,8 +129,8 @@ TEST_P(TaskEditorInitial, OpensWithTheValuesOfItsMode)
     if (c.expectProject) {
         EXPECT_EQ(project(e)->currentText(), QString::fromUtf8(c.expectProject));
     }
-    EXPECT_EQ(e->chosenEmployer().has_value(), QByteArray(c.expectEmployer).startsWith("Acme") ||
-                                                    QByteArray(c.expectEmployer).startsWith("Deleted"));
+    EXPECT_EQ(e->chosenEmployer().has_value(),
+              QByteArray(c.expectEmployer).startsWith("Acme") || QByteArray(c.expectEmployer).startsWith("Deleted"));
     EXPECT_EQ(e->chosenUrgency(), c.source == InitialCase::none ? 1.0 : 1.5);
     EXPECT_EQ(status(e) != nullptr, c.expectStatusField);
     EXPECT_EQ(e->chosenStatus().has_value(), c.source == InitialCase::edit);
@@ -141,23 +141,22 @@ TEST_P(TaskEditorInitial, OpensWithTheValuesOfItsMode)
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, TaskEditorInitial,
-    ::testing::Values(
-        InitialCase{"New", "ru", InitialCase::none, nullptr, nullptr, "", "Новая задача", "— без работодателя —",
-                    "— без проекта —", false},
-        InitialCase{"Edit", "en", InitialCase::edit, "e-acme", "p-web", "Logo", "Edit task", "Acme",
-                    "WEB · Website", true},
-        InitialCase{"EditKeepsAVanishedClient", "en", InitialCase::edit, "e-gone", "p-web", "Logo", "Edit task",
-                    "Deleted client", "Deleted project", true},
-        InitialCase{"CopyRu", "ru", InitialCase::copy, "e-acme", "p-app", "Logo copy", "Копия задачи", "Acme", "App",
-                    false},
-        InitialCase{"CopyEn", "en", InitialCase::copy, "e-acme", "p-web", "Logo copy", "Copy of task", "Acme",
-                    "WEB · Website", false},
-        InitialCase{"CopyJa", "ja", InitialCase::copy, nullptr, nullptr, "Logo copy", nullptr, nullptr, nullptr,
-                    false},
-        InitialCase{"CopyDropsAVanishedClientAndItsProject", "en", InitialCase::copy, "e-gone", "p-web", "Logo copy",
-                    "Copy of task", "— no client —", "— no project —", false},
-        InitialCase{"CopyDropsAProjectOfAnotherClient", "en", InitialCase::copy, "e-acme", "p-beta", "Logo copy",
-                    "Copy of task", "Acme", "— no project —", false}),
+    ::testing::Values(InitialCase{"New", "ru", InitialCase::none, nullptr, nullptr, "", "Новая задача",
+                                  "— без работодателя —", "— без проекта —", false},
+                      InitialCase{"Edit", "en", InitialCase::edit, "e-acme", "p-web", "Logo", "Edit task", "Acme",
+                                  "WEB · Website", true},
+                      InitialCase{"EditKeepsAVanishedClient", "en", InitialCase::edit, "e-gone", "p-web", "Logo",
+                                  "Edit task", "Deleted client", "Deleted project", true},
+                      InitialCase{"CopyRu", "ru", InitialCase::copy, "e-acme", "p-app", "Logo copy", "Копия задачи",
+                                  "Acme", "App", false},
+                      InitialCase{"CopyEn", "en", InitialCase::copy, "e-acme", "p-web", "Logo copy", "Copy of task",
+                                  "Acme", "WEB · Website", false},
+                      InitialCase{"CopyJa", "ja", InitialCase::copy, nullptr, nullptr, "Logo copy", nullptr, nullptr,
+                                  nullptr, false},
+                      InitialCase{"CopyDropsAVanishedClientAndItsProject", "en", InitialCase::copy, "e-gone", "p-web",
+                                  "Logo copy", "Copy of task", "— no client —", "— no project —", false},
+                      InitialCase{"CopyDropsAProjectOfAnotherClient", "en", InitialCase::copy, "e-acme", "p-beta",
+                                  "Logo copy", "Copy of task", "Acme", "— no project —", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TaskEditorTest, TitleFieldHasFocusWhenOpened)
@@ -181,10 +180,8 @@ TEST_F(TaskEditorTest, PaidAndDoneTasksLockTheUrgency)
         bool urgencyEnabled;
     };
     const Case cases[] = {
-        {"todo", TaskStatus::todo, false, true, true},
-        {"in progress", TaskStatus::inProgress, false, true, true},
-        {"done", TaskStatus::done, false, true, false},
-        {"paid todo", TaskStatus::todo, true, false, false},
+        {"todo", TaskStatus::todo, false, true, true},       {"in progress", TaskStatus::inProgress, false, true, true},
+        {"done", TaskStatus::done, false, true, false},      {"paid todo", TaskStatus::todo, true, false, false},
         {"paid done", TaskStatus::done, true, false, false},
     };
     for (const Case& c : cases) {
@@ -303,10 +300,10 @@ TEST_F(TaskEditorTest, EditSavesTheFullChangeMapInOrder)
     struct Case
     {
         const char* name;
-        const char* client;   // entry to choose, or none to keep
-        const char* project;  // entry to choose, or none to keep
-        const char* urgency;  // entry to choose, or none to keep
-        const char* status;   // entry to choose, or none to keep
+        const char* client;  // entry to choose, or none to keep
+        const char* project; // entry to choose, or none to keep
+        const char* urgency; // entry to choose, or none to keep
+        const char* status;  // entry to choose, or none to keep
         std::string expectedChanges;
     };
     const Case cases[] = {
@@ -345,7 +342,8 @@ TEST_F(TaskEditorTest, EditSavesTheFullChangeMapInOrder)
         if (c.status)
             choose(status(e), QString::fromUtf8(c.status));
         saveAndWaitClosed(e);
-        EXPECT_EQ(lastUpdatePayload(), R"({"uuid":")" + uuid.toStdString() + R"(","changes":)" + c.expectedChanges + "}");
+        EXPECT_EQ(lastUpdatePayload(),
+                  R"({"uuid":")" + uuid.toStdString() + R"(","changes":)" + c.expectedChanges + "}");
     }
     EXPECT_GT(service.requestCount(), 0u) << "saving pushes";
 }
@@ -360,9 +358,10 @@ TEST_F(TaskEditorTest, AChosenClientThatIsGoneSavesItsUuidWithNullIds)
     addTask(t);
     TaskEditor* e = openEditor(t, {});
     saveAndWaitClosed(e);
-    EXPECT_EQ(lastUpdatePayload(),
-              R"({"uuid":"t-1","changes":{"title":"Logo","description":"","employer_uuid":"e-gone","employer_id":null,)"
-              R"("project_uuid":"p-gone","project_id":null,"project_name":null,"project_color":null,"project_code":null}})");
+    EXPECT_EQ(
+        lastUpdatePayload(),
+        R"({"uuid":"t-1","changes":{"title":"Logo","description":"","employer_uuid":"e-gone","employer_id":null,)"
+        R"("project_uuid":"p-gone","project_id":null,"project_name":null,"project_color":null,"project_code":null}})");
     const auto stored = storedTask(u"t-1"_qs);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->projectName, u"Kept name"_qs);

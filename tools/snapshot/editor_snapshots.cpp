@@ -118,8 +118,8 @@ AppScope& sampleScope()
         plain.archivedAt = localAt(2024, 5, 3, 8, 15);
         runSync(db.upsertTask(plain));
 
-        for (LiveQueryBase* list : std::initializer_list<LiveQueryBase*>{s->employers(), s->projects(),
-                                                                         s->archivedTasks(), s->tasks()})
+        for (LiveQueryBase* list :
+             std::initializer_list<LiveQueryBase*>{s->employers(), s->projects(), s->archivedTasks(), s->tasks()})
             spinUntil([list] { return list->hasValue(); });
         return s;
     }();
@@ -180,9 +180,10 @@ const bool registered = [] {
              return editor(paid, {});
          },
          dialogRender});
-    add({QStringLiteral("archive_page"),
-         [] { return static_cast<QWidget*>(new ArchivePage(sampleScope())); },
-         [](QWidget* w) { return renderSized(w, {900, 560}); }});
+    add({QStringLiteral("archive_page"), [] { return static_cast<QWidget*>(new ArchivePage(sampleScope())); },
+         [](QWidget* w) {
+             return renderSized(w, {900, 560});
+         }});
     add({QStringLiteral("archive_confirm"),
          [] {
              return static_cast<QWidget*>(new Backdrop(new ConfirmDialog(
@@ -190,7 +191,9 @@ const bool registered = [] {
                                            {{QStringLiteral("title"), QStringLiteral("Landing page copy")}}),
                  L10nContext::instance().t(QStringLiteral("common.delete")))));
          },
-         [](QWidget* w) { return renderSized(w, {560, 300}); }});
+         [](QWidget* w) {
+             return renderSized(w, {560, 300});
+         }});
     return true;
 }();
 
