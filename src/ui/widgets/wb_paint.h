@@ -16,7 +16,7 @@ class QWidget;
 
 namespace wb {
 
-// A bundled monochrome icon (":/icons/<name>.svg"): play, pause, copy, archive, trash, close, chevron-down,
+// A bundled monochrome icon (":/icons/<name>.svg"): play, pause, copy, archive, unarchive, trash, close, chevron-down,
 // monitor, sun, moon. Controls tint it to the colour of their state with paintIcon.
 QIcon wbIcon(QStringView name);
 

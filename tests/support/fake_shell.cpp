@@ -1,0 +1,96 @@
+#include "support/fake_shell.h"
+
+#include <QCoreApplication>
+
+#include <qcoro/qcorosignal.h>
+
+namespace wb::test {
+
+FakeShell::FakeShell() : m_host(std::make_unique<QWidget>())
+{
+    m_host->resize(400, 800);
+}
+
+FakeShell::~FakeShell()
+{
+    for (Open& open : m_open) {
+        if (open.slot && !open.slot->answer) {
+            open.slot->answer = QVariant();
+            emit open.slot->answered();
+        }
+    }
+    m_open.clear();
+}
+
+void FakeShell::pushNamed(const QString& route)
+{
+    pushed << route;
+}
+
+void FakeShell::pop()
+{
+    ++pops;
+}
+
+void FakeShell::showSnack(const QString& text)
+{
+    snacks << text;
+}
+
+QCoro::Task<QVariant> FakeShell::showDialog(QWidget* card)
+{
+    auto slot = std::make_shared<FakeDialogSlot>();
+    card->setParent(m_host.get());
+    card->adjustSize();
+    m_open.push_back({card, slot});
+    card->show();
+    card->raise();
+    if (!slot->answer) {
+        auto answered = qCoro(slot.get(), &FakeDialogSlot::answered);
+        co_await answered;
+    }
+    co_return slot->answer.value_or(QVariant());
+}
+
+void FakeShell::closeDialog(QWidget* card, const QVariant& answer)
+{
+    for (auto it = m_open.begin(); it != m_open.end(); ++it) {
+        if (it->card != card)
+            continue;
+        std::shared_ptr<FakeDialogSlot> slot = it->slot;
+        QPointer<QWidget> closing = it->card;
+        m_open.erase(it);
+        answers.push_back(answer);
+        if (closing) {
+            closing->hide();
+            closing->deleteLater();
+        }
+        slot->answer = answer;
+        emit slot->answered();
+        return;
+    }
+}
+
+std::vector<QWidget*> FakeShell::dialogs() const
+{
+    std::vector<QWidget*> cards;
+    for (const Open& open : m_open) {
+        if (open.card)
+            cards.push_back(open.card);
+    }
+    return cards;
+}
+
+QWidget* FakeShell::topDialog() const
+{
+    const auto cards = dialogs();
+    return cards.empty() ? nullptr : cards.back();
+}
+
+void FakeShell::dismissTop()
+{
+    if (QWidget* card = topDialog())
+        closeDialog(card, QVariant());
+}
+
+} // namespace wb::test

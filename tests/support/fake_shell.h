@@ -1,0 +1,70 @@
+#pragma once
+
+#include "ui/shell.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace wb::test {
+
+class FakeDialogSlot;
+
+// A shell for widget tests: routes are only recorded, dialogs are shown as child widgets of a host widget,
+// and the test answers or dismisses them. The test makes it current with Shell::setCurrent.
+class FakeShell final : public Shell
+{
+public:
+    FakeShell();
+    ~FakeShell() override;
+
+    void pushNamed(const QString& route) override;
+    void pop() override;
+    QWidget* topPage() const override { return nullptr; }
+    QCoro::Task<QVariant> showDialog(QWidget* card) override;
+    void closeDialog(QWidget* card, const QVariant& answer = {}) override;
+    void showSnack(const QString& text) override;
+
+    // The widget the dialogs are shown in (400 x 800 unless the test resizes it).
+    QWidget* host() const { return m_host.get(); }
+
+    // Open dialog cards, oldest first.
+    std::vector<QWidget*> dialogs() const;
+    QWidget* topDialog() const;
+    template <typename T> T* topDialogAs() const { return qobject_cast<T*>(topDialog()); }
+    // What a press on the scrim or Escape does: closes the top dialog with an empty answer.
+    void dismissTop();
+
+    QStringList pushed;
+    int pops = 0;
+    QStringList snacks;
+    // Answers given through closeDialog or dismissTop, in order.
+    std::vector<QVariant> answers;
+
+private:
+    struct Open
+    {
+        QPointer<QWidget> card;
+        std::shared_ptr<FakeDialogSlot> slot;
+    };
+    std::unique_ptr<QWidget> m_host;
+    std::vector<Open> m_open;
+};
+
+// Completes one shown dialog.
+class FakeDialogSlot : public QObject
+{
+    Q_OBJECT
+public:
+    std::optional<QVariant> answer;
+signals:
+    void answered();
+};
+
+} // namespace wb::test

@@ -1,0 +1,268 @@
+#include "ui/archive_page.h"
+
+#include "editor_fixture.h"
+#include "l10n/l10n_context.h"
+#include "ui/confirm_dialog.h"
+#include "ui/task_editor.h"
+#include "ui/widgets/task_state_badges.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedLayout>
+
+using namespace wb;
+using wb::test::await;
+using wb::test::spin;
+using wb::test::waitUntil;
+
+namespace {
+
+Instant localMoment(int y, int mo, int d, int h, int mi)
+{
+    return Instant::fromDateTime(QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::LocalTime));
+}
+
+Task archived(const char* uuid, const char* title, Instant at)
+{
+    Task t;
+    t.uuid = QString::fromLatin1(uuid);
+    t.title = QString::fromUtf8(title);
+    t.createdAt = Instant::fromMillis(1'600'000'000'000);
+    t.updatedAt = t.createdAt;
+    t.archivedAt = at;
+    return t;
+}
+
+class ArchivePageTest : public test::ScopeWidgetTest
+{
+protected:
+    std::unique_ptr<ArchivePage> openPage(size_t expectRows)
+    {
+        auto page = std::make_unique<ArchivePage>(*scope);
+        page->resize(900, 700);
+        EXPECT_TRUE(waitUntil([&] {
+            return scope->archivedTasks()->hasValue() && scope->archivedTasks()->rows()->size() == expectRows &&
+                   static_cast<size_t>(page->rows().size()) == expectRows;
+        }));
+        return page;
+    }
+    static QPushButton* button(ArchiveRow* row, const char* name)
+    {
+        return row->findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+    static QString text(QWidget* w, const char* name)
+    {
+        auto* label = w->findChild<QLabel*>(QString::fromLatin1(name));
+        return label ? label->text() : QString();
+    }
+};
+
+TEST(ArchiveDisplayTitle, FollowsThePrefixRule)
+{
+    struct Case
+    {
+        const char* code;
+        std::optional<std::int64_t> number;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"WEB", 12, "WEB-12: Fix the form"},     {"", 12, "#12: Fix the form"},
+        {nullptr, 7, "#7: Fix the form"},        {"WEB", std::nullopt, "Fix the form"},
+        {nullptr, std::nullopt, "Fix the form"},
+    };
+    for (const Case& c : cases) {
+        Task t;
+        t.title = QStringLiteral("Fix the form");
+        if (c.code)
+            t.projectCode = QString::fromLatin1(c.code);
+        t.number = c.number;
+        EXPECT_EQ(_displayTitle(t), QString::fromUtf8(c.expected)) << c.expected;
+    }
+}
+
+TEST_F(ArchivePageTest, FactsLineShowsTheTotalAndTheLocalArchiveTime)
+{
+    setLanguage("en");
+    Task t = archived("a", "A", localMoment(2024, 5, 7, 9, 5));
+    t.totalSeconds = 3725;
+    const QString total = L10nContext::instance().l10n().duration(3725);
+    EXPECT_EQ(ArchiveRow::factsText(t), u"total "_qs + total + u" · archived 2024-05-07 09:05"_qs);
+    t.archivedAt.reset();
+    EXPECT_EQ(ArchiveRow::factsText(t), u"total "_qs + total);
+}
+
+TEST_F(ArchivePageTest, ListsNewestFirstWithBadgesAndTheRightActions)
+{
+    setLanguage("en");
+    Task older = archived("a-old", "Old one", localMoment(2024, 1, 2, 10, 0));
+    older.number = 3;
+    older.projectCode = u"WEB"_qs;
+    older.paidAt = localMoment(2024, 1, 3, 10, 0);
+    addTask(older);
+    Task newer = archived("a-new", "New one", localMoment(2024, 5, 7, 9, 5));
+    newer.projectCode = u"WEB"_qs; // no number: the bare title
+    newer.description = u"Some notes"_qs;
+    newer.rejectedAt = localMoment(2024, 5, 8, 9, 5);
+    newer.rejectComment = u"Redo"_qs;
+    addTask(newer);
+    Task board;
+    board.uuid = u"on-board"_qs;
+    board.title = u"Not archived"_qs;
+    addTask(board);
+
+    auto page = openPage(2);
+    const auto rows = page->rows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(text(page.get(), "archiveHeading"), u"Archived tasks"_qs);
+
+    EXPECT_EQ(text(rows[0], "archiveTitle"), u"New one"_qs);
+    EXPECT_EQ(text(rows[0], "archiveDescription"), u"Some notes"_qs);
+    auto* badges = rows[0]->findChild<TaskStateBadges*>();
+    ASSERT_TRUE(badges);
+    EXPECT_TRUE(badges->rejectedBadge());
+    EXPECT_FALSE(badges->paidBadge());
+    EXPECT_TRUE(button(rows[0], "archiveCopy"));
+    EXPECT_TRUE(button(rows[0], "archiveRestore"));
+    EXPECT_TRUE(button(rows[0], "archiveDelete"));
+    EXPECT_EQ(button(rows[0], "archiveRestore")->text(), u"Restore"_qs);
+
+    EXPECT_EQ(text(rows[1], "archiveTitle"), u"WEB-3: Old one"_qs);
+    EXPECT_TRUE(text(rows[1], "archiveDescription").isEmpty());
+    badges = rows[1]->findChild<TaskStateBadges*>();
+    ASSERT_TRUE(badges);
+    EXPECT_TRUE(badges->paidBadge());
+    EXPECT_TRUE(button(rows[1], "archiveCopy"));
+    EXPECT_FALSE(button(rows[1], "archiveRestore")) << "a paid task stays archived";
+    EXPECT_TRUE(button(rows[1], "archiveDelete"));
+}
+
+TEST_F(ArchivePageTest, ShowsLoadingThenTheEmptyText)
+{
+    setLanguage("en");
+    ArchivePage page(*scope);
+    auto* stack = page.findChild<QStackedLayout*>();
+    ASSERT_TRUE(stack);
+    if (!scope->archivedTasks()->hasValue()) {
+        EXPECT_TRUE(stack->currentWidget()->findChild<QProgressBar*>());
+    }
+    ASSERT_TRUE(waitUntil([&] { return scope->archivedTasks()->hasValue(); }));
+    spin();
+    EXPECT_EQ(stack->currentWidget()->objectName(), u"archiveEmpty"_qs);
+    EXPECT_EQ(text(&page, "archiveEmpty"), u"The archive is empty."_qs);
+}
+
+TEST_F(ArchivePageTest, RestoreReturnsTheTaskToTheBoard)
+{
+    addTask(archived("a-1", "Back again", localMoment(2024, 5, 7, 9, 5)));
+    auto page = openPage(1);
+    QTest::mouseClick(button(page->rows()[0], "archiveRestore"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->rows().isEmpty(); }));
+    EXPECT_FALSE(storedTask(u"a-1"_qs)->archivedAt);
+    EXPECT_EQ(ops().size(), 1u);
+    EXPECT_TRUE(waitUntil([&] { return service.requestCount() > 0; })) << "restoring pushes";
+}
+
+TEST_F(ArchivePageTest, DeleteAsksWithThePlainTitleAndOnlyYesDeletes)
+{
+    setLanguage("en");
+    Task t = archived("a-1", "Fix the form", localMoment(2024, 5, 7, 9, 5));
+    t.number = 12;
+    t.projectCode = u"WEB"_qs;
+    addTask(t);
+    auto page = openPage(1);
+
+    enum class Answer
+    {
+        cancel,
+        dismiss,
+        yes
+    };
+    for (Answer answer : {Answer::cancel, Answer::dismiss, Answer::yes}) {
+        ASSERT_EQ(page->rows().size(), 1);
+        QTest::mouseClick(button(page->rows()[0], "archiveDelete"), Qt::LeftButton);
+        auto* confirm = shell.topDialogAs<ConfirmDialog>();
+        ASSERT_TRUE(confirm);
+        EXPECT_EQ(confirm->question(), u"Delete “Fix the form” permanently? This cannot be undone."_qs);
+        auto* no = confirm->findChild<QPushButton*>(u"confirmNo"_qs);
+        auto* yes = confirm->findChild<QPushButton*>(u"confirmYes"_qs);
+        EXPECT_EQ(no->text(), u"Cancel"_qs);
+        EXPECT_EQ(yes->text(), u"Delete"_qs);
+        EXPECT_EQ(yes->property("kind").toString(), u"filled"_qs);
+        switch (answer) {
+        case Answer::cancel:
+            QTest::mouseClick(no, Qt::LeftButton);
+            break;
+        case Answer::dismiss:
+            shell.dismissTop();
+            break;
+        case Answer::yes:
+            QTest::mouseClick(yes, Qt::LeftButton);
+            break;
+        }
+        ASSERT_TRUE(waitUntil([&] { return shell.dialogs().empty(); }));
+        spin(20);
+        if (answer != Answer::yes) {
+            EXPECT_TRUE(ops().empty());
+            EXPECT_FALSE(storedTask(u"a-1"_qs)->deletedAt);
+        }
+    }
+    ASSERT_TRUE(waitUntil([&] { return page->rows().isEmpty(); }));
+    EXPECT_TRUE(storedTask(u"a-1"_qs)->deletedAt);
+    ASSERT_EQ(ops().size(), 1u);
+    EXPECT_EQ(ops()[0].type, u"task.delete"_qs);
+}
+
+TEST_F(ArchivePageTest, CopyOpensTheEditorInCopyModeAndLeavesTheArchivedTask)
+{
+    setLanguage("en");
+    addTask(archived("a-1", "Report", localMoment(2024, 5, 7, 9, 5)));
+    auto page = openPage(1);
+    QTest::mouseClick(button(page->rows()[0], "archiveCopy"), Qt::LeftButton);
+    auto* editor = shell.topDialogAs<TaskEditor>();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->mode(), TaskEditor::Mode::copy);
+    EXPECT_EQ(editor->findChild<QLineEdit*>(u"taskEditorTitle"_qs)->text(), u"Report copy"_qs);
+    QTest::mouseClick(editor->findChild<QPushButton*>(u"taskEditorSave"_qs), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shell.dialogs().empty(); }));
+    spin(20);
+    const auto all = ops();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].type, u"task.create"_qs);
+    EXPECT_TRUE(storedTask(u"a-1"_qs)->archivedAt);
+    EXPECT_EQ(page->rows().size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ArchivePageErrors, AListThatFailsShowsTheErrorInItsPlace)
+{
+    // A data "directory" that is a plain file: the database cannot open, so the list fails.
+    test::TempDir dir;
+    QFile blocker(dir.file(u"not-a-dir"_qs));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    test::FakeTimerSource timers;
+    AppScope::Overrides o;
+    o.dataDirectory = [&] { return blocker.fileName(); };
+    o.apiBaseUrl = u"http://127.0.0.1:9/api"_qs;
+    o.secureStore = [] { return std::make_unique<test::MemorySecureStore>(); };
+    o.timers = &timers;
+    AppScope scope(o);
+    L10nContext::instance().setLanguage(u"en"_qs);
+    ArchivePage page(scope);
+    ASSERT_TRUE(waitUntil([&] { return scope.archivedTasks()->hasError(); }));
+    spin();
+    auto* error = page.findChild<QLabel*>(u"archiveError"_qs);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(page.findChild<QStackedLayout*>()->currentWidget(), error);
+    EXPECT_TRUE(error->text().startsWith(u"Error: "_qs)) << error->text().toStdString();
+    EXPECT_GT(error->text().size(), 7);
+    L10nContext::instance().setLanguage(u"ru"_qs);
+}
+
+} // namespace
