@@ -465,6 +465,19 @@ QCoro::Task<> TaskEditor::_save()
     const QString title = m_title->text().trimmed();
     if (title.isEmpty())
         co_return;
+    // A second press while the first save runs would create the task twice.
+    if (m_saving)
+        co_return;
+    m_saving = true;
+    struct SavingFlag
+    {
+        QPointer<TaskEditor> editor;
+        ~SavingFlag()
+        {
+            if (editor)
+                editor->m_saving = false;
+        }
+    } savingFlag{this};
 
     // Everything the save needs is taken now: the dialog may be closed (and deleted) while it awaits.
     QPointer<TaskEditor> self(this);

@@ -80,6 +80,7 @@ private:
     std::optional<QString> m_employerUuid;
     std::optional<QString> m_projectUuid;
     double m_urgency = 1.0;
+    bool m_saving = false;
     std::optional<TaskStatus> m_status;
     bool m_focusedOnce = false;
 

@@ -493,3 +493,16 @@ TEST_F(TaskEditorTest, MovingARunningTaskToTodoSendsTheStatusAndStopsItsTimer)
 }
 
 } // namespace
+
+TEST_F(TaskEditorTest, ASecondPressWhileSavingCreatesNothingMore)
+{
+    TaskEditor* e = openEditor({}, {});
+    ASSERT_TRUE(e);
+    title(e)->setText(u"Once"_qs);
+    auto* save = field<QPushButton>(e, "taskEditorSave");
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return shell.dialogs().empty(); }));
+    spin();
+    EXPECT_EQ(opsOfType("task.create").size(), 1u);
+}
