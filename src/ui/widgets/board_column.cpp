@@ -116,10 +116,10 @@ void BoardColumn::refreshTexts()
 {
     const WbColors& c = wb();
     const QString wire = TaskStatusX::api(m_status);
-    m_title->setText(L10nContext::instance().t(QStringLiteral("col.") + wire));
+    m_title->setText(L10nContext::instance().t(BoardColumn::titleKey(wire)));
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
     m_count->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(c.textMuted.name()));
-    m_emptyText->setText(L10nContext::instance().t(QStringLiteral("col.empty.") + wire));
+    m_emptyText->setText(L10nContext::instance().t(BoardColumn::emptyKey(wire)));
     m_emptyText->setStyleSheet(QStringLiteral("color: %1;").arg(c.textMuted.name()));
 }
 

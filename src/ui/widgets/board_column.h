@@ -32,6 +32,10 @@ public:
 
     BoardColumn(TaskStatus status, TimerSource& timers, TaskCardActions actions, QWidget* parent = nullptr);
 
+    // "col.todo", "col.empty.todo", …: the keys of a column's title and empty text.
+    static QString titleKey(const QString& wire) { return QStringLiteral("col.") + wire; }
+    static QString emptyKey(const QString& wire) { return QStringLiteral("col.empty.") + wire; }
+
     TaskStatus status() const { return m_status; }
     void setTasks(std::vector<Task> tasks, const QHash<QString, Employer>& clients,
                   const QHash<QString, Project>& projects);
