@@ -173,6 +173,21 @@ QString BoardPage::errorText() const
     return m_error->text();
 }
 
+namespace {
+
+// A stacked widget is as wide as its widest page; only the shown one should count.
+void showOnly(QStackedWidget* stack, QWidget* page)
+{
+    for (int i = 0; i < stack->count(); ++i) {
+        QWidget* w = stack->widget(i);
+        w->setSizePolicy(w == page ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                         w == page ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    }
+    stack->setCurrentWidget(page);
+}
+
+} // namespace
+
 void BoardPage::rebuild()
 {
     QPalette pal = palette();
@@ -187,11 +202,11 @@ void BoardPage::rebuild()
             m_error->setText(
                 L10nContext::instance().t(QStringLiteral("common.error"), {{QStringLiteral("e"), list->error()}}));
             m_error->setStyleSheet(QStringLiteral("color: %1;").arg(wb().textMuted.name()));
-            m_body->setCurrentWidget(m_error);
+            showOnly(m_body, m_error);
             return;
         }
         if (!list->hasValue()) {
-            m_body->setCurrentWidget(m_loading);
+            showOnly(m_body, m_loading);
             return;
         }
     }
@@ -238,11 +253,11 @@ void BoardPage::rebuild()
         }
         m_mobileColumn->setOnDrop([this, s](const QString& uuid) { detach(dropTask(visibleTasks(), uuid, s)); });
         m_mobileColumn->setTasks(ofStatus(s), m_clients, m_projects);
-        m_body->setCurrentWidget(m_narrowBox);
+        showOnly(m_body, m_narrowBox);
     } else {
         for (BoardColumn* c : m_columns)
             c->setTasks(ofStatus(c->status()), m_clients, m_projects);
-        m_body->setCurrentWidget(m_wide);
+        showOnly(m_body, m_wide);
     }
 }
 

@@ -261,8 +261,10 @@ QMenu* BoardHeader::buildMenu()
 void BoardHeader::rebuild()
 {
     while (QLayoutItem* item = m_row->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     m_timer = nullptr;

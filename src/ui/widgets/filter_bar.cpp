@@ -87,8 +87,10 @@ void FilterRow::rebuild()
 {
     m_chips.clear();
     m_all = m_add = nullptr;
-    if (QWidget* old = m_scroll->takeWidget())
+    if (QWidget* old = m_scroll->takeWidget()) {
+        old->hide();
         old->deleteLater();
+    }
 
     if (!ready()) {
         m_scroll->hide();

@@ -225,7 +225,7 @@ private:
     QString m_text;
 };
 
-QString tr(const char* key)
+QString uiText(const char* key)
 {
     return L10nContext::instance().t(QString::fromLatin1(key));
 }
@@ -311,8 +311,10 @@ void TaskCard::rebuild()
 {
     auto* outer = static_cast<QVBoxLayout*>(layout());
     while (QLayoutItem* item = outer->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     m_band = m_footer = m_pendingDot = nullptr;
@@ -331,7 +333,7 @@ void TaskCard::rebuild()
         row->setContentsMargins(14, 8, 14, 8);
         row->setSpacing(8);
         row->addWidget(new LiveDot(m_band));
-        auto* text = label(tr("task.running"), 13, QFont::Bold, c.white, m_band);
+        auto* text = label(uiText("task.running"), 13, QFont::Bold, c.white, m_band);
         row->addWidget(text, 1);
         m_bandClock = new QLabel(m_band);
         m_bandClock->setFont(tabular(14, QFont::ExtraBold));
@@ -377,7 +379,7 @@ void TaskCard::rebuild()
     if (m_task.pending) {
         html += QStringLiteral("&nbsp;<span style=\"color:%1; font-size:9px;\">&#11044;</span>")
                     .arg(c.amber.name());
-        title->setToolTip(tr("task.pendingSync"));
+        title->setToolTip(uiText("task.pendingSync"));
         m_pendingDot = title;
     }
     title->setText(html + QStringLiteral("</div>"));
