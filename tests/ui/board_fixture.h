@@ -20,11 +20,11 @@
 namespace wb::test {
 
 // A route stack of one page, recording what the screens ask of it.
-class FakeShell : public Shell
+class BoardShell : public Shell
 {
 public:
-    FakeShell() { Shell::setCurrent(this); }
-    ~FakeShell() override { Shell::setCurrent(nullptr); }
+    BoardShell() { Shell::setCurrent(this); }
+    ~BoardShell() override { Shell::setCurrent(nullptr); }
 
     void pushNamed(const QString& route) override { pushed << route; }
     void pop() override {}

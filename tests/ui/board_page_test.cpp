@@ -65,7 +65,7 @@ protected:
         return *m_page;
     }
 
-    FakeShell m_shell;
+    BoardShell m_shell;
     std::unique_ptr<BoardPage> m_page;
     int m_editorCalls = 0;
     std::optional<Task> m_editedTask;
