@@ -408,6 +408,30 @@ TEST_F(BoardPageTest, HotkeyRules)
     EXPECT_FALSE(m_clonedFrom.has_value());
 }
 
+TEST_F(BoardPageTest, HotkeyIgnoresTheKeyWhileADialogInTheWindowHasTheFocus)
+{
+    QWidget window;
+    auto* page = new QWidget(&window);
+    auto* inBoard = new QPushButton(QStringLiteral("in board"), page);
+    auto* dialogButton = new QPushButton(QStringLiteral("dialog"), &window);
+    dialogButton->setObjectName(QStringLiteral("dialog"));
+    dialogButton->move(0, 60);
+    int opened = 0;
+    CreateTaskHotkey hotkey(page, [&] { ++opened; });
+    m_shell.top = page;
+    window.resize(300, 200);
+    showAndWait(window);
+    QApplication::setActiveWindow(&window);
+    for (auto [focus, opens] : {std::pair<QWidget*, int>{inBoard, 1}, {dialogButton, 0}}) {
+        focus->setFocus();
+        spin(5);
+        const int before = opened;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, 54, 0, 0, QStringLiteral("c"), false);
+        QApplication::sendEvent(focus, &press);
+        EXPECT_EQ(opened - before, opens) << focus->objectName().toStdString();
+    }
+}
+
 TEST_F(BoardPageTest, HotkeyEndsWithTheBoard)
 {
     open();

@@ -92,6 +92,10 @@ bool CreateTaskHotkey::accepts(const QKeyEvent& event, const QWidget* receiver) 
     // A modal window or an open menu lies over the board.
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return false;
+    // An in-window dialog lies over the board when the focus is in the board's window but outside the board.
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->window() == m_page->window() && focus != m_page && !m_page->isAncestorOf(focus))
+        return false;
     // Key events go to the focused widget; the receiver stands in when the window has no focus record.
     return !isEditable(QApplication::focusWidget()) && !isEditable(receiver);
 }
