@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <cmath>
 #include <cstdio>
@@ -244,6 +245,11 @@ TaskCard::TaskCard(Task task, std::optional<Employer> client, std::optional<Proj
     m_fade->setOpacity(0.35);
     m_fade->setEnabled(false);
     setGraphicsEffect(m_fade);
+    m_lift = new QVariantAnimation(this);
+    m_lift->setDuration(kLookMs);
+    m_lift->setStartValue(0.0);
+    m_lift->setEndValue(1.0);
+    connect(m_lift, &QVariantAnimation::valueChanged, this, [this] { update(); });
     auto* outer = new QVBoxLayout(this);
     outer->setSpacing(0);
     m_tick->onTimeout = [this] { refreshLive(); };
@@ -509,11 +515,14 @@ void TaskCard::paintEvent(QPaintEvent*)
     if (!m_dragging) {
         if (running) {
             shadow(c.primary, 0.18, 8, 12);
-        } else if (lifted) {
-            shadow(c.ink, 0.05, 1, 2);
-            shadow(c.ink, 0.08, 6, 10);
         } else {
-            shadow(c.ink, 0.06, 1, 2);
+            // Blend the resting shadow into the two raised ones as the hover look comes and goes.
+            qreal t = lifted ? 1.0 : 0.0;
+            if (m_lift->state() == QAbstractAnimation::Running)
+                t = m_lift->currentValue().toReal();
+            shadow(c.ink, 0.06 + (0.05 - 0.06) * t, 1, 2);
+            if (t > 0)
+                shadow(c.ink, 0.08 * t, 6, 10);
         }
     }
 
@@ -537,24 +546,28 @@ void TaskCard::paintEvent(QPaintEvent*)
     }
 }
 
+void TaskCard::setHovered(bool hovered)
+{
+    if (m_hovered == hovered)
+        return;
+    m_hovered = hovered;
+    layout()->setContentsMargins(2, hovered ? 0 : 1, 2, hovered ? 6 : 5);
+    m_lift->stop();
+    m_lift->setDirection(hovered ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
+    m_lift->start();
+    update();
+}
+
 void TaskCard::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
-    if (!m_hovered) {
-        m_hovered = true;
-        layout()->setContentsMargins(2, 0, 2, 6);
-        update();
-    }
+    setHovered(true);
 }
 
 void TaskCard::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
-    if (m_hovered) {
-        m_hovered = false;
-        layout()->setContentsMargins(2, 1, 2, 5);
-        update();
-    }
+    setHovered(false);
 }
 
 void TaskCard::mousePressEvent(QMouseEvent* event)

@@ -11,6 +11,7 @@
 
 class QLabel;
 class QGraphicsOpacityEffect;
+class QVariantAnimation;
 
 namespace wb {
 
@@ -125,6 +126,9 @@ private:
     WbIconButton* m_archive = nullptr;
     WbIconButton* m_delete = nullptr;
     QGraphicsOpacityEffect* m_fade = nullptr;
+    // 0 = resting, 1 = hovered; the shadows follow it over kLookMs.
+    QVariantAnimation* m_lift = nullptr;
+    void setHovered(bool hovered);
 };
 
 } // namespace wb
