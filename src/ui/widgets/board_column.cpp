@@ -152,10 +152,13 @@ void BoardColumn::setTasks(std::vector<Task> tasks, const QHash<QString, Employe
         m_list->insertWidget(m_list->count() - 1, card);
         card->show();
     }
-    // A card may be the source of a drag in progress; let the event loop finish with it first.
+    // A card that is the source of a drag in progress goes only once its drag is over.
     for (auto& [uuid, card] : m_cards) {
         card->hide();
-        card->deleteLater();
+        if (card->isDragging())
+            connect(card, &TaskCard::dragEnded, card, &QObject::deleteLater);
+        else
+            card->deleteLater();
     }
     m_cards = std::move(next);
     m_count->setText(QString::number(m_tasks.size()));

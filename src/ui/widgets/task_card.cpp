@@ -640,6 +640,7 @@ void TaskCard::startDrag(QPoint grab)
     if (!self)
         return;
     m_dragging = false;
+    Q_EMIT dragEnded();
     m_hovered = wasHovered && underMouse();
     m_fade->setEnabled(false);
     update();

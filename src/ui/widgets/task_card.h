@@ -89,6 +89,10 @@ public:
     // The picture that follows the pointer while dragging: the hovered look, kDragWidth wide, 90 % opaque.
     QPixmap dragPixmap() const;
 
+Q_SIGNALS:
+    // The drag that this card started is over (dropped or cancelled).
+    void dragEnded();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
