@@ -230,8 +230,8 @@ void BoardPage::rebuild()
     if (m_narrow) {
         for (int i = 0; i < 3; ++i) {
             const QString wire = TaskStatusX::api(kOrder[i]);
-            m_tabs->setTabText(i, L10nContext::instance().t(BoardColumn::titleKey(wire)) + QStringLiteral(" · ")
-                                      + QString::number(ofStatus(kOrder[i]).size()));
+            m_tabs->setTabText(i, L10nContext::instance().t(BoardColumn::titleKey(wire)) + QStringLiteral(" · ") +
+                                      QString::number(ofStatus(kOrder[i]).size()));
         }
         const int index = std::max(0, m_tabs->currentIndex());
         const TaskStatus s = kOrder[index];

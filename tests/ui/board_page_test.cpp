@@ -211,12 +211,12 @@ TEST_F(BoardPageTest, DropRules)
         {"paid task", TaskStatus::todo, false, true, TaskStatus::done, true, TaskStatus::todo, false, 0},
         {"unknown uuid", TaskStatus::todo, false, false, TaskStatus::done, false, TaskStatus::todo, false, 0},
         {"to do to done", TaskStatus::todo, false, false, TaskStatus::done, true, TaskStatus::done, false, 1},
-        {"to do to in progress", TaskStatus::todo, false, false, TaskStatus::inProgress, true,
-         TaskStatus::inProgress, true, 1},
+        {"to do to in progress", TaskStatus::todo, false, false, TaskStatus::inProgress, true, TaskStatus::inProgress,
+         true, 1},
         {"running to to do", TaskStatus::inProgress, true, false, TaskStatus::todo, true, TaskStatus::todo, false, 1},
         {"running to done", TaskStatus::inProgress, true, false, TaskStatus::done, true, TaskStatus::done, false, 1},
-        {"done to in progress", TaskStatus::done, false, false, TaskStatus::inProgress, true,
-         TaskStatus::inProgress, true, 1},
+        {"done to in progress", TaskStatus::done, false, false, TaskStatus::inProgress, true, TaskStatus::inProgress,
+         true, 1},
     };
     FakeClock clock;
     BoardPage& page = open();

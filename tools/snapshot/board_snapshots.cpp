@@ -40,9 +40,7 @@ void pump(const std::function<bool()>& done)
 template <typename T> T wait(QCoro::Task<T> task)
 {
     std::optional<T> out;
-    auto runner = [&]() -> QCoro::Task<> {
-        out = co_await task;
-    }();
+    auto runner = [&]() -> QCoro::Task<> { out = co_await task; }();
     pump([&] { return out.has_value(); });
     return *out;
 }
@@ -54,7 +52,8 @@ QCoro::Task<> seed(AppScope& scope)
     const Employer acme = co_await e1;
     auto e2 = store.createEmployer(QStringLiteral("Northwind"), 0, QStringLiteral("#27AE60"));
     const Employer north = co_await e2;
-    auto p1 = store.createProject(QStringLiteral("Website"), QStringLiteral("#EB5757"), acme.uuid, QStringLiteral("WEB"));
+    auto p1 =
+        store.createProject(QStringLiteral("Website"), QStringLiteral("#EB5757"), acme.uuid, QStringLiteral("WEB"));
     const Project web = co_await p1;
     auto p2 = store.createProject(QStringLiteral("Mobile app"), QStringLiteral("#9B51E0"), north.uuid, QString());
     const Project app = co_await p2;

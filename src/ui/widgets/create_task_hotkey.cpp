@@ -78,9 +78,8 @@ bool CreateTaskHotkey::accepts(const QKeyEvent& event, const QWidget* receiver) 
         return false;
     if (!isPhysicalC(event))
         return false;
-    const Qt::KeyboardModifiers held = event.modifiers()
-                                       & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier
-                                          | Qt::MetaModifier);
+    const Qt::KeyboardModifiers held =
+        event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (held != Qt::NoModifier)
         return false;
     Shell* shell = Shell::current();

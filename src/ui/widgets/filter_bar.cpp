@@ -72,7 +72,8 @@ FilterRow::FilterRow(AppScope& scope, FilterNotifier& filter, QWidget* parent)
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     outer->addWidget(m_scroll);
     connect(&m_filter, &FilterNotifier::changed, this, [this] { rebuild(); });
     followThemeAndLanguage(this, [this] { rebuild(); });
@@ -152,12 +153,11 @@ void FilterRow::rebuild()
         const bool someUnselected =
             std::any_of(all.begin(), all.end(), [&](const Choice& c) { return !set.contains(c.uuid); });
         if (someUnselected) {
-            m_add = new WbFilterChip(WbText([] { return L10nContext::instance().t(QStringLiteral("filter.add")); }),
-                                     inner);
+            m_add =
+                new WbFilterChip(WbText([] { return L10nContext::instance().t(QStringLiteral("filter.add")); }), inner);
             m_add->setObjectName(QStringLiteral("filterAdd"));
             m_add->setDropDown(true);
-            m_add->setTooltipText(
-                WbText([] { return L10nContext::instance().t(QStringLiteral("filter.addTitle")); }));
+            m_add->setTooltipText(WbText([] { return L10nContext::instance().t(QStringLiteral("filter.addTitle")); }));
             QPointer<WbFilterChip> anchor = m_add;
             m_add->setOnTap([this, anchor] {
                 QMenu* menu = buildAddMenu();

@@ -56,8 +56,8 @@ void SyncBanner::refresh(const SyncState& state)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, m_look.accent ? c.accentBg : c.warningBg);
     setPalette(pal);
-    m_label->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                               .arg((m_look.accent ? c.accentText : c.warning).name()));
+    m_label->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg((m_look.accent ? c.accentText : c.warning).name()));
     m_label->setText(m_look.text);
 }
 

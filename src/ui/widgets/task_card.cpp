@@ -383,8 +383,7 @@ void TaskCard::rebuild()
     title->setTextFormat(Qt::RichText);
     QString html = QStringLiteral("<div style=\"line-height:135%;\">") + m_task.title.toHtmlEscaped();
     if (m_task.pending) {
-        html += QStringLiteral("&nbsp;<span style=\"color:%1; font-size:9px;\">&#11044;</span>")
-                    .arg(c.amber.name());
+        html += QStringLiteral("&nbsp;<span style=\"color:%1; font-size:9px;\">&#11044;</span>").arg(c.amber.name());
         title->setToolTip(uiText("task.pendingSync"));
         m_pendingDot = title;
     }
@@ -443,10 +442,8 @@ void TaskCard::rebuild()
     row->setSpacing(0);
     auto button = [&](const char* icon, const char* tip, int px, auto handler) {
         const QString key = QString::fromLatin1(tip);
-        auto* b = new WbIconButton(wbIcon(QString::fromLatin1(icon)), WbText([key] {
-                                       return L10nContext::instance().t(key);
-                                   }),
-                                   actions);
+        auto* b = new WbIconButton(wbIcon(QString::fromLatin1(icon)),
+                                   WbText([key] { return L10nContext::instance().t(key); }), actions);
         b->setIconPixelSize(px);
         connect(b, &QAbstractButton::clicked, this, [this, handler] {
             const auto& fn = m_actions.*handler;
@@ -581,8 +578,8 @@ void TaskCard::mousePressEvent(QMouseEvent* event)
 
 void TaskCard::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_pressed && (event->buttons() & Qt::LeftButton) && canDrag()
-        && (event->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+    if (m_pressed && (event->buttons() & Qt::LeftButton) && canDrag() &&
+        (event->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
         m_pressed = false;
         startDrag(m_pressPos);
         return;
@@ -607,7 +604,7 @@ QPixmap TaskCard::dragPixmap() const
     copy.setAttribute(Qt::WA_DontShowOnScreen);
     copy.setFixedWidth(kDragWidth);
     copy.setFixedHeight(copy.heightForWidth(kDragWidth) > 0 ? copy.heightForWidth(kDragWidth)
-                                                             : copy.sizeHint().height());
+                                                            : copy.sizeHint().height());
     copy.show();
     const QPixmap plain = copy.grab();
     QPixmap out(plain.size());

@@ -51,9 +51,9 @@ protected:
 TEST(TaskValues, MoneyText)
 {
     const std::pair<double, const char*> cases[] = {
-        {0, "0.00"},          {50, "50.00"},       {95, "95.00"},     {1234567.891, "1234567.89"},
-        {0.125, "0.13"},      {2.675, "2.67"},     {1.005, "1.00"},   {0.375, "0.38"},
-        {9.995, "9.99"},      {99.999, "100.00"},  {-0.001, "0.00"},  {-1.5, "-1.50"},
+        {0, "0.00"},     {50, "50.00"},      {95, "95.00"},    {1234567.891, "1234567.89"},
+        {0.125, "0.13"}, {2.675, "2.67"},    {1.005, "1.00"},  {0.375, "0.38"},
+        {9.995, "9.99"}, {99.999, "100.00"}, {-0.001, "0.00"}, {-1.5, "-1.50"},
     };
     for (const auto& [value, text] : cases) {
         SCOPED_TRACE(value);
@@ -63,8 +63,8 @@ TEST(TaskValues, MoneyText)
 
 TEST(TaskValues, UrgencyText)
 {
-    const std::pair<double, const char*> cases[] = {{1.25, "×1.25"}, {1.5, "×1.5"}, {2, "×2.0"}, {3, "×3.0"},
-                                                    {0.1, "×0.1"}};
+    const std::pair<double, const char*> cases[] = {
+        {1.25, "×1.25"}, {1.5, "×1.5"}, {2, "×2.0"}, {3, "×3.0"}, {0.1, "×0.1"}};
     for (const auto& [value, text] : cases)
         EXPECT_EQ(taskvalues::urgencyText(value), QString::fromUtf8(text));
 }
@@ -160,12 +160,9 @@ TEST_F(TaskCardTest, FooterRules)
         bool money;
     };
     const Case cases[] = {
-        {"running, rate 0", true, 0.0, false, false},
-        {"running, no client", true, std::nullopt, false, false},
-        {"running, rate 30", true, 30.0, true, true},
-        {"stopped, no client", false, std::nullopt, true, false},
-        {"stopped, rate 0", false, 0.0, true, false},
-        {"stopped, rate 30", false, 30.0, true, true},
+        {"running, rate 0", true, 0.0, false, false}, {"running, no client", true, std::nullopt, false, false},
+        {"running, rate 30", true, 30.0, true, true}, {"stopped, no client", false, std::nullopt, true, false},
+        {"stopped, rate 0", false, 0.0, true, false}, {"stopped, rate 30", false, 30.0, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
