@@ -12,6 +12,7 @@
 #include "ui/widgets/sync_banner.h"
 #include "ui/widgets/wb_filter_chip.h"
 
+#include <QBuffer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -339,6 +340,24 @@ TEST_F(BoardPageTest, HeaderShowsAdminOnlyForAnAdminAccount)
     scope().account().set(Json{{"is_admin", "yes"}});
     spin(10);
     EXPECT_EQ(page.header()->navLink(QStringLiteral("/admin")), nullptr);
+}
+
+TEST_F(BoardPageTest, AvatarPictureComesFromTheServerTheApiLivesOn)
+{
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    FakeAnswer answer;
+    answer.body = png.toStdString();
+    answer.contentType = "image/png";
+    m_http.on("GET", "/media/me.png", answer);
+    BoardPage& page = open();
+    scope().account().set(Json{{"avatar_url", "/api/media/me.png"}});
+    ASSERT_TRUE(waitUntil([&] { return !m_http.requestsTo("GET", "/media/me.png").empty(); }));
+    EXPECT_NE(page.header()->findChild<QWidget*>(QStringLiteral("avatar")), nullptr);
 }
 
 TEST_F(BoardPageTest, NavigationOpensRoutes)

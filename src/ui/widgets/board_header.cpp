@@ -14,6 +14,7 @@
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
@@ -134,14 +135,19 @@ public:
         setFixedSize(34, 34);
         setCursor(Qt::PointingHandCursor);
         setToolTip(t(QStringLiteral("nav.profile")));
-        if (!imageUrl.isEmpty()) {
+        // The header is rebuilt often (language, theme, another running task); fetch each picture once.
+        static QHash<QString, QPixmap> cache;
+        if (cache.contains(imageUrl))
+            m_image = cache.value(imageUrl);
+        else if (!imageUrl.isEmpty()) {
             auto* net = new QNetworkAccessManager(this);
             QNetworkReply* reply = net->get(QNetworkRequest(QUrl(imageUrl)));
-            connect(reply, &QNetworkReply::finished, this, [this, reply] {
+            connect(reply, &QNetworkReply::finished, this, [this, reply, imageUrl] {
                 reply->deleteLater();
                 if (reply->error() == QNetworkReply::NoError) {
                     QPixmap pm;
                     if (pm.loadFromData(reply->readAll())) {
+                        cache.insert(imageUrl, pm);
                         m_image = pm;
                         update();
                     }
