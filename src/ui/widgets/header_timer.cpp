@@ -5,6 +5,7 @@
 #include "models/clock.h"
 #include "platform/timer_source.h"
 #include "ui/format.h"
+#include "ui/widgets/clock_text.h"
 #include "ui/widgets/live_dot.h"
 #include "ui/widgets/task_card.h"
 #include "ui/widgets/wb_icon_button.h"
@@ -64,10 +65,7 @@ HeaderTimer::HeaderTimer(Task task, TimerSource& timers, std::function<void(cons
     m_title->setFont(wbFont(13, QFont::DemiBold));
     m_title->setStyleSheet(QStringLiteral("color: rgba(255,255,255,204); background: transparent;"));
     row->addWidget(m_title, 1);
-    m_clock = new QLabel(this);
-    QFont f = wbFont(15, QFont::ExtraBold);
-    m_clock->setFont(f);
-    m_clock->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    m_clock = new ClockText(wbFont(15, QFont::ExtraBold), Qt::white, this);
     row->addWidget(m_clock);
     m_pause = new WbIconButton(wbIcon(u"pause"),
                                WbText([] { return L10nContext::instance().t(QStringLiteral("task.pause")); }), this);

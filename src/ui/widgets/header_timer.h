@@ -11,6 +11,7 @@ class QLabel;
 
 namespace wb {
 
+class ClockText;
 class Timer;
 class TimerSource;
 class WbIconButton;
@@ -42,7 +43,7 @@ private:
     std::function<void(const Task&)> m_onStop;
     std::unique_ptr<Timer> m_tick;
     QLabel* m_title;
-    QLabel* m_clock;
+    ClockText* m_clock;
     WbIconButton* m_pause;
 };
 

@@ -5,6 +5,7 @@
 #include "models/clock.h"
 #include "platform/timer_source.h"
 #include "ui/format.h"
+#include "ui/widgets/clock_text.h"
 #include "ui/widgets/live_dot.h"
 #include "ui/widgets/task_state_badges.h"
 #include "ui/widgets/wb_icon_button.h"
@@ -123,12 +124,6 @@ QLabel* label(const QString& text, qreal px, QFont::Weight weight, const QColor&
     l->setFont(f);
     l->setStyleSheet(css(color));
     return l;
-}
-
-QFont tabular(qreal px, QFont::Weight weight)
-{
-    QFont f = wbFont(px, weight);
-    return f;
 }
 
 // A fully rounded one-line label, cut with an ellipsis beyond its maximum width.
@@ -324,7 +319,8 @@ void TaskCard::rebuild()
         delete item;
     }
     m_band = m_footer = m_pendingDot = nullptr;
-    m_bandClock = m_footClock = m_money = m_prefix = nullptr;
+    m_bandClock = m_footClock = m_money = nullptr;
+    m_prefix = nullptr;
     m_start = m_pause = nullptr;
 
     const WbColors& c = wb();
@@ -341,9 +337,7 @@ void TaskCard::rebuild()
         row->addWidget(new LiveDot(m_band));
         auto* text = label(uiText("task.running"), 13, QFont::Bold, c.white, m_band);
         row->addWidget(text, 1);
-        m_bandClock = new QLabel(m_band);
-        m_bandClock->setFont(tabular(14, QFont::ExtraBold));
-        m_bandClock->setStyleSheet(css(c.white));
+        m_bandClock = new ClockText(wbFont(14, QFont::ExtraBold), c.white, m_band);
         row->addWidget(m_bandClock);
         outer->addWidget(m_band);
     }
@@ -405,9 +399,7 @@ void TaskCard::rebuild()
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
         if (!running) {
-            m_footClock = new QLabel(m_footer);
-            m_footClock->setFont(tabular(13, QFont::Bold));
-            m_footClock->setStyleSheet(css(c.textMuted));
+            m_footClock = new ClockText(wbFont(13, QFont::Bold), c.textMuted, m_footer);
             row->addWidget(m_footClock);
         }
         row->addStretch(1);
@@ -418,10 +410,8 @@ void TaskCard::rebuild()
             row->addSpacing(8);
         }
         if (m_client && m_client->hourlyRate > 0) {
-            m_money = new QLabel(m_footer);
+            m_money = new ClockText(wbFont(13, QFont::ExtraBold), c.text, m_footer);
             m_money->setObjectName(QStringLiteral("cardMoney"));
-            m_money->setFont(tabular(13, QFont::ExtraBold));
-            m_money->setStyleSheet(css(c.text));
             row->addWidget(m_money);
         }
         col->addWidget(m_footer);

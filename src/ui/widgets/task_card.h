@@ -15,6 +15,7 @@ class QVariantAnimation;
 
 namespace wb {
 
+class ClockText;
 class LiveDot;
 class TaskStateBadges;
 class Timer;
@@ -118,10 +119,10 @@ private:
     QPoint m_pressPos;
 
     QWidget* m_band = nullptr;
-    QLabel* m_bandClock = nullptr;
+    ClockText* m_bandClock = nullptr;
     QWidget* m_footer = nullptr;
-    QLabel* m_footClock = nullptr;
-    QLabel* m_money = nullptr;
+    ClockText* m_footClock = nullptr;
+    ClockText* m_money = nullptr;
     QWidget* m_pendingDot = nullptr;
     QLabel* m_prefix = nullptr;
     WbIconButton* m_start = nullptr;

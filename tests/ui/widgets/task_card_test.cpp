@@ -2,7 +2,9 @@
 
 #include "support/fake_clock.h"
 #include "support/fake_timers.h"
+#include "ui/widgets/clock_text.h"
 #include "ui/widgets/header_timer.h"
+#include "ui/widgets/wb_paint.h"
 #include "ui/widgets/wb_icon_button.h"
 #include "widget_fixture.h"
 
@@ -117,7 +119,7 @@ TEST_F(TaskCardTest, RunningCardCountsSecondsAndMoneyOnEachTick)
     EXPECT_EQ(card.moneyText(), QStringLiteral("50.61"));
     auto* band = card.findChild<QWidget*>(QStringLiteral("runningBand"));
     ASSERT_NE(band, nullptr);
-    auto* money = card.findChild<QLabel*>(QStringLiteral("cardMoney"));
+    auto* money = card.findChild<ClockText*>(QStringLiteral("cardMoney"));
     ASSERT_NE(money, nullptr);
     EXPECT_EQ(money->text(), QStringLiteral("50.61"));
 
@@ -138,12 +140,11 @@ TEST_F(TaskCardTest, HeaderTimerTicksWithTheSameTime)
     int stops = 0;
     HeaderTimer timer(t, m_timers, [&](const Task&) { ++stops; });
     EXPECT_EQ(timer.clockText(), QStringLiteral("01:01:01"));
-    const auto labels = timer.findChildren<QLabel*>();
+    auto* clock = timer.findChild<ClockText*>();
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(clock->text(), QStringLiteral("01:01:01"));
     step(1);
-    bool found = false;
-    for (QLabel* l : labels)
-        found = found || l->text() == QStringLiteral("01:01:02");
-    EXPECT_TRUE(found);
+    EXPECT_EQ(clock->text(), QStringLiteral("01:01:02"));
     EXPECT_LE(timer.maximumWidth(), HeaderTimer::kMaxWidth);
     QTest::mouseClick(timer.pauseButton(), Qt::LeftButton, {}, timer.pauseButton()->rect().center());
     EXPECT_EQ(stops, 1);
@@ -291,6 +292,21 @@ TEST_F(TaskCardTest, HoverFollowsThePointerAndSurvivesAnUpdate)
     EXPECT_TRUE(card.isHovered());
     leave(&card);
     EXPECT_FALSE(card.isHovered());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ClockTextTest, EveryDigitTakesTheSameWidth)
+{
+    ClockText clock(wbFont(14, QFont::ExtraBold), Qt::black);
+    clock.setText(QStringLiteral("11:11:11"));
+    const int narrow = clock.sizeHint().width();
+    clock.setText(QStringLiteral("00:08:44"));
+    EXPECT_EQ(clock.sizeHint().width(), narrow);
+    clock.setText(QStringLiteral("100:00:00"));
+    EXPECT_GT(clock.sizeHint().width(), narrow);
 }
 
 } // namespace
