@@ -168,9 +168,28 @@ QImage renderAt(QWidget* widget, QSize size)
     return image;
 }
 
+// Only Acme's tasks, with one of its projects chosen: the removable chips and an empty column.
+QWidget* filteredBoard()
+{
+    AppScope& scope = boardScope();
+    for (const Employer& e : *scope.employers()->rows())
+        if (e.name == QStringLiteral("Acme Studio") && !scope.employerFilter().contains(e.uuid))
+            scope.employerFilter().toggle(e.uuid);
+    for (const Project& p : *scope.projects()->rows())
+        if (p.code == QStringLiteral("WEB") && !scope.projectFilter().contains(p.uuid))
+            scope.projectFilter().toggle(p.uuid);
+    return board();
+}
+
 const bool registered = [] {
     add({QStringLiteral("board"), board, [](QWidget* w) { return renderAt(w, {1280, 820}); }});
     add({QStringLiteral("board_narrow"), board, [](QWidget* w) { return renderAt(w, {420, 820}); }});
+    add({QStringLiteral("board_filtered"), filteredBoard, [](QWidget* w) {
+             const QImage image = renderAt(w, {1100, 700});
+             boardScope().employerFilter().clear();
+             boardScope().projectFilter().clear();
+             return image;
+         }});
     return true;
 }();
 

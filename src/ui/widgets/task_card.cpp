@@ -501,7 +501,8 @@ void TaskCard::paintEvent(QPaintEvent*)
     };
     if (!m_dragging) {
         if (running) {
-            shadow(c.primary, 0.18, 8, 12);
+            // Kept inside the card's bottom margin so it fades out rather than ending in a hard edge.
+            shadow(c.primary, 0.18, 3, 6);
         } else {
             // Blend the resting shadow into the two raised ones as the hover look comes and goes.
             qreal t = lifted ? 1.0 : 0.0;
