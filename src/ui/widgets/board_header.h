@@ -1,0 +1,59 @@
+#pragma once
+
+#include "models/records.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QHBoxLayout;
+class QMenu;
+class QPushButton;
+
+namespace wb {
+
+class AppScope;
+class HeaderTimer;
+class WbIconButton;
+
+// The board's header: brand, navigation, the running task's timer, new task, settings, profile and sign-out
+// in a wide window; the mark, the timer, a round new-task button and a menu in a narrow one.
+class BoardHeader : public QWidget
+{
+    Q_OBJECT
+
+public:
+    BoardHeader(AppScope& scope, std::function<void()> onNewTask, std::function<void(const Task&)> onStop,
+                QWidget* parent = nullptr);
+
+    void setRunning(std::optional<Task> task);
+    void setNarrow(bool narrow);
+    bool isNarrow() const { return m_narrow; }
+
+    // "nav.logout" with the user name, or "public.logout" without one.
+    QString signOutLabel() const;
+    bool showsAdmin() const;
+    HeaderTimer* timer() const { return m_timer; }
+    QPushButton* newTaskButton() const { return m_newTask; }
+    QWidget* roundNewTaskButton() const { return m_roundNew; }
+    QWidget* navLink(const QString& route) const;
+    // The narrow form's menu entries, as it opens them.
+    QMenu* buildMenu();
+
+private:
+    void rebuild();
+    void logout();
+
+    AppScope& m_scope;
+    std::function<void()> m_onNewTask;
+    std::function<void(const Task&)> m_onStop;
+    std::optional<Task> m_running;
+    bool m_narrow = false;
+    HeaderTimer* m_timer = nullptr;
+    QPushButton* m_newTask = nullptr;
+    QWidget* m_roundNew = nullptr;
+    QHBoxLayout* m_row;
+};
+
+} // namespace wb

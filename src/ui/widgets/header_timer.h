@@ -1,0 +1,50 @@
+#pragma once
+
+#include "models/records.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+
+namespace wb {
+
+class ClockText;
+class Timer;
+class TimerSource;
+class WbIconButton;
+
+// The running task in the board's header: a dark pill with the live dot, the title, the running time and a
+// pause button. Redraws its time once a second from the given timer source.
+class HeaderTimer : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxWidth = 340;
+
+    HeaderTimer(Task task, TimerSource& timers, std::function<void(const Task&)> onStop, QWidget* parent = nullptr);
+    ~HeaderTimer() override;
+
+    void setTask(Task task);
+    const Task& task() const { return m_task; }
+    QString clockText() const;
+    WbIconButton* pauseButton() const { return m_pause; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+
+    Task m_task;
+    std::function<void(const Task&)> m_onStop;
+    std::unique_ptr<Timer> m_tick;
+    QLabel* m_title;
+    ClockText* m_clock;
+    WbIconButton* m_pause;
+};
+
+} // namespace wb

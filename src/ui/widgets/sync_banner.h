@@ -1,0 +1,42 @@
+#pragma once
+
+#include "data/sync_engine.h"
+
+#include <QWidget>
+
+class QLabel;
+
+namespace wb {
+
+// The strip above the board's header that tells the user about synchronisation: absent while all is well,
+// otherwise one line in the warning or the accent look. Follows the engine's state.
+class SyncBanner : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Look
+    {
+        bool shown = false;
+        QString text;
+        bool accent = false; // else the warning look
+
+        bool operator==(const Look&) const = default;
+    };
+    // What the strip shows for a state, in the current interface language.
+    static Look lookFor(const SyncState& state);
+
+    explicit SyncBanner(SyncEngine& engine, QWidget* parent = nullptr);
+
+    const Look& look() const { return m_look; }
+    QString text() const;
+
+private:
+    void refresh(const SyncState& state);
+
+    SyncEngine& m_engine;
+    Look m_look;
+    QLabel* m_label;
+};
+
+} // namespace wb

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "models/instant.h"
+#include "models/records.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
+
+namespace wb {
+
+class ClockText;
+class LiveDot;
+class TaskStateBadges;
+class Timer;
+class TimerSource;
+class WbIconButton;
+
+// What the card's controls ask the board to do; the card itself never writes.
+struct TaskCardActions
+{
+    std::function<void(const Task&)> edit;
+    std::function<void(const Task&)> copy;
+    std::function<void(const Task&)> remove;
+    std::function<void(const Task&)> archive;
+    std::function<void(const Task&)> start;
+    std::function<void(const Task&)> stop;
+};
+
+// Live values of a task: the running time and the earned amount move on every second of a running timer.
+namespace taskvalues {
+bool isRunning(const Task& task);
+// The stored seconds plus, while running, the whole seconds since the run began.
+double elapsedSeconds(const Task& task, Instant now);
+// The server's fixed amount plus the seconds tracked beyond what it covers, priced at the client's rate and
+// the task's rush multiplier.
+double money(const Task& task, const std::optional<Employer>& client, double elapsed);
+// Two decimals with a point, no grouping, an exact half rounded away from zero, in every language.
+QString moneyText(double value);
+// "×1.25", "×2.0": the shortest text that reads back as the multiplier, ".0" on whole numbers.
+QString urgencyText(double urgency);
+} // namespace taskvalues
+
+// One task on the board: prefix, project and client pills, state badges, title, description, time and money,
+// the start/pause/copy/archive/delete buttons. A press and move drags it (its uuid as text) to another column;
+// a paid task cannot be dragged. Redraws its live values once a second from the given timer source.
+class TaskCard : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kRadius = 14;
+    static constexpr int kDragWidth = 300;
+    static constexpr int kLookMs = 150;
+
+    TaskCard(Task task, std::optional<Employer> client, std::optional<Project> project, TimerSource& timers,
+             TaskCardActions actions, QWidget* parent = nullptr);
+    ~TaskCard() override;
+
+    // Shows another version of the same task (the hover and the timer stay).
+    void setTask(Task task, std::optional<Employer> client, std::optional<Project> project);
+    const Task& task() const { return m_task; }
+
+    bool isHovered() const { return m_hovered; }
+    bool isRunning() const { return taskvalues::isRunning(m_task); }
+    bool canDrag() const { return !m_task.paidAt.has_value(); }
+    bool isDragging() const { return m_dragging; }
+
+    // What the card shows now (read by tests and the header).
+    QString prefixText() const;
+    QString projectName() const;
+    QString clockText() const;
+    // Empty when no money line is shown.
+    QString moneyText() const;
+    bool showsFooter() const;
+    bool showsRunningBand() const;
+    bool showsPendingDot() const;
+    WbIconButton* startButton() const { return m_start; }
+    WbIconButton* pauseButton() const { return m_pause; }
+    WbIconButton* copyButton() const { return m_copy; }
+    WbIconButton* archiveButton() const { return m_archive; }
+    WbIconButton* deleteButton() const { return m_delete; }
+
+    // The picture that follows the pointer while dragging: the hovered look, kDragWidth wide, 90 % opaque.
+    QPixmap dragPixmap() const;
+
+Q_SIGNALS:
+    // The drag that this card started is over (dropped or cancelled).
+    void dragEnded();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void rebuild();
+    void refreshLive();
+    void startDrag(QPoint grab);
+
+    Task m_task;
+    std::optional<Employer> m_client;
+    std::optional<Project> m_project;
+    TaskCardActions m_actions;
+    std::unique_ptr<Timer> m_tick;
+    TimerSource* m_timers;
+    bool m_hovered = false;
+    bool m_dragging = false;
+    bool m_pressed = false;
+    QPoint m_pressPos;
+
+    QWidget* m_band = nullptr;
+    ClockText* m_bandClock = nullptr;
+    QWidget* m_footer = nullptr;
+    ClockText* m_footClock = nullptr;
+    ClockText* m_money = nullptr;
+    QWidget* m_pendingDot = nullptr;
+    QLabel* m_prefix = nullptr;
+    WbIconButton* m_start = nullptr;
+    WbIconButton* m_pause = nullptr;
+    WbIconButton* m_copy = nullptr;
+    WbIconButton* m_archive = nullptr;
+    WbIconButton* m_delete = nullptr;
+    QGraphicsOpacityEffect* m_fade = nullptr;
+    // 0 = resting, 1 = hovered; the shadows follow it over kLookMs.
+    QVariantAnimation* m_lift = nullptr;
+    void setHovered(bool hovered);
+};
+
+} // namespace wb

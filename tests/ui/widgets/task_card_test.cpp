@@ -1,0 +1,312 @@
+#include "ui/widgets/task_card.h"
+
+#include "support/fake_clock.h"
+#include "support/fake_timers.h"
+#include "ui/widgets/clock_text.h"
+#include "ui/widgets/header_timer.h"
+#include "ui/widgets/wb_paint.h"
+#include "ui/widgets/wb_icon_button.h"
+#include "widget_fixture.h"
+
+#include <QLabel>
+
+using namespace wb;
+using namespace wb::test;
+
+namespace {
+
+const Instant kStart = Instant::parse(QStringLiteral("2026-03-02T09:00:00Z"));
+
+Task makeTask(TaskStatus status = TaskStatus::todo)
+{
+    Task t;
+    t.uuid = QStringLiteral("t1");
+    t.title = QStringLiteral("Logo redesign");
+    t.status = status;
+    return t;
+}
+
+Employer makeClient(double rate)
+{
+    Employer e;
+    e.uuid = QStringLiteral("e1");
+    e.name = QStringLiteral("Acme");
+    e.hourlyRate = rate;
+    e.color = QStringLiteral("#2F80ED");
+    return e;
+}
+
+class TaskCardTest : public WidgetTest
+{
+protected:
+    FakeClock m_clock{kStart};
+    FakeTimerSource m_timers;
+
+    // Moves the clock and the card timers on together, as real time would.
+    void step(double seconds)
+    {
+        m_clock.advanceSeconds(seconds);
+        m_timers.advance(static_cast<std::int64_t>(seconds * 1000));
+    }
+};
+
+TEST(TaskValues, MoneyText)
+{
+    const std::pair<double, const char*> cases[] = {
+        {0, "0.00"},     {50, "50.00"},      {95, "95.00"},    {1234567.891, "1234567.89"},
+        {0.125, "0.13"}, {2.675, "2.67"},    {1.005, "1.00"},  {0.375, "0.38"},
+        {9.995, "9.99"}, {99.999, "100.00"}, {-0.001, "0.00"}, {-1.5, "-1.50"},
+    };
+    for (const auto& [value, text] : cases) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(taskvalues::moneyText(value), QString::fromLatin1(text));
+    }
+}
+
+TEST(TaskValues, UrgencyText)
+{
+    const std::pair<double, const char*> cases[] = {
+        {1.25, "×1.25"}, {1.5, "×1.5"}, {2, "×2.0"}, {3, "×3.0"}, {0.1, "×0.1"}};
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(taskvalues::urgencyText(value), QString::fromUtf8(text));
+}
+
+TEST(TaskValues, MoneyPricesOnlyTheSecondsBeyondTheFixedAmount)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<double> earned;
+        double earnedSeconds;
+        double elapsed;
+        double rate;
+        double urgency;
+        bool hasClient;
+        double expected;
+    };
+    const Case cases[] = {
+        {"fixed amount covers all", 50, 7200, 7200, 30, 1.5, true, 50},
+        {"one hour beyond", 50, 7200, 10800, 30, 1.5, true, 95},
+        {"no earned ignores earnedSeconds", std::nullopt, 7200, 3600, 30, 1, true, 30},
+        {"less tracked than covered", 50, 7200, 3600, 30, 1, true, 50},
+        {"no client", 12.5, 0, 99999, 30, 1, false, 12.5},
+        {"no client, nothing earned", std::nullopt, 0, 99999, 30, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Task t = makeTask();
+        t.earned = c.earned;
+        t.earnedSeconds = c.earnedSeconds;
+        t.urgency = c.urgency;
+        std::optional<Employer> client;
+        if (c.hasClient)
+            client = makeClient(c.rate);
+        EXPECT_DOUBLE_EQ(taskvalues::money(t, client, c.elapsed), c.expected);
+    }
+}
+
+TEST_F(TaskCardTest, RunningCardCountsSecondsAndMoneyOnEachTick)
+{
+    Task t = makeTask(TaskStatus::inProgress);
+    t.totalSeconds = 3600;
+    t.activeSince = kStart.plusMicros(-61'900'000);
+    t.earned = 50;
+    t.earnedSeconds = 3600;
+    TaskCard card(t, makeClient(36), std::nullopt, m_timers, {});
+    EXPECT_TRUE(card.showsRunningBand());
+    EXPECT_EQ(card.clockText(), QStringLiteral("01:01:01"));
+    // 61 s beyond the hour at 36 per hour.
+    EXPECT_EQ(card.moneyText(), QStringLiteral("50.61"));
+    auto* band = card.findChild<QWidget*>(QStringLiteral("runningBand"));
+    ASSERT_NE(band, nullptr);
+    auto* money = card.findChild<ClockText*>(QStringLiteral("cardMoney"));
+    ASSERT_NE(money, nullptr);
+    EXPECT_EQ(money->text(), QStringLiteral("50.61"));
+
+    m_clock.advanceSeconds(0.5);
+    EXPECT_EQ(money->text(), QStringLiteral("50.61")); // nothing moves between ticks
+    step(0.5);
+    EXPECT_EQ(card.clockText(), QStringLiteral("01:01:02"));
+    step(99);
+    EXPECT_EQ(card.clockText(), QStringLiteral("01:02:41"));
+    EXPECT_EQ(money->text(), QStringLiteral("51.61"));
+}
+
+TEST_F(TaskCardTest, HeaderTimerTicksWithTheSameTime)
+{
+    Task t = makeTask(TaskStatus::inProgress);
+    t.totalSeconds = 3600;
+    t.activeSince = kStart.plusMicros(-61'900'000);
+    int stops = 0;
+    HeaderTimer timer(t, m_timers, [&](const Task&) { ++stops; });
+    EXPECT_EQ(timer.clockText(), QStringLiteral("01:01:01"));
+    auto* clock = timer.findChild<ClockText*>();
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(clock->text(), QStringLiteral("01:01:01"));
+    step(1);
+    EXPECT_EQ(clock->text(), QStringLiteral("01:01:02"));
+    EXPECT_LE(timer.maximumWidth(), HeaderTimer::kMaxWidth);
+    QTest::mouseClick(timer.pauseButton(), Qt::LeftButton, {}, timer.pauseButton()->rect().center());
+    EXPECT_EQ(stops, 1);
+}
+
+TEST_F(TaskCardTest, FooterRules)
+{
+    struct Case
+    {
+        const char* name;
+        bool running;
+        std::optional<double> rate; // none: no client
+        bool footer;
+        bool money;
+    };
+    const Case cases[] = {
+        {"running, rate 0", true, 0.0, false, false}, {"running, no client", true, std::nullopt, false, false},
+        {"running, rate 30", true, 30.0, true, true}, {"stopped, no client", false, std::nullopt, true, false},
+        {"stopped, rate 0", false, 0.0, true, false}, {"stopped, rate 30", false, 30.0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Task t = makeTask(c.running ? TaskStatus::inProgress : TaskStatus::todo);
+        if (c.running)
+            t.activeSince = kStart;
+        std::optional<Employer> client;
+        if (c.rate)
+            client = makeClient(*c.rate);
+        TaskCard card(t, client, std::nullopt, m_timers, {});
+        EXPECT_EQ(card.showsFooter(), c.footer);
+        EXPECT_EQ(card.findChild<QWidget*>(QStringLiteral("cardFooter")) != nullptr, c.footer);
+        EXPECT_EQ(!card.moneyText().isEmpty(), c.money);
+    }
+}
+
+TEST_F(TaskCardTest, RushMarkOnlyWhenUrgencyIsNotOne)
+{
+    for (double u : {1.0, 2.0}) {
+        Task t = makeTask();
+        t.urgency = u;
+        TaskCard card(t, makeClient(10), std::nullopt, m_timers, {});
+        auto* rush = card.findChild<QLabel*>(QStringLiteral("rushMark"));
+        if (u == 1.0) {
+            EXPECT_EQ(rush, nullptr);
+        } else {
+            ASSERT_NE(rush, nullptr);
+            EXPECT_EQ(rush->text(), QStringLiteral("×2.0"));
+        }
+    }
+}
+
+TEST_F(TaskCardTest, ButtonsByStatusAndPayment)
+{
+    struct Case
+    {
+        const char* name;
+        TaskStatus status;
+        bool active;
+        bool paid;
+        bool start;
+        bool pause;
+        bool band;
+        bool draggable;
+    };
+    const Case cases[] = {
+        {"to do", TaskStatus::todo, false, false, true, false, false, true},
+        {"paid to do", TaskStatus::todo, false, true, false, false, false, false},
+        {"running", TaskStatus::inProgress, true, false, false, true, true, true},
+        {"paid running", TaskStatus::inProgress, true, true, false, true, true, false},
+        {"in progress without a run", TaskStatus::inProgress, false, false, false, true, false, true},
+        {"done", TaskStatus::done, false, false, true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Task t = makeTask(c.status);
+        t.totalSeconds = 125;
+        if (c.active)
+            t.activeSince = kStart;
+        if (c.paid)
+            t.paidAt = kStart;
+        TaskCard card(t, std::nullopt, std::nullopt, m_timers, {});
+        EXPECT_EQ(card.startButton() != nullptr, c.start);
+        EXPECT_EQ(card.pauseButton() != nullptr, c.pause);
+        EXPECT_EQ(card.showsRunningBand(), c.band);
+        EXPECT_EQ(card.canDrag(), c.draggable);
+        EXPECT_NE(card.copyButton(), nullptr);
+        EXPECT_NE(card.archiveButton(), nullptr);
+        EXPECT_NE(card.deleteButton(), nullptr);
+        if (!c.band)
+            EXPECT_EQ(card.clockText(), QStringLiteral("00:02:05"));
+    }
+}
+
+TEST_F(TaskCardTest, PrefixAndProjectNameFallBackToTheTaskCopy)
+{
+    Task t = makeTask();
+    t.number = 12;
+    t.projectCode = QStringLiteral("OLD");
+    t.projectName = QStringLiteral("Old name");
+    {
+        TaskCard card(t, std::nullopt, std::nullopt, m_timers, {});
+        EXPECT_EQ(card.prefixText(), QStringLiteral("OLD-12"));
+        EXPECT_EQ(card.projectName(), QStringLiteral("Old name"));
+    }
+    Project p;
+    p.uuid = QStringLiteral("p1");
+    p.name = QStringLiteral("Website");
+    p.code = QStringLiteral("WEB");
+    {
+        TaskCard card(t, std::nullopt, p, m_timers, {});
+        EXPECT_EQ(card.prefixText(), QStringLiteral("WEB-12"));
+        EXPECT_EQ(card.projectName(), QStringLiteral("Website"));
+    }
+    p.code.clear();
+    t.projectCode.reset();
+    TaskCard card(t, std::nullopt, p, m_timers, {});
+    EXPECT_EQ(card.prefixText(), QStringLiteral("#12"));
+}
+
+TEST_F(TaskCardTest, DragPictureIs300WideAndTheTitleIsEscaped)
+{
+    Task t = makeTask();
+    t.title = QStringLiteral("<b>bold</b> & more");
+    t.pending = true;
+    TaskCard card(t, std::nullopt, std::nullopt, m_timers, {});
+    card.resize(260, card.sizeHint().height());
+    const QPixmap pm = card.dragPixmap();
+    EXPECT_EQ(qRound(pm.width() / pm.devicePixelRatio()), TaskCard::kDragWidth);
+    EXPECT_TRUE(card.showsPendingDot());
+    auto* title = card.findChild<QLabel*>(QStringLiteral("taskTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->text().contains(QStringLiteral("&lt;b&gt;bold&lt;/b&gt; &amp; more")));
+}
+
+TEST_F(TaskCardTest, HoverFollowsThePointerAndSurvivesAnUpdate)
+{
+    TaskCard card(makeTask(), std::nullopt, std::nullopt, m_timers, {});
+    card.resize(300, card.sizeHint().height());
+    showAndWait(card);
+    hoverAt(&card, QPoint(20, 20));
+    EXPECT_TRUE(card.isHovered());
+    Task changed = makeTask();
+    changed.title = QStringLiteral("Renamed");
+    card.setTask(changed, std::nullopt, std::nullopt);
+    EXPECT_TRUE(card.isHovered());
+    leave(&card);
+    EXPECT_FALSE(card.isHovered());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ClockTextTest, EveryDigitTakesTheSameWidth)
+{
+    ClockText clock(wbFont(14, QFont::ExtraBold), Qt::black);
+    clock.setText(QStringLiteral("11:11:11"));
+    const int narrow = clock.sizeHint().width();
+    clock.setText(QStringLiteral("00:08:44"));
+    EXPECT_EQ(clock.sizeHint().width(), narrow);
+    clock.setText(QStringLiteral("100:00:00"));
+    EXPECT_GT(clock.sizeHint().width(), narrow);
+}
+
+} // namespace
