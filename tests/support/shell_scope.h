@@ -34,6 +34,9 @@ struct ShellScope
     }
     ~ShellScope()
     {
+        // The key store read of the start-up restore must not outlive the store.
+        if (scope)
+            waitUntil([this] { return scope->auth().value().ready; }, 3000);
         scope.reset();
         service.stop();
     }
