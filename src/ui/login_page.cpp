@@ -23,9 +23,9 @@ namespace wb {
 
 namespace {
 
-QString tr_(const char* key)
+QString t(const QString& key)
 {
-    return L10nContext::instance().t(QString::fromLatin1(key));
+    return L10nContext::instance().t(key);
 }
 
 
@@ -71,12 +71,12 @@ private:
     }
 };
 
-QLabel* fieldLabel(const char* key, QWidget* buddy)
+QLabel* fieldLabel(std::function<QString()> text, QWidget* buddy)
 {
-    auto* label = new QLabel(tr_(key));
+    auto* label = new QLabel(text());
     label->setBuddy(buddy);
     QObject::connect(&L10nContext::instance(), &L10nContext::languageChanged, label,
-                     [label, key] { label->setText(tr_(key)); });
+                     [label, text] { label->setText(text()); });
     return label;
 }
 
@@ -253,13 +253,13 @@ LoginPage::LoginPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_scop
     auto* userColumn = new QVBoxLayout(userBlock);
     userColumn->setContentsMargins(0, 8, 0, 0);
     userColumn->setSpacing(6);
-    userColumn->addWidget(fieldLabel("login.username", m_username));
+    userColumn->addWidget(fieldLabel([] { return t(QStringLiteral("login.username")); }, m_username));
     userColumn->addWidget(m_username);
     auto* passwordBlock = new QWidget;
     auto* passwordColumn = new QVBoxLayout(passwordBlock);
     passwordColumn->setContentsMargins(0, 0, 0, 0);
     passwordColumn->setSpacing(6);
-    passwordColumn->addWidget(fieldLabel("login.password", m_password));
+    passwordColumn->addWidget(fieldLabel([] { return t(QStringLiteral("login.password")); }, m_password));
     passwordColumn->addWidget(m_password);
 
     m_frame = new AuthCard(scope.prefs(), std::nullopt,
@@ -276,8 +276,8 @@ LoginPage::LoginPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_scop
     connect(ThemeNotifier::instance(), &ThemeNotifier::changed, tagline, styleTagline);
 
     auto retranslateLinks = [forgot, create] {
-        forgot->setText(tr_("auth.forgot"));
-        create->setText(tr_("auth.createAccount"));
+        forgot->setText(t(QStringLiteral("auth.forgot")));
+        create->setText(t(QStringLiteral("auth.createAccount")));
     };
     retranslateLinks();
     connect(&L10nContext::instance(), &L10nContext::languageChanged, this, [this, retranslateLinks] {
@@ -313,7 +313,7 @@ void LoginPage::showEvent(QShowEvent* event)
 
 void LoginPage::refresh()
 {
-    m_submit->setText(tr_(m_busy ? "login.busy" : "login.submit"));
+    m_submit->setText(m_busy ? t(QStringLiteral("login.busy")) : t(QStringLiteral("login.submit")));
     m_submit->setEnabled(!m_busy);
     if (m_errorKey) {
         const QString key = *m_errorKey;

@@ -243,7 +243,8 @@ QString serverUrl(const Api& api, const QString& path)
 
 QString requisiteLabel(const QString& field)
 {
-    return L10nContext::instance().t(QStringLiteral("req.") + field);
+    const QString key = QStringLiteral("req.") + field;
+    return L10nContext::instance().t(key);
 }
 
 void showSnack(const QString& text)
