@@ -171,12 +171,12 @@ App::~App()
     if (Shell::current() == this)
         Shell::setCurrent(nullptr);
     m_snackTimer.reset();
-    // Whoever still awaits a dialog hears "nothing" and finds its screen gone.
-    auto open = std::move(m_dialogs);
-    for (const auto& dialog : open) {
+    // Whoever still awaits a dialog hears "nothing", once this view and its screens are fully gone, so their
+    // guards see them gone.
+    for (const auto& dialog : std::exchange(m_dialogs, {})) {
         dialog->answer = QVariant();
         if (auto waiter = std::exchange(dialog->waiter, {}))
-            waiter.resume();
+            QTimer::singleShot(0, QCoreApplication::instance(), [waiter] { waiter.resume(); });
     }
 }
 
@@ -428,9 +428,11 @@ void App::nextSnack()
 
 void App::restyleSnack()
 {
-    m_snack->setStyleSheet(QStringLiteral("QLabel#snackBar { background-color: %1; color: %2; border-radius: 10px; "
-                                          "padding: 12px 18px; font-size: 14px; }")
-                               .arg(wb().ink.name(), wb().white.name()));
+    // On the dark page the ink is close to the background, so the bar gets an outline there.
+    const QColor outline = currentBrightness() == Brightness::dark ? wb().borderStrong : wb().ink;
+    m_snack->setStyleSheet(QStringLiteral("QLabel#snackBar { background-color: %1; color: %2; border: 1px solid %3; "
+                                          "border-radius: 10px; padding: 12px 18px; font-size: 14px; }")
+                               .arg(wb().ink.name(), wb().white.name(), outline.name()));
 }
 
 void App::layoutLayers()

@@ -213,6 +213,17 @@ TEST_F(RootViewTest, DialogsAnswerWhatClosedThemAndNothingOnScrimOrEscape)
     EXPECT_EQ(lower.answer->toString(), QStringLiteral("x"));
 }
 
+TEST_F(RootViewTest, ADialogStillOpenWhenTheViewGoesAnswersNothingOnceItIsGone)
+{
+    App& view = start();
+    DialogRun open(view, dialogCard(view));
+    app.reset();
+    EXPECT_FALSE(open.answer.has_value());
+    spin(20);
+    ASSERT_TRUE(open.answer.has_value());
+    EXPECT_FALSE(open.answer->isValid());
+}
+
 TEST_F(RootViewTest, IdleWarningLiesAboveAnOpenDialog)
 {
     App& view = start(env.auth.issueToken("alice"));

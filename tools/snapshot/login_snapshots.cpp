@@ -6,10 +6,13 @@
 #include "l10n/l10n_context.h"
 #include "state/app_scope.h"
 #include "state/prefs.h"
+#include "ui/account/common.h"
 #include "ui/login_page.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <memory>
 
@@ -65,6 +68,20 @@ const bool registered = [] {
              return page(new AuthCard(snapshotScope().prefs(),
                                       WbText([] { return L10nContext::instance().t(QStringLiteral("auth.forgotTitle")); }),
                                       {text, error}));
+         },
+         render});
+    add({QStringLiteral("account_scaffold"),
+         [] {
+             auto* edit = new QPushButton(QStringLiteral("Edit"));
+             edit->setProperty("kind", QStringLiteral("text"));
+             auto* first = new AccountSection(
+                 WbText([] { return L10nContext::instance().t(QStringLiteral("req.company_name")); }),
+                 WbText([] { return L10nContext::instance().t(QStringLiteral("req.legal_status")); }), edit,
+                 {new QLabel(QStringLiteral("Workbloom Studio")), new QLabel(QStringLiteral("INN 7701234567"))});
+             auto* second = new AccountSection(
+                 WbText([] { return requisiteLabel(QStringLiteral("bank_name")); }), std::nullopt, nullptr,
+                 {new QLabel(QStringLiteral("Bank of Example"))});
+             return page(new AccountScaffold(WbText(QStringLiteral("Profile")), {first, second}));
          },
          render});
     return true;

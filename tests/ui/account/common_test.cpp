@@ -3,6 +3,11 @@
 #include "data/api.h"
 #include "data/api_exception.h"
 #include "l10n/l10n_context.h"
+#include "ui/shell.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +83,48 @@ TEST_F(AccountCommonTest, RequisiteLabelsComeFromTheirKeys)
     EXPECT_EQ(requisiteLabel(QStringLiteral("no_such_field")), QStringLiteral("req.no_such_field"));
     L10nContext::instance().setLanguage(QStringLiteral("ru"));
     EXPECT_EQ(requisiteLabel(QStringLiteral("inn")), QStringLiteral("ИНН"));
+}
+
+class CountingShell : public Shell
+{
+public:
+    CountingShell() { Shell::setCurrent(this); }
+    ~CountingShell() override { Shell::setCurrent(nullptr); }
+    void pushNamed(const QString&) override {}
+    void pop() override { ++pops; }
+    QWidget* topPage() const override { return nullptr; }
+    QCoro::Task<QVariant> showDialog(QWidget* card) override
+    {
+        delete card;
+        co_return QVariant();
+    }
+    void closeDialog(QWidget*, const QVariant&) override {}
+    void showSnack(const QString& text) override { snacks.append(text); }
+
+    int pops = 0;
+    QStringList snacks;
+};
+
+TEST_F(AccountCommonTest, ScaffoldOffersBackOnlyAboveAnotherPageAndSnacksGoToTheShell)
+{
+    CountingShell shell;
+    for (int depth : {1, 2}) {
+        QWidget page;
+        page.setProperty("wbRouteDepth", depth);
+        auto* scaffold = new AccountScaffold(WbText(QStringLiteral("Profile")),
+                                             {new AccountSection(WbText(QStringLiteral("S")), std::nullopt, nullptr,
+                                                                 {new QLabel(QStringLiteral("x"))})},
+                                             &page);
+        page.resize(800, 600);
+        page.show();
+        EXPECT_EQ(scaffold->titleLabel()->text(), QStringLiteral("Profile"));
+        EXPECT_EQ(scaffold->backButton()->isVisible(), depth > 1) << depth;
+        if (depth > 1)
+            QTest::mouseClick(scaffold->backButton(), Qt::LeftButton);
+    }
+    EXPECT_EQ(shell.pops, 1);
+    showSnack(QStringLiteral("saved"));
+    EXPECT_EQ(shell.snacks, QStringList{QStringLiteral("saved")});
 }
 
 } // namespace
