@@ -344,6 +344,8 @@ QWidget* App::pageAt(int index) const
 
 QCoro::Task<QVariant> App::showDialog(QWidget* card)
 {
+    if (!card)
+        co_return QVariant();
     auto dialog = std::make_shared<OpenDialog>();
     auto* layer = new DialogLayer(m_layers);
     auto* grid = new QGridLayout(layer);
