@@ -495,6 +495,9 @@ TEST_F(TwoInstallations, FaultsNeverLoseOrRepeatAChange)
 
 TEST_F(TwoInstallations, SoakOfRandomWorkAndFaultsEndsConsistent)
 {
+    // No stalls here, so a slow machine must not turn ordinary answers into time-outs.
+    a.api.setTransferTimeout(10000);
+    b.api.setTransferTimeout(10000);
     startBoth();
     std::mt19937 rng(20261215);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "app/app_library.h"
+#include "app/theme.h"
+#include "data/app_db.h"
+#include "ui/shell.h"
+
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace wb {
+
+class AppScope;
+class IdleDetector;
+class IdleWarningHost;
+class MethodChannelRegistry;
+class Timer;
+class WindowController;
+struct AuthState;
+struct Prefs;
+
+// What the root view takes from the host side.
+struct AppOptions
+{
+    // Where the host answers the "hourloom/idle" channel; the process-wide registry when null.
+    MethodChannelRegistry* channels = nullptr;
+    // The window the idle warning pins on top; may be null.
+    WindowController* window = nullptr;
+    QString initialRoute = QStringLiteral("/");
+    // The light or dark look the operating system prefers, for the "system" theme mode.
+    Brightness systemBrightness = Brightness::light;
+};
+
+// The root view: applies the preferences' theme and language, ties sign-in to synchronisation and idle
+// detection, and holds the window's layers, bottom to top: the route stack, in-window dialogs, the message bar,
+// and, while somebody is signed in, the idle warning over all of them. It is the running application's Shell.
+class App : public QWidget, public Shell
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kSnackMs = 4000;
+
+    using Options = AppOptions;
+
+    explicit App(AppScope& scope, AppOptions options = AppOptions(), QWidget* parent = nullptr);
+    ~App() override;
+
+    void pushNamed(const QString& route) override;
+    void pop() override;
+    QWidget* topPage() const override;
+    QCoro::Task<QVariant> showDialog(QWidget* card) override;
+    void closeDialog(QWidget* card, const QVariant& answer = {}) override;
+    void showSnack(const QString& text) override;
+
+    // Present exactly while a user is signed in.
+    IdleDetector* idleDetector() const { return m_detector; }
+    IdleWarningHost* idleHost() const { return m_idleHost; }
+    int routeDepth() const;
+    QWidget* pageAt(int index) const;
+    // The scrim layers of the open dialogs, oldest first.
+    QList<QWidget*> dialogLayers() const;
+    QLabel* snackBar() const { return m_snack; }
+
+    void _ensureIdleDetector();
+    QCoro::Task<> _uploadLocale(QString language);
+
+    // One open dialog (the shell's own bookkeeping).
+    struct OpenDialog;
+
+private:
+
+    void onAuthChanged(const AuthState& old, const AuthState& now);
+    void onPrefsChanged(const Prefs& prefs);
+    void onTasksUpdated();
+    void checkLocale();
+    void wrapInIdleHost();
+    void unwrapIdleHost();
+    void pushPage(QWidget* page);
+    void layoutLayers();
+    void nextSnack();
+    void restyleSnack();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    AppScope& m_scope;
+    Options m_options;
+    QVBoxLayout* m_rootLayout;
+    QWidget* m_layers;
+    QStackedWidget* m_routes;
+    QList<QWidget*> m_pages;
+    std::vector<std::shared_ptr<OpenDialog>> m_dialogs;
+    QLabel* m_snack;
+    QStringList m_snackQueue;
+    std::unique_ptr<Timer> m_snackTimer;
+    IdleDetector* m_detector = nullptr;
+    IdleWarningHost* m_idleHost = nullptr;
+    LiveQuery<Task>* m_tasks = nullptr;
+    bool m_localeCheckQueued = false;
+    bool m_localeUploading = false;
+};
+
+} // namespace wb

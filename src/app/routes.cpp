@@ -1,0 +1,118 @@
+#include "app/routes.h"
+
+#include "app/brand.h"
+#include "app/theme.h"
+#include "state/app_scope.h"
+#include "platform/async.h"
+#include "ui/archive_page.h"
+#include "ui/board_page.h"
+#include "ui/login_page.h"
+#include "ui/task_editor.h"
+
+#include <QHash>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace wb {
+
+namespace {
+
+std::map<RouteScreen, PageFactory>& pages()
+{
+    static std::map<RouteScreen, PageFactory> table;
+    return table;
+}
+
+// Stands in for a screen that is not part of this build yet.
+QWidget* placeholderPage(const QString& name)
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("placeholderPage"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->setSpacing(16);
+    column->addStretch(1);
+    column->addWidget(new BrandLogo(32, 24), 0, Qt::AlignHCenter);
+    auto* label = new QLabel(name);
+    label->setObjectName(QStringLiteral("placeholderRoute"));
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(label);
+    column->addStretch(1);
+    return page;
+}
+
+QWidget* screenPage(AppScope& scope, const RouteMatch& match, const QString& name)
+{
+    const auto it = pages().find(match.screen);
+    if (it != pages().end() && it->second)
+        return it->second(scope, match);
+    return placeholderPage(name);
+}
+
+} // namespace
+
+void registerPage(RouteScreen screen, PageFactory factory)
+{
+    pages()[screen] = std::move(factory);
+}
+
+void registerPage(RouteScreen screen, SimplePageFactory factory)
+{
+    if (!factory) {
+        unregisterPage(screen);
+        return;
+    }
+    registerPage(screen, PageFactory([f = std::move(factory)](AppScope& scope, const RouteMatch&) { return f(scope); }));
+}
+
+void unregisterPage(RouteScreen screen)
+{
+    pages().erase(screen);
+}
+
+bool hasPage(RouteScreen screen)
+{
+    return pages().count(screen) > 0;
+}
+
+void registerBuiltInPages()
+{
+    // Each screen of this library adds its page here once it exists; the rest open the placeholder. What was
+    // registered before (tests) stays.
+    if (!hasPage(RouteScreen::board))
+        registerPage(RouteScreen::board, [](AppScope& scope) { return new BoardPage(scope); });
+    if (!hasPage(RouteScreen::archive))
+        registerPage(RouteScreen::archive, [](AppScope& scope) { return new ArchivePage(scope); });
+    if (!BoardPage::openEditor)
+        BoardPage::openEditor = [](AppScope& scope, std::optional<Task> task, std::optional<Task> cloneFrom) {
+            detach(TaskEditor::open(scope, std::move(task), std::move(cloneFrom)));
+        };
+}
+
+QString routeNameOf(const QWidget* page)
+{
+    return page ? page->property(kRouteNameProperty).toString() : QString();
+}
+
+QWidget* onGenerateRoute(AppScope& scope, const QString& name)
+{
+    const QString routeName = name.isEmpty() ? QStringLiteral("/") : name;
+    const RouteMatch match = resolveRoute(routeName);
+    QWidget* page = nullptr;
+    if (match.gated) {
+        page = new AuthGate(scope, [&scope, match, routeName] { return screenPage(scope, match, routeName); });
+    } else {
+        page = screenPage(scope, match, routeName);
+    }
+    page->setProperty(kRouteNameProperty, routeName);
+    return page;
+}
+
+QList<QWidget*> onGenerateInitialRoutes(AppScope& scope, const QString& name)
+{
+    return {onGenerateRoute(scope, name)};
+}
+
+} // namespace wb

@@ -1,0 +1,312 @@
+#include "app/root_view.h"
+
+#include "app/routes.h"
+#include "app/theme.h"
+#include "data/store.h"
+#include "data/sync_engine.h"
+#include "l10n/l10n_context.h"
+#include "platform/method_channel.h"
+#include "state/auth_notifier.h"
+#include "state/idle_detector.h"
+#include "state/prefs.h"
+#include "support/coro.h"
+#include "support/shell_scope.h"
+#include "ui/login_page.h"
+#include "ui/widgets/idle_warning_host.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+using namespace wb;
+using wb::test::await;
+using wb::test::spin;
+using wb::test::waitUntil;
+
+namespace {
+
+class RootViewTest : public ::testing::Test
+{
+protected:
+    RootViewTest()
+    {
+        m_channels.setHandler(kIdleChannelName,
+                              [](MethodCall) -> QCoro::Task<MethodResult> { co_return MethodResult::success(0.0); });
+    }
+    ~RootViewTest() override
+    {
+        app.reset();
+        if (currentBrightness() != Brightness::light)
+            applyTheme(*qApp, Brightness::light);
+        L10nContext::instance().setLanguage(QStringLiteral("ru"));
+    }
+
+    App& start(const std::string& token = {}, QString route = QStringLiteral("/"))
+    {
+        AppScope& scope = env.make(token);
+        AppOptions options;
+        options.channels = &m_channels;
+        options.initialRoute = std::move(route);
+        app = std::make_unique<App>(scope, options);
+        app->resize(1000, 700);
+        app->show();
+        return *app;
+    }
+
+    bool signedInAndRunning() const
+    {
+        return app->idleDetector() && app->idleHost() && env.scope->syncEngine().started();
+    }
+
+    std::size_t localeUploads() const { return env.service.requestsTo("PATCH", "/auth/me").size(); }
+
+    test::ShellScope env;
+    MethodChannelRegistry m_channels;
+    std::unique_ptr<App> app;
+};
+
+// Awaits a dialog in the background and keeps what it answered.
+struct DialogRun
+{
+    std::optional<QVariant> answer;
+    QCoro::Task<> running;
+
+    DialogRun(App& app, QWidget* card) : running(run(app, card)) {}
+
+private:
+    QCoro::Task<> run(App& app, QWidget* card)
+    {
+        auto showing = app.showDialog(card);
+        answer = co_await std::move(showing);
+    }
+};
+
+QWidget* dialogCard(App& app, QPushButton** okButton = nullptr, QLineEdit** field = nullptr)
+{
+    auto* card = new QWidget;
+    card->setObjectName(QStringLiteral("card"));
+    card->setFixedSize(320, 200);
+    auto* column = new QVBoxLayout(card);
+    auto* edit = new QLineEdit;
+    column->addWidget(edit);
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    column->addWidget(ok);
+    QObject::connect(ok, &QPushButton::clicked, ok, [&app, ok] { app.closeDialog(ok, 7); });
+    if (okButton)
+        *okButton = ok;
+    if (field)
+        *field = edit;
+    return card;
+}
+
+TEST_F(RootViewTest, SignInStartsSyncAndOneDetectorAndSignOutDisposesBoth)
+{
+    App& view = start(env.auth.issueToken("alice"));
+    EXPECT_EQ(view.windowTitle(), QStringLiteral("Workbloom"));
+    EXPECT_EQ(view.idleDetector(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return signedInAndRunning(); }));
+    IdleDetector* first = view.idleDetector();
+    // The idle warning wraps the whole stack of screens and dialogs.
+    EXPECT_TRUE(view.idleHost()->content()->isAncestorOf(view.findChild<QStackedWidget*>(QStringLiteral("routeStack"))));
+
+    // The account says "en", the machine "ru": one upload, after which the states agree.
+    ASSERT_TRUE(waitUntil([&] { return env.scope->auth().value().locale == QStringLiteral("ru"); }));
+    spin(50);
+    EXPECT_EQ(localeUploads(), 1u);
+    // That change kept the user signed in: the same detector, no second start.
+    EXPECT_EQ(view.idleDetector(), first);
+
+    QPointer<IdleWarningHost> host = view.idleHost();
+    await(env.scope->auth().logout());
+    EXPECT_EQ(view.idleDetector(), nullptr);
+    EXPECT_TRUE(host.isNull());
+    EXPECT_FALSE(env.scope->syncEngine().started());
+    EXPECT_NE(view.findChild<QStackedWidget*>(QStringLiteral("routeStack")), nullptr);
+
+    auto signingIn = env.scope->auth().login(QStringLiteral("alice"), QStringLiteral("wonderland"));
+    EXPECT_EQ(await(std::move(signingIn)), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return signedInAndRunning(); }));
+}
+
+TEST_F(RootViewTest, OfflineSessionRunsButUploadsNoLanguage)
+{
+    env.auth.setUnreachable(true);
+    App& view = start("whatever");
+    ASSERT_TRUE(waitUntil([&] { return signedInAndRunning(); }));
+    EXPECT_EQ(env.scope->auth().value().username, QStringLiteral("offline"));
+    env.auth.setUnreachable(false);
+    env.scope->prefs().setLanguage(QStringLiteral("en"));
+    spin(100);
+    EXPECT_EQ(localeUploads(), 0u);
+    (void)view;
+}
+
+TEST_F(RootViewTest, DetectorFollowsTheFirstTaskInProgress)
+{
+    App& view = start(env.auth.issueToken("alice"));
+    ASSERT_TRUE(waitUntil([&] { return signedInAndRunning(); }));
+    Store& store = env.scope->store();
+    auto creating = store.createTask({QStringLiteral("Logo")});
+    const Task logo = await(std::move(creating));
+    EXPECT_FALSE(view.idleDetector()->activeTask().has_value());
+
+    auto starting = store.startTimer(logo);
+    await(std::move(starting));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& active = view.idleDetector()->activeTask();
+        return active && active->uuid == logo.uuid;
+    }));
+    auto stopping = store.stopTimer(view.idleDetector()->activeTask().value());
+    await(std::move(stopping));
+    ASSERT_TRUE(waitUntil([&] { return !view.idleDetector()->activeTask().has_value(); }));
+}
+
+TEST_F(RootViewTest, DialogsAnswerWhatClosedThemAndNothingOnScrimOrEscape)
+{
+    App& view = start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    QPushButton* ok = nullptr;
+    DialogRun byButton(view, dialogCard(view, &ok));
+    ASSERT_EQ(view.dialogLayers().size(), 1);
+    EXPECT_FALSE(byButton.answer.has_value());
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_TRUE(byButton.answer.has_value());
+    EXPECT_EQ(byButton.answer->toInt(), 7);
+    EXPECT_TRUE(view.dialogLayers().isEmpty());
+
+    DialogRun byScrim(view, dialogCard(view));
+    QWidget* layer = view.dialogLayers().value(0);
+    ASSERT_NE(layer, nullptr);
+    // A press on the card itself keeps the dialog open; one beside it dismisses.
+    QTest::mouseClick(layer, Qt::LeftButton, {}, layer->findChild<QWidget*>(QStringLiteral("card"))->geometry().center());
+    EXPECT_FALSE(byScrim.answer.has_value());
+    QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(byScrim.answer.has_value());
+    EXPECT_FALSE(byScrim.answer->isValid());
+
+    QLineEdit* field = nullptr;
+    DialogRun byEscape(view, dialogCard(view, nullptr, &field));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Escape);
+    ASSERT_TRUE(byEscape.answer.has_value());
+    EXPECT_FALSE(byEscape.answer->isValid());
+
+    // Two at once: the newer is on top and closes first.
+    DialogRun lower(view, dialogCard(view));
+    DialogRun upper(view, dialogCard(view));
+    ASSERT_EQ(view.dialogLayers().size(), 2);
+    QTest::keyClick(view.dialogLayers().last(), Qt::Key_Escape);
+    EXPECT_TRUE(upper.answer.has_value());
+    EXPECT_FALSE(lower.answer.has_value());
+    view.closeDialog(view.dialogLayers().value(0)->findChild<QWidget*>(QStringLiteral("card")), QStringLiteral("x"));
+    ASSERT_TRUE(lower.answer.has_value());
+    EXPECT_EQ(lower.answer->toString(), QStringLiteral("x"));
+}
+
+TEST_F(RootViewTest, ADialogStillOpenWhenTheViewGoesAnswersNothingOnceItIsGone)
+{
+    App& view = start();
+    DialogRun open(view, dialogCard(view));
+    app.reset();
+    EXPECT_FALSE(open.answer.has_value());
+    spin(20);
+    ASSERT_TRUE(open.answer.has_value());
+    EXPECT_FALSE(open.answer->isValid());
+}
+
+TEST_F(RootViewTest, IdleWarningLiesAboveAnOpenDialog)
+{
+    App& view = start(env.auth.issueToken("alice"));
+    ASSERT_TRUE(waitUntil([&] { return signedInAndRunning(); }));
+    DialogRun open(view, dialogCard(view));
+    ASSERT_EQ(view.dialogLayers().size(), 1);
+    EXPECT_TRUE(view.idleHost()->content()->isAncestorOf(view.dialogLayers().first()));
+    view.closeDialog(view.dialogLayers().first()->findChild<QWidget*>(QStringLiteral("card")));
+    EXPECT_TRUE(open.answer.has_value());
+}
+
+TEST_F(RootViewTest, MessagesShowOneAfterAnotherAndHideByThemselves)
+{
+    App& view = start();
+    view.showSnack(QStringLiteral("one"));
+    view.showSnack(QStringLiteral("two"));
+    EXPECT_TRUE(view.snackBar()->isVisible());
+    EXPECT_EQ(view.snackBar()->text(), QStringLiteral("one"));
+    env.timers.advance(App::kSnackMs - 1);
+    EXPECT_EQ(view.snackBar()->text(), QStringLiteral("one"));
+    env.timers.advance(1);
+    EXPECT_EQ(view.snackBar()->text(), QStringLiteral("two"));
+    EXPECT_TRUE(view.snackBar()->isVisible());
+    env.timers.advance(App::kSnackMs);
+    EXPECT_FALSE(view.snackBar()->isVisible());
+}
+
+TEST_F(RootViewTest, PreferencesSwitchLanguageAndThemeAtRunTime)
+{
+    start();
+    PrefsNotifier& prefs = env.scope->prefs();
+    EXPECT_EQ(L10nContext::instance().language(), QStringLiteral("ru"));
+    prefs.setLanguage(QStringLiteral("ja"));
+    EXPECT_EQ(L10nContext::instance().language(), QStringLiteral("ja"));
+    prefs.setThemeMode(ThemeMode::dark);
+    EXPECT_EQ(currentBrightness(), Brightness::dark);
+    prefs.setThemeMode(ThemeMode::system);
+    EXPECT_EQ(currentBrightness(), Brightness::light);
+}
+
+TEST_F(RootViewTest, RouteStackPushesAndPopsNamedScreens)
+{
+    App& view = start({}, QStringLiteral("/report/abc"));
+    EXPECT_EQ(Shell::current(), &view);
+    ASSERT_EQ(view.routeDepth(), 1);
+    EXPECT_EQ(routeNameOf(view.topPage()), QStringLiteral("/report/abc"));
+    // The public report is not behind the gate.
+    EXPECT_EQ(qobject_cast<AuthGate*>(view.topPage()), nullptr);
+
+    view.pushNamed(QStringLiteral("/settings"));
+    ASSERT_EQ(view.routeDepth(), 2);
+    EXPECT_NE(qobject_cast<AuthGate*>(view.topPage()), nullptr);
+    EXPECT_EQ(routeNameOf(view.topPage()), QStringLiteral("/settings"));
+    QPointer<QWidget> settings = view.topPage();
+    view.pop();
+    EXPECT_EQ(view.routeDepth(), 1);
+    EXPECT_EQ(routeNameOf(view.topPage()), QStringLiteral("/report/abc"));
+    // Deleted later (its own button may have asked to leave); the test's loop runs deferred deletions itself.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(settings.isNull());
+    view.pop();
+    EXPECT_EQ(view.routeDepth(), 1);
+}
+
+TEST_F(RootViewTest, LoginOverTheBoardGivesWayToTheBoardAfterSignIn)
+{
+    registerPage(RouteScreen::board, [](AppScope&) {
+        auto* board = new QLabel(QStringLiteral("board"));
+        board->setObjectName(QStringLiteral("boardMarker"));
+        return board;
+    });
+    App& view = start();
+    auto* gate = qobject_cast<AuthGate*>(view.topPage());
+    ASSERT_NE(gate, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return gate->showing() == AuthGate::Showing::login; }));
+    auto* login = qobject_cast<LoginPage*>(gate->current());
+    QTest::keyClicks(login->usernameField(), QStringLiteral("alice"));
+    QTest::keyClicks(login->passwordField(), QStringLiteral("wonderland"));
+    QTest::mouseClick(login->submitButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return gate->showing() == AuthGate::Showing::child; }));
+    EXPECT_EQ(gate->child()->objectName(), QStringLiteral("boardMarker"));
+    ASSERT_TRUE(waitUntil([&] { return signedInAndRunning(); }));
+    unregisterPage(RouteScreen::board);
+}
+
+} // namespace

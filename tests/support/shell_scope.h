@@ -1,0 +1,68 @@
+#pragma once
+
+#include "state/app_scope.h"
+#include "state/prefs.h"
+#include "support/fake_auth.h"
+#include "support/fake_service.h"
+#include "support/fake_timers.h"
+#include "support/memory_secure_store.h"
+#include "support/temp_dir.h"
+
+#include <memory>
+
+namespace wb::test {
+
+// A provider scope for shell and screen tests: a temporary data directory, the fake service's address, an
+// in-memory key store (seeded through `storedToken` before the scope is made) and timers that move only when
+// the test says so.
+struct ShellScope
+{
+    TempDir dir;
+    FakeService service;
+    FakeAuth auth{service};
+    FakeTimerSource timers;
+    MemorySecureStore* keys = nullptr;
+    std::unique_ptr<AppScope> scope;
+
+    const FakeAccount alice{1, "alice", "wonderland", "en", true, false};
+    const FakeAccount carol{3, "carol", "unverified", "ru", false, false};
+
+    ShellScope()
+    {
+        auth.addAccount(alice);
+        auth.addAccount(carol);
+    }
+    ~ShellScope()
+    {
+        // The key store read of the start-up restore must not outlive the store.
+        if (scope)
+            waitUntil([this] { return scope->auth().value().ready; }, 3000);
+        scope.reset();
+        service.stop();
+    }
+
+    // Makes the scope; with a token the stored session of that token is restored.
+    AppScope& make(const std::string& storedToken = {})
+    {
+        AppScope::Overrides o;
+        const QString path = dir.path();
+        o.dataDirectory = [path] { return path; };
+        o.apiBaseUrl = service.baseUrl();
+        o.timers = &timers;
+        const QString token = QString::fromStdString(storedToken);
+        o.secureStore = [this, token] {
+            auto store = std::make_unique<MemorySecureStore>();
+            if (!token.isEmpty())
+                store->values.insert(QStringLiteral("hl_token"), token);
+            keys = store.get();
+            return store;
+        };
+        o.prefsStore = [path] {
+            return std::make_unique<PrefsStore>(PrefsBackend::atPath(path + QStringLiteral("/prefs.json")));
+        };
+        scope = std::make_unique<AppScope>(std::move(o));
+        return *scope;
+    }
+};
+
+} // namespace wb::test

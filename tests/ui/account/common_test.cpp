@@ -1,0 +1,130 @@
+#include "ui/account/common.h"
+
+#include "data/api.h"
+#include "data/api_exception.h"
+#include "l10n/l10n_context.h"
+#include "ui/shell.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace wb;
+
+namespace {
+
+class AccountCommonTest : public ::testing::Test
+{
+protected:
+    AccountCommonTest() { L10nContext::instance().setLanguage(QStringLiteral("en")); }
+    ~AccountCommonTest() override { L10nContext::instance().setLanguage(QStringLiteral("ru")); }
+};
+
+TEST_F(AccountCommonTest, ErrorTextWordsEveryKindOfFailure)
+{
+    struct Case
+    {
+        std::exception_ptr error;
+        QString expected;
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(ApiException(400, QStringLiteral(R"({"detail":"Bad period"})"))),
+         QStringLiteral("Error: Bad period")},
+        {std::make_exception_ptr(ApiException(422, QStringLiteral(R"({"detail":{"field":"inn"}})"))),
+         QStringLiteral(R"(Error: {"detail":{"field":"inn"}})")},
+        {std::make_exception_ptr(ApiException(422, QStringLiteral(R"({"detail":[1,2]})"))),
+         QStringLiteral(R"(Error: {"detail":[1,2]})")},
+        {std::make_exception_ptr(ApiException(500, QStringLiteral("<html>Bad gateway</html>"))),
+         QStringLiteral("Error: <html>Bad gateway</html>")},
+        {std::make_exception_ptr(ApiException(500, QString())), QStringLiteral("Error: ")},
+        {std::make_exception_ptr(ApiException(404, QStringLiteral(R"({"code":"x"})"))),
+         QStringLiteral(R"(Error: {"code":"x"})")},
+        {std::make_exception_ptr(ApiException(0, QStringLiteral("Network error: refused"))),
+         QStringLiteral("No connection to the server. Check your internet.")},
+        {std::make_exception_ptr(std::runtime_error("disk full")), QStringLiteral("Error: disk full")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(errorText(c.error), c.expected);
+    L10nContext::instance().setLanguage(QStringLiteral("ru"));
+    EXPECT_EQ(errorText(std::make_exception_ptr(ApiException(0, QString()))),
+              QStringLiteral("Нет связи с сервером. Проверьте интернет."));
+}
+
+TEST_F(AccountCommonTest, ServerUrlDropsOnlyAFinalApi)
+{
+    struct Case
+    {
+        const char* base;
+        const char* path;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8080/api", "/media/a.png", "http://127.0.0.1:8080/media/a.png"},
+        {"http://127.0.0.1:8080/api/", "/media/a.png", "http://127.0.0.1:8080/api//media/a.png"},
+        {"http://127.0.0.1/v2/api", "/m/x", "http://127.0.0.1/v2/m/x"},
+        {"http://127.0.0.1/backend", "/m/x", "http://127.0.0.1/backend/m/x"},
+        {"http://127.0.0.1/api", "m/x", "http://127.0.0.1m/x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(serverUrl(QString::fromLatin1(c.base), QString::fromLatin1(c.path)), QString::fromLatin1(c.expected))
+            << c.base;
+    Api api(QStringLiteral("http://127.0.0.1:9/api"));
+    EXPECT_EQ(serverUrl(api, QStringLiteral("/a")), QStringLiteral("http://127.0.0.1:9/a"));
+}
+
+TEST_F(AccountCommonTest, RequisiteLabelsComeFromTheirKeys)
+{
+    EXPECT_EQ(requisiteLabel(QStringLiteral("inn")), QStringLiteral("INN (tax ID)"));
+    EXPECT_EQ(requisiteLabel(QStringLiteral("corr_account")), QStringLiteral("Correspondent account"));
+    EXPECT_EQ(requisiteLabel(QStringLiteral("no_such_field")), QStringLiteral("req.no_such_field"));
+    L10nContext::instance().setLanguage(QStringLiteral("ru"));
+    EXPECT_EQ(requisiteLabel(QStringLiteral("inn")), QStringLiteral("ИНН"));
+}
+
+class CountingShell : public Shell
+{
+public:
+    CountingShell() { Shell::setCurrent(this); }
+    ~CountingShell() override { Shell::setCurrent(nullptr); }
+    void pushNamed(const QString&) override {}
+    void pop() override { ++pops; }
+    QWidget* topPage() const override { return nullptr; }
+    QCoro::Task<QVariant> showDialog(QWidget* card) override
+    {
+        delete card;
+        co_return QVariant();
+    }
+    void closeDialog(QWidget*, const QVariant&) override {}
+    void showSnack(const QString& text) override { snacks.append(text); }
+
+    int pops = 0;
+    QStringList snacks;
+};
+
+TEST_F(AccountCommonTest, ScaffoldOffersBackOnlyAboveAnotherPageAndSnacksGoToTheShell)
+{
+    CountingShell shell;
+    for (int depth : {1, 2}) {
+        QWidget page;
+        page.setProperty("wbRouteDepth", depth);
+        auto* scaffold = new AccountScaffold(WbText(QStringLiteral("Profile")),
+                                             {new AccountSection(WbText(QStringLiteral("S")), std::nullopt, nullptr,
+                                                                 {new QLabel(QStringLiteral("x"))})},
+                                             &page);
+        page.resize(800, 600);
+        page.show();
+        EXPECT_EQ(scaffold->titleLabel()->text(), QStringLiteral("Profile"));
+        EXPECT_EQ(scaffold->backButton()->isVisible(), depth > 1) << depth;
+        if (depth > 1)
+            QTest::mouseClick(scaffold->backButton(), Qt::LeftButton);
+    }
+    EXPECT_EQ(shell.pops, 1);
+    showSnack(QStringLiteral("saved"));
+    EXPECT_EQ(shell.snacks, QStringList{QStringLiteral("saved")});
+}
+
+} // namespace
