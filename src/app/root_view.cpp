@@ -185,9 +185,13 @@ App::~App()
 void App::onPrefsChanged(const Prefs& prefs)
 {
     const Brightness brightness = brightnessFor(prefs.themeMode, m_options.systemBrightness);
-    if (brightness != currentBrightness()) {
-        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    // The first time always: until a theme is applied the stock widgets have none, whatever brightness the
+    // palette reports.
+    if (!m_themeApplied || brightness != currentBrightness()) {
+        if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
             applyTheme(*app, brightness);
+            m_themeApplied = true;
+        }
     }
     if (L10nContext::instance().language() != prefs.language)
         L10nContext::instance().setLanguage(prefs.language);

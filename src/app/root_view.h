@@ -107,6 +107,7 @@ private:
     IdleWarningHost* m_idleHost = nullptr;
     LiveQuery<Task>* m_tasks = nullptr;
     bool m_localeCheckQueued = false;
+    bool m_themeApplied = false;
     bool m_localeUploading = false;
 };
 

@@ -108,6 +108,13 @@ QWidget* dialogCard(App& app, QPushButton** okButton = nullptr, QLineEdit** fiel
     return card;
 }
 
+TEST_F(RootViewTest, TheThemeIsAppliedAtStartEvenWhenItIsTheDefaultLight)
+{
+    qApp->setStyleSheet(QString());
+    start();
+    EXPECT_FALSE(qApp->styleSheet().isEmpty()) << "stock widgets would keep the platform look";
+}
+
 TEST_F(RootViewTest, SignInStartsSyncAndOneDetectorAndSignOutDisposesBoth)
 {
     App& view = start(env.auth.issueToken("alice"));
