@@ -368,8 +368,12 @@ QCoro::Task<QVariant> App::showDialog(QWidget* card)
     layer->show();
     layer->raise();
     m_snack->raise();
-    layer->setFocus(Qt::OtherFocusReason);
     card->show();
+    // The card may have put the focus on its first field when it was shown; the layer takes it only
+    // otherwise, so Escape still reaches it and nothing behind the scrim keeps the keyboard.
+    QWidget* focused = card->window()->focusWidget();
+    if (focused != card && !card->isAncestorOf(focused))
+        layer->setFocus(Qt::OtherFocusReason);
 
     DialogAwaiter answered{dialog};
     QVariant answer = co_await answered;

@@ -69,9 +69,23 @@ FakeSyncService::FakeSyncService(FakeService& http, std::string token) : m_http(
     m_http.on("GET", "/sync/events", [this](const FakeRequest& r) { return onEvents(r); });
 }
 
+void FakeSyncService::setTokenCheck(std::function<bool(const std::string&)> check)
+{
+    std::lock_guard lock(m_mutex);
+    m_tokenCheck = std::move(check);
+}
+
 bool FakeSyncService::authorised(const FakeRequest& r) const
 {
-    return r.header("Authorization") == "Bearer " + m_token;
+    const std::string header = r.header("Authorization");
+    std::function<bool(const std::string&)> check;
+    {
+        std::lock_guard lock(m_mutex);
+        check = m_tokenCheck;
+    }
+    if (check)
+        return header.rfind("Bearer ", 0) == 0 && check(header.substr(7));
+    return header == "Bearer " + m_token;
 }
 
 void FakeSyncService::failPushes(PushFault fault, int count)

@@ -3,6 +3,7 @@
 #include "models/json.h"
 #include "support/fake_service.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,8 @@ public:
     };
 
     explicit FakeSyncService(FakeService& http, std::string token = "tok");
+    // Accepts the bearer tokens this function approves instead of the one fixed token (e.g. FakeAuth's).
+    void setTokenCheck(std::function<bool(const std::string&)> check);
 
     // Faults for the next `count` pushes.
     void failPushes(PushFault fault, int count = 1);
@@ -62,6 +65,7 @@ private:
 
     FakeService& m_http;
     std::string m_token;
+    std::function<bool(const std::string&)> m_tokenCheck;
     mutable std::mutex m_mutex;
     std::map<std::string, Json> m_tasks, m_employers, m_projects;
     std::map<std::pair<std::string, std::int64_t>, int> m_applied;
