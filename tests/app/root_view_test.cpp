@@ -22,6 +22,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "ui/task_editor.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -175,6 +177,18 @@ TEST_F(RootViewTest, DetectorFollowsTheFirstTaskInProgress)
     auto stopping = store.stopTimer(view.idleDetector()->activeTask().value());
     await(std::move(stopping));
     ASSERT_TRUE(waitUntil([&] { return !view.idleDetector()->activeTask().has_value(); }));
+}
+
+TEST_F(RootViewTest, ADialogKeepsTheFocusItsCardGaveOnShowing)
+{
+    App& view = start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto* editor = new TaskEditor(*env.scope, std::nullopt, std::nullopt);
+    DialogRun running(view, editor);
+    test::spin(20);
+    EXPECT_EQ(view.window()->focusWidget(), editor->findChild<QLineEdit*>(QStringLiteral("taskEditorTitle")))
+        << "typing right after opening must reach the title";
+    view.closeDialog(editor);
 }
 
 TEST_F(RootViewTest, DialogsAnswerWhatClosedThemAndNothingOnScrimOrEscape)
