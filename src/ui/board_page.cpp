@@ -288,42 +288,40 @@ void BoardPage::openTaskEditor(std::optional<Task> task, std::optional<Task> clo
         openEditor(m_scope, std::move(task), std::move(cloneFrom));
 }
 
+namespace {
+
+// Every board action writes through the store and then asks the engine to push. The engine is taken before
+// the first await: the page may be gone by then, the scope is not.
+QCoro::Task<> thenPush(SyncEngine& engine, QCoro::Task<Task> writing)
+{
+    co_await writing;
+    auto pushing = engine.push();
+    co_await pushing;
+}
+
+} // namespace
+
 QCoro::Task<> BoardPage::startTask(Task task)
 {
     if (task.paidAt)
         co_return;
-    SyncEngine& engine = m_scope.syncEngine();
-    auto writing = m_scope.store().startTimer(std::move(task));
-    co_await writing;
-    auto pushing = engine.push();
-    co_await pushing;
+    auto running = thenPush(m_scope.syncEngine(), m_scope.store().startTimer(std::move(task)));
+    co_await running;
 }
 
 QCoro::Task<> BoardPage::stopTask(Task task)
 {
-    SyncEngine& engine = m_scope.syncEngine();
-    auto writing = m_scope.store().stopTimer(std::move(task));
-    co_await writing;
-    auto pushing = engine.push();
-    co_await pushing;
+    return thenPush(m_scope.syncEngine(), m_scope.store().stopTimer(std::move(task)));
 }
 
 QCoro::Task<> BoardPage::archiveTask(Task task)
 {
-    SyncEngine& engine = m_scope.syncEngine();
-    auto writing = m_scope.store().archiveTask(std::move(task));
-    co_await writing;
-    auto pushing = engine.push();
-    co_await pushing;
+    return thenPush(m_scope.syncEngine(), m_scope.store().archiveTask(std::move(task)));
 }
 
 QCoro::Task<> BoardPage::deleteTask(Task task)
 {
-    SyncEngine& engine = m_scope.syncEngine();
-    auto writing = m_scope.store().deleteTask(std::move(task));
-    co_await writing;
-    auto pushing = engine.push();
-    co_await pushing;
+    return thenPush(m_scope.syncEngine(), m_scope.store().deleteTask(std::move(task)));
 }
 
 QCoro::Task<> BoardPage::dropTask(std::vector<Task> visible, QString uuid, TaskStatus status)
