@@ -223,6 +223,19 @@ void BoardColumn::placeCards()
     std::vector<int> heights(n);
     int first = 0;
     int last = -1;
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    // The card at the top of the view stays where the user sees it while heights above it are corrected.
+    int anchor = -1;
+    int anchorOffset = 0;
+    for (const auto& [uuid, card] : m_cards) {
+        const auto at = m_index.constFind(uuid);
+        if (at == m_index.constEnd() || !card->isVisible() || card->geometry().bottom() < bar->value())
+            continue;
+        if (anchor < 0 || *at < anchor) {
+            anchor = *at;
+            anchorOffset = bar->value() - card->y();
+        }
+    }
     // Measuring the cards that come into view can move the ones below; a few rounds settle it.
     for (int round = 0; round < 4; ++round) {
         m_placeAgain = false;
@@ -240,9 +253,13 @@ void BoardColumn::placeCards()
         m_total = n > 0 ? y - kGap : 0;
         m_strip->setMinimumHeight(m_total);
         m_strip->resize(width, std::max(m_total, m_scroll->viewport()->height()));
+        if (anchor >= 0 && anchor < n && bar->value() != m_tops[anchor] + anchorOffset) {
+            bar->setValue(m_tops[anchor] + anchorOffset);
+            m_placeAgain = false; // this round places for the new value already
+        }
 
-        const int top = m_scroll->verticalScrollBar()->value() - kOverscan;
-        const int bottom = m_scroll->verticalScrollBar()->value() + m_scroll->viewport()->height() + kOverscan;
+        const int top = bar->value() - kOverscan;
+        const int bottom = bar->value() + m_scroll->viewport()->height() + kOverscan;
         // The first card whose bottom reaches the band, the last whose top is inside it.
         first = 0;
         while (first < n && m_tops[first] + heights[first] < top)
