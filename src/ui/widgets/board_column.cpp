@@ -76,6 +76,24 @@ size_t lookOf(const Task& t, const std::optional<Employer>& client, const std::o
     return seed;
 }
 
+// Whether a card already shows this version of its task, client and project; the record's own wire form
+// lacks the local fields, so they are compared apart.
+bool showsSame(const TaskCard& card, const Task& t, const std::optional<Employer>& client,
+               const std::optional<Project>& project)
+{
+    const Task& was = card.task();
+    if (was.pending != t.pending || was.earnedSeconds != t.earnedSeconds || was.toJson() != t.toJson())
+        return false;
+    const auto& c = card.client();
+    if (c.has_value() != client.has_value() ||
+        (c && (c->uuid != client->uuid || c->name != client->name || c->color != client->color ||
+               c->hourlyRate != client->hourlyRate)))
+        return false;
+    const auto& p = card.project();
+    return p.has_value() == project.has_value() &&
+           (!p || (p->uuid == project->uuid && p->name == project->name && p->code == project->code));
+}
+
 } // namespace
 
 BoardColumn::BoardColumn(TaskStatus status, TimerSource& timers, TaskCardActions actions, QWidget* parent)
@@ -161,9 +179,14 @@ void BoardColumn::setTasks(std::vector<Task> tasks, const QHash<QString, Employe
         const Task& t = m_tasks[i];
         m_index.insert(t.uuid, i);
         m_looks.push_back(lookOf(t, clientOf(t), projectOf(t)));
-        // A card that stays keeps its widget, and with it its hover and timer.
-        if (auto it = m_cards.find(t.uuid); it != m_cards.end())
-            it->second->setTask(t, clientOf(t), projectOf(t));
+        // A card that stays keeps its widget, and with it its hover and timer; it is rebuilt only when what it
+        // shows changed.
+        if (auto it = m_cards.find(t.uuid); it != m_cards.end()) {
+            auto client = clientOf(t);
+            auto project = projectOf(t);
+            if (!showsSame(*it->second, t, client, project))
+                it->second->setTask(t, std::move(client), std::move(project));
+        }
     }
     for (auto it = m_measured.begin(); it != m_measured.end();) {
         if (m_index.contains(it.key()))

@@ -1,6 +1,7 @@
 #include "ui/widgets/board_column.h"
 
 #include "support/fake_timers.h"
+#include "ui/widgets/wb_icon_button.h"
 #include "widget_fixture.h"
 
 #include <QScrollArea>
@@ -148,6 +149,10 @@ TEST_F(BoardColumnTest, ACardInViewKeepsItsWidgetAndHoverWhenTheListChanges)
     hoverAt(b, QPoint(20, 20));
     ASSERT_TRUE(b->isHovered());
 
+    TaskCard* c = m_column.card(tasks[2].uuid);
+    ASSERT_NE(c, nullptr);
+    const auto* cCopy = c->copyButton();
+
     tasks[1].title = QStringLiteral("Renamed");
     tasks.insert(tasks.begin(), makeTasks(1, 10).front());
     tasks.erase(tasks.begin() + 1); // the first task leaves
@@ -156,6 +161,9 @@ TEST_F(BoardColumnTest, ACardInViewKeepsItsWidgetAndHoverWhenTheListChanges)
     EXPECT_EQ(m_column.card(tasks[1].uuid), b);
     EXPECT_TRUE(b->isHovered());
     EXPECT_EQ(b->task().title, QStringLiteral("Renamed"));
+    // An unchanged card is not built anew.
+    EXPECT_EQ(m_column.card(tasks[2].uuid), c);
+    EXPECT_EQ(c->copyButton(), cCopy);
     EXPECT_EQ(m_column.card(QStringLiteral("t0")), nullptr);
     EXPECT_EQ(liveCards(), 3);
     QStringList order;
