@@ -259,8 +259,10 @@ void BoardColumn::placeCards()
             anchorOffset = bar->value() - card->y();
         }
     }
-    // Measuring the cards that come into view can move the ones below; a few rounds settle it.
-    for (int round = 0; round < 4; ++round) {
+    // Measuring the cards that come into view can move the ones below; a few rounds settle it, and the rare
+    // list that has not settled by then is placed once more from the event loop.
+    bool settled = false;
+    for (int round = 0; round < 4 && !settled; ++round) {
         m_placeAgain = false;
         const int estimate = estimatedHeight(width);
         m_tops.assign(n, 0);
@@ -310,8 +312,7 @@ void BoardColumn::placeCards()
                     moved = true;
             }
         }
-        if (!moved && !m_placeAgain)
-            break;
+        settled = !moved && !m_placeAgain;
     }
 
     // Cards out of view go, except the source of a running drag: it stays until the drag is over.
@@ -334,7 +335,7 @@ void BoardColumn::placeCards()
         it = m_cards.erase(it);
     }
     m_placing = false;
-    if (m_placeAgain) {
+    if (!settled || m_placeAgain) {
         m_placeAgain = false;
         QTimer::singleShot(0, this, [this] { placeCards(); });
     }
