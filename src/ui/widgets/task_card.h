@@ -66,6 +66,8 @@ public:
     // Shows another version of the same task (the hover and the timer stay).
     void setTask(Task task, std::optional<Employer> client, std::optional<Project> project);
     const Task& task() const { return m_task; }
+    const std::optional<Employer>& client() const { return m_client; }
+    const std::optional<Project>& project() const { return m_project; }
 
     bool isHovered() const { return m_hovered; }
     bool isRunning() const { return taskvalues::isRunning(m_task); }

@@ -1,0 +1,176 @@
+#include "ui/widgets/board_column.h"
+
+#include "support/fake_timers.h"
+#include "ui/widgets/wb_icon_button.h"
+#include "widget_fixture.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+
+using namespace wb;
+using namespace wb::test;
+
+namespace {
+
+std::vector<Task> makeTasks(int n, int from = 0)
+{
+    std::vector<Task> out;
+    for (int i = from; i < from + n; ++i) {
+        Task t;
+        t.uuid = QStringLiteral("t%1").arg(i);
+        t.number = i + 1;
+        t.title = QStringLiteral("Task %1").arg(i);
+        // Cards of different heights: some with notes, some with a long wrapping title.
+        if (i % 3 == 0)
+            t.description = QStringLiteral("Notes about the work to be done.");
+        if (i % 7 == 0)
+            t.title += QStringLiteral(" with a title long enough to wrap onto a second line of the card");
+        t.status = TaskStatus::todo;
+        out.push_back(t);
+    }
+    return out;
+}
+
+class BoardColumnTest : public WidgetTest
+{
+protected:
+    // The card widgets alive once deferred deletions have run.
+    int liveCards()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return static_cast<int>(m_column.findChildren<TaskCard*>().size());
+    }
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    // The visible part of the list, in the coordinates the cards are placed in.
+    QRect viewRect()
+    {
+        QScrollArea* s = m_column.scrollArea();
+        return s->viewport()->rect().translated(0, s->verticalScrollBar()->value());
+    }
+    void expectInOrderWithoutOverlap()
+    {
+        const std::vector<TaskCard*> cards = m_column.cards();
+        for (size_t i = 1; i < cards.size(); ++i)
+            EXPECT_GE(cards[i]->geometry().top(), cards[i - 1]->geometry().bottom() + 10) << i;
+    }
+
+    FakeTimerSource m_timers;
+    BoardColumn m_column{TaskStatus::todo, m_timers, {}};
+};
+
+TEST_F(BoardColumnTest, AManyTaskColumnMakesOnlyTheCardsNearTheViewAndScrollsToTheLast)
+{
+    m_column.resize(360, 700);
+    showAndWait(m_column);
+    const std::vector<Task> tasks = makeTasks(500);
+    m_column.setTasks(tasks, {}, {});
+    settle();
+    EXPECT_EQ(m_column.count(), 500);
+    // A 700 px column with a few hundred pixels made ahead on either side holds a couple of dozen cards at most.
+    const int bound = 30;
+    EXPECT_GT(liveCards(), 0);
+    EXPECT_LE(liveCards(), bound);
+    ASSERT_NE(m_column.card(tasks.front().uuid), nullptr);
+    EXPECT_TRUE(m_column.card(tasks.front().uuid)->isVisible());
+    EXPECT_EQ(m_column.card(tasks.back().uuid), nullptr);
+    expectInOrderWithoutOverlap();
+
+    // Measured heights may correct the estimated ones on the way; scroll until the end holds still.
+    QScrollBar* bar = m_column.scrollArea()->verticalScrollBar();
+    for (int i = 0; i < 10 && bar->value() != bar->maximum(); ++i) {
+        bar->setValue(bar->maximum());
+        settle();
+    }
+    bar->setValue(bar->maximum());
+    settle();
+    EXPECT_GT(bar->maximum(), 0);
+    TaskCard* last = m_column.card(tasks.back().uuid);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->task().uuid, tasks.back().uuid);
+    EXPECT_TRUE(last->isVisible());
+    EXPECT_TRUE(viewRect().contains(last->geometry())) << viewRect().bottom() << " " << last->geometry().bottom();
+    EXPECT_EQ(last->geometry(), m_column.cardRect(tasks.back().uuid));
+    EXPECT_EQ(m_column.card(tasks.front().uuid), nullptr);
+    EXPECT_LE(liveCards(), bound);
+    expectInOrderWithoutOverlap();
+
+    // And back at the top the first task shows again.
+    bar->setValue(0);
+    settle();
+    ASSERT_NE(m_column.card(tasks.front().uuid), nullptr);
+    EXPECT_TRUE(viewRect().intersects(m_column.card(tasks.front().uuid)->geometry()));
+    EXPECT_LE(liveCards(), bound);
+}
+
+TEST_F(BoardColumnTest, ScrollingUpKeepsTheCardsInViewStillWhileTheCardsAboveAreMeasured)
+{
+    m_column.resize(360, 700);
+    showAndWait(m_column);
+    const std::vector<Task> tasks = makeTasks(500);
+    m_column.setTasks(tasks, {}, {});
+    settle();
+    QScrollBar* bar = m_column.scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    settle();
+    // The first card that shows in full, and where it is in the view.
+    TaskCard* seen = nullptr;
+    for (TaskCard* c : m_column.cards()) {
+        if (c->y() >= bar->value()) {
+            seen = c;
+            break;
+        }
+    }
+    ASSERT_NE(seen, nullptr);
+    const QString uuid = seen->task().uuid;
+    const int inView = seen->y() - bar->value();
+    // Far enough up that cards never measured before come in above.
+    for (int step = 1; step <= 4; ++step) {
+        bar->setValue(bar->value() - 150);
+        settle();
+        TaskCard* again = m_column.card(uuid);
+        ASSERT_NE(again, nullptr) << step;
+        EXPECT_EQ(again->y() - bar->value(), inView + 150 * step) << step;
+    }
+}
+
+TEST_F(BoardColumnTest, ACardInViewKeepsItsWidgetAndHoverWhenTheListChanges)
+{
+    m_column.resize(360, 900);
+    showAndWait(m_column);
+    std::vector<Task> tasks = makeTasks(3);
+    m_column.setTasks(tasks, {}, {});
+    settle();
+    TaskCard* b = m_column.card(tasks[1].uuid);
+    ASSERT_NE(b, nullptr);
+    hoverAt(b, QPoint(20, 20));
+    ASSERT_TRUE(b->isHovered());
+
+    TaskCard* c = m_column.card(tasks[2].uuid);
+    ASSERT_NE(c, nullptr);
+    const auto* cCopy = c->copyButton();
+
+    tasks[1].title = QStringLiteral("Renamed");
+    tasks.insert(tasks.begin(), makeTasks(1, 10).front());
+    tasks.erase(tasks.begin() + 1); // the first task leaves
+    m_column.setTasks(tasks, {}, {});
+    settle();
+    EXPECT_EQ(m_column.card(tasks[1].uuid), b);
+    EXPECT_TRUE(b->isHovered());
+    EXPECT_EQ(b->task().title, QStringLiteral("Renamed"));
+    // An unchanged card is not built anew.
+    EXPECT_EQ(m_column.card(tasks[2].uuid), c);
+    EXPECT_EQ(c->copyButton(), cCopy);
+    EXPECT_EQ(m_column.card(QStringLiteral("t0")), nullptr);
+    EXPECT_EQ(liveCards(), 3);
+    QStringList order;
+    for (TaskCard* c : m_column.cards())
+        order << c->task().uuid;
+    EXPECT_EQ(order, (QStringList{QStringLiteral("t10"), QStringLiteral("t1"), QStringLiteral("t2")}));
+    expectInOrderWithoutOverlap();
+}
+
+} // namespace
