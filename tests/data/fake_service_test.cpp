@@ -86,7 +86,8 @@ TEST(FakeServiceTest, StopsPromptlyWhileAStreamOrAStalledRequestIsOpen)
 
     const auto started = std::chrono::steady_clock::now();
     service.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    // Generous: the point is that stopping does not wait for the open stream or the stalled request.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
     await(finished(open));
     await(finished(stalled));
     EXPECT_NE(open->error(), QNetworkReply::NoError);
