@@ -55,7 +55,8 @@ public:
     void end();
     // Drops the current connection without finishing the body. Cut only once the client has read what it is
     // meant to read (at least the answer's head): Qt silently sends a GET again when its connection closed before
-    // the status line was read, and the repeated request would wait for items nobody pushes.
+    // it read the status line, and at times even after a cut mid-body, so the stream may see one more
+    // connection, which takes whatever is pushed next.
     void cut();
 
     // How many connections have opened this stream so far.
