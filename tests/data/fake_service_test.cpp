@@ -148,7 +148,8 @@ TEST(FakeServiceTest, AConnectionWhoseClientLeftTakesNothing)
         api.networkManager()->get(api.authorizedRequest(QStringLiteral("/sync/events"))));
     EXPECT_EQ(readAtLeast(next.get(), 20), QByteArray("data: for the next\n\n"));
     EXPECT_EQ(stream->connections(), 2);
-    EXPECT_EQ(stream->chunksSent(), 2);
+    // Counted once the write returned, which may be a moment after the client has the bytes.
+    EXPECT_TRUE(test::waitUntil([&] { return stream->chunksSent() == 2; }, kGenerousMs)) << stream->chunksSent();
 }
 
 TEST(FakeServiceTest, StopsPromptlyWhileAStreamOrAStalledRequestIsOpen)
