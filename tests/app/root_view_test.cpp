@@ -125,7 +125,8 @@ TEST_F(RootViewTest, SignInStartsSyncAndOneDetectorAndSignOutDisposesBoth)
     ASSERT_TRUE(waitUntil([&] { return signedInAndRunning(); }));
     IdleDetector* first = view.idleDetector();
     // The idle warning wraps the whole stack of screens and dialogs.
-    EXPECT_TRUE(view.idleHost()->content()->isAncestorOf(view.findChild<QStackedWidget*>(QStringLiteral("routeStack"))));
+    EXPECT_TRUE(
+        view.idleHost()->content()->isAncestorOf(view.findChild<QStackedWidget*>(QStringLiteral("routeStack"))));
 
     // The account says "en", the machine "ru": one upload, after which the states agree.
     ASSERT_TRUE(waitUntil([&] { return env.scope->auth().value().locale == QStringLiteral("ru"); }));
@@ -185,8 +186,8 @@ TEST_F(RootViewTest, ADialogKeepsTheFocusItsCardGaveOnShowing)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     auto* editor = new TaskEditor(*env.scope, std::nullopt, std::nullopt);
     DialogRun running(view, editor);
-    test::spin(20);
-    EXPECT_EQ(view.window()->focusWidget(), editor->findChild<QLineEdit*>(QStringLiteral("taskEditorTitle")))
+    auto* title = editor->findChild<QLineEdit*>(QStringLiteral("taskEditorTitle"));
+    EXPECT_TRUE(waitUntil([&] { return view.window()->focusWidget() == title; }))
         << "typing right after opening must reach the title";
     view.closeDialog(editor);
 }
@@ -209,7 +210,8 @@ TEST_F(RootViewTest, DialogsAnswerWhatClosedThemAndNothingOnScrimOrEscape)
     QWidget* layer = view.dialogLayers().value(0);
     ASSERT_NE(layer, nullptr);
     // A press on the card itself keeps the dialog open; one beside it dismisses.
-    QTest::mouseClick(layer, Qt::LeftButton, {}, layer->findChild<QWidget*>(QStringLiteral("card"))->geometry().center());
+    QTest::mouseClick(layer, Qt::LeftButton, {},
+                      layer->findChild<QWidget*>(QStringLiteral("card"))->geometry().center());
     EXPECT_FALSE(byScrim.answer.has_value());
     QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_TRUE(byScrim.answer.has_value());
@@ -240,8 +242,7 @@ TEST_F(RootViewTest, ADialogStillOpenWhenTheViewGoesAnswersNothingOnceItIsGone)
     DialogRun open(view, dialogCard(view));
     app.reset();
     EXPECT_FALSE(open.answer.has_value());
-    spin(20);
-    ASSERT_TRUE(open.answer.has_value());
+    ASSERT_TRUE(waitUntil([&] { return open.answer.has_value(); }));
     EXPECT_FALSE(open.answer->isValid());
 }
 

@@ -62,12 +62,12 @@ TEST(EventStreamLines, TheServiceOwnRules)
     auto task = runListen(s, run, QUrl(http.baseUrl() + QStringLiteral("/sync/events")), QStringLiteral("tok"));
 
     stream->push("event: sync\ndata: {\"source\": \"abc\"}\n\n");
-    stream->push("data: {\"a\":\ndata:   1}\n\n");       // joined without a line feed, leading blanks dropped
-    stream->push("data:    \n\n");                        // blanks only: empty data, still delivered
-    stream->push("\n");                                  // no field at all
-    stream->push(": comment\nid: 7\nretry: 10\n\n");      // ignored fields
-    stream->push("event:   spaced  \r\ndata:x\r\r\n");    // CRLF and lone CR
-    stream->push("event: sync\ndata: {\"lost\":1}\n");   // not completed before the end
+    stream->push("data: {\"a\":\ndata:   1}\n\n");     // joined without a line feed, leading blanks dropped
+    stream->push("data:    \n\n");                     // blanks only: empty data, still delivered
+    stream->push("\n");                                // no field at all
+    stream->push(": comment\nid: 7\nretry: 10\n\n");   // ignored fields
+    stream->push("event:   spaced  \r\ndata:x\r\r\n"); // CRLF and lone CR
+    stream->push("event: sync\ndata: {\"lost\":1}\n"); // not completed before the end
     stream->end();
     ASSERT_TRUE(test::waitUntil([&] { return run.finished; }));
     EXPECT_FALSE(run.error);
@@ -142,33 +142,46 @@ TEST(EventStreamLines, CloseDuringTheWaitAndMidStream)
 
 TEST(EventStreamLines, CutConnectionAndBadBytesFail)
 {
+    // Real time is only a bound here: the waits end as soon as their condition holds.
+    constexpr int generousMs = 30000;
     FakeService http;
-    auto stream = http.streamOn("/sync/events");
     QNetworkAccessManager nam;
     test::FakeTimerSource timers;
+    // Each block has a path and a stream of its own, so a request left over from an earlier block cannot take
+    // its items.
     {
+        auto stream = http.streamOn("/cut");
         EventStream s(nam, timers);
         StreamRun run;
-        auto task = runListen(s, run, QUrl(http.baseUrl() + QStringLiteral("/sync/events")), std::nullopt);
+        auto task = runListen(s, run, QUrl(http.baseUrl() + QStringLiteral("/cut")), std::nullopt);
+        stream->push("data: whole line\n");
         stream->push("data: half");
+        // Cut only once the client has read the head and both chunks are on their way.
+        ASSERT_TRUE(test::waitUntil([&] { return run.connected == 1 && stream->chunksSent() == 2; }, generousMs));
         stream->cut();
-        ASSERT_TRUE(test::waitUntil([&] { return run.finished; }));
-        EXPECT_TRUE(run.error);
+        ASSERT_TRUE(test::waitUntil([&] { return run.finished; }, generousMs));
+        // Qt sometimes ends a chunked reply cut mid-body without an error; an ended stream and a failed one are
+        // both connected again, so what counts is that the unfinished event is not delivered. (Qt may also send
+        // the GET once more on its own; that request waits on this block's path, where nothing more comes.)
         EXPECT_TRUE(run.events.empty());
+        EXPECT_FALSE(s.hasClient());
     }
     {
+        auto stream = http.streamOn("/bad");
         EventStream s(nam, timers);
         StreamRun run;
-        auto task = runListen(s, run, QUrl(http.baseUrl() + QStringLiteral("/sync/events")), std::nullopt);
+        auto task = runListen(s, run, QUrl(http.baseUrl() + QStringLiteral("/bad")), std::nullopt);
         stream->push("data: \xff\xfe\n\n");
-        ASSERT_TRUE(test::waitUntil([&] { return run.finished; }));
+        ASSERT_TRUE(test::waitUntil([&] { return run.finished; }, generousMs));
         EXPECT_TRUE(run.error) << "invalid UTF-8 is a failure";
+        EXPECT_TRUE(run.events.empty());
+        EXPECT_FALSE(s.hasClient());
     }
     {
         EventStream s(nam, timers);
         StreamRun run;
         auto task = runListen(s, run, QUrl(QStringLiteral("http://127.0.0.1:1/sync/events")), std::nullopt);
-        ASSERT_TRUE(test::waitUntil([&] { return run.finished; }));
+        ASSERT_TRUE(test::waitUntil([&] { return run.finished; }, generousMs));
         EXPECT_TRUE(run.error) << "no connection is a failure";
     }
 }

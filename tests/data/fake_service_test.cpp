@@ -3,34 +3,69 @@
 #include "data/api.h"
 #include "support/coro.h"
 #include "support/fake_service.h"
+#include "support/fake_timers.h"
 
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-
-#include <qcoro/qcoronetworkreply.h>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 
 using namespace wb;
 using wb::test::await;
 using wb::test::FakeAnswer;
 using wb::test::FakeService;
+using wb::test::FakeStream;
 
 namespace {
 
-QCoro::Task<QNetworkReply*> finished(QNetworkReply* reply)
+// Real time is only a bound here: the waits end as soon as their condition holds.
+constexpr int kGenerousMs = 30000;
+
+bool finishes(QNetworkReply* reply)
 {
-    co_return co_await reply;
+    return test::waitUntil([reply] { return reply->isFinished(); }, kGenerousMs);
 }
 
-QCoro::Task<QByteArray> firstBytes(QNetworkReply* reply)
+// What the reply has once at least `size` bytes arrived (or it finished).
+QByteArray readAtLeast(QNetworkReply* reply, qsizetype size)
 {
-    auto device = qCoro(reply);
-    auto waiting = device.waitForReadyRead(std::chrono::milliseconds(5000));
-    co_await std::move(waiting);
-    co_return reply->readAll();
+    QByteArray got;
+    test::waitUntil(
+        [&] {
+            got += reply->readAll();
+            return got.size() >= size || reply->isFinished();
+        },
+        kGenerousMs);
+    return got;
+}
+
+// Everything the server sends for one GET on a plain socket, up to its closing the connection (empty when it
+// does not close). `midway` runs once `until` has arrived.
+QByteArray rawExchange(int port, const QByteArray& target, const QByteArray& until, const std::function<void()>& midway)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+    socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QByteArray got;
+    bool reached = false;
+    const bool closed = test::waitUntil(
+        [&] {
+            got += socket.readAll();
+            if (!reached && got.contains(until)) {
+                reached = true;
+                midway();
+            }
+            return reached && socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        kGenerousMs);
+    got += socket.readAll();
+    return closed ? got : QByteArray();
 }
 
 TEST(FakeServiceTest, StreamDeliversPushedChunksAndEnds)
@@ -41,28 +76,80 @@ TEST(FakeServiceTest, StreamDeliversPushedChunksAndEnds)
     stream->push("event: sync\n");
     stream->push("data: {\"source\":\"other\"}\n\n");
     stream->end();
-    QNetworkReply* reply = api.networkManager()->get(api.authorizedRequest(QStringLiteral("/sync/events")));
-    await(finished(reply));
+    std::unique_ptr<QNetworkReply> reply(
+        api.networkManager()->get(api.authorizedRequest(QStringLiteral("/sync/events"))));
+    ASSERT_TRUE(finishes(reply.get()));
     EXPECT_EQ(reply->error(), QNetworkReply::NoError);
     EXPECT_EQ(reply->header(QNetworkRequest::ContentTypeHeader).toString(), QStringLiteral("text/event-stream"));
     EXPECT_EQ(reply->readAll(), QByteArray("event: sync\ndata: {\"source\":\"other\"}\n\n"));
     EXPECT_EQ(stream->connections(), 1);
     EXPECT_EQ(stream->chunksSent(), 2);
-    reply->deleteLater();
 }
 
-TEST(FakeServiceTest, ACutStreamIsANetworkErrorForTheClient)
+// On the wire, because Qt does not always tell the two apart: an end closes the chunked body with its last
+// chunk, a cut leaves it unfinished.
+TEST(FakeServiceTest, EndFinishesTheChunkedBodyAndCutLeavesItUnfinished)
+{
+    struct Case
+    {
+        const char* name;
+        void (FakeStream::*finish)();
+        bool lastChunk;
+    };
+    for (const Case& c : {Case{"end", &FakeStream::end, true}, Case{"cut", &FakeStream::cut, false}}) {
+        SCOPED_TRACE(c.name);
+        FakeService service;
+        auto stream = service.streamOn("/raw");
+        stream->push("data: one\n\n");
+        const QByteArray wire =
+            rawExchange(service.port(), "/api/raw", "data: one\n\n\r\n", [&] { ((*stream).*c.finish)(); });
+        ASSERT_TRUE(wire.startsWith("HTTP/1.1 200")) << wire.toStdString();
+        EXPECT_TRUE(wire.contains("\r\n\r\nb\r\ndata: one\n\n\r\n")) << wire.toStdString();
+        EXPECT_EQ(wire.endsWith("\r\n0\r\n\r\n"), c.lastChunk) << wire.toStdString();
+        EXPECT_EQ(stream->connections(), 1);
+    }
+}
+
+TEST(FakeServiceTest, ACutStreamEndsTheClientsReplyWithNothingMore)
 {
     FakeService service;
     Api api(service.baseUrl());
     auto stream = service.streamOn("/sync/events");
     stream->push("event: sync\n\n");
-    QNetworkReply* reply = api.networkManager()->get(api.authorizedRequest(QStringLiteral("/sync/events")));
-    EXPECT_EQ(await(firstBytes(reply)), QByteArray("event: sync\n\n"));
+    std::unique_ptr<QNetworkReply> reply(
+        api.networkManager()->get(api.authorizedRequest(QStringLiteral("/sync/events"))));
+    // Cut only after the client has read the head and the event.
+    ASSERT_EQ(readAtLeast(reply.get(), 13), QByteArray("event: sync\n\n"));
     stream->cut();
-    await(finished(reply));
-    EXPECT_NE(reply->error(), QNetworkReply::NoError);
-    reply->deleteLater();
+    ASSERT_TRUE(finishes(reply.get()));
+    // Qt sometimes ends a chunked reply cut mid-body without an error, and sometimes sends the GET once more on a
+    // connection of its own; so what is certain is the end, with nothing after the cut.
+    EXPECT_EQ(reply->readAll(), QByteArray());
+    EXPECT_EQ(stream->chunksSent(), 1);
+}
+
+TEST(FakeServiceTest, AConnectionWhoseClientLeftTakesNothing)
+{
+    FakeService service;
+    Api api(service.baseUrl());
+    auto stream = service.streamOn("/sync/events");
+    stream->push(": hello\n\n");
+    std::unique_ptr<QNetworkReply> left(
+        api.networkManager()->get(api.authorizedRequest(QStringLiteral("/sync/events"))));
+    ASSERT_EQ(readAtLeast(left.get(), 9), QByteArray(": hello\n\n"));
+    left->abort();
+    // Writing to a connection whose client left succeeds at first, so a connection the server kept would take
+    // the next item and lose it.
+    ASSERT_TRUE(test::waitUntil([&] { return stream->openConnections() == 0; }, kGenerousMs))
+        << "the server let go of the connection";
+    stream->push("data: for the next\n\n");
+
+    std::unique_ptr<QNetworkReply> next(
+        api.networkManager()->get(api.authorizedRequest(QStringLiteral("/sync/events"))));
+    EXPECT_EQ(readAtLeast(next.get(), 20), QByteArray("data: for the next\n\n"));
+    EXPECT_EQ(stream->connections(), 2);
+    // Counted once the write returned, which may be a moment after the client has the bytes.
+    EXPECT_TRUE(test::waitUntil([&] { return stream->chunksSent() == 2; }, kGenerousMs)) << stream->chunksSent();
 }
 
 TEST(FakeServiceTest, StopsPromptlyWhileAStreamOrAStalledRequestIsOpen)
@@ -75,25 +162,26 @@ TEST(FakeServiceTest, StopsPromptlyWhileAStreamOrAStalledRequestIsOpen)
     stall.stall = true;
     service->on("GET", "/stalled", stall);
 
-    QNetworkReply* open = api.networkManager()->get(api.authorizedRequest(QStringLiteral("/sync/events")));
-    EXPECT_EQ(await(firstBytes(open)), QByteArray(": hello\n\n"));
-    QNetworkReply* left = api.networkManager()->get(api.authorizedRequest(QStringLiteral("/sync/events")));
-    QNetworkReply* stalled = api.networkManager()->get(api.authorizedRequest(QStringLiteral("/stalled")));
+    std::unique_ptr<QNetworkReply> open(
+        api.networkManager()->get(api.authorizedRequest(QStringLiteral("/sync/events"))));
+    ASSERT_EQ(readAtLeast(open.get(), 9), QByteArray(": hello\n\n"));
+    std::unique_ptr<QNetworkReply> left(
+        api.networkManager()->get(api.authorizedRequest(QStringLiteral("/sync/events"))));
+    std::unique_ptr<QNetworkReply> stalled(
+        api.networkManager()->get(api.authorizedRequest(QStringLiteral("/stalled"))));
     // Let both requests reach the server, then the client leaves one of them.
-    while (service->requestCount() < 3)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(test::waitUntil([&] { return service->requestCount() == 3; }, kGenerousMs));
     left->abort();
 
     const auto started = std::chrono::steady_clock::now();
     service.reset();
     // Generous: the point is that stopping does not wait for the open stream or the stalled request.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
-    await(finished(open));
-    await(finished(stalled));
-    EXPECT_NE(open->error(), QNetworkReply::NoError);
-    EXPECT_NE(stalled->error(), QNetworkReply::NoError);
-    for (QNetworkReply* r : {open, left, stalled})
-        r->deleteLater();
+    ASSERT_TRUE(finishes(open.get()));
+    ASSERT_TRUE(finishes(stalled.get()));
+    // Qt sometimes ends a chunked reply cut mid-body without an error, so the end is what is certain.
+    EXPECT_EQ(open->readAll(), QByteArray());
+    EXPECT_NE(stalled->error(), QNetworkReply::NoError) << "the stalled request ends without its answer";
 }
 
 TEST(FakeServiceTest, RecordsRawPathsAndServesOnlyUnderApi)

@@ -47,6 +47,9 @@ private:
     QDBusMessage m_held;
 };
 
+// A bound for calls that are answered: a timeout only ends a wait, and a loaded machine may take a while.
+constexpr int kAnsweredWithinMs = 30000;
+
 // A dbus-daemon of the test's own, so the user's session bus is never involved.
 class PrivateBus : public ::testing::Test
 {
@@ -59,9 +62,10 @@ protected:
                                QStringLiteral("--print-address=1"),
                                QStringLiteral("--address=unix:dir=") + m_dir.path()});
         m_daemon.start();
-        if (!m_daemon.waitForStarted(5000))
+        // Generous bounds: a loaded machine can take seconds to start the daemon.
+        if (!m_daemon.waitForStarted(30000))
             GTEST_SKIP() << "dbus-daemon is not available";
-        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(5000)) {
+        while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(30000)) {
         }
         m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
         ASSERT_FALSE(m_address.isEmpty());
@@ -123,8 +127,8 @@ TEST_F(PrivateBus, readsEachServiceInItsOwnUnit)
     serveMutter();
     m_screenSaver.seconds = 42;
     m_mutter.milliseconds = 1500;
-    DBusIdleSource screenSaver(DBusIdleSource::freedesktopScreenSaver(), *m_client);
-    DBusIdleSource mutter(DBusIdleSource::mutterIdleMonitor(), *m_client);
+    DBusIdleSource screenSaver(DBusIdleSource::freedesktopScreenSaver(), *m_client, kAnsweredWithinMs);
+    DBusIdleSource mutter(DBusIdleSource::mutterIdleMonitor(), *m_client, kAnsweredWithinMs);
     EXPECT_EQ(test::await(screenSaver.idleSeconds()), std::optional<double>(42.0));
     EXPECT_EQ(test::await(mutter.idleSeconds()), std::optional<double>(1.5));
 }
@@ -139,10 +143,10 @@ TEST_F(PrivateBus, answersNoneForAnythingButANonNegativeNumber)
         int timeoutMs;
     };
     const std::vector<Case> cases = {
-        {"nobody owns the name", DBusIdleSource::freedesktopScreenSaver(), 2000},
-        {"unknown method", mutterMethod("GetIdleTime"), 2000},
-        {"text answer", mutterMethod("GetText"), 2000},
-        {"negative answer", mutterMethod("GetNegative"), 2000},
+        {"nobody owns the name", DBusIdleSource::freedesktopScreenSaver(), kAnsweredWithinMs},
+        {"unknown method", mutterMethod("GetIdleTime"), kAnsweredWithinMs},
+        {"text answer", mutterMethod("GetText"), kAnsweredWithinMs},
+        {"negative answer", mutterMethod("GetNegative"), kAnsweredWithinMs},
         {"no answer within the timeout", mutterMethod("Hang"), 50},
     };
     for (const Case& c : cases) {
@@ -165,8 +169,10 @@ TEST_F(PrivateBus, chainFallsThroughToTheServiceThatIsThere)
     serveMutter();
     m_mutter.milliseconds = 250000;
     IdleSourceList sources;
-    sources.push_back(std::make_unique<DBusIdleSource>(DBusIdleSource::freedesktopScreenSaver(), *m_client));
-    sources.push_back(std::make_unique<DBusIdleSource>(DBusIdleSource::mutterIdleMonitor(), *m_client));
+    sources.push_back(
+        std::make_unique<DBusIdleSource>(DBusIdleSource::freedesktopScreenSaver(), *m_client, kAnsweredWithinMs));
+    sources.push_back(
+        std::make_unique<DBusIdleSource>(DBusIdleSource::mutterIdleMonitor(), *m_client, kAnsweredWithinMs));
     IdleSourceChain chain(std::move(sources));
     ASSERT_TRUE(test::await(chain.probe()));
     EXPECT_EQ(chain.activeName(), QStringLiteral("mutter"));

@@ -11,6 +11,8 @@ using wb::test::await;
 
 namespace {
 
+// The database runs its statements one after another, and a notifier hands its write over at once, so reading
+// the stored value is enough to see every write an operation made: no waiting for writes that should not come.
 struct FilterFixture : ::testing::Test
 {
     test::TempDir dir;
@@ -30,18 +32,19 @@ struct FilterFixture : ::testing::Test
 TEST_F(FilterFixture, StoredValuesThatLoadOrAreIgnored)
 {
     const std::pair<const char*, QStringList> cases[] = {
+        // clang-format off
         {"[]", {}},
         {"", {}},
         {R"(["a","b","a"])", {QStringLiteral("a"), QStringLiteral("b")}},
         {R"(["a",3])", {}},
         {R"({"a":1})", {}},
         {"not json", {}},
+        // clang-format on
     };
     for (const auto& [text, expected] : cases) {
         await(db.setMeta(QStringLiteral("employer_filter"), QString::fromLatin1(text)));
         auto f = loadedFilter();
         EXPECT_EQ(f->value(), expected) << text;
-        test::spin(10);
         EXPECT_EQ(stored(), QString::fromLatin1(text)) << "loading never writes";
     }
 }
@@ -59,7 +62,6 @@ TEST_F(FilterFixture, OperationsSaveOnlyWhenTheyChangeSomething)
     await(db.setMeta(QStringLiteral("employer_filter"), QStringLiteral("sentinel")));
     f->remove(QStringLiteral("zzz"));
     f->prune({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
-    test::spin(20);
     EXPECT_EQ(stored(), QStringLiteral("sentinel"));
 
     f->prune({});
@@ -67,7 +69,6 @@ TEST_F(FilterFixture, OperationsSaveOnlyWhenTheyChangeSomething)
     EXPECT_TRUE(test::waitUntil([&] { return stored() == QStringLiteral("[]"); }));
     await(db.setMeta(QStringLiteral("employer_filter"), QStringLiteral("sentinel")));
     f->clear();
-    test::spin(20);
     EXPECT_EQ(stored(), QStringLiteral("sentinel"));
 }
 
@@ -77,7 +78,6 @@ TEST_F(FilterFixture, AChangeBeforeTheLoadWins)
     EmployerFilterNotifier f(db);
     f.toggle(QStringLiteral("new"));
     ASSERT_TRUE(test::waitUntil([&] { return f.loaded(); }));
-    test::spin(20);
     EXPECT_EQ(f.value(), QStringList{QStringLiteral("new")});
     EXPECT_EQ(stored(), QStringLiteral(R"(["new"])"));
 }

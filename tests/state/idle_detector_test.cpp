@@ -568,8 +568,7 @@ TEST_F(IdleDetectorTest, DisposeStopsPollingAndUnpins)
     ASSERT_TRUE(m_window.onTop);
     const IdleState last = detector().state();
     detector().disposeDetector();
-    spin();
-    EXPECT_FALSE(m_window.onTop);
+    EXPECT_TRUE(waitUntil([&] { return !m_window.onTop; }));
     EXPECT_EQ(detector().state(), last) << "the published state keeps its last value";
     const int calls = m_calls;
     seconds(120);

@@ -56,10 +56,23 @@ int FakeStream::chunksSent() const
     return m_sent;
 }
 
+int FakeStream::openConnections() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_open;
+}
+
 void FakeStream::connected()
 {
     std::lock_guard lock(m_mutex);
     ++m_connections;
+    ++m_open;
+}
+
+void FakeStream::released()
+{
+    std::lock_guard lock(m_mutex);
+    --m_open;
 }
 
 void FakeStream::sent()
@@ -77,6 +90,15 @@ std::optional<FakeStream::Item> FakeStream::next(std::chrono::milliseconds wait)
     Item item = std::move(m_items.front());
     m_items.pop_front();
     return item;
+}
+
+void FakeStream::putBack(Item item)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_items.push_front(std::move(item));
+    }
+    m_cv.notify_all();
 }
 
 // ----- FakeAnswer ----------------------------------------------------------------------------------------
@@ -230,6 +252,41 @@ void FakeService::waitFor(std::chrono::milliseconds delay, bool untilStopped)
         m_stopCv.wait_for(lock, delay, [this] { return m_stopping; });
 }
 
+bool FakeService::sendNext(FakeStream& stream, httplib::DataSink& sink)
+{
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping)
+                return false;
+        }
+        // A client that left must end the provider, or stopping the server waits for it for ever, and it must not
+        // take the items a later connection is meant to get: writing to a connection whose client left succeeds at
+        // first, so the item would be lost.
+        if (!sink.is_writable())
+            return false;
+        auto item = stream.next(kStreamPoll);
+        if (!item)
+            continue;
+        if (!sink.is_writable()) {
+            stream.putBack(std::move(*item));
+            return false;
+        }
+        switch (item->kind) {
+        case FakeStream::Kind::Chunk:
+            if (!sink.write(item->data.data(), item->data.size()))
+                return false;
+            stream.sent();
+            return true;
+        case FakeStream::Kind::End:
+            sink.done();
+            return true;
+        case FakeStream::Kind::Cut:
+            return false;
+        }
+    }
+}
+
 void FakeService::handle(const httplib::Request& req, httplib::Response& res)
 {
     FakeRequest rec;
@@ -274,33 +331,11 @@ void FakeService::handle(const httplib::Request& req, httplib::Response& res)
     if (answer.stream) {
         auto stream = answer.stream;
         stream->connected();
-        res.set_chunked_content_provider(answer.contentType, [this, stream](std::size_t, httplib::DataSink& sink) {
-            for (;;) {
-                {
-                    std::lock_guard lock(m_mutex);
-                    if (m_stopping)
-                        return false;
-                }
-                // A client that left must end the provider, or stopping the server waits for it for ever.
-                if (!sink.is_writable())
-                    return false;
-                auto item = stream->next(kStreamPoll);
-                if (!item)
-                    continue;
-                switch (item->kind) {
-                case FakeStream::Kind::Chunk:
-                    if (!sink.write(item->data.data(), item->data.size()))
-                        return false;
-                    stream->sent();
-                    return true;
-                case FakeStream::Kind::End:
-                    sink.done();
-                    return true;
-                case FakeStream::Kind::Cut:
-                    return false;
-                }
-            }
-        });
+        // Counts the connection as open for as long as the library keeps its provider.
+        auto held = std::shared_ptr<FakeStream>(stream.get(), [stream](FakeStream*) { stream->released(); });
+        res.set_chunked_content_provider(
+            answer.contentType,
+            [this, stream = std::move(held)](std::size_t, httplib::DataSink& sink) { return sendNext(*stream, sink); });
         return;
     }
 

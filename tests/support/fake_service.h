@@ -42,19 +42,27 @@ struct FakeRequest
     std::string header(const std::string& name) const;
 };
 
-// A text/event-stream body fed by the test. Items are taken by whichever connection of the route is open; a
-// client that connects again continues with the items that have not been sent yet. Thread-safe.
+// A text/event-stream body fed by the test. Items are taken by whichever connection of the stream is open; a
+// client that connects again continues with the items that have not been sent yet. A connection whose client
+// has left ends promptly and takes nothing. A test block that wants connections of its own asks for a stream of
+// its own (FakeService::streamOn again, best on a path of its own): a request still on its way from an earlier
+// block then cannot take the block's items. Thread-safe.
 class FakeStream
 {
 public:
     void push(std::string chunk);
     // Finishes the current connection's body properly.
     void end();
-    // Drops the current connection without finishing the body.
+    // Drops the current connection without finishing the body. Cut only once the client has read what it is
+    // meant to read (at least the answer's head): Qt silently sends a GET again when its connection closed before
+    // it read the status line, and at times even after a cut mid-body, so the stream may see one more
+    // connection, which takes whatever is pushed next.
     void cut();
 
     // How many connections have opened this stream so far.
     int connections() const;
+    // How many of them the server still holds; one whose client left is let go of promptly.
+    int openConnections() const;
     // How many pushed chunks have been written to a connection.
     int chunksSent() const;
 
@@ -74,13 +82,17 @@ private:
     void add(Item item);
     // Waits a little for the next item; none when nothing arrived meanwhile.
     std::optional<Item> next(std::chrono::milliseconds wait);
+    // Puts back an item a connection took but could not send, for the next connection.
+    void putBack(Item item);
     void connected();
+    void released();
     void sent();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;
     std::deque<Item> m_items;
     int m_connections = 0;
+    int m_open = 0;
     int m_sent = 0;
 };
 
@@ -127,7 +139,8 @@ public:
     void on(const std::string& method, const std::string& path, Handler handler);
     // Answers requests that no route matches (instead of 404).
     void setFallback(Handler handler);
-    // An event stream on GET `path`; returns the stream the test feeds.
+    // An event stream on GET `path`; returns the stream the test feeds. Calling it again gives the route a
+    // fresh stream; connections still open on the earlier one keep it and never see the new one's items.
     std::shared_ptr<FakeStream> streamOn(const std::string& path);
 
     std::vector<FakeRequest> requests() const;
@@ -140,6 +153,8 @@ public:
 
 private:
     void handle(const httplib::Request& req, httplib::Response& res);
+    // Writes the stream's next chunk to one connection; false ends the connection without finishing the body.
+    bool sendNext(FakeStream& stream, httplib::DataSink& sink);
     void waitFor(std::chrono::milliseconds delay, bool untilStopped);
 
     httplib::Server m_server;

@@ -38,7 +38,8 @@ private:
 
 // Runs the event loop briefly so queued results (database, network) are delivered.
 void spin(int ms = 5);
-// Runs the event loop until cond() holds or timeoutMs (real time) passes; returns cond().
-bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 5000);
+// Runs the event loop until cond() holds or timeoutMs (real time) passes; returns cond(). The bound is generous
+// because it costs nothing while things work, and a loaded machine can be slow.
+bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 30000);
 
 } // namespace wb::test

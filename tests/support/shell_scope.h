@@ -36,7 +36,7 @@ struct ShellScope
     {
         // The key store read of the start-up restore must not outlive the store.
         if (scope)
-            waitUntil([this] { return scope->auth().value().ready; }, 3000);
+            waitUntil([this] { return scope->auth().value().ready; });
         scope.reset();
         service.stop();
     }
