@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -156,6 +157,14 @@ App::App(AppScope& scope, AppOptions options, QWidget* parent)
 
     m_tasks = m_scope.tasks();
     connect(m_tasks, &LiveQueryBase::updated, this, [this] { onTasksUpdated(); });
+
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key_Left))}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] { goBack(); });
+        m_backKeys.append(shortcut);
+    }
 
     for (QWidget* page : onGenerateInitialRoutes(m_scope, m_options.initialRoute))
         pushPage(page);
@@ -310,6 +319,7 @@ void App::pushPage(QWidget* page)
     m_pages.append(page);
     m_routes->addWidget(page);
     m_routes->setCurrentWidget(page);
+    updateBackKeys();
 }
 
 void App::pushNamed(const QString& route)
@@ -327,6 +337,34 @@ void App::pop()
     page->hide();
     // The page may be the one whose button asked to leave.
     page->deleteLater();
+    updateBackKeys();
+}
+
+QWidget* App::pageBelow(const QWidget* page) const
+{
+    for (int i = 1; i < m_pages.size(); ++i) {
+        if (m_pages.at(i) == page)
+            return m_pages.at(i - 1);
+    }
+    return nullptr;
+}
+
+void App::updateBackKeys()
+{
+    // Off while a dialog is open: its scrim answers Escape, and nothing beneath a dialog may change.
+    const bool enabled = m_pages.size() > 1 && m_dialogs.empty();
+    for (QShortcut* shortcut : m_backKeys)
+        shortcut->setEnabled(enabled);
+}
+
+void App::goBack()
+{
+    // The idle warning lies over everything; the keys of somebody coming back are no order to leave.
+    if (m_idleHost && m_idleHost->overlay())
+        return;
+    if (!m_dialogs.empty() || m_pages.size() <= 1)
+        return;
+    pop();
 }
 
 QWidget* App::topPage() const
@@ -364,6 +402,7 @@ QCoro::Task<QVariant> App::showDialog(QWidget* card)
             closeDialog(cardRef, QVariant());
     };
     m_dialogs.push_back(dialog);
+    updateBackKeys();
     layer->setGeometry(m_layers->rect());
     layer->show();
     layer->raise();
@@ -391,6 +430,7 @@ void App::closeDialog(QWidget* card, const QVariant& answer)
         return;
     std::shared_ptr<OpenDialog> dialog = *it;
     m_dialogs.erase(it);
+    updateBackKeys();
     if (dialog->layer) {
         dialog->layer->hide();
         // The card's own button may be what closes it.
@@ -457,7 +497,8 @@ void App::layoutLayers()
         const int maxWidth = std::max(120, std::min(560, area.width() - 32));
         m_snack->setMaximumWidth(maxWidth);
         const QSize hint = m_snack->sizeHint().boundedTo(QSize(maxWidth, area.height()));
-        const int height = m_snack->heightForWidth(hint.width()) > 0 ? m_snack->heightForWidth(hint.width()) : hint.height();
+        const int height =
+            m_snack->heightForWidth(hint.width()) > 0 ? m_snack->heightForWidth(hint.width()) : hint.height();
         m_snack->setGeometry((area.width() - hint.width()) / 2, area.height() - 24 - height, hint.width(), height);
     }
 }

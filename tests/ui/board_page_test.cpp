@@ -370,6 +370,45 @@ TEST_F(BoardPageTest, NavigationOpensRoutes)
     EXPECT_EQ(m_shell.pushed, (QStringList{QStringLiteral("/reports")}));
 }
 
+TEST_F(BoardPageTest, HeaderKeepsItsLinksWholeAndTheTimerGivesWayFromTheWindowsMinimumUp)
+{
+    const Task long_ = task(QStringLiteral("Redesign of the onboarding flow for the mobile and the desktop apps"));
+    Task running = current(long_.uuid);
+    running.status = TaskStatus::inProgress;
+    running.activeSince = Instant::parse(QStringLiteral("2026-03-02T08:00:00Z"));
+    await(scope().db().upsertTask(running));
+    BoardPage& page = open();
+    // With the admin link too: four links to keep whole.
+    scope().account().set(Json{{"is_admin", true}, {"username", "ann"}});
+    spin(10);
+    for (const char* language : {"ru", "en", "ja"}) {
+        setLanguage(language);
+        for (int width : {900, 1000, 1280}) {
+            SCOPED_TRACE(std::string(language) + " at " + std::to_string(width));
+            page.resize(width, 800);
+            settle();
+            BoardHeader* header = page.header();
+            ASSERT_FALSE(header->isNarrow());
+            HeaderTimer* timer = header->timer();
+            ASSERT_NE(timer, nullptr);
+            int linksEnd = 0;
+            for (const char* route : {"/", "/reports", "/archive", "/admin"}) {
+                QWidget* link = header->navLink(QString::fromLatin1(route));
+                ASSERT_NE(link, nullptr) << route;
+                EXPECT_GE(link->width(), link->sizeHint().width()) << route << " is cut";
+                EXPECT_GE(link->x(), linksEnd) << route;
+                linksEnd = link->geometry().right();
+            }
+            EXPECT_GT(timer->x(), linksEnd) << "the timer lies after the links";
+            EXPECT_GT(timer->width(), 0);
+            EXPECT_LE(timer->width(), HeaderTimer::kMaxWidth);
+            auto* signOut = header->findChild<QWidget*>(QStringLiteral("signOutButton"));
+            ASSERT_NE(signOut, nullptr);
+            EXPECT_LE(signOut->geometry().right(), header->width()) << "the last control stays in the window";
+        }
+    }
+}
+
 TEST_F(BoardPageTest, HotkeyRules)
 {
     BoardPage& page = open();
