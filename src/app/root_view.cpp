@@ -34,6 +34,8 @@ struct App::OpenDialog
 {
     QPointer<QWidget> layer;
     QPointer<QWidget> card;
+    // Who had the keyboard focus when the dialog opened; it gets it back when the dialog closes.
+    QPointer<QWidget> focusBefore;
     std::optional<QVariant> answer;
     std::coroutine_handle<> waiter;
 };
@@ -319,6 +321,10 @@ void App::pushPage(QWidget* page)
     m_pages.append(page);
     m_routes->addWidget(page);
     m_routes->setCurrentWidget(page);
+    // The keyboard starts on the new screen itself, not on whatever control of it the focus chain reaches
+    // first when the screen below hides.
+    if (isVisible() && !page->isAncestorOf(window()->focusWidget()))
+        page->setFocus(Qt::OtherFocusReason);
     updateBackKeys();
 }
 
@@ -337,6 +343,8 @@ void App::pop()
     page->hide();
     // The page may be the one whose button asked to leave.
     page->deleteLater();
+    if (isVisible() && !m_pages.last()->isAncestorOf(window()->focusWidget()))
+        m_pages.last()->setFocus(Qt::OtherFocusReason);
     updateBackKeys();
 }
 
@@ -396,6 +404,7 @@ QCoro::Task<QVariant> App::showDialog(QWidget* card)
     layer->card = card;
     dialog->layer = layer;
     dialog->card = card;
+    dialog->focusBefore = window()->focusWidget();
     QPointer<QWidget> cardRef(card);
     layer->onDismiss = [this, cardRef] {
         if (cardRef)
@@ -438,6 +447,11 @@ void App::closeDialog(QWidget* card, const QVariant& answer)
     }
     if (!m_dialogs.empty() && m_dialogs.back()->layer)
         m_dialogs.back()->layer->setFocus(Qt::OtherFocusReason);
+    else if (dialog->focusBefore && dialog->focusBefore->isVisible() && dialog->focusBefore->isEnabled())
+        dialog->focusBefore->setFocus(Qt::OtherFocusReason);
+    else if (QWidget* page = topPage(); page && page->isVisible())
+        // Not wherever the focus chain happens to go next (a card's copy button, under a Space press).
+        page->setFocus(Qt::OtherFocusReason);
     dialog->answer = answer;
     if (auto waiter = std::exchange(dialog->waiter, {}))
         waiter.resume();

@@ -448,4 +448,20 @@ TEST_F(RootViewTest, AScreenStartedDirectlyShowsNoBackControl)
     EXPECT_FALSE(archive->backButton()->isVisible());
 }
 
+TEST_F(RootViewTest, ClosingADialogGivesTheFocusBackToTheFieldThatHadIt)
+{
+    App& view = start();
+    auto* gate = qobject_cast<AuthGate*>(view.topPage());
+    ASSERT_NE(gate, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return gate->showing() == AuthGate::Showing::login; }));
+    QLineEdit* password = qobject_cast<LoginPage*>(gate->current())->passwordField();
+    password->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(view.focusWidget(), password);
+    QPushButton* ok = nullptr;
+    DialogRun open(view, dialogCard(view, &ok));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_TRUE(open.answer.has_value());
+    EXPECT_EQ(view.focusWidget(), password);
+}
+
 } // namespace
