@@ -327,8 +327,6 @@ void BoardHeader::rebuild()
         m_row->addSpacing(4);
         m_row->addWidget(new NavLink(QStringLiteral("nav.admin"), QStringLiteral("/admin"), false, this));
     }
-    // However short of room, the links and the timer keep a gap between them.
-    m_row->addSpacing(16);
     m_row->addStretch(1);
     if (m_running) {
         m_row->addWidget(makeTimer());
