@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -33,6 +34,8 @@ struct App::OpenDialog
 {
     QPointer<QWidget> layer;
     QPointer<QWidget> card;
+    // Who had the keyboard focus when the dialog opened; it gets it back when the dialog closes.
+    QPointer<QWidget> focusBefore;
     std::optional<QVariant> answer;
     std::coroutine_handle<> waiter;
 };
@@ -156,6 +159,14 @@ App::App(AppScope& scope, AppOptions options, QWidget* parent)
 
     m_tasks = m_scope.tasks();
     connect(m_tasks, &LiveQueryBase::updated, this, [this] { onTasksUpdated(); });
+
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key_Left))}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] { goBack(); });
+        m_backKeys.append(shortcut);
+    }
 
     for (QWidget* page : onGenerateInitialRoutes(m_scope, m_options.initialRoute))
         pushPage(page);
@@ -310,6 +321,11 @@ void App::pushPage(QWidget* page)
     m_pages.append(page);
     m_routes->addWidget(page);
     m_routes->setCurrentWidget(page);
+    // The keyboard starts on the new screen itself, not on whatever control of it the focus chain reaches
+    // first when the screen below hides.
+    if (isVisible() && !page->isAncestorOf(window()->focusWidget()))
+        page->setFocus(Qt::OtherFocusReason);
+    updateBackKeys();
 }
 
 void App::pushNamed(const QString& route)
@@ -327,6 +343,36 @@ void App::pop()
     page->hide();
     // The page may be the one whose button asked to leave.
     page->deleteLater();
+    if (isVisible() && !m_pages.last()->isAncestorOf(window()->focusWidget()))
+        m_pages.last()->setFocus(Qt::OtherFocusReason);
+    updateBackKeys();
+}
+
+QWidget* App::pageBelow(const QWidget* page) const
+{
+    for (int i = 1; i < m_pages.size(); ++i) {
+        if (m_pages.at(i) == page)
+            return m_pages.at(i - 1);
+    }
+    return nullptr;
+}
+
+void App::updateBackKeys()
+{
+    // Off while a dialog is open: its scrim answers Escape, and nothing beneath a dialog may change.
+    const bool enabled = m_pages.size() > 1 && m_dialogs.empty();
+    for (QShortcut* shortcut : m_backKeys)
+        shortcut->setEnabled(enabled);
+}
+
+void App::goBack()
+{
+    // The idle warning lies over everything; the keys of somebody coming back are no order to leave.
+    if (m_idleHost && m_idleHost->overlay())
+        return;
+    if (!m_dialogs.empty() || m_pages.size() <= 1)
+        return;
+    pop();
 }
 
 QWidget* App::topPage() const
@@ -358,12 +404,14 @@ QCoro::Task<QVariant> App::showDialog(QWidget* card)
     layer->card = card;
     dialog->layer = layer;
     dialog->card = card;
+    dialog->focusBefore = window()->focusWidget();
     QPointer<QWidget> cardRef(card);
     layer->onDismiss = [this, cardRef] {
         if (cardRef)
             closeDialog(cardRef, QVariant());
     };
     m_dialogs.push_back(dialog);
+    updateBackKeys();
     layer->setGeometry(m_layers->rect());
     layer->show();
     layer->raise();
@@ -391,6 +439,7 @@ void App::closeDialog(QWidget* card, const QVariant& answer)
         return;
     std::shared_ptr<OpenDialog> dialog = *it;
     m_dialogs.erase(it);
+    updateBackKeys();
     if (dialog->layer) {
         dialog->layer->hide();
         // The card's own button may be what closes it.
@@ -398,6 +447,11 @@ void App::closeDialog(QWidget* card, const QVariant& answer)
     }
     if (!m_dialogs.empty() && m_dialogs.back()->layer)
         m_dialogs.back()->layer->setFocus(Qt::OtherFocusReason);
+    else if (dialog->focusBefore && dialog->focusBefore->isVisible() && dialog->focusBefore->isEnabled())
+        dialog->focusBefore->setFocus(Qt::OtherFocusReason);
+    else if (QWidget* page = topPage(); page && page->isVisible())
+        // Not wherever the focus chain happens to go next (a card's copy button, under a Space press).
+        page->setFocus(Qt::OtherFocusReason);
     dialog->answer = answer;
     if (auto waiter = std::exchange(dialog->waiter, {}))
         waiter.resume();
@@ -457,7 +511,8 @@ void App::layoutLayers()
         const int maxWidth = std::max(120, std::min(560, area.width() - 32));
         m_snack->setMaximumWidth(maxWidth);
         const QSize hint = m_snack->sizeHint().boundedTo(QSize(maxWidth, area.height()));
-        const int height = m_snack->heightForWidth(hint.width()) > 0 ? m_snack->heightForWidth(hint.width()) : hint.height();
+        const int height =
+            m_snack->heightForWidth(hint.width()) > 0 ? m_snack->heightForWidth(hint.width()) : hint.height();
         m_snack->setGeometry((area.width() - hint.width()) / 2, area.height() - 24 - height, hint.width(), height);
     }
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QLabel;
+class QShortcut;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -60,6 +61,7 @@ public:
     void pushNamed(const QString& route) override;
     void pop() override;
     QWidget* topPage() const override;
+    QWidget* pageBelow(const QWidget* page) const override;
     QCoro::Task<QVariant> showDialog(QWidget* card) override;
     void closeDialog(QWidget* card, const QVariant& answer = {}) override;
     void showSnack(const QString& text) override;
@@ -80,7 +82,6 @@ public:
     struct OpenDialog;
 
 private:
-
     void onAuthChanged(const AuthState& old, const AuthState& now);
     void onPrefsChanged(const Prefs& prefs);
     void onTasksUpdated();
@@ -92,6 +93,9 @@ private:
     void nextSnack();
     void restyleSnack();
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Escape and Alt+Left leave a screen opened over another one, while nothing lies over it.
+    void goBack();
+    void updateBackKeys();
 
     AppScope& m_scope;
     Options m_options;
@@ -106,6 +110,7 @@ private:
     IdleDetector* m_detector = nullptr;
     IdleWarningHost* m_idleHost = nullptr;
     LiveQuery<Task>* m_tasks = nullptr;
+    QList<QShortcut*> m_backKeys;
     bool m_localeCheckQueued = false;
     bool m_themeApplied = false;
     bool m_localeUploading = false;

@@ -8,7 +8,9 @@
 #include "ui/board_page.h"
 #include "ui/login_page.h"
 #include "ui/task_editor.h"
+#include "ui/widgets/back_button.h"
 
+#include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -31,8 +33,13 @@ QWidget* placeholderPage(const QString& name)
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("placeholderPage"));
     auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(32, 32, 32, 32);
+    column->setContentsMargins(20, 14, 32, 32);
     column->setSpacing(16);
+    // The way back to the screen it was opened from, as on every screen opened over another.
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(new BackButton(page));
+    bar->addStretch(1);
+    column->addLayout(bar);
     column->addStretch(1);
     column->addWidget(new BrandLogo(32, 24), 0, Qt::AlignHCenter);
     auto* label = new QLabel(name);
@@ -64,7 +71,8 @@ void registerPage(RouteScreen screen, SimplePageFactory factory)
         unregisterPage(screen);
         return;
     }
-    registerPage(screen, PageFactory([f = std::move(factory)](AppScope& scope, const RouteMatch&) { return f(scope); }));
+    registerPage(screen,
+                 PageFactory([f = std::move(factory)](AppScope& scope, const RouteMatch&) { return f(scope); }));
 }
 
 void unregisterPage(RouteScreen screen)

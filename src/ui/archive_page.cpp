@@ -9,6 +9,7 @@
 #include "ui/confirm_dialog.h"
 #include "ui/format.h"
 #include "ui/task_editor.h"
+#include "ui/widgets/back_button.h"
 #include "ui/widgets/task_state_badges.h"
 #include "ui/widgets/wb_paint.h"
 
@@ -204,6 +205,10 @@ ArchivePage::ArchivePage(AppScope& scope, QWidget* parent) : QWidget(parent), m_
     bar->setAttribute(Qt::WA_StyledBackground, true);
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(20, 14, 20, 14);
+    barRow->setSpacing(12);
+    // Leaving the archive returns to the board beneath it.
+    m_back = new BackButton(bar);
+    barRow->addWidget(m_back);
     m_heading = new QLabel(bar);
     m_heading->setObjectName(QStringLiteral("archiveHeading"));
     m_heading->setFont(wbFont(18, QFont::ExtraBold));

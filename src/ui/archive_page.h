@@ -17,6 +17,7 @@ class QVBoxLayout;
 namespace wb {
 
 class AppScope;
+class BackButton;
 
 // The title a list shows for a task: "WEB-12: Fix the form", "#12: Fix the form", or the bare title while the
 // task has no number.
@@ -64,12 +65,14 @@ public:
     explicit ArchivePage(AppScope& scope, QWidget* parent = nullptr);
 
     QList<ArchiveRow*> rows() const;
+    BackButton* backButton() const { return m_back; }
 
 private:
     void rebuild();
     void retranslate();
 
     AppScope& m_scope;
+    BackButton* m_back;
     QLabel* m_heading;
     QStackedLayout* m_stack;
     QProgressBar* m_progress;

@@ -22,6 +22,13 @@ public:
     virtual void pop() = 0;
     // The page widget on top of the route stack, or null.
     virtual QWidget* topPage() const = 0;
+    // The page right beneath `page` in the route stack; null for the bottom page and for a widget that is no
+    // page of the stack.
+    virtual QWidget* pageBelow(const QWidget* page) const
+    {
+        (void)page;
+        return nullptr;
+    }
 
     // Shows `card` as a modal dialog over the window (a scrim plus the centred card) and completes with what
     // the dialog answered through Shell::closeDialog; a press on the scrim or Escape answers an empty QVariant.

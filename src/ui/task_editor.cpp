@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -295,6 +296,14 @@ TaskEditor::TaskEditor(AppScope& scope, std::optional<Task> task, std::optional<
             shell->closeDialog(this);
     });
     connect(m_save, &QPushButton::clicked, this, [this] { detach(_save()); });
+    // As the default button of a desktop dialog: Enter in the title, Ctrl+Enter anywhere in the dialog.
+    connect(m_title, &QLineEdit::returnPressed, this, [this] { detach(_save()); });
+    for (const QKeyCombination keys : {QKeyCombination(Qt::ControlModifier, Qt::Key_Return),
+                                       QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(QKeySequence(keys), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] { detach(_save()); });
+    }
 
     connect(m_employer, &QComboBox::activated, this,
             [this](int index) { chooseEmployer(uuidOf(m_employer->itemData(index))); });

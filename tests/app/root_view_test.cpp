@@ -22,7 +22,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "ui/archive_page.h"
 #include "ui/task_editor.h"
+#include "ui/widgets/back_button.h"
 
 #include <gtest/gtest.h>
 
@@ -329,6 +331,136 @@ TEST_F(RootViewTest, LoginOverTheBoardGivesWayToTheBoardAfterSignIn)
     EXPECT_EQ(gate->child()->objectName(), QStringLiteral("boardMarker"));
     ASSERT_TRUE(waitUntil([&] { return signedInAndRunning(); }));
     unregisterPage(RouteScreen::board);
+}
+
+// The key or control that leaves a screen, sent where the window's keys go now.
+void leaveBy(App& view, const char* how, QWidget* screen)
+{
+    QWidget* keys = view.focusWidget() ? view.focusWidget() : &view;
+    if (std::string(how) == "Escape")
+        QTest::keyClick(keys, Qt::Key_Escape);
+    else if (std::string(how) == "Alt+Left")
+        QTest::keyClick(keys, Qt::Key_Left, Qt::AltModifier);
+    else
+        QTest::mouseClick(screen->findChild<BackButton*>(), Qt::LeftButton);
+}
+
+TEST_F(RootViewTest, TheArchiveAndEveryPlaceholderLeadBackToTheBoard)
+{
+    App& view = start(env.auth.issueToken("alice"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(waitUntil([&] { return signedInAndRunning(); }));
+    QWidget* board = view.topPage();
+    unregisterPage(RouteScreen::settings);
+    for (const char* route : {"/archive", "/settings", "/survey"}) {
+        for (const char* how : {"back control", "Escape", "Alt+Left"}) {
+            SCOPED_TRACE(std::string(route) + " by " + how);
+            view.pushNamed(QString::fromLatin1(route));
+            ASSERT_EQ(view.routeDepth(), 2);
+            QWidget* page = view.topPage();
+            QWidget* screen = page;
+            if (auto* gate = qobject_cast<AuthGate*>(page)) {
+                ASSERT_TRUE(waitUntil([&] { return gate->showing() == AuthGate::Showing::child; }));
+                screen = gate->child();
+            }
+            if (std::string(route) == "/archive")
+                ASSERT_NE(qobject_cast<ArchivePage*>(screen), nullptr);
+            auto* back = screen->findChild<BackButton*>();
+            ASSERT_NE(back, nullptr);
+            EXPECT_TRUE(back->isVisible());
+            EXPECT_EQ(back->text(), L10nContext::instance().t(QStringLiteral("nav.board")));
+            leaveBy(view, how, screen);
+            EXPECT_EQ(view.routeDepth(), 1);
+            EXPECT_EQ(view.topPage(), board);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    // Nothing beneath the board: the keys leave nothing.
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_EQ(view.routeDepth(), 1);
+}
+
+TEST_F(RootViewTest, EscapeOverAnOpenDialogClosesOnlyTheDialog)
+{
+    App& view = start(env.auth.issueToken("alice"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(waitUntil([&] { return signedInAndRunning(); }));
+    view.pushNamed(QStringLiteral("/archive"));
+    ASSERT_EQ(view.routeDepth(), 2);
+    QLineEdit* field = nullptr;
+    DialogRun open(view, dialogCard(view, nullptr, &field));
+    field->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(field, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(view.routeDepth(), 2) << "nothing beneath a dialog changes";
+    QTest::keyClick(view.focusWidget() ? view.focusWidget() : &view, Qt::Key_Escape);
+    ASSERT_TRUE(open.answer.has_value());
+    EXPECT_EQ(view.routeDepth(), 2);
+    QTest::keyClick(view.focusWidget() ? view.focusWidget() : &view, Qt::Key_Escape);
+    EXPECT_EQ(view.routeDepth(), 1);
+}
+
+TEST_F(RootViewTest, TheLoginTargetsLeadBackToTheLogin)
+{
+    unregisterPage(RouteScreen::forgotPassword);
+    unregisterPage(RouteScreen::registration);
+    App& view = start();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    auto* gate = qobject_cast<AuthGate*>(view.topPage());
+    ASSERT_NE(gate, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return gate->showing() == AuthGate::Showing::login; }));
+    struct Target
+    {
+        const char* button;
+        const char* route;
+        const char* how;
+    };
+    for (const Target& t :
+         {Target{"forgot", "/forgot-password", "back control"}, Target{"createAccount", "/register", "Escape"},
+          Target{"forgot", "/forgot-password", "Alt+Left"}}) {
+        SCOPED_TRACE(std::string(t.route) + " by " + t.how);
+        auto* link = gate->current()->findChild<QPushButton*>(QString::fromLatin1(t.button));
+        ASSERT_NE(link, nullptr);
+        QTest::mouseClick(link, Qt::LeftButton);
+        ASSERT_EQ(view.routeDepth(), 2);
+        EXPECT_EQ(routeNameOf(view.topPage()), QString::fromLatin1(t.route));
+        auto* back = view.topPage()->findChild<BackButton*>();
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(back->isVisible());
+        EXPECT_EQ(back->text(), L10nContext::instance().t(QStringLiteral("auth.backToLogin")));
+        leaveBy(view, t.how, view.topPage());
+        EXPECT_EQ(view.routeDepth(), 1);
+        EXPECT_EQ(view.topPage(), gate);
+        EXPECT_EQ(gate->showing(), AuthGate::Showing::login);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(RootViewTest, AScreenStartedDirectlyShowsNoBackControl)
+{
+    App& view = start(env.auth.issueToken("alice"), QStringLiteral("/archive"));
+    auto* gate = qobject_cast<AuthGate*>(view.topPage());
+    ASSERT_NE(gate, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return gate->showing() == AuthGate::Showing::child; }));
+    auto* archive = qobject_cast<ArchivePage*>(gate->child());
+    ASSERT_NE(archive, nullptr);
+    spin(10);
+    EXPECT_FALSE(archive->backButton()->isVisible());
+}
+
+TEST_F(RootViewTest, ClosingADialogGivesTheFocusBackToTheFieldThatHadIt)
+{
+    App& view = start();
+    auto* gate = qobject_cast<AuthGate*>(view.topPage());
+    ASSERT_NE(gate, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return gate->showing() == AuthGate::Showing::login; }));
+    QLineEdit* password = qobject_cast<LoginPage*>(gate->current())->passwordField();
+    password->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(view.focusWidget(), password);
+    QPushButton* ok = nullptr;
+    DialogRun open(view, dialogCard(view, &ok));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_TRUE(open.answer.has_value());
+    EXPECT_EQ(view.focusWidget(), password);
 }
 
 } // namespace

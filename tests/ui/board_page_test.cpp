@@ -22,6 +22,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTabBar>
+#include <QVBoxLayout>
+#include "app/brand.h"
 
 using namespace wb;
 using namespace wb::test;
@@ -368,6 +370,63 @@ TEST_F(BoardPageTest, NavigationOpensRoutes)
     QTest::mouseClick(reports, Qt::LeftButton);
     QTest::mouseClick(page.header()->navLink(QStringLiteral("/")), Qt::LeftButton);
     EXPECT_EQ(m_shell.pushed, (QStringList{QStringLiteral("/reports")}));
+}
+
+TEST_F(BoardPageTest, HeaderKeepsItsLinksWholeAndTheTimerGivesWayFromTheWindowsMinimumUp)
+{
+    const Task long_ = task(QStringLiteral("Redesign of the onboarding flow for the mobile and the desktop apps"));
+    Task running = current(long_.uuid);
+    running.status = TaskStatus::inProgress;
+    running.activeSince = Instant::parse(QStringLiteral("2026-03-02T08:00:00Z"));
+    await(scope().db().upsertTask(running));
+    BoardPage& page = open();
+    // In a window that may be narrower than what the page would ask for, as the real window at its minimum.
+    QWidget window;
+    page.setParent(&window);
+    page.setGeometry(0, 0, 900, 800);
+    window.setMinimumSize(1, 1);
+    auto* fill = new QVBoxLayout(&window);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->setSizeConstraint(QLayout::SetNoConstraint);
+    fill->addWidget(&page);
+    struct GiveBack
+    {
+        QWidget& page;
+        ~GiveBack() { page.setParent(nullptr); }
+    } giveBack{page};
+    window.show();
+    for (const char* language : {"ru", "en", "ja"}) {
+        setLanguage(language);
+        for (int width : {900, 1000, 1280}) {
+            SCOPED_TRACE(std::string(language) + " at " + std::to_string(width));
+            window.resize(width, 800);
+            settle();
+            ASSERT_EQ(page.width(), width) << "the header is measured at the width asked for";
+            BoardHeader* header = page.header();
+            ASSERT_FALSE(header->isNarrow());
+            HeaderTimer* timer = header->timer();
+            ASSERT_NE(timer, nullptr);
+            int linksEnd = 0;
+            for (const char* route : {"/", "/reports", "/archive"}) {
+                QWidget* link = header->navLink(QString::fromLatin1(route));
+                ASSERT_NE(link, nullptr) << route;
+                EXPECT_GE(link->width(), link->sizeHint().width()) << route << " is cut";
+                EXPECT_GE(link->x(), linksEnd) << route;
+                linksEnd = link->geometry().right();
+            }
+            EXPECT_GT(timer->x(), linksEnd) << "the timer lies after the links";
+            EXPECT_GE(timer->width(), timer->minimumSizeHint().width()) << "the time and the pause button are whole";
+            EXPECT_LE(timer->width(), HeaderTimer::kMaxWidth);
+            if (width == 1280)
+                EXPECT_TRUE(timer->showsTitle()) << "with room to spare the title shows";
+            auto* signOut = header->findChild<QWidget*>(QStringLiteral("signOutButton"));
+            ASSERT_NE(signOut, nullptr);
+            EXPECT_LE(signOut->geometry().right(), header->width()) << "the last control stays in the window";
+            auto* brand = header->findChild<BrandLogo*>();
+            ASSERT_NE(brand, nullptr);
+            EXPECT_GE(brand->width(), brand->sizeHint().width()) << "the brand is whole";
+        }
+    }
 }
 
 TEST_F(BoardPageTest, HotkeyRules)

@@ -506,3 +506,52 @@ TEST_F(TaskEditorTest, ASecondPressWhileSavingCreatesNothingMore)
     spin();
     EXPECT_EQ(opsOfType("task.create").size(), 1u);
 }
+
+TEST_F(TaskEditorTest, EnterInTheTitleAndCtrlEnterAnywhereSave)
+{
+    seedClients();
+    shell.host()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell.host()));
+    struct Case
+    {
+        const char* name;
+        const char* focus;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {"Enter in the title", "taskEditorTitle", Qt::Key_Return, Qt::NoModifier},
+        {"keypad Enter in the title", "taskEditorTitle", Qt::Key_Enter, Qt::KeypadModifier},
+        {"Ctrl+Enter in the description", "taskEditorDescription", Qt::Key_Return, Qt::ControlModifier},
+        {"Ctrl+Enter on the urgency", "taskEditorUrgency", Qt::Key_Return, Qt::ControlModifier},
+        {"Ctrl+keypad Enter in the title", "taskEditorTitle", Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = opsOfType("task.create").size();
+        TaskEditor* e = openEditor({}, {});
+        ASSERT_TRUE(e);
+        title(e)->setText(QString::fromLatin1(c.name));
+        description(e)->setPlainText(u"notes"_qs);
+        QWidget* target = field<QWidget>(e, c.focus);
+        ASSERT_NE(target, nullptr);
+        target->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(target, c.key, c.modifiers);
+        ASSERT_TRUE(waitUntil([&] { return shell.dialogs().empty(); }));
+        spin();
+        const auto creates = opsOfType("task.create");
+        ASSERT_EQ(creates.size(), before + 1) << "saved exactly once";
+        const auto stored = storedTask(QString::fromStdString(creates.back().payload["uuid"].get<std::string>()));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->title, QString::fromLatin1(c.name));
+        EXPECT_EQ(stored->description, u"notes"_qs) << "no line break was typed into the description";
+    }
+    // Enter alone in the description is a new line, not a save.
+    TaskEditor* e = openEditor({}, {});
+    title(e)->setText(u"Stays open"_qs);
+    description(e)->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(description(e), Qt::Key_Return);
+    spin(50);
+    EXPECT_EQ(shell.topDialog(), e);
+    EXPECT_EQ(description(e)->toPlainText(), u"\n"_qs);
+}

@@ -37,14 +37,6 @@ void pump(const std::function<bool()>& done)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-template <typename T> T wait(QCoro::Task<T> task)
-{
-    std::optional<T> out;
-    auto runner = [&]() -> QCoro::Task<> { out = co_await task; }();
-    pump([&] { return out.has_value(); });
-    return *out;
-}
-
 QCoro::Task<> seed(AppScope& scope)
 {
     Store& store = scope.store();
@@ -58,8 +50,9 @@ QCoro::Task<> seed(AppScope& scope)
     auto p2 = store.createProject(QStringLiteral("Mobile app"), QStringLiteral("#9B51E0"), north.uuid, QString());
     const Project app = co_await p2;
 
-    auto make = [&](QString title, QString description, const Employer* e, const Project* p,
-                    double urgency) -> QCoro::Task<Task> {
+    // Named, so the closure outlives every suspension of the coroutines it starts.
+    auto make = [&store](QString title, QString description, const Employer* e, const Project* p,
+                         double urgency) -> QCoro::Task<Task> {
         Store::NewTask n;
         n.title = std::move(title);
         n.description = std::move(description);
@@ -115,6 +108,15 @@ QCoro::Task<> seed(AppScope& scope)
     co_await w4;
 }
 
+// A coroutine of its own rather than a lambda started as a temporary: such a closure is gone at the first
+// suspension, and with it everything it captured.
+QCoro::Task<> seedThenFlag(AppScope& scope, bool* done)
+{
+    auto work = seed(scope);
+    co_await work;
+    *done = true;
+}
+
 AppScope& boardScope()
 {
     static QTemporaryDir* dir = new QTemporaryDir;
@@ -127,11 +129,7 @@ AppScope& boardScope()
         auto* s = new AppScope(std::move(o));
         Clock::setSource([] { return kNow; });
         bool done = false;
-        auto seeding = [&]() -> QCoro::Task<> {
-            auto work = seed(*s);
-            co_await work;
-            done = true;
-        }();
+        auto seeding = seedThenFlag(*s, &done);
         pump([&] { return done; });
         pump([s] { return s->tasks()->hasValue() && s->employers()->hasValue() && s->projects()->hasValue(); });
         Clock::setSource({});

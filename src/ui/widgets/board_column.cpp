@@ -66,9 +66,10 @@ constexpr int kFirstEstimate = 170;
 // What a card's height depends on: its texts, pills, badges and bands. The width is kept apart.
 size_t lookOf(const Task& t, const std::optional<Employer>& client, const std::optional<Project>& project)
 {
-    size_t seed = qHashMulti(0, t.title, t.description, static_cast<int>(t.status), t.activeSince.has_value(),
-                             t.paidAt.has_value(), t.rejectedAt.has_value(), t.pending, t.urgency, t.number.value_or(-1),
-                             t.projectCode.value_or(QString()), t.projectName.value_or(QString()));
+    size_t seed =
+        qHashMulti(0, t.title, t.description, static_cast<int>(t.status), t.activeSince.has_value(),
+                   t.paidAt.has_value(), t.rejectedAt.has_value(), t.pending, t.urgency, t.number.value_or(-1),
+                   t.projectCode.value_or(QString()), t.projectName.value_or(QString()));
     if (client)
         seed = qHashMulti(seed, client->name, client->hourlyRate > 0);
     if (project)
@@ -169,6 +170,8 @@ void BoardColumn::refreshTexts()
 void BoardColumn::setTasks(std::vector<Task> tasks, const QHash<QString, Employer>& clients,
                            const QHash<QString, Project>& projects)
 {
+    // The cards rebuilt below ask to be measured again; they are, once, by the placing at the end.
+    m_settingTasks = true;
     m_tasks = std::move(tasks);
     m_clients = clients;
     m_projects = projects;
@@ -194,10 +197,18 @@ void BoardColumn::setTasks(std::vector<Task> tasks, const QHash<QString, Employe
         else
             it = m_measured.erase(it);
     }
+    m_settingTasks = false;
     m_count->setText(QString::number(m_tasks.size()));
     m_empty->setVisible(m_tasks.empty());
     m_scroll->setVisible(!m_tasks.empty());
     placeCards();
+}
+
+void BoardColumn::remeasure(const QString& uuid)
+{
+    m_measured.remove(uuid);
+    if (!m_settingTasks)
+        placeCards();
 }
 
 std::optional<Employer> BoardColumn::clientOf(const Task& t) const
@@ -270,8 +281,8 @@ void BoardColumn::placeCards()
         for (int i = 0; i < n; ++i) {
             const Task& t = m_tasks[i];
             auto it = m_measured.constFind(t.uuid);
-            heights[i] = it != m_measured.constEnd() && it->width == width && it->look == m_looks[i] ? it->height
-                                                                                                    : estimate;
+            heights[i] =
+                it != m_measured.constEnd() && it->width == width && it->look == m_looks[i] ? it->height : estimate;
             m_tops[i] = y;
             y += heights[i] + kGap;
         }
@@ -300,6 +311,9 @@ void BoardColumn::placeCards()
             } else {
                 card = new TaskCard(t, clientOf(t), projectOf(t), m_timers, m_actions, m_strip);
                 connect(card, &TaskCard::dragEnded, this, &BoardColumn::placeCards, Qt::QueuedConnection);
+                // A card rebuilt in place (a new version of its task, a theme, a language) is measured again,
+                // whatever its remembered look says.
+                connect(card, &TaskCard::contentChanged, this, [this, uuid = t.uuid] { remeasure(uuid); });
                 m_cards[t.uuid] = card;
             }
             auto it = m_measured.constFind(t.uuid);

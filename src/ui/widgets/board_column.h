@@ -71,6 +71,8 @@ private:
     void refreshTexts();
     // Creates the cards that come into view, drops the ones that left it and places them all.
     void placeCards();
+    // Forgets the card's measured height and places the cards again.
+    void remeasure(const QString& uuid);
     // The height assumed for a card not measured at this width yet.
     int estimatedHeight(int width) const;
     std::optional<Employer> clientOf(const Task& task) const;
@@ -99,6 +101,7 @@ private:
     // The card widgets that exist, by task uuid.
     std::map<QString, TaskCard*> m_cards;
     bool m_placing = false;
+    bool m_settingTasks = false;
     bool m_placeAgain = false;
     bool m_hovered = false;
     ColorTransition* m_look;

@@ -50,6 +50,8 @@ public:
         setObjectName(QStringLiteral("nav:") + m_route);
         setCursor(active ? Qt::ArrowCursor : Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
+        // A link is never cut: when the header is short of room, the running timer gives way instead.
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         restyle(false);
     }
     QSize sizeHint() const override
@@ -57,6 +59,7 @@ public:
         const QFontMetrics fm(font14());
         return {fm.horizontalAdvance(t(m_key)) + 28, 36};
     }
+    QSize minimumSizeHint() const override { return sizeHint(); }
     bool isHovered() const { return m_hovered; }
 
 protected:

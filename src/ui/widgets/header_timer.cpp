@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 
 namespace wb {
 
@@ -59,7 +60,8 @@ HeaderTimer::HeaderTimer(Task task, TimerSource& timers, std::function<void(cons
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 4, 4, 4);
     row->setSpacing(10);
-    row->addWidget(new LiveDot(this));
+    m_dot = new LiveDot(this);
+    row->addWidget(m_dot);
     auto* title = new ElidedLabel(this);
     m_title = title;
     m_title->setFont(wbFont(13, QFont::DemiBold));
@@ -83,6 +85,45 @@ HeaderTimer::HeaderTimer(Task task, TimerSource& timers, std::function<void(cons
 }
 
 HeaderTimer::~HeaderTimer() = default;
+
+bool HeaderTimer::showsTitle() const
+{
+    return m_title->isVisibleTo(this);
+}
+
+int HeaderTimer::compactWidth() const
+{
+    const QMargins m = layout()->contentsMargins();
+    return m.left() + m_clock->sizeHint().width() + layout()->spacing() + m_pause->sizeHint().width() + m.right();
+}
+
+QSize HeaderTimer::minimumSizeHint() const
+{
+    // When the header is short of room, the title goes first and then the live dot; the time and the pause
+    // button always stay.
+    return {compactWidth(), QWidget::minimumSizeHint().height()};
+}
+
+QSize HeaderTimer::sizeHint() const
+{
+    // What the whole pill would like, whether or not the dot and the title have given way just now, so the
+    // header offers the room for them again when it has it.
+    const int spacing = layout()->spacing();
+    const int full = compactWidth() + m_dot->sizeHint().width() + spacing + m_title->sizeHint().width() + spacing;
+    return {std::min(full, kMaxWidth), QWidget::sizeHint().height()};
+}
+
+void HeaderTimer::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Room for the dot and at least a few letters of the title; otherwise the pill keeps only the time.
+    const int spacing = layout()->spacing();
+    const int roomy = compactWidth() + m_dot->sizeHint().width() + spacing + spacing +
+                      m_title->fontMetrics().horizontalAdvance(QStringLiteral("Ab…"));
+    const bool full = width() >= roomy;
+    m_dot->setVisible(full);
+    m_title->setVisible(full);
+}
 
 void HeaderTimer::setTask(Task task)
 {

@@ -32,16 +32,25 @@ public:
     const Task& task() const { return m_task; }
     QString clockText() const;
     WbIconButton* pauseButton() const { return m_pause; }
+    // Whether the live dot and the title still show (they give way when the header is short of room).
+    bool showsTitle() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
+    // The time and the pause button alone, with the pill's margins.
+    int compactWidth() const;
 
     Task m_task;
     std::function<void(const Task&)> m_onStop;
     std::unique_ptr<Timer> m_tick;
+    QWidget* m_dot;
     QLabel* m_title;
     ClockText* m_clock;
     WbIconButton* m_pause;

@@ -320,11 +320,17 @@ void IdleWarningHost::showState(const IdleState& state)
             m_overlay->hide();
             m_overlay->deleteLater();
             m_overlay = nullptr;
+            // A press on one of its buttons took the keyboard focus with it; the returning user's keys go
+            // where they went before the warning.
+            if (m_focusBefore && m_focusBefore->isVisible() && m_focusBefore->isEnabled())
+                m_focusBefore->setFocus(Qt::OtherFocusReason);
+            m_focusBefore = nullptr;
         }
         return;
     }
     auto* overlay = static_cast<Overlay*>(m_overlay.data());
     if (!overlay) {
+        m_focusBefore = window()->focusWidget();
         overlay = new Overlay(m_detector, this);
         m_overlay = overlay;
         overlay->setGeometry(rect());

@@ -43,6 +43,8 @@ private:
     QPointer<IdleDetector> m_detector;
     QWidget* m_content;
     QPointer<QWidget> m_overlay;
+    // Whoever had the keyboard focus when the warning came up.
+    QPointer<QWidget> m_focusBefore;
 };
 
 } // namespace wb

@@ -25,6 +25,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QTextLayout>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -226,6 +227,128 @@ QString uiText(const char* key)
     return L10nContext::instance().t(QString::fromLatin1(key));
 }
 
+// The title, wrapped at word boundaries and inside a word too long for a line, followed by the amber pending
+// dot. Painted rather than a rich-text label: such a label takes the pointer's presses for itself, and its
+// style sheet would pass on to the dot's tooltip.
+class CardTitle : public QWidget
+{
+public:
+    static constexpr qreal kPx = 15;
+    static constexpr qreal kLineHeight = 1.35;
+    static constexpr int kDot = 7;
+    static constexpr int kDotGap = 6;
+    // How far around the dot its tooltip answers.
+    static constexpr int kDotReach = 6;
+
+    explicit CardTitle(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("taskTitle"));
+        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        sp.setHeightForWidth(true);
+        setSizePolicy(sp);
+        setFont(wbFont(kPx, QFont::Bold));
+    }
+
+    void setTitle(const QString& text, bool pending)
+    {
+        m_text = text;
+        m_pending = pending;
+        updateGeometry();
+        update();
+    }
+    QString text() const { return m_text; }
+    bool pending() const { return m_pending; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return qCeil(lineHeight() * layoutAt(w).lines.size()); }
+    QSize sizeHint() const override { return {200, heightForWidth(200)}; }
+    QSize minimumSizeHint() const override { return {kDot + kDotGap, qCeil(lineHeight())}; }
+
+    // Where the pending dot sits at the current width (empty without one).
+    QRect dotRect() const { return layoutAt(width()).dot.toRect(); }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(e);
+            const QRect dot = dotRect();
+            const QRect reach = dot.adjusted(-kDotReach, -kDotReach, kDotReach, kDotReach);
+            if (m_pending && reach.contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), uiText("task.pendingSync"), this, reach);
+            } else {
+                QToolTip::hideText();
+                e->ignore();
+            }
+            return true;
+        }
+        return QWidget::event(e);
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setFont(font());
+        p.setPen(wb().text);
+        const Layout l = layoutAt(width());
+        for (int i = 0; i < l.lines.size(); ++i)
+            p.drawText(QRectF(0, i * lineHeight(), width(), lineHeight()), Qt::AlignLeft | Qt::AlignVCenter,
+                       l.lines[i]);
+        if (!l.dot.isEmpty()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(wb().amber);
+            p.drawEllipse(l.dot);
+        }
+    }
+
+private:
+    struct Layout
+    {
+        QStringList lines;
+        QRectF dot;
+    };
+
+    qreal lineHeight() const { return kPx * kLineHeight; }
+
+    Layout layoutAt(int width) const
+    {
+        const int w = std::max(1, width);
+        Layout out;
+        QTextLayout layout(m_text, font());
+        QTextOption opt;
+        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(opt);
+        layout.beginLayout();
+        qreal lastWidth = 0;
+        while (true) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(w);
+            out.lines << m_text.mid(line.textStart(), line.textLength()).trimmed();
+            lastWidth = line.naturalTextWidth();
+        }
+        layout.endLayout();
+        if (out.lines.isEmpty())
+            out.lines << QString();
+        if (m_pending) {
+            // After the last word on its line, or at the start of a line of its own when it does not fit.
+            qreal x = out.lines.back().isEmpty() ? 0 : lastWidth + kDotGap;
+            if (x + kDot > w) {
+                out.lines << QString();
+                x = 0;
+            }
+            const qreal top = (out.lines.size() - 1) * lineHeight() + (lineHeight() - kDot) / 2;
+            out.dot = QRectF(qRound(x), qRound(top), kDot, kDot);
+        }
+        return out;
+    }
+
+    QString m_text;
+    bool m_pending = false;
+};
+
 } // namespace
 
 TaskCard::TaskCard(Task task, std::optional<Employer> client, std::optional<Project> project, TimerSource& timers,
@@ -280,6 +403,24 @@ QString TaskCard::projectName() const
     return m_task.projectName.value_or(QString());
 }
 
+QWidget* TaskCard::titleWidget() const
+{
+    return m_title;
+}
+
+QString TaskCard::titleText() const
+{
+    return m_title ? static_cast<CardTitle*>(m_title)->text() : QString();
+}
+
+QRect TaskCard::pendingDotRect() const
+{
+    auto* title = static_cast<CardTitle*>(m_title);
+    if (!title || !title->pending())
+        return {};
+    return QRect(title->mapTo(this, title->dotRect().topLeft()), title->dotRect().size());
+}
+
 QString TaskCard::clockText() const
 {
     return fmtClock(taskvalues::elapsedSeconds(m_task, Clock::now()));
@@ -314,10 +455,14 @@ void TaskCard::rebuild()
     while (QLayoutItem* item = outer->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
+            // Out of the card at once, so nothing finds the old parts; deleted later, since a press on one of
+            // them may be what led here.
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;
     }
+    m_title = nullptr;
     m_band = m_footer = m_pendingDot = nullptr;
     m_bandClock = m_footClock = m_money = nullptr;
     m_prefix = nullptr;
@@ -325,6 +470,13 @@ void TaskCard::rebuild()
 
     const WbColors& c = wb();
     const bool running = isRunning();
+    // Children added to a card already on screen stay hidden until shown, and Qt shows them only later from
+    // the event loop; until then the card would measure as if it had no content. Shown here, they count
+    // from the start (on a card not shown yet they simply show with it).
+    const auto addBand = [outer](QWidget* band) {
+        outer->addWidget(band);
+        band->show();
+    };
     // Room for the shadow below and the lift while hovered.
     outer->setContentsMargins(2, m_hovered ? 0 : 1, 2, m_hovered ? 6 : 5);
 
@@ -339,7 +491,7 @@ void TaskCard::rebuild()
         row->addWidget(text, 1);
         m_bandClock = new ClockText(wbFont(14, QFont::ExtraBold), c.white, m_band);
         row->addWidget(m_bandClock);
-        outer->addWidget(m_band);
+        addBand(m_band);
     }
 
     auto* main = new QWidget(this);
@@ -369,24 +521,17 @@ void TaskCard::rebuild()
         col->addSpacing(8);
     }
 
-    auto* title = new QLabel(main);
-    title->setObjectName(QStringLiteral("taskTitle"));
-    title->setWordWrap(true);
-    title->setFont(wbFont(15, QFont::Bold));
-    title->setStyleSheet(css(c.text));
-    title->setTextFormat(Qt::RichText);
-    QString html = QStringLiteral("<div style=\"line-height:135%;\">") + m_task.title.toHtmlEscaped();
-    if (m_task.pending) {
-        html += QStringLiteral("&nbsp;<span style=\"color:%1; font-size:9px;\">&#11044;</span>").arg(c.amber.name());
-        title->setToolTip(uiText("task.pendingSync"));
+    auto* title = new CardTitle(main);
+    m_title = title;
+    title->setTitle(m_task.title, m_task.pending);
+    if (m_task.pending)
         m_pendingDot = title;
-    }
-    title->setText(html + QStringLiteral("</div>"));
     col->addWidget(title);
 
     if (!m_task.description.isEmpty()) {
         col->addSpacing(6);
         auto* d = new ClampedText(m_task.description, main);
+        d->setObjectName(QStringLiteral("taskDescription"));
         d->setFont(wbFont(13));
         col->addWidget(d);
     }
@@ -416,7 +561,7 @@ void TaskCard::rebuild()
         }
         col->addWidget(m_footer);
     }
-    outer->addWidget(main);
+    addBand(main);
 
     auto* line = new QWidget(this);
     line->setFixedHeight(1);
@@ -424,7 +569,7 @@ void TaskCard::rebuild()
     QPalette pal = line->palette();
     pal.setColor(QPalette::Window, c.border);
     line->setPalette(pal);
-    outer->addWidget(line);
+    addBand(line);
 
     auto* actions = new QWidget(this);
     auto* row = new QHBoxLayout(actions);
@@ -462,10 +607,11 @@ void TaskCard::rebuild()
     row->addWidget(m_archive);
     row->addSpacing(6);
     row->addWidget(m_delete);
-    outer->addWidget(actions);
+    addBand(actions);
 
     refreshLive();
     update();
+    Q_EMIT contentChanged();
 }
 
 void TaskCard::refreshLive()

@@ -76,6 +76,11 @@ public:
 
     // What the card shows now (read by tests and the header).
     QString prefixText() const;
+    QWidget* titleWidget() const;
+    // The title as drawn (the plain text, never markup).
+    QString titleText() const;
+    // Where the pending dot sits on the card; empty without one.
+    QRect pendingDotRect() const;
     QString projectName() const;
     QString clockText() const;
     // Empty when no money line is shown.
@@ -95,6 +100,9 @@ public:
 Q_SIGNALS:
     // The drag that this card started is over (dropped or cancelled).
     void dragEnded();
+    // What the card shows was built anew (another version of the task, a theme or a language), so its
+    // height may differ.
+    void contentChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -120,6 +128,7 @@ private:
     bool m_pressed = false;
     QPoint m_pressPos;
 
+    QWidget* m_title = nullptr;
     QWidget* m_band = nullptr;
     ClockText* m_bandClock = nullptr;
     QWidget* m_footer = nullptr;

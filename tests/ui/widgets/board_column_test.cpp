@@ -173,4 +173,99 @@ TEST_F(BoardColumnTest, ACardInViewKeepsItsWidgetAndHoverWhenTheListChanges)
     expectInOrderWithoutOverlap();
 }
 
+// Every way a shown card's task record changes under it: the card keeps the height its content needs, at once
+// and after the event loop has run, and the column places it at that height.
+TEST_F(BoardColumnTest, AShownCardKeepsItsTrueHeightWhenItsTaskChanges)
+{
+    const Instant now = Instant::parse(QStringLiteral("2026-03-02T09:00:00Z"));
+    Employer acme;
+    acme.uuid = QStringLiteral("e1");
+    acme.name = QStringLiteral("Acme");
+    acme.hourlyRate = 30;
+    acme.color = QStringLiteral("#2F80ED");
+    Task base;
+    base.uuid = QStringLiteral("c1");
+    base.title = QStringLiteral("Logo redesign");
+    base.status = TaskStatus::todo;
+    base.employerUuid = acme.uuid;
+    base.pending = true;
+    Task running = base;
+    running.status = TaskStatus::inProgress;
+    running.activeSince = now;
+    running.pending = false;
+    running.number = 4;
+
+    struct Case
+    {
+        const char* name;
+        Task before;
+        Task after;
+        QString clientAfter;
+    };
+    std::vector<Case> cases;
+    {
+        Task answered = base;
+        answered.pending = false;
+        answered.number = 12;
+        answered.projectCode = QStringLiteral("WEB");
+        answered.projectName = QStringLiteral("Website");
+        cases.push_back({"push answer", base, answered, acme.name});
+    }
+    {
+        Task edited = base;
+        edited.title = QStringLiteral("Logo redesign, with a title long enough to wrap over several lines of a card");
+        cases.push_back({"title edit", base, edited, acme.name});
+    }
+    cases.push_back({"client rename", base, base, QStringLiteral("Acme Studio International")});
+    {
+        Task started = base;
+        started.status = TaskStatus::inProgress;
+        started.activeSince = now;
+        cases.push_back({"start", base, started, acme.name});
+    }
+    {
+        Task stopped = running;
+        stopped.status = TaskStatus::todo;
+        stopped.activeSince.reset();
+        stopped.totalSeconds = 65;
+        stopped.pending = true;
+        cases.push_back({"stop", running, stopped, acme.name});
+    }
+    {
+        Task pulled = base;
+        pulled.pending = false;
+        pulled.number = 3;
+        pulled.title = QStringLiteral("Logo redesign (second round)");
+        pulled.description = QStringLiteral("Changed on the other computer: two variants of the mark.");
+        pulled.urgency = 1.5;
+        cases.push_back({"pulled change", base, pulled, acme.name});
+    }
+
+    m_column.resize(360, 900);
+    showAndWait(m_column);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QHash<QString, Employer> clients{{acme.uuid, acme}};
+        m_column.setTasks({c.before}, clients, {});
+        settle();
+        TaskCard* card = m_column.card(c.before.uuid);
+        ASSERT_NE(card, nullptr);
+        ASSERT_TRUE(card->isVisible());
+        ASSERT_EQ(card->height(), card->heightForWidth(card->width()));
+
+        Employer renamed = acme;
+        renamed.name = c.clientAfter;
+        clients[acme.uuid] = renamed;
+        m_column.setTasks({c.after}, clients, {});
+        // Right away, before any queued work of the toolkit has run.
+        ASSERT_EQ(m_column.card(c.after.uuid), card) << "the card is kept";
+        EXPECT_EQ(card->height(), card->heightForWidth(card->width()));
+        EXPECT_GT(card->height(), 80);
+        settle();
+        EXPECT_EQ(card->height(), card->heightForWidth(card->width()));
+        EXPECT_EQ(card->geometry(), m_column.cardRect(c.after.uuid));
+        EXPECT_EQ(m_column.count(), 1);
+    }
+}
+
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -244,4 +245,28 @@ TEST_F(IdleWarningHostTest, DroppedDetectorTakesTheOverlayAlong)
     ASSERT_TRUE(host->overlay() && host->overlay()->isVisible());
     detector.reset();
     EXPECT_EQ(host->overlay(), nullptr);
+}
+
+TEST_F(IdleWarningHostTest, ClosingTheWarningGivesTheFocusBackToTheFieldThatHadIt)
+{
+    auto* field = new QLineEdit(m_below->parentWidget());
+    field->setObjectName(QStringLiteral("titleField"));
+    m_below->parentWidget()->layout()->addWidget(field);
+    field->show();
+    startTask();
+    for (const char* button : {"idleOkButton", "idleStopButton"}) {
+        SCOPED_TRACE(button);
+        field->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(m_host->focusWidget(), field);
+        m_idle = 600;
+        seconds(1);
+        ASSERT_TRUE(overlayShown());
+        QTest::mouseClick(part<QPushButton>(button), Qt::LeftButton);
+        EXPECT_FALSE(overlayShown());
+        EXPECT_EQ(m_host->focusWidget(), field);
+        // The keys of the returning user reach the field.
+        field->clear();
+        QTest::keyClicks(m_host->focusWidget(), QStringLiteral("ok"));
+        EXPECT_EQ(field->text(), QStringLiteral("ok"));
+    }
 }

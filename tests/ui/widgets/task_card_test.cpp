@@ -9,6 +9,10 @@
 #include "widget_fixture.h"
 
 #include <QLabel>
+#include <QTimer>
+#include <QToolTip>
+
+#include <cmath>
 
 using namespace wb;
 using namespace wb::test;
@@ -274,9 +278,8 @@ TEST_F(TaskCardTest, DragPictureIs300WideAndTheTitleIsEscaped)
     const QPixmap pm = card.dragPixmap();
     EXPECT_EQ(qRound(pm.width() / pm.devicePixelRatio()), TaskCard::kDragWidth);
     EXPECT_TRUE(card.showsPendingDot());
-    auto* title = card.findChild<QLabel*>(QStringLiteral("taskTitle"));
-    ASSERT_NE(title, nullptr);
-    EXPECT_TRUE(title->text().contains(QStringLiteral("&lt;b&gt;bold&lt;/b&gt; &amp; more")));
+    // Shown as typed, never read as markup.
+    EXPECT_EQ(card.titleText(), QStringLiteral("<b>bold</b> & more"));
 }
 
 TEST_F(TaskCardTest, HoverFollowsThePointerAndSurvivesAnUpdate)
@@ -307,6 +310,202 @@ TEST(ClockTextTest, EveryDigitTakesTheSameWidth)
     EXPECT_EQ(clock.sizeHint().width(), narrow);
     clock.setText(QStringLiteral("100:00:00"));
     EXPECT_GT(clock.sizeHint().width(), narrow);
+}
+
+} // namespace
+
+namespace {
+
+// A press (and optionally a move) on one part of a card, delivered the way the window system delivers it: to
+// the part under the pointer, from where it travels up to the card when the part leaves it alone.
+void pressAndRelease(QWidget* part, QPoint at, int moveBy)
+{
+    auto send = [part](QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, pos, part->mapTo(part->window(), pos), part->mapToGlobal(pos), button, buttons,
+                      Qt::NoModifier);
+        QApplication::sendEvent(part, &e);
+    };
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    if (moveBy)
+        send(QEvent::MouseMove, at + QPoint(moveBy, moveBy), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at + QPoint(moveBy, moveBy), Qt::LeftButton, Qt::NoButton);
+}
+
+class TaskCardPointerTest : public TaskCardTest
+{
+protected:
+    // A stopped task with a description and a client, so the card has a title, a description and a footer.
+    void SetUp() override
+    {
+        TaskCardTest::SetUp();
+        Task t = makeTask();
+        t.description = QStringLiteral("Three variants of the mark, then the colours.");
+        t.totalSeconds = 125;
+        TaskCardActions actions;
+        actions.edit = [this](const Task&) { ++m_edits; };
+        m_card = std::make_unique<TaskCard>(t, makeClient(30), std::nullopt, m_timers, actions);
+        m_card->resize(320, m_card->heightForWidth(320));
+        showAndWait(*m_card);
+        QObject::connect(m_card.get(), &TaskCard::dragEnded, m_card.get(), [this] { ++m_drags; });
+    }
+    void TearDown() override
+    {
+        m_card.reset();
+        TaskCardTest::TearDown();
+    }
+
+    QWidget* part(const QString& name) const
+    {
+        if (name == QStringLiteral("taskTitle"))
+            return m_card->titleWidget();
+        return m_card->findChild<QWidget*>(name);
+    }
+
+    std::unique_ptr<TaskCard> m_card;
+    int m_edits = 0;
+    int m_drags = 0;
+};
+
+TEST_F(TaskCardPointerTest, TitleDescriptionAndFooterOpenTheEditorOnATapAndDragOnPressAndMove)
+{
+    for (const QString name :
+         {QStringLiteral("taskTitle"), QStringLiteral("taskDescription"), QStringLiteral("cardFooter")}) {
+        SCOPED_TRACE(name.toStdString());
+        QWidget* area = part(name);
+        ASSERT_NE(area, nullptr);
+        ASSERT_TRUE(area->isVisible());
+        const QPoint at(std::min(10, area->width() / 2), area->height() / 2);
+        const int edits = m_edits;
+        pressAndRelease(area, at, 0);
+        EXPECT_EQ(m_edits, edits + 1) << "a tap opens the editor";
+
+        // The drag runs its own loop until the pointer is released or Escape is pressed; Escape ends it here.
+        QTimer cancel;
+        QObject::connect(&cancel, &QTimer::timeout, [&] {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(m_card.get(), &esc);
+        });
+        cancel.start(0);
+        const int drags = m_drags;
+        pressAndRelease(area, at, QApplication::startDragDistance() + 10);
+        cancel.stop();
+        EXPECT_EQ(m_drags, drags + 1) << "press and move starts a drag";
+        EXPECT_EQ(m_edits, edits + 1) << "a drag is no tap";
+        EXPECT_FALSE(m_card->isDragging());
+    }
+}
+
+// WCAG contrast of two opaque colours.
+double contrast(QColor a, QColor b)
+{
+    auto lum = [](QColor c) {
+        auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * ch(c.redF()) + 0.7152 * ch(c.greenF()) + 0.0722 * ch(c.blueF());
+    };
+    const double la = lum(a), lb = lum(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QWidget* shownToolTip()
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QStringLiteral("qtooltip_label") && w->isVisible())
+            return w;
+    }
+    return nullptr;
+}
+
+TEST_F(TaskCardTest, PendingDotTooltipIsReadableInBothThemesAndOnlyNearTheDot)
+{
+    for (Brightness b : {Brightness::light, Brightness::dark}) {
+        SCOPED_TRACE(b == Brightness::dark ? "dark" : "light");
+        setTheme(b);
+        Task t = makeTask();
+        t.pending = true;
+        TaskCard card(t, std::nullopt, std::nullopt, m_timers, {});
+        card.resize(320, card.heightForWidth(320));
+        showAndWait(card);
+        QWidget* title = card.titleWidget();
+        ASSERT_NE(title, nullptr);
+        const QRect dot = card.pendingDotRect();
+        ASSERT_FALSE(dot.isEmpty());
+        EXPECT_EQ(dot.size(), QSize(7, 7));
+
+        auto askAt = [&](QPoint inTitle) {
+            QToolTip::hideText();
+            QHelpEvent help(QEvent::ToolTip, inTitle, title->mapToGlobal(inTitle));
+            QApplication::sendEvent(title, &help);
+            return shownToolTip();
+        };
+        const QPoint dotInTitle = title->mapFrom(&card, dot.center());
+        EXPECT_EQ(askAt(QPoint(2, title->height() / 2)), nullptr) << "the title itself has no tooltip";
+        EXPECT_EQ(askAt(dotInTitle + QPoint(20, 0)), nullptr) << "nor the space well beside the dot";
+        QWidget* tip = askAt(dotInTitle);
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(QToolTip::text(), L10nContext::instance().t(QStringLiteral("task.pendingSync")));
+
+        // What the tooltip shows, laid over black as a box without its own fill would show.
+        const QImage shot = tip->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        auto over = [&](int x, int y) {
+            const QColor c = QColor::fromRgba(shot.pixel(x, y));
+            return QColor::fromRgbF(c.redF() * c.alphaF(), c.greenF() * c.alphaF(), c.blueF() * c.alphaF());
+        };
+        const QColor background = over(shot.width() / 2, 2);
+        double best = 1;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                best = std::max(best, contrast(background, over(x, y)));
+        EXPECT_GE(best, 4.5) << "text and box " << background.name().toStdString();
+        QToolTip::hideText();
+    }
+}
+
+TEST_F(TaskCardTest, AOneWordTitleStaysInsideTheCard)
+{
+    Task t = makeTask();
+    t.title = QStringLiteral("Donaudampfschifffahrtsgesellschaftskapitänswitwenrentenversicherungsanstalt");
+    t.pending = true;
+    TaskCard card(t, std::nullopt, std::nullopt, m_timers, {});
+    card.resize(300, card.heightForWidth(300));
+    showAndWait(card);
+    QWidget* title = card.titleWidget();
+    ASSERT_NE(title, nullptr);
+    const int oneLine = qCeil(15 * 1.35);
+    EXPECT_GE(title->height(), 2 * oneLine) << "the word wraps";
+    EXPECT_LE(title->mapTo(&card, QPoint(title->width(), 0)).x(), card.width() - 14);
+    EXPECT_LE(card.pendingDotRect().right(), card.width() - 14);
+    EXPECT_EQ(card.height(), card.heightForWidth(card.width()));
+
+    // Nothing of the title is drawn in the card's right margin.
+    const QImage shot = card.grab().toImage();
+    const qreal dpr = shot.devicePixelRatio();
+    const QRect titleRect(title->mapTo(&card, QPoint(0, 0)), title->size());
+    const QColor surface = wb::wb().surface;
+    for (int y = titleRect.top(); y <= titleRect.bottom(); ++y) {
+        for (int x = titleRect.right() + 2; x < card.width() - 6; ++x) {
+            const QColor c = shot.pixelColor(qRound(x * dpr), qRound(y * dpr));
+            ASSERT_LE(std::abs(c.lightness() - surface.lightness()), 8) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(TaskCardTest, ARebuiltShownCardMeasuresItsContentAtOnce)
+{
+    TaskCard card(makeTask(), std::nullopt, std::nullopt, m_timers, {});
+    card.resize(320, card.heightForWidth(320));
+    showAndWait(card);
+    const int before = card.heightForWidth(320);
+    Task changed = makeTask(TaskStatus::inProgress);
+    changed.activeSince = kStart;
+    changed.description = QStringLiteral("Now with notes.");
+    int changes = 0;
+    QObject::connect(&card, &TaskCard::contentChanged, &card, [&] { ++changes; });
+    card.setTask(changed, std::nullopt, std::nullopt);
+    EXPECT_EQ(changes, 1);
+    const int now = card.heightForWidth(320);
+    EXPECT_GT(now, before) << "the running band and the description count before the event loop runs";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(card.heightForWidth(320), now);
 }
 
 } // namespace

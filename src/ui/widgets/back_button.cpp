@@ -1,0 +1,91 @@
+#include "ui/widgets/back_button.h"
+
+#include "app/theme.h"
+#include "l10n/l10n_context.h"
+#include "ui/login_page.h"
+#include "ui/shell.h"
+#include "ui/widgets/wb_paint.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+namespace wb {
+
+namespace {
+
+QIcon tinted(const QColor& color)
+{
+    QIcon icon;
+    for (qreal dpr : {1.0, 2.0}) {
+        QPixmap pixmap(QSize(16, 16) * dpr);
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        paintIcon(p, wbIcon(u"arrow-left"), QRectF(0, 0, 16, 16), color);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace
+
+BackButton::BackButton(QWidget* parent) : QPushButton(parent)
+{
+    setObjectName(QStringLiteral("backButton"));
+    setProperty("kind", QStringLiteral("text"));
+    setCursor(Qt::PointingHandCursor);
+    setIconSize(QSize(16, 16));
+    setAutoDefault(false);
+    connect(this, &QPushButton::clicked, this, [] {
+        if (Shell* shell = Shell::current())
+            shell->pop();
+    });
+    followThemeAndLanguage(this, [this] { refresh(); });
+    refresh();
+}
+
+QWidget* BackButton::ownPage() const
+{
+    Shell* shell = Shell::current();
+    if (!shell)
+        return nullptr;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (shell->pageBelow(w) || w == shell->topPage())
+            return w;
+    }
+    return nullptr;
+}
+
+QWidget* BackButton::pageBeneath() const
+{
+    Shell* shell = Shell::current();
+    QWidget* page = ownPage();
+    return shell && page ? shell->pageBelow(page) : nullptr;
+}
+
+QString BackButton::labelKey() const
+{
+    // The login screen has no route of its own: it stands in a gate in place of the screen asked for.
+    const auto* gate = qobject_cast<const AuthGate*>(pageBeneath());
+    if (gate && gate->showing() == AuthGate::Showing::login)
+        return QStringLiteral("auth.backToLogin");
+    return QStringLiteral("nav.board");
+}
+
+void BackButton::refresh()
+{
+    setText(L10nContext::instance().t(labelKey()));
+    setIcon(tinted(wb().accentText));
+}
+
+void BackButton::showEvent(QShowEvent* event)
+{
+    QPushButton::showEvent(event);
+    refresh();
+    // Nothing to go back to: a start straight at this route.
+    if (!pageBeneath())
+        setVisible(false);
+}
+
+} // namespace wb
