@@ -232,9 +232,10 @@ std::vector<Employer> AppDbTxn::allEmployers()
 
 std::vector<Task> AppDbTxn::activeTasks()
 {
-    return readAll<Task>(statement("activeTasks", selectSql("tasks", " WHERE \"deleted_at\" IS NULL AND "
-                                                                     "\"archived_at\" IS NULL ORDER BY \"created_at\" ASC")),
-                         readTask, m_c.reported);
+    return readAll<Task>(
+        statement("activeTasks", selectSql("tasks", " WHERE \"deleted_at\" IS NULL AND "
+                                                    "\"archived_at\" IS NULL ORDER BY \"created_at\" ASC")),
+        readTask, m_c.reported);
 }
 
 std::vector<Task> AppDbTxn::archivedTasks()

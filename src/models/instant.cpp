@@ -70,8 +70,8 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b)
 // arithmetic of a six-digit year would overflow.
 constexpr std::int64_t kFirstYear = 1;
 constexpr std::int64_t kLastYear = 9999;
-constexpr std::int64_t kFirstMicros = -62135596800LL * kMicrosPerSecond;                 // 0001-01-01T00:00:00Z
-constexpr std::int64_t kLastMicros = 253402300800LL * kMicrosPerSecond - 1;              // 9999-12-31T23:59:59.999999Z
+constexpr std::int64_t kFirstMicros = -62135596800LL * kMicrosPerSecond;    // 0001-01-01T00:00:00Z
+constexpr std::int64_t kLastMicros = 253402300800LL * kMicrosPerSecond - 1; // 9999-12-31T23:59:59.999999Z
 static_assert(daysFromCivil(1, 1, 1) * kMicrosPerDay == kFirstMicros);
 static_assert(daysFromCivil(10000, 1, 1) * kMicrosPerDay - 1 == kLastMicros);
 
@@ -134,8 +134,8 @@ static std::optional<Instant> parseCanonical(const QString& text)
     if (!digits(0, 4, y) || !digits(5, 2, mo) || !digits(8, 2, d) || !digits(11, 2, h) || !digits(14, 2, mi) ||
         !digits(17, 2, se) || !digits(20, 3, ms) || (n == 27 && !digits(23, 3, us)))
         return std::nullopt;
-    if (y < kFirstYear || mo < 1 || mo > 12 || d < 1 || d > static_cast<int>(daysInMonth(y, static_cast<unsigned>(mo))) || h > 23 ||
-        mi > 59 || se > 59)
+    if (y < kFirstYear || mo < 1 || mo > 12 || d < 1 ||
+        d > static_cast<int>(daysInMonth(y, static_cast<unsigned>(mo))) || h > 23 || mi > 59 || se > 59)
         return std::nullopt;
     const std::int64_t seconds =
         daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 + mi * 60 + se;

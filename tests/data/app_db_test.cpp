@@ -439,18 +439,20 @@ TEST(AppDbRows, AnUnreadableRowIsLeftOutAndTheOthersAreListed)
         }
     }
     // Each damaged row sits between good ones; the times are what a damaged or foreign writer leaves behind.
-    damage(dir, {
-        "INSERT INTO tasks (uuid, title, status, created_at, updated_at) VALUES "
-        "('b', 'Broken', 'todo', 'garbage', '2026-01-02T00:00:00.000Z')",
-        "INSERT INTO tasks (uuid, title, status, created_at, updated_at) VALUES "
-        "('b2', 'Six-digit year', 'todo', '+169110-11-25T00:00:00.000Z', '2026-01-02T00:00:00.000Z')",
-        "INSERT INTO tasks (uuid, title, status, created_at, updated_at, archived_at) VALUES "
-        "('b3', 'Broken archive', 'todo', '2026-01-02T00:00:00.000Z', '2026-01-02T00:00:00.000Z', '10000-01-01')",
-        "INSERT INTO employers (uuid, name, hourly_rate, color, created_at, updated_at) VALUES "
-        "('e2', 'e2', 1, '#112233', '2026-01-01T00:00:00.000Z', 'yesterday')",
-        "INSERT INTO projects (uuid, name, color, created_at, updated_at, deleted_at) VALUES "
-        "('pe2', 'pe2', '#112233', '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z', 'soon')",
-    });
+    damage(
+        dir,
+        {
+            "INSERT INTO tasks (uuid, title, status, created_at, updated_at) VALUES "
+            "('b', 'Broken', 'todo', 'garbage', '2026-01-02T00:00:00.000Z')",
+            "INSERT INTO tasks (uuid, title, status, created_at, updated_at) VALUES "
+            "('b2', 'Six-digit year', 'todo', '+169110-11-25T00:00:00.000Z', '2026-01-02T00:00:00.000Z')",
+            "INSERT INTO tasks (uuid, title, status, created_at, updated_at, archived_at) VALUES "
+            "('b3', 'Broken archive', 'todo', '2026-01-02T00:00:00.000Z', '2026-01-02T00:00:00.000Z', '10000-01-01')",
+            "INSERT INTO employers (uuid, name, hourly_rate, color, created_at, updated_at) VALUES "
+            "('e2', 'e2', 1, '#112233', '2026-01-01T00:00:00.000Z', 'yesterday')",
+            "INSERT INTO projects (uuid, name, color, created_at, updated_at, deleted_at) VALUES "
+            "('pe2', 'pe2', '#112233', '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z', 'soon')",
+        });
 
     AppDb db([&] { return dir.path(); });
     const std::vector<QString> tasks{QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("d")};
@@ -476,8 +478,8 @@ TEST(AppDbRows, AnUnreadableRowIsLeftOutAndTheOthersAreListed)
 
     // Writing a good copy over a damaged row mends it.
     await(db.upsertTask(sampleTask(QStringLiteral("b"), QStringLiteral("2026-01-02T00:00:00Z"))));
-    EXPECT_EQ(uuidsOf(await(db.allTasks())),
-              (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
+    EXPECT_EQ(uuidsOf(await(db.allTasks())), (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b"),
+                                                                   QStringLiteral("c"), QStringLiteral("d")}));
     EXPECT_EQ(count(dir, "tasks"), 6);
 }
 
@@ -489,17 +491,17 @@ TEST(AppDbOutbox, AnUnreadableQueuedChangeIsLeftOutAndStays)
         await(db.allTasks());
     }
     const std::string deep = std::string(200, '[') + std::string(200, ']');
-    const std::string deepRow = "INSERT INTO outbox VALUES (6, 'task.update', '2026-01-01T00:00:00.000Z', '{\"a\":" +
-                                deep + "}')";
+    const std::string deepRow =
+        "INSERT INTO outbox VALUES (6, 'task.update', '2026-01-01T00:00:00.000Z', '{\"a\":" + deep + "}')";
     damage(dir, {
-        "INSERT INTO outbox VALUES (1, 'task.create', '2026-01-01T00:00:00.000Z', '{\"uuid\":\"a\"}')",
-        "INSERT INTO outbox VALUES (2, 'task.delete', '2026-01-01T00:00:00.000Z', '[1,2]')",
-        "INSERT INTO outbox VALUES (3, 'task.delete', '2026-01-01T00:00:00.000Z', '{\"uuid\":')",
-        "INSERT INTO outbox VALUES (4, 'task.delete', '2026-01-01T00:00:00.000Z', '\"text\"')",
-        "INSERT INTO outbox VALUES (5, 'task.delete', 'not a time', '{\"uuid\":\"b\"}')",
-        deepRow.c_str(),
-        "INSERT INTO outbox VALUES (7, 'task.update', '2026-01-01T00:00:00.000Z', '{\"uuid\":\"c\"}')",
-    });
+                    "INSERT INTO outbox VALUES (1, 'task.create', '2026-01-01T00:00:00.000Z', '{\"uuid\":\"a\"}')",
+                    "INSERT INTO outbox VALUES (2, 'task.delete', '2026-01-01T00:00:00.000Z', '[1,2]')",
+                    "INSERT INTO outbox VALUES (3, 'task.delete', '2026-01-01T00:00:00.000Z', '{\"uuid\":')",
+                    "INSERT INTO outbox VALUES (4, 'task.delete', '2026-01-01T00:00:00.000Z', '\"text\"')",
+                    "INSERT INTO outbox VALUES (5, 'task.delete', 'not a time', '{\"uuid\":\"b\"}')",
+                    deepRow.c_str(),
+                    "INSERT INTO outbox VALUES (7, 'task.update', '2026-01-01T00:00:00.000Z', '{\"uuid\":\"c\"}')",
+                });
 
     AppDb db([&] { return dir.path(); });
     auto seqs = [&] {

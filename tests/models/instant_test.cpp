@@ -77,7 +77,8 @@ TEST(InstantParse, OnlyYearsOneToNineThousandNineHundredNinetyNine)
             EXPECT_EQ(Instant::parse(read.toText()), read) << c.text;
         }
     }
-    EXPECT_EQ(Instant::parse(QStringLiteral("0001-01-01T00:00:00Z")).toText(), QStringLiteral("0001-01-01T00:00:00.000Z"));
+    EXPECT_EQ(Instant::parse(QStringLiteral("0001-01-01T00:00:00Z")).toText(),
+              QStringLiteral("0001-01-01T00:00:00.000Z"));
     EXPECT_EQ(Instant::parse(QStringLiteral("9999-12-31T23:59:59.999999Z")).toText(),
               QStringLiteral("9999-12-31T23:59:59.999999Z"));
     EXPECT_EQ(Instant::parseStored(QStringLiteral("0001-01-01T01:30:00+01:00")).toText(),

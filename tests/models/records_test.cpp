@@ -233,8 +233,8 @@ TEST(RecordReaders, OutOfRangeNumbersAndTimesMakeTheRecordUnreadable)
     }
 
     // The largest values that fit are still read as they are.
-    const Task edge = Task::fromJson(
-        taskText(R"("id":9223372036854775807,"v":-9223372036854775808,"number":9.2e18,"created_at":"9999-12-31T23:59:59.999999")"));
+    const Task edge = Task::fromJson(taskText(
+        R"("id":9223372036854775807,"v":-9223372036854775808,"number":9.2e18,"created_at":"9999-12-31T23:59:59.999999")"));
     EXPECT_EQ(edge.id, INT64_MAX);
     EXPECT_EQ(edge.v, INT64_MIN);
     EXPECT_EQ(edge.number, 9200000000000000000);
