@@ -4,10 +4,15 @@
 #include "models/errors.h"
 
 #include <QDir>
+#include <QLoggingCategory>
+
+#include <set>
 
 namespace wb {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcDb, "wb.db")
 
 constexpr int kMinRequeryGapMs = 30;
 
@@ -128,13 +133,58 @@ Employer readEmployer(const SqliteStatement& st)
     return e;
 }
 
-template <typename T, typename Reader> std::vector<T> readAll(SqliteStatement& st, Reader read)
+// One row that cannot be turned into its record (a time text that does not parse, say) is left out and named
+// in the log by its key, the first column, so it never hides the rows around it. A failing step is the file's
+// fault and still fails.
+// Keys of unreadable rows already named in the log: a live list re-reads them after every write.
+using Reported = std::set<std::string>;
+
+template <typename T, typename Reader>
+std::optional<T> readRow(const SqliteStatement& st, Reader read, Reported& reported, const char* what = "row, uuid")
+{
+    std::string why;
+    try {
+        return read(st);
+    } catch (const FormatError& e) {
+        why = e.what();
+    } catch (const TypeError& e) {
+        why = e.what();
+    }
+    const QString key = st.text(0);
+    if (reported.insert(what + (" " + key.toStdString())).second)
+        qCWarning(lcDb).noquote() << "Skipped an unreadable" << what << key << "-" << QString::fromStdString(why);
+    return std::nullopt;
+}
+
+template <typename T, typename Reader> std::vector<T> readAll(SqliteStatement& st, Reader read, Reported& reported)
 {
     std::vector<T> out;
-    while (st.step())
-        out.push_back(read(st));
+    try {
+        while (st.step())
+            if (auto row = readRow<T>(st, read, reported))
+                out.push_back(std::move(*row));
+    } catch (...) {
+        st.reset();
+        throw;
+    }
     st.reset();
     return out;
+}
+
+// The queued change of one outbox row (seq, type, client_ts, payload_json); the payload must be a JSON object.
+SyncOp readOp(const SqliteStatement& st)
+{
+    SyncOp op;
+    op.seq = st.int64(0);
+    op.type = st.text(1);
+    op.clientTs = Instant::parseStored(st.text(2));
+    Json payload = parseJson(st.utf8(3));
+    if (payload.is_discarded())
+        throw FormatError("outbox payload of seq " + std::to_string(op.seq) + " is not JSON or nested too deeply");
+    if (!payload.is_object())
+        throw TypeError("outbox payload of seq " + std::to_string(op.seq) + " is not an object");
+    op.payload = std::move(payload);
+    return op;
 }
 
 } // namespace
@@ -146,6 +196,7 @@ struct AppDbTxn::Connection
     std::map<std::string, std::unique_ptr<SqliteStatement>> statements;
     std::optional<std::string> openError;
     int errorCode = 0;
+    Reported reported;
 };
 
 SqliteStatement& AppDbTxn::statement(const char* key, const std::string& sql)
@@ -159,31 +210,32 @@ SqliteStatement& AppDbTxn::statement(const char* key, const std::string& sql)
 
 std::vector<Task> AppDbTxn::allTasks()
 {
-    return readAll<Task>(statement("allTasks", selectSql("tasks")), readTask);
+    return readAll<Task>(statement("allTasks", selectSql("tasks")), readTask, m_c.reported);
 }
 
 std::vector<Task> AppDbTxn::runningTasks()
 {
     return readAll<Task>(statement("runningTasks", selectSql("tasks", " WHERE \"status\" = 'in_progress' AND "
                                                                       "\"deleted_at\" IS NULL ORDER BY rowid")),
-                         readTask);
+                         readTask, m_c.reported);
 }
 
 std::vector<Project> AppDbTxn::allProjects()
 {
-    return readAll<Project>(statement("allProjects", selectSql("projects")), readProject);
+    return readAll<Project>(statement("allProjects", selectSql("projects")), readProject, m_c.reported);
 }
 
 std::vector<Employer> AppDbTxn::allEmployers()
 {
-    return readAll<Employer>(statement("allEmployers", selectSql("employers")), readEmployer);
+    return readAll<Employer>(statement("allEmployers", selectSql("employers")), readEmployer, m_c.reported);
 }
 
 std::vector<Task> AppDbTxn::activeTasks()
 {
-    return readAll<Task>(statement("activeTasks", selectSql("tasks", " WHERE \"deleted_at\" IS NULL AND "
-                                                                     "\"archived_at\" IS NULL ORDER BY \"created_at\" ASC")),
-                         readTask);
+    return readAll<Task>(
+        statement("activeTasks", selectSql("tasks", " WHERE \"deleted_at\" IS NULL AND "
+                                                    "\"archived_at\" IS NULL ORDER BY \"created_at\" ASC")),
+        readTask, m_c.reported);
 }
 
 std::vector<Task> AppDbTxn::archivedTasks()
@@ -191,21 +243,21 @@ std::vector<Task> AppDbTxn::archivedTasks()
     return readAll<Task>(statement("archivedTasks", selectSql("tasks", " WHERE \"deleted_at\" IS NULL AND "
                                                                        "\"archived_at\" IS NOT NULL ORDER BY "
                                                                        "\"archived_at\" DESC")),
-                         readTask);
+                         readTask, m_c.reported);
 }
 
 std::vector<Project> AppDbTxn::liveProjects()
 {
     return readAll<Project>(
         statement("liveProjects", selectSql("projects", " WHERE \"deleted_at\" IS NULL ORDER BY \"name\" ASC")),
-        readProject);
+        readProject, m_c.reported);
 }
 
 std::vector<Employer> AppDbTxn::liveEmployers()
 {
     return readAll<Employer>(
         statement("liveEmployers", selectSql("employers", " WHERE \"deleted_at\" IS NULL ORDER BY \"name\" ASC")),
-        readEmployer);
+        readEmployer, m_c.reported);
 }
 
 std::optional<Task> AppDbTxn::taskByUuid(const QString& uuid)
@@ -213,8 +265,13 @@ std::optional<Task> AppDbTxn::taskByUuid(const QString& uuid)
     SqliteStatement& st = statement("taskByUuid", selectSql("tasks", " WHERE \"uuid\" = ?"));
     st.bind(1, uuid);
     std::optional<Task> out;
-    if (st.step())
-        out = readTask(st);
+    try {
+        if (st.step())
+            out = readRow<Task>(st, readTask, m_c.reported);
+    } catch (...) {
+        st.reset();
+        throw;
+    }
     st.reset();
     return out;
 }
@@ -349,18 +406,10 @@ std::vector<SyncOp> AppDbTxn::allOps()
     std::vector<SyncOp> out;
     try {
         while (st.step()) {
-            SyncOp op;
-            op.seq = st.int64(0);
-            op.type = st.text(1);
-            op.clientTs = Instant::parseStored(st.text(2));
-            const std::string text = st.utf8(3);
-            Json payload = Json::parse(text, nullptr, false);
-            if (payload.is_discarded())
-                throw FormatError("outbox payload of seq " + std::to_string(op.seq) + " is not JSON");
-            if (!payload.is_object())
-                throw TypeError("outbox payload of seq " + std::to_string(op.seq) + " is not an object");
-            op.payload = std::move(payload);
-            out.push_back(std::move(op));
+            // An unreadable change stays where it is: it is never sent and never removed, and the readable ones
+            // behind it still go out.
+            if (auto op = readRow<SyncOp>(st, readOp, m_c.reported, "queued change, seq"))
+                out.push_back(std::move(*op));
         }
     } catch (...) {
         st.reset();

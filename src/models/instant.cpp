@@ -66,6 +66,15 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b)
     throw FormatError("Invalid date format: " + text.toStdString());
 }
 
+// The four-digit years of the time text. Outside them the text could not be written back the same way, and the
+// arithmetic of a six-digit year would overflow.
+constexpr std::int64_t kFirstYear = 1;
+constexpr std::int64_t kLastYear = 9999;
+constexpr std::int64_t kFirstMicros = -62135596800LL * kMicrosPerSecond;    // 0001-01-01T00:00:00Z
+constexpr std::int64_t kLastMicros = 253402300800LL * kMicrosPerSecond - 1; // 9999-12-31T23:59:59.999999Z
+static_assert(daysFromCivil(1, 1, 1) * kMicrosPerDay == kFirstMicros);
+static_assert(daysFromCivil(10000, 1, 1) * kMicrosPerDay - 1 == kLastMicros);
+
 } // namespace
 
 Instant Instant::fromDateTime(const QDateTime& dt)
@@ -125,8 +134,8 @@ static std::optional<Instant> parseCanonical(const QString& text)
     if (!digits(0, 4, y) || !digits(5, 2, mo) || !digits(8, 2, d) || !digits(11, 2, h) || !digits(14, 2, mi) ||
         !digits(17, 2, se) || !digits(20, 3, ms) || (n == 27 && !digits(23, 3, us)))
         return std::nullopt;
-    if (mo < 1 || mo > 12 || d < 1 || d > static_cast<int>(daysInMonth(y, static_cast<unsigned>(mo))) || h > 23 ||
-        mi > 59 || se > 59)
+    if (y < kFirstYear || mo < 1 || mo > 12 || d < 1 ||
+        d > static_cast<int>(daysInMonth(y, static_cast<unsigned>(mo))) || h > 23 || mi > 59 || se > 59)
         return std::nullopt;
     const std::int64_t seconds =
         daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 + mi * 60 + se;
@@ -147,6 +156,8 @@ Instant Instant::parse(const QString& text)
         fail(text);
 
     const std::int64_t year = m.captured(1).toLongLong();
+    if (year < kFirstYear || year > kLastYear)
+        fail(text);
     const unsigned month = m.captured(2).toUInt();
     const unsigned day = m.captured(3).toUInt();
     const int hour = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
@@ -174,7 +185,11 @@ Instant Instant::parse(const QString& text)
 
     const std::int64_t seconds = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second -
                                  offsetMinutes * 60;
-    return Instant(seconds * kMicrosPerSecond + fraction);
+    // An offset can still carry the first or last day of the range over its edge.
+    const std::int64_t us = seconds * kMicrosPerSecond + fraction;
+    if (us < kFirstMicros || us > kLastMicros)
+        fail(text);
+    return Instant(us);
 }
 
 Instant Instant::parseServer(const QString& text)

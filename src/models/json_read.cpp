@@ -2,12 +2,37 @@
 
 #include "models/errors.h"
 
+#include <cmath>
+#include <limits>
+
 namespace wb::jsonread {
 namespace {
 
 [[noreturn]] void wrongKind(const char* key, const char* expected, const Json& value)
 {
     throw TypeError(std::string("\"") + key + "\": expected " + expected + ", got " + value.type_name());
+}
+
+[[noreturn]] void outOfRange(const char* key, const Json& value)
+{
+    throw TypeError(std::string("\"") + key + "\": " + value.dump() + " does not fit a 64-bit integer");
+}
+
+// The parser keeps integers above INT64_MAX as unsigned; reading those as signed would wrap them.
+std::int64_t fittingInteger(const char* key, const Json& v)
+{
+    if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+        outOfRange(key, v);
+    return v.get<std::int64_t>();
+}
+
+// Text never gives infinity or NaN, but a value built in code may; no field can hold them.
+double finiteReal(const char* key, const Json& v)
+{
+    const double d = v.get<double>();
+    if (!std::isfinite(d))
+        throw TypeError(std::string("\"") + key + "\": " + v.dump() + " is not a finite number");
+    return d;
 }
 
 } // namespace
@@ -51,7 +76,7 @@ std::optional<std::int64_t> optInt(const Json& obj, const char* key)
         return std::nullopt;
     if (!v->is_number_integer())
         wrongKind(key, "an integer", *v);
-    return v->get<std::int64_t>();
+    return fittingInteger(key, *v);
 }
 
 std::optional<std::int64_t> optTruncated(const Json& obj, const char* key)
@@ -60,10 +85,15 @@ std::optional<std::int64_t> optTruncated(const Json& obj, const char* key)
     if (!v)
         return std::nullopt;
     if (v->is_number_integer())
-        return v->get<std::int64_t>();
+        return fittingInteger(key, *v);
     if (!v->is_number())
         wrongKind(key, "a number", *v);
-    return static_cast<std::int64_t>(v->get<double>());
+    // Converting a double outside the integer's range is undefined: -2^63 still fits, 2^63 no longer does.
+    const double d = finiteReal(key, *v);
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!(d >= -kLimit && d < kLimit))
+        outOfRange(key, *v);
+    return static_cast<std::int64_t>(d);
 }
 
 std::optional<double> optReal(const Json& obj, const char* key)
@@ -73,7 +103,7 @@ std::optional<double> optReal(const Json& obj, const char* key)
         return std::nullopt;
     if (!v->is_number())
         wrongKind(key, "a number", *v);
-    return v->get<double>();
+    return finiteReal(key, *v);
 }
 
 double real(const Json& obj, const char* key)

@@ -75,7 +75,7 @@ void FilterNotifier::_load()
         self->m_loaded = true;
         if (!stored || stored->isEmpty())
             co_return;
-        const Json parsed = Json::parse(stored->toStdString(), nullptr, false);
+        const Json parsed = parseJson(stored->toStdString());
         if (parsed.is_discarded() || !parsed.is_array())
             co_return;
         QStringList loaded;

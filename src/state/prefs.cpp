@@ -149,11 +149,12 @@ Prefs PrefsStore::load() const
         const std::optional<QString> text = m_backend.read();
         if (!text)
             return defaults;
-        obj = Json::parse(text->toStdString());
+        // A file nested too deeply is refused like broken JSON: it would otherwise crash every start.
+        obj = parseJson(text->toStdString());
     } catch (...) {
         return defaults;
     }
-    if (!obj.is_object())
+    if (obj.is_discarded() || !obj.is_object())
         return defaults;
 
     Prefs prefs = defaults;

@@ -166,6 +166,40 @@ TEST(AppDbOpen, BadFilesFailClearlyAndStayFailed)
     }
 }
 
+TEST(AppDbOpen, DamagedPagesFailTheReadInsteadOfBeingSkippedAsRows)
+{
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("hourloom.sqlite"));
+    {
+        AppDb db([&] { return dir.path(); });
+        await(db.transaction([](AppDbTxn& t) {
+            for (int i = 0; i < 300; ++i)
+                t.upsertTask(sampleTask(QString::number(i)));
+        }));
+    }
+    {
+        SqliteConnection c;
+        c.open(path.toStdString());
+        c.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    // Pages 2 to 10 are the roots of the tables and their key indexes, made before any row; every page after
+    // them holds rows, and those are overwritten.
+    constexpr qint64 kRowsFrom = 10 * 4096;
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_GT(f.size(), kRowsFrom + 4096);
+    ASSERT_TRUE(f.seek(kRowsFrom));
+    f.write(QByteArray(f.size() - kRowsFrom, 'x'));
+    f.close();
+    AppDb db([&] { return dir.path(); });
+    try {
+        const auto rows = await(db.allTasks());
+        FAIL() << "a damaged file listed " << rows.size() << " tasks";
+    } catch (const DbError& e) {
+        EXPECT_NE(std::string(e.what()).find("malformed"), std::string::npos) << e.what();
+    }
+}
+
 TEST(AppDbOpen, ReadOnlyFileFailsTheOpening)
 {
     test::TempDir dir;
@@ -344,20 +378,144 @@ TEST(AppDbOutbox, AppendListRemove)
     EXPECT_EQ(ops[1].seq, 3);
 }
 
-TEST(AppDbOutbox, PayloadThatIsNotAnObjectFailsAllOpsWithoutDamage)
+namespace {
+
+// Runs raw statements on the file of a database that has been opened once, as damage from outside would.
+void damage(const test::TempDir& dir, std::initializer_list<const char*> statements)
+{
+    SqliteConnection c;
+    c.open(dir.file(QStringLiteral("hourloom.sqlite")).toStdString());
+    for (const char* sql : statements)
+        c.exec(sql);
+}
+
+std::int64_t count(const test::TempDir& dir, const char* table)
+{
+    SqliteConnection c;
+    c.open(dir.file(QStringLiteral("hourloom.sqlite")).toStdString());
+    SqliteStatement st(c, std::string("SELECT count(*) FROM \"") + table + "\"");
+    return st.step() ? st.int64(0) : -1;
+}
+
+template <typename Rows> std::vector<QString> uuidsOf(const Rows& rows)
+{
+    std::vector<QString> out;
+    for (const auto& r : rows)
+        out.push_back(r.uuid);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+template <typename T> void waitForRows(LiveQuery<T>* query)
+{
+    QSignalSpy spy(query, &LiveQueryBase::updated);
+    query->listen();
+    ASSERT_TRUE(query->hasValue() || spy.wait(10000));
+}
+
+} // namespace
+
+TEST(AppDbRows, AnUnreadableRowIsLeftOutAndTheOthersAreListed)
+{
+    test::TempDir dir;
+    {
+        AppDb db([&] { return dir.path(); });
+        await(db.upsertTask(sampleTask(QStringLiteral("a"), QStringLiteral("2026-01-01T00:00:00Z"))));
+        await(db.upsertTask(sampleTask(QStringLiteral("c"), QStringLiteral("2026-01-03T00:00:00Z"))));
+        Task archived = sampleTask(QStringLiteral("d"));
+        archived.archivedAt = Instant::parse(QStringLiteral("2026-02-01T00:00:00Z"));
+        await(db.upsertTask(archived));
+        for (const char* uuid : {"e1", "e3"}) {
+            Employer e;
+            e.uuid = QString::fromLatin1(uuid);
+            e.name = e.uuid;
+            e.color = QStringLiteral("#112233");
+            await(db.upsertEmployer(e));
+            Project p;
+            p.uuid = QStringLiteral("p") + e.uuid;
+            p.name = p.uuid;
+            p.color = e.color;
+            await(db.upsertProject(p));
+        }
+    }
+    // Each damaged row sits between good ones; the times are what a damaged or foreign writer leaves behind.
+    damage(
+        dir,
+        {
+            "INSERT INTO tasks (uuid, title, status, created_at, updated_at) VALUES "
+            "('b', 'Broken', 'todo', 'garbage', '2026-01-02T00:00:00.000Z')",
+            "INSERT INTO tasks (uuid, title, status, created_at, updated_at) VALUES "
+            "('b2', 'Six-digit year', 'todo', '+169110-11-25T00:00:00.000Z', '2026-01-02T00:00:00.000Z')",
+            "INSERT INTO tasks (uuid, title, status, created_at, updated_at, archived_at) VALUES "
+            "('b3', 'Broken archive', 'todo', '2026-01-02T00:00:00.000Z', '2026-01-02T00:00:00.000Z', '10000-01-01')",
+            "INSERT INTO employers (uuid, name, hourly_rate, color, created_at, updated_at) VALUES "
+            "('e2', 'e2', 1, '#112233', '2026-01-01T00:00:00.000Z', 'yesterday')",
+            "INSERT INTO projects (uuid, name, color, created_at, updated_at, deleted_at) VALUES "
+            "('pe2', 'pe2', '#112233', '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z', 'soon')",
+        });
+
+    AppDb db([&] { return dir.path(); });
+    const std::vector<QString> tasks{QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("d")};
+    EXPECT_EQ(uuidsOf(await(db.allTasks())), tasks);
+    EXPECT_EQ(uuidsOf(await(db.allEmployers())), (std::vector<QString>{QStringLiteral("e1"), QStringLiteral("e3")}));
+    EXPECT_EQ(uuidsOf(await(db.allProjects())), (std::vector<QString>{QStringLiteral("pe1"), QStringLiteral("pe3")}));
+    EXPECT_FALSE(await(db.run([](AppDbTxn& t) { return t.taskByUuid(QStringLiteral("b")); })));
+
+    // The board's live lists show the good rows instead of failing as a whole.
+    auto* active = db.watchTasks();
+    auto* archived = db.watchArchivedTasks();
+    auto* employers = db.watchEmployers();
+    auto* projects = db.watchProjects();
+    waitForRows(active);
+    waitForRows(archived);
+    waitForRows(employers);
+    waitForRows(projects);
+    EXPECT_FALSE(active->hasError()) << active->error().toStdString();
+    EXPECT_EQ(uuidsOf(*active->rows()), (std::vector<QString>{QStringLiteral("a"), QStringLiteral("c")}));
+    EXPECT_EQ(uuidsOf(*archived->rows()), (std::vector<QString>{QStringLiteral("d")}));
+    EXPECT_EQ(uuidsOf(*employers->rows()), (std::vector<QString>{QStringLiteral("e1"), QStringLiteral("e3")}));
+    EXPECT_EQ(uuidsOf(*projects->rows()), (std::vector<QString>{QStringLiteral("pe1"), QStringLiteral("pe3")}));
+
+    // Writing a good copy over a damaged row mends it.
+    await(db.upsertTask(sampleTask(QStringLiteral("b"), QStringLiteral("2026-01-02T00:00:00Z"))));
+    EXPECT_EQ(uuidsOf(await(db.allTasks())), (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b"),
+                                                                   QStringLiteral("c"), QStringLiteral("d")}));
+    EXPECT_EQ(count(dir, "tasks"), 6);
+}
+
+TEST(AppDbOutbox, AnUnreadableQueuedChangeIsLeftOutAndStays)
 {
     test::TempDir dir;
     {
         AppDb db([&] { return dir.path(); });
         await(db.allTasks());
     }
-    {
-        SqliteConnection c;
-        c.open(dir.file(QStringLiteral("hourloom.sqlite")).toStdString());
-        c.exec("INSERT INTO outbox VALUES (1, 'task.delete', '2026-01-01T00:00:00.000Z', '[1,2]')");
-    }
+    const std::string deep = std::string(200, '[') + std::string(200, ']');
+    const std::string deepRow =
+        "INSERT INTO outbox VALUES (6, 'task.update', '2026-01-01T00:00:00.000Z', '{\"a\":" + deep + "}')";
+    damage(dir, {
+                    "INSERT INTO outbox VALUES (1, 'task.create', '2026-01-01T00:00:00.000Z', '{\"uuid\":\"a\"}')",
+                    "INSERT INTO outbox VALUES (2, 'task.delete', '2026-01-01T00:00:00.000Z', '[1,2]')",
+                    "INSERT INTO outbox VALUES (3, 'task.delete', '2026-01-01T00:00:00.000Z', '{\"uuid\":')",
+                    "INSERT INTO outbox VALUES (4, 'task.delete', '2026-01-01T00:00:00.000Z', '\"text\"')",
+                    "INSERT INTO outbox VALUES (5, 'task.delete', 'not a time', '{\"uuid\":\"b\"}')",
+                    deepRow.c_str(),
+                    "INSERT INTO outbox VALUES (7, 'task.update', '2026-01-01T00:00:00.000Z', '{\"uuid\":\"c\"}')",
+                });
+
     AppDb db([&] { return dir.path(); });
-    EXPECT_THROW(await(db.allOps()), TypeError);
-    EXPECT_THROW(await(db.allOps()), TypeError);
+    auto seqs = [&] {
+        std::vector<std::int64_t> out;
+        for (const SyncOp& op : await(db.allOps()))
+            out.push_back(op.seq);
+        return out;
+    };
+    EXPECT_EQ(seqs(), (std::vector<std::int64_t>{1, 7}));
+    EXPECT_EQ(count(dir, "outbox"), 7) << "unreadable changes stay where they are";
+
+    // Sending the readable ones and removing them leaves only the unreadable ones behind.
+    await(db.removeOps({1, 7}));
+    EXPECT_TRUE(seqs().empty());
+    EXPECT_EQ(count(dir, "outbox"), 5);
     EXPECT_EQ(await(db.nextSeq()), 1) << "the database stays usable";
 }

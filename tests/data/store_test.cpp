@@ -300,6 +300,25 @@ TEST_F(StoreTest, RowAndQueuedChangeAreAllOrNothing)
     EXPECT_EQ(await(m_db.getMeta(QStringLiteral("next_seq"))), QStringLiteral("1"));
 }
 
+TEST_F(StoreTest, AnUnreadableRunningRowDoesNotBlockStartingATimer)
+{
+    Task t = newTask(QStringLiteral("a"));
+    await(m_db.removeOps({1}));
+    // A running task whose start time a foreign writer left unreadable.
+    {
+        SqliteConnection c;
+        c.open(m_dir.file(QStringLiteral("hourloom.sqlite")).toStdString());
+        c.exec("INSERT INTO tasks (uuid, title, status, created_at, updated_at, active_since) VALUES "
+               "('broken', 'Broken', 'in_progress', '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z', "
+               "'99999-01-01T00:00:00Z')");
+    }
+    const Task running = await(m_store.startTimer(t));
+    EXPECT_EQ(running.status, TaskStatus::inProgress);
+    EXPECT_EQ(opSummary(), (std::vector<std::string>{"2 timer.start " + t.uuid.toStdString()}));
+    EXPECT_EQ(stored(t.uuid).status, TaskStatus::inProgress);
+    EXPECT_EQ(await(m_db.allTasks()).size(), 1u);
+}
+
 // Runs in a child process only: performs one operation, says so, and waits to be killed.
 TEST(StoreCrashChild, StartTimerThenWait)
 {

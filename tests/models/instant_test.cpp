@@ -45,6 +45,46 @@ TEST(InstantParse, ServerRejectsDateOnlyOffsetsAndGarbage)
     }
 }
 
+TEST(InstantParse, OnlyYearsOneToNineThousandNineHundredNinetyNine)
+{
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+    } cases[] = {
+        {"0001-01-01T00:00:00.000Z", true},
+        {"9999-12-31T23:59:59.999999Z", true},
+        {"0000-12-31T23:59:59.999Z", false},
+        {"10000-01-01T00:00:00Z", false},
+        {"0000-01-01T00:00:00", false},
+        {"+169110-11-25T00:00:00Z", false},
+        {"999999-12-31T23:59:59Z", false},
+        {"-0001-01-01T00:00:00Z", false},
+        // An offset that carries the edge day out of the range.
+        {"0001-01-01T00:30:00+01:00", false},
+        {"9999-12-31T23:30:00-01:00", false},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromLatin1(c.text);
+        for (auto parse : {&Instant::parse, &Instant::parseServer, &Instant::parseStored}) {
+            if (!c.accepted) {
+                EXPECT_THROW(parse(text), FormatError) << c.text;
+                continue;
+            }
+            // What is read is written back in four digits and reads the same again.
+            const Instant read = parse(text);
+            EXPECT_EQ(read.toText().indexOf(u'-'), 4) << c.text;
+            EXPECT_EQ(Instant::parse(read.toText()), read) << c.text;
+        }
+    }
+    EXPECT_EQ(Instant::parse(QStringLiteral("0001-01-01T00:00:00Z")).toText(),
+              QStringLiteral("0001-01-01T00:00:00.000Z"));
+    EXPECT_EQ(Instant::parse(QStringLiteral("9999-12-31T23:59:59.999999Z")).toText(),
+              QStringLiteral("9999-12-31T23:59:59.999999Z"));
+    EXPECT_EQ(Instant::parseStored(QStringLiteral("0001-01-01T01:30:00+01:00")).toText(),
+              QStringLiteral("0001-01-01T00:30:00.000Z"));
+}
+
 TEST(InstantParse, StoredTextHonoursNumericOffsets)
 {
     const Instant utc = Instant::parse(QStringLiteral("2024-05-01T07:30:00Z"));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace wb;
 
 namespace {
@@ -182,4 +184,89 @@ TEST(SyncOpToJson, WireForm)
     op.payload = Json::parse(R"({"uuid":"t1","z":1,"a":2})");
     EXPECT_EQ(compact(op.toJson()),
               R"({"seq":3,"type":"timer.stop","client_ts":"2026-01-05T10:00:00.500Z","payload":{"uuid":"t1","z":1,"a":2}})");
+}
+
+namespace {
+
+// A task object as text with one more member, read as outside text is read.
+Json taskText(const std::string& extraMember)
+{
+    return parseJson(R"({"uuid":"t1","title":"Logo","status":"todo","created_at":"2026-01-05T10:00:00",)" +
+                     extraMember + "}");
+}
+
+std::string nestedArray(int levels)
+{
+    return std::string(static_cast<size_t>(levels), '[') + std::string(static_cast<size_t>(levels), ']');
+}
+
+} // namespace
+
+TEST(RecordReaders, OutOfRangeNumbersAndTimesMakeTheRecordUnreadable)
+{
+    struct Case
+    {
+        std::string member;
+        bool typeError; // otherwise a format error
+    } cases[] = {
+        {R"("v":1e300)", true},
+        {R"("v":-1e300)", true},
+        {R"("v":9223372036854775808.0)", true},
+        {R"("v":18446744073709551615)", true},
+        {R"("number":1e19)", true},
+        {R"("id":18446744073709551615)", true},
+        {R"("id":9223372036854775808)", true},
+        {R"("employer_id":18446744073709551615)", true},
+        {R"("project_id":18446744073709551615)", true},
+        {R"("created_at":"10000-01-01T00:00:00Z")", false},
+        {R"("created_at":"0000-01-01T00:00:00Z")", false},
+        {R"("created_at":"+169110-11-25T00:00:00")", false},
+        {R"("active_since":"99999-01-01T00:00:00")", false},
+    };
+    for (const Case& c : cases) {
+        const Json j = taskText(c.member);
+        ASSERT_TRUE(j.is_object()) << c.member;
+        if (c.typeError)
+            EXPECT_THROW(Task::fromJson(j), TypeError) << c.member;
+        else
+            EXPECT_THROW(Task::fromJson(j), FormatError) << c.member;
+    }
+
+    // The largest values that fit are still read as they are.
+    const Task edge = Task::fromJson(taskText(
+        R"("id":9223372036854775807,"v":-9223372036854775808,"number":9.2e18,"created_at":"9999-12-31T23:59:59.999999")"));
+    EXPECT_EQ(edge.id, INT64_MAX);
+    EXPECT_EQ(edge.v, INT64_MIN);
+    EXPECT_EQ(edge.number, 9200000000000000000);
+    EXPECT_EQ(edge.createdAt.toText(), QStringLiteral("9999-12-31T23:59:59.999999Z"));
+
+    const Json project = parseJson(
+        R"({"uuid":"p","id":18446744073709551615,"name":"Site","color":"#112233","created_at":"2026-01-01T00:00:00Z"})");
+    EXPECT_THROW(Project::fromJson(project), TypeError);
+    const Json employer = parseJson(
+        R"({"uuid":"e","v":1e300,"name":"Acme","hourly_rate":50,"color":"#112233","created_at":"2026-01-01T00:00:00Z"})");
+    EXPECT_THROW(Employer::fromJson(employer), TypeError);
+    Json infiniteRate = Json::parse(
+        R"({"uuid":"e","name":"Acme","hourly_rate":50,"color":"#112233","created_at":"2026-01-01T00:00:00Z"})");
+    infiniteRate["hourly_rate"] = std::numeric_limits<double>::infinity();
+    EXPECT_THROW(Employer::fromJson(infiniteRate), TypeError);
+}
+
+TEST(RecordReaders, NestingAtTheLimitReadsOneBeyondIsRefused)
+{
+    // The task object itself is the first level.
+    struct Case
+    {
+        int memberLevels;
+        bool readable;
+    } cases[] = {{kMaxJsonDepth - 1, true}, {kMaxJsonDepth, false}, {60000, false}};
+    for (const Case& c : cases) {
+        const Json j = taskText(R"("extra":)" + nestedArray(c.memberLevels));
+        if (c.readable) {
+            EXPECT_EQ(Task::fromJson(j).uuid, QStringLiteral("t1")) << c.memberLevels;
+        } else {
+            EXPECT_TRUE(j.is_discarded()) << c.memberLevels;
+            EXPECT_THROW(Task::fromJson(j), TypeError) << c.memberLevels;
+        }
+    }
 }

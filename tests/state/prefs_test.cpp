@@ -1,3 +1,4 @@
+#include "models/json.h"
 #include "state/prefs.h"
 #include "support/coro.h"
 #include "support/temp_dir.h"
@@ -41,6 +42,15 @@ PrefsStore storeAt(const QString& file, const char* systemLanguage = "en")
     return PrefsStore(PrefsBackend::atPath(file), systemIs(systemLanguage));
 }
 
+// prefs.json with a member nested so that the whole text reaches `levels` levels.
+QByteArray nestedPrefs(int levels)
+{
+    const int inner = levels - 1;
+    // The deep member comes first: adding the later members used to copy it once per level.
+    return QByteArray(R"({"x":)") + QByteArray(inner, '[') + QByteArray(inner, ']') +
+           R"(,"language":"ja","theme":"dark"})";
+}
+
 struct LoadCase
 {
     const char* name;
@@ -74,6 +84,9 @@ TEST(PrefsStoreTest, LoadsEveryFileShape)
         {"theme of wrong kind", QByteArray(R"({"language":"en","theme":true})"), "en", ThemeMode::system},
         {"null members", QByteArray(R"({"language":null,"theme":null})"), "it", ThemeMode::system},
         {"empty object", QByteArray("{}"), "it", ThemeMode::system},
+        {"nested at the limit", nestedPrefs(kMaxJsonDepth), "ja", ThemeMode::dark},
+        {"nested one beyond the limit", nestedPrefs(kMaxJsonDepth + 1), "it", ThemeMode::system},
+        {"nested 60000 levels", nestedPrefs(60000), "it", ThemeMode::system},
         {"whitespace around", QByteArray(" \n{ \"language\" : \"ru\" , \"theme\" : \"light\" }\n"), "ru",
          ThemeMode::light},
     };
