@@ -55,15 +55,19 @@ void applyCommonAttributes(QNetworkRequest& request)
 }
 
 // Qt writes header values as given, so a line break in one (a pasted password, say) would start a header of
-// its own on the wire.
+// its own on the wire. The request is not made, which callers see like any other failure to make it; the
+// value stays out of the text, as it may be a secret.
 void setHeaders(QNetworkRequest& request, const ApiHeaders& headers)
 {
     const auto unsafe = [](const QString& text) {
         return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0));
     };
     for (const auto& [name, value] : headers) {
-        if (unsafe(name) || unsafe(value))
-            throw std::invalid_argument("Header " + name.toStdString() + " holds a line break");
+        if (unsafe(name))
+            throw ApiException(0, QStringLiteral("Network error: a header name holds a line break"));
+        if (unsafe(value))
+            throw ApiException(0, QStringLiteral("Network error: the value of the header ") + name +
+                                      QStringLiteral(" holds a line break"));
     }
     for (const auto& [name, value] : headers)
         request.setRawHeader(name.toLatin1(), value.toUtf8());

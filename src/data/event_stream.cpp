@@ -4,7 +4,10 @@
 #include <QNetworkRequest>
 #include <QStringDecoder>
 
-#include <qcoro/qcoronetworkreply.h>
+#include <QObject>
+
+#include <coroutine>
+#include <memory>
 
 namespace wb {
 
@@ -28,6 +31,57 @@ std::optional<QByteArray> LineSplitter::next(bool atEnd)
     }
     return std::nullopt;
 }
+
+namespace {
+
+bool holdsLineBreak(const QString& text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0));
+}
+
+// Resumes the awaiting coroutine at the next sign of life of the reply: its status line and headers, body
+// data, its end, or its destruction. (QCoro's readyRead wait does not wake on headers alone.)
+class ReplyActivity
+{
+public:
+    explicit ReplyActivity(QNetworkReply* reply) : m_reply(reply) {}
+    // The promise may take a copy before suspending; only the reply is carried over.
+    ReplyActivity(const ReplyActivity& other) : m_reply(other.m_reply) {}
+    ReplyActivity& operator=(const ReplyActivity&) = delete;
+    ~ReplyActivity()
+    {
+        // Its own slot may be what resumed the coroutine that ends here.
+        if (m_context)
+            m_context.release()->deleteLater();
+    }
+
+    bool await_ready() const noexcept { return !m_reply || m_reply->isFinished() || m_reply->bytesAvailable() > 0; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        m_context = std::make_unique<QObject>();
+        QObject* context = m_context.get();
+        auto wake = [this, handle] {
+            if (m_woken)
+                return;
+            m_woken = true;
+            if (m_reply)
+                QObject::disconnect(m_reply, nullptr, m_context.get(), nullptr);
+            handle.resume();
+        };
+        QObject::connect(m_reply, &QNetworkReply::metaDataChanged, context, wake);
+        QObject::connect(m_reply, &QIODevice::readyRead, context, wake);
+        QObject::connect(m_reply, &QNetworkReply::finished, context, wake);
+        QObject::connect(m_reply, &QObject::destroyed, context, wake);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QPointer<QNetworkReply> m_reply;
+    std::unique_ptr<QObject> m_context;
+    bool m_woken = false;
+};
+
+} // namespace
 
 EventStream::EventStream(QNetworkAccessManager& network, TimerSource& timers) : m_network(network), m_timers(timers) {}
 
@@ -70,7 +124,7 @@ void EventStream::applyLine(const QString& line)
         qsizetype i = 5;
         while (i < line.size() && line.at(i).isSpace())
             ++i;
-        m_data += line.mid(i);
+        m_data += QStringView(line).mid(i);
     }
 }
 
@@ -82,6 +136,10 @@ QCoro::Task<> EventStream::listen(EventCallback onEvent, ConnectedCallback onCon
     m_data.clear();
     if (m_closed)
         co_return;
+
+    // A line break would start a header of its own on the wire.
+    if (token && holdsLineBreak(*token))
+        throw EventStreamError("Network error: the session token holds a line break");
 
     QNetworkRequest request(url);
     request.setRawHeader("Accept", "text/event-stream");
@@ -95,11 +153,11 @@ QCoro::Task<> EventStream::listen(EventCallback onEvent, ConnectedCallback onCon
     QNetworkReply* reply = m_network.get(request);
     m_reply = reply;
 
-    // Wait for the status line (or the end of a short answer).
-    while (m_reply && !reply->isFinished() &&
-           !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
-        auto waiting = qCoro(reply).waitForReadyRead(-1);
-        co_await waiting;
+    // Wait for the status line and headers (or the end of a short answer): a stream that is open but quiet
+    // is connected all the same.
+    while (m_reply && !reply->isFinished() && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        ReplyActivity activity(reply);
+        co_await activity;
     }
     if (!m_reply || m_closed) {
         dropClient();
@@ -155,8 +213,8 @@ QCoro::Task<> EventStream::listen(EventCallback onEvent, ConnectedCallback onCon
                 throw EventStreamError("Network error: " + message.toStdString());
             co_return;
         }
-        auto waiting = qCoro(reply).waitForReadyRead(-1);
-        co_await waiting;
+        ReplyActivity activity(reply);
+        co_await activity;
     }
 }
 

@@ -15,7 +15,6 @@
 #include <optional>
 #include <stdexcept>
 
-
 namespace wb {
 
 // A failure of the event stream's connection or of decoding it.

@@ -85,6 +85,8 @@ private:
     void _debouncedPull();
     void setState(const SyncState& s);
     void onStreamEvent(const QString& name, const QString& data, const QString& clientId);
+    // Whether work begun in `generation` may still touch the database and the state.
+    bool current(const std::weak_ptr<bool>& alive, unsigned generation) const;
 
     struct PullAnswer;
     QCoro::Task<PullAnswer> fetchPull(std::optional<QString> since);
@@ -97,8 +99,9 @@ private:
     bool m_started = false;
     bool m_pushing = false;
     bool m_streaming = false;
-    // Bumped by dispose and stopSSE: work begun before must not carry on after them.
-    unsigned m_startGeneration = 0;
+    // Bumped by dispose (sign-out, change of account): an answer to a request begun before is dropped.
+    unsigned m_generation = 0;
+    // Bumped by stopSSE: a stream loop begun before ends.
     unsigned m_streamGeneration = 0;
     QString m_cachedClientId;
     std::unique_ptr<Timer> m_healthTimer;

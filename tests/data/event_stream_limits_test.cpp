@@ -1,0 +1,76 @@
+#include "data/event_stream.h"
+#include "support/coro.h"
+#include "support/fake_service.h"
+#include "support/fake_timers.h"
+
+#include <QNetworkAccessManager>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace wb;
+using wb::test::FakeService;
+using wb::test::waitUntil;
+
+namespace {
+
+struct LimitRun
+{
+    std::vector<std::pair<QString, QString>> events;
+    int connected = 0;
+    bool finished = false;
+    std::exception_ptr error;
+};
+
+QCoro::Task<> listenInto(EventStream& s, LimitRun& run, QUrl url, std::optional<QString> token)
+{
+    try {
+        auto listening = s.listen([&run](const QString& n, const QString& d) { run.events.emplace_back(n, d); },
+                                  [&run] { ++run.connected; }, std::move(token), std::move(url));
+        co_await listening;
+    } catch (...) {
+        run.error = std::current_exception();
+    }
+    run.finished = true;
+}
+
+struct StreamLimits : ::testing::Test
+{
+    FakeService http;
+    std::shared_ptr<test::FakeStream> stream = http.streamOn("/sync/events");
+    QNetworkAccessManager nam;
+    test::FakeTimerSource timers;
+    EventStream events{nam, timers};
+    LimitRun run;
+    QUrl url{http.baseUrl() + QStringLiteral("/sync/events")};
+
+    ~StreamLimits() override { events.close(); }
+};
+
+} // namespace
+
+TEST_F(StreamLimits, AQuietStreamIsConnectedAsSoonAsItsHeadersArrive)
+{
+    auto task = listenInto(events, run, url, QStringLiteral("tok"));
+    // Not a byte of body: the catch-up pull after a reconnect must not wait for the first event.
+    ASSERT_TRUE(waitUntil([&] { return run.connected == 1; }, 30000));
+    EXPECT_FALSE(run.finished);
+    EXPECT_TRUE(run.events.empty());
+
+    stream->push("event: sync\ndata: {}\n\n");
+    ASSERT_TRUE(waitUntil([&] { return run.events.size() == 1; }, 30000));
+    EXPECT_EQ(run.connected, 1);
+    events.close();
+    ASSERT_TRUE(waitUntil([&] { return run.finished; }, 30000));
+    EXPECT_FALSE(run.error);
+}
+
+TEST_F(StreamLimits, ATokenWithALineBreakIsRefusedUnsent)
+{
+    auto task = listenInto(events, run, url, QStringLiteral("tok\r\nX-Evil: 1"));
+    ASSERT_TRUE(waitUntil([&] { return run.finished; }, 30000));
+    EXPECT_TRUE(run.error);
+    EXPECT_EQ(run.connected, 0);
+    EXPECT_EQ(http.requestCount(), 0u);
+}
