@@ -11,21 +11,30 @@
 
 namespace wb {
 
+void LineSplitter::feed(const QByteArray& bytes)
+{
+    if (m_start > 0) {
+        m_buffer.remove(0, m_start);
+        m_start = 0;
+    }
+    m_buffer += bytes;
+}
+
 std::optional<QByteArray> LineSplitter::next(bool atEnd)
 {
-    for (qsizetype i = 0; i < m_buffer.size(); ++i) {
+    for (qsizetype i = m_start; i < m_buffer.size(); ++i) {
         const char c = m_buffer.at(i);
         if (c == '\n') {
-            QByteArray line = m_buffer.left(i);
-            m_buffer.remove(0, i + 1);
+            QByteArray line = m_buffer.mid(m_start, i - m_start);
+            m_start = i + 1;
             return line;
         }
         if (c == '\r') {
             if (i + 1 == m_buffer.size() && !atEnd)
                 return std::nullopt;
-            QByteArray line = m_buffer.left(i);
+            QByteArray line = m_buffer.mid(m_start, i - m_start);
             const qsizetype skip = (i + 1 < m_buffer.size() && m_buffer.at(i + 1) == '\n') ? 2 : 1;
-            m_buffer.remove(0, i + skip);
+            m_start = i + skip;
             return line;
         }
     }
@@ -33,6 +42,8 @@ std::optional<QByteArray> LineSplitter::next(bool atEnd)
 }
 
 namespace {
+
+constexpr qint64 kReadChunkBytes = 64 * 1024;
 
 bool holdsLineBreak(const QString& text)
 {
@@ -111,6 +122,7 @@ void EventStream::applyLine(const QString& line)
         const QString name = m_name;
         const QString data = m_data;
         m_data.clear();
+        m_eventBytes = 0;
         m_name = QStringLiteral("message");
         if (m_onEvent)
             m_onEvent(name, data);
@@ -134,6 +146,7 @@ QCoro::Task<> EventStream::listen(EventCallback onEvent, ConnectedCallback onCon
     m_onEvent = std::move(onEvent);
     m_name = QStringLiteral("message");
     m_data.clear();
+    m_eventBytes = 0;
     if (m_closed)
         co_return;
 
@@ -151,6 +164,9 @@ QCoro::Task<> EventStream::listen(EventCallback onEvent, ConnectedCallback onCon
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     QNetworkReply* reply = m_network.get(request);
+    // The reply stops taking data from the connection while this much waits to be read, so a flood is
+    // refused at the line limit instead of piling up in memory first.
+    reply->setReadBufferSize(4 * kReadChunkBytes);
     m_reply = reply;
 
     // Wait for the status line and headers (or the end of a short answer): a stream that is open but quiet
@@ -182,6 +198,11 @@ QCoro::Task<> EventStream::listen(EventCallback onEvent, ConnectedCallback onCon
     if (onConnected)
         onConnected();
 
+    auto fail = [this](const char* message) {
+        dropClient();
+        throw EventStreamError(message);
+    };
+
     LineSplitter lines;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     for (;;) {
@@ -189,23 +210,35 @@ QCoro::Task<> EventStream::listen(EventCallback onEvent, ConnectedCallback onCon
             dropClient();
             co_return;
         }
-        lines.feed(reply->readAll());
-        const bool atEnd = reply->isFinished();
-        while (auto raw = lines.next(atEnd)) {
-            if (m_closed) {
-                dropClient();
-                co_return;
+        // Everything has arrived once the reply is finished; what is still buffered is read below.
+        const bool finished = reply->isFinished();
+        do {
+            lines.feed(reply->read(kReadChunkBytes));
+            const bool atEnd = finished && reply->bytesAvailable() == 0;
+            while (auto raw = lines.next(atEnd)) {
+                if (m_closed) {
+                    dropClient();
+                    co_return;
+                }
+                if (raw->size() > kMaxLineBytes)
+                    fail("An event-stream line is longer than the limit");
+                m_eventBytes += raw->size();
+                if (m_eventBytes > kMaxEventBytes)
+                    fail("An event-stream event is larger than the limit");
+                const QString line = decoder.decode(*raw);
+                if (decoder.hasError())
+                    fail("The event stream is not valid UTF-8");
+                applyLine(line);
+                if (!m_reply) // closed by a callback
+                    co_return;
             }
-            const QString line = decoder.decode(*raw);
-            if (decoder.hasError()) {
-                dropClient();
-                throw EventStreamError("The event stream is not valid UTF-8");
-            }
-            applyLine(line);
-            if (!m_reply) // closed by a callback
-                co_return;
+            if (lines.buffered() > kMaxLineBytes)
+                fail("An event-stream line is longer than the limit");
+        } while (m_reply && reply->bytesAvailable() > 0);
+        if (!m_reply) {
+            co_return;
         }
-        if (atEnd) {
+        if (finished) {
             const bool failed = reply->error() != QNetworkReply::NoError;
             const QString message = reply->errorString();
             dropClient();

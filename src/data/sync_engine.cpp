@@ -63,11 +63,17 @@ QSet<QString> queuedUuids(const std::vector<SyncOp>& ops)
     return out;
 }
 
+// Outside JSON through the one reader that refuses deep nesting before parsing.
 Json parseAnswer(const QByteArray& bytes, const char* what)
 {
-    Json parsed = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (parsed.is_discarded())
+    const std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
+    Json parsed = parseJson(text);
+    if (parsed.is_discarded()) {
+        if (jsonDepth(text) > kMaxJsonDepth)
+            throw FormatError(std::string(what) + " is nested deeper than " + std::to_string(kMaxJsonDepth) +
+                              " levels");
         throw FormatError(std::string(what) + " is not JSON");
+    }
     return parsed;
 }
 
@@ -569,10 +575,21 @@ QCoro::Task<SyncEngine::PullAnswer> SyncEngine::fetchPull(std::optional<QString>
     QNetworkRequest request = m_api.authorizedRequest(QStringLiteral("/sync/pull"), query);
     request.setTransferTimeout(m_api.transferTimeout());
     QNetworkReply* reply = m_api.networkManager()->get(request);
+    // Declared or received, an answer beyond the limit is given up at once instead of being kept in memory.
+    auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64 total) {
+        if (*tooLarge || (received <= kMaxPullBytes && total <= kMaxPullBytes))
+            return;
+        *tooLarge = true;
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    });
     auto finished = qCoro(reply).waitForFinished();
     co_await finished;
     reply->deleteLater();
 
+    if (*tooLarge)
+        throw ApiException(
+            0, QStringLiteral("Network error: the answer is larger than %1 MiB").arg(kMaxPullBytes / (1024 * 1024)));
     PullAnswer out;
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (out.status == 0 || (out.status == 200 && reply->error() != QNetworkReply::NoError))
@@ -676,7 +693,7 @@ void SyncEngine::onStreamEvent(const QString& name, const QString& data, const Q
         return;
     Json payload = Json::object();
     if (!data.isEmpty()) {
-        payload = Json::parse(data.toStdString(), nullptr, false);
+        payload = parseJson(data.toStdString());
         if (payload.is_discarded() || !payload.is_object())
             return;
     }

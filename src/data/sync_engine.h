@@ -52,6 +52,8 @@ public:
     static constexpr int kBatchSize = 100;
     static constexpr int kCursorOverlapSeconds = 300;
     static constexpr int kNewerBySeconds = 2;
+    // A pull or full-download answer beyond this fails as a network error instead of filling the memory.
+    static constexpr qint64 kMaxPullBytes = 64 * 1024 * 1024;
 
     SyncEngine(Api& api, AppDb& db, Store& store, TimerSource& timers = TimerSource::system(),
                QObject* parent = nullptr);

@@ -35,6 +35,17 @@ QCoro::Task<> listenInto(EventStream& s, LimitRun& run, QUrl url, std::optional<
     run.finished = true;
 }
 
+std::string errorOf(const LimitRun& run)
+{
+    try {
+        if (run.error)
+            std::rethrow_exception(run.error);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
 struct StreamLimits : ::testing::Test
 {
     FakeService http;
@@ -64,6 +75,54 @@ TEST_F(StreamLimits, AQuietStreamIsConnectedAsSoonAsItsHeadersArrive)
     events.close();
     ASSERT_TRUE(waitUntil([&] { return run.finished; }, 30000));
     EXPECT_FALSE(run.error);
+}
+
+TEST_F(StreamLimits, OverLongLinesAndEventsEndTheConnectionAsAFailure)
+{
+    const qsizetype limit = EventStream::kMaxLineBytes;
+    const std::string under(static_cast<size_t>(limit) - 6, 'x'); // "data: " + this is exactly the limit
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> chunks;
+        bool fails;
+    } cases[] = {
+        {"a line at the limit", {"data: " + under + "\n\n"}, false},
+        {"a line one byte beyond", {"data: " + under + "y\n\n"}, true},
+        {"a line without an end, in pieces", {std::string(600 * 1024, 'z'), std::string(600 * 1024, 'z')}, true},
+        {"an event of many lines beyond the limit",
+         {std::string("event: sync\n") +
+          [] {
+              std::string lines;
+              for (int i = 0; i < 20; ++i)
+                  lines += "data: " + std::string(60 * 1024, 'd') + "\n";
+              return lines;
+          }()},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeService server;
+        auto feed = server.streamOn("/sync/events");
+        EventStream reader(nam, timers);
+        LimitRun result;
+        auto task = listenInto(reader, result, QUrl(server.baseUrl() + QStringLiteral("/sync/events")), std::nullopt);
+        for (const std::string& chunk : c.chunks)
+            feed->push(chunk);
+        if (c.fails) {
+            ASSERT_TRUE(waitUntil([&] { return result.finished; }, 30000));
+            EXPECT_TRUE(result.error);
+            EXPECT_NE(errorOf(result).find("than the limit"), std::string::npos) << errorOf(result);
+            EXPECT_FALSE(reader.hasClient());
+            EXPECT_TRUE(result.events.empty());
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return result.events.size() == 1; }, 30000));
+            EXPECT_EQ(result.events[0].second.size(), under.size());
+            EXPECT_FALSE(result.finished);
+            reader.close();
+            ASSERT_TRUE(waitUntil([&] { return result.finished; }, 30000));
+        }
+    }
 }
 
 TEST_F(StreamLimits, ATokenWithALineBreakIsRefusedUnsent)

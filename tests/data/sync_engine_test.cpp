@@ -96,6 +96,21 @@ struct Gate
     bool open = false;
 };
 
+std::string nestedArrays(int levels)
+{
+    return std::string(static_cast<size_t>(levels), '[') + std::string(static_cast<size_t>(levels), ']');
+}
+
+void clearOutbox(AppDb& db)
+{
+    await(db.run([](AppDbTxn& t) {
+        std::vector<std::int64_t> seqs;
+        for (const SyncOp& op : t.allOps())
+            seqs.push_back(op.seq);
+        t.removeOps(seqs);
+    }));
+}
+
 struct ScriptedTest : ::testing::Test
 {
     ScriptedTest()
@@ -243,6 +258,110 @@ TEST_F(ScriptedTest, AnUnreadableResultOrCopyIsSkippedOnItsOwn)
 
     EXPECT_TRUE(await(app.engine.bootstrapFull())) << "a download with unreadable objects still succeeds";
     EXPECT_EQ(app.engine.state().lastError, std::nullopt);
+}
+
+TEST_F(ScriptedTest, DeeplyNestedAnswersAreRefusedWithoutHarm)
+{
+    const struct
+    {
+        int depth;
+        bool read;
+    } cases[] = {{kMaxJsonDepth, true}, {kMaxJsonDepth + 1, false}, {100000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        // Three levels (the answer, its list, one object of it) hold the nested value.
+        const std::string filler = nestedArrays(c.depth - 3);
+        const std::string uuid = "deep-" + std::to_string(c.depth);
+        const std::string pull = R"({"tasks":[{"uuid":")" + uuid +
+                                 R"(","id":1,"title":"t","status":"todo","created_at":"2026-03-01T00:00:00Z","x":)" +
+                                 filler + R"(}],"employers":[],"projects":[],"server_time":"2026-03-02T10:00:00Z"})";
+        http.on("GET", "/sync/pull", FakeAnswer::text(200, pull, "application/json"));
+        await(app.db.setMeta(QStringLiteral("last_pull_at"), QStringLiteral("2026-03-02T09:10:00Z")));
+        await(app.engine.pullIncremental());
+        EXPECT_EQ(await(app.db.getMeta(QStringLiteral("last_pull_at"))),
+                  c.read ? QStringLiteral("2026-03-02T10:00:00Z") : QStringLiteral("2026-03-02T09:10:00Z"));
+        EXPECT_EQ(app.task(QString::fromStdString(uuid)).has_value(), c.read);
+        EXPECT_EQ(await(app.engine.bootstrapFull()), c.read) << "the full download reads the same way";
+
+        clearOutbox(app.db);
+        await(app.store.createTask({.title = QStringLiteral("queued")}));
+        const std::int64_t seq = await(app.db.allOps()).at(0).seq;
+        const std::string push = R"({"results":[{"seq":)" + std::to_string(seq) +
+                                 R"(,"status":"ok","entity":null,"server_value":null,"x":)" + filler + "}]}";
+        http.on("POST", "/sync", FakeAnswer::text(200, push, "application/json"));
+        await(app.engine.push());
+        EXPECT_EQ(app.queued(), c.read ? 0u : 1u);
+        if (c.read) {
+            EXPECT_EQ(app.engine.state().lastError, std::nullopt);
+        } else {
+            ASSERT_TRUE(app.engine.state().lastError);
+            EXPECT_NE(app.engine.state().lastError->indexOf(QStringLiteral("nested deeper than 64")), -1)
+                << app.engine.state().lastError->toStdString();
+        }
+    }
+}
+
+TEST_F(ScriptedTest, DeeplyNestedEventDataIsIgnored)
+{
+    auto stream = http.streamOn("/sync/events");
+    await(app.engine.start());
+    auto pulls = [&] { return http.requestsTo("GET", "/sync/pull").size(); };
+    // The full download, the start's own pull and the one after connecting.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            timers.advance(100);
+            return pulls() == 3;
+        },
+        30000));
+    const struct
+    {
+        int depth;
+        bool read;
+    } cases[] = {{kMaxJsonDepth + 1, false}, {100000, false}, {kMaxJsonDepth, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        http.clearRequests();
+        // The data object is one level of its own.
+        const std::string data = R"({"source":"other","x":)" + nestedArrays(c.depth - 1) + "}";
+        const int before = stream->chunksSent();
+        stream->push("event: sync\ndata: " + data + "\n\n");
+        ASSERT_TRUE(waitUntil([&] { return stream->chunksSent() > before; }, 30000));
+        if (c.read) {
+            // Also shows that the refused events before did not break the stream.
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    timers.advance(100);
+                    return pulls() == 1;
+                },
+                30000));
+        } else {
+            test::spin(50);
+            timers.advance(SyncEngine::kDebounceMs + 10);
+            test::spin(50);
+            EXPECT_EQ(pulls(), 0u);
+        }
+    }
+}
+
+TEST_F(ScriptedTest, AnAnswerBeyondTheSizeLimitFailsAsANetworkError)
+{
+    // One object whose title fills 65 MiB: a server that sends this much is refused before it is parsed.
+    app.api.setTransferTimeout(30000);
+    Json tasks = Json::array();
+    tasks.push_back(serverTask(QStringLiteral("huge"), QString(), QStringLiteral("2026-03-02T09:00:00Z")));
+    std::string body = compact(pullAnswer(tasks));
+    const std::string title = std::string(65u * 1024 * 1024, 'x');
+    body.replace(body.find(R"("title":"")"), 10, R"("title":")" + title + "\"");
+    http.on("GET", "/sync/pull", FakeAnswer::text(200, std::move(body), "application/json"));
+    await(app.db.setMeta(QStringLiteral("last_pull_at"), QStringLiteral("2026-03-02T09:10:00Z")));
+    await(app.engine.pullIncremental());
+    EXPECT_EQ(await(app.db.getMeta(QStringLiteral("last_pull_at"))), QStringLiteral("2026-03-02T09:10:00Z"));
+    EXPECT_FALSE(app.task(QStringLiteral("huge")));
+
+    EXPECT_FALSE(await(app.engine.bootstrapFull()));
+    EXPECT_EQ(app.engine.state().lastError.value_or(QString()).toStdString(),
+              "ApiException(0): Network error: the answer is larger than 64 MiB");
+    EXPECT_FALSE(app.task(QStringLiteral("huge")));
 }
 
 TEST_F(ScriptedTest, ATokenWithALineBreakFailsAsANetworkErrorUnsent)
