@@ -55,15 +55,19 @@ void applyCommonAttributes(QNetworkRequest& request)
 }
 
 // Qt writes header values as given, so a line break in one (a pasted password, say) would start a header of
-// its own on the wire.
+// its own on the wire. The request is not made, which callers see like any other failure to make it; the
+// value stays out of the text, as it may be a secret.
 void setHeaders(QNetworkRequest& request, const ApiHeaders& headers)
 {
     const auto unsafe = [](const QString& text) {
         return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0));
     };
     for (const auto& [name, value] : headers) {
-        if (unsafe(name) || unsafe(value))
-            throw std::invalid_argument("Header " + name.toStdString() + " holds a line break");
+        if (unsafe(name))
+            throw ApiException(0, QStringLiteral("Network error: a header name holds a line break"));
+        if (unsafe(value))
+            throw ApiException(0, QStringLiteral("Network error: the value of the header ") + name +
+                                      QStringLiteral(" holds a line break"));
     }
     for (const auto& [name, value] : headers)
         request.setRawHeader(name.toLatin1(), value.toUtf8());
@@ -224,9 +228,13 @@ QCoro::Task<std::optional<Json>> Api::_request(QString method, QString path, Api
     const QString decoded = decoder.decode(raw);
     if (decoder.hasError())
         throw FormatError("The server's answer is not valid UTF-8");
-    Json parsed = Json::parse(raw.constBegin(), raw.constEnd(), nullptr, false);
-    if (parsed.is_discarded())
+    const std::string_view text(raw.constData(), static_cast<size_t>(raw.size()));
+    Json parsed = parseJson(text);
+    if (parsed.is_discarded()) {
+        if (jsonDepth(text) > kMaxJsonDepth)
+            throw FormatError("The server's answer is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
         throw FormatError("The server's answer is not JSON");
+    }
     co_return parsed;
 }
 
@@ -237,7 +245,7 @@ QCoro::Task<Json> Api::login(QString username, QString password)
     auto pending = _request(QStringLiteral("POST"), QStringLiteral("/auth/login"),
                             {.body = object({{"username", toStd(username)}, {"password", toStd(password)}})});
     auto answer = co_await std::move(pending);
-    Json session = apiwire::requireObject(answer, "login");
+    Json session = apiwire::requireObject(std::move(answer), "login");
     m_token = jsonread::optText(session, "token");
     co_return session;
 }
@@ -260,7 +268,7 @@ QCoro::Task<Json> Api::me()
 {
     auto pending = _request(QStringLiteral("GET"), QStringLiteral("/auth/me"));
     auto answer = co_await std::move(pending);
-    co_return apiwire::requireObject(answer, "me");
+    co_return apiwire::requireObject(std::move(answer), "me");
 }
 
 QCoro::Task<> Api::setLocale(QString locale)
@@ -290,7 +298,7 @@ QCoro::Task<Json> Api::sync(QString clientId, std::vector<SyncOp> ops)
     body["ops"] = std::move(list);
     auto pending = _request(QStringLiteral("POST"), QStringLiteral("/sync"), {.body = std::move(body)});
     auto answer = co_await std::move(pending);
-    co_return apiwire::requireObject(answer, "sync");
+    co_return apiwire::requireObject(std::move(answer), "sync");
 }
 
 QCoro::Task<Json> Api::getReports(ReportFilter filter)
@@ -311,7 +319,7 @@ QCoro::Task<Json> Api::getReports(ReportFilter filter)
     query.append({QStringLiteral("tz"), QString::number(apiwire::localUtcOffsetMinutes())});
     auto pending = _request(QStringLiteral("GET"), QStringLiteral("/reports"), {.query = std::move(query)});
     auto answer = co_await std::move(pending);
-    co_return apiwire::requireObject(answer, "reports");
+    co_return apiwire::requireObject(std::move(answer), "reports");
 }
 
 QCoro::Task<std::int64_t> Api::markTasksPaid(std::vector<std::int64_t> ids, bool paid)
@@ -319,7 +327,7 @@ QCoro::Task<std::int64_t> Api::markTasksPaid(std::vector<std::int64_t> ids, bool
     Json body = object({{"task_ids", ids}, {"paid", paid}});
     auto pending = _request(QStringLiteral("POST"), QStringLiteral("/reports/paid"), {.body = std::move(body)});
     auto answer = co_await std::move(pending);
-    const Json result = apiwire::requireObject(answer, "reports/paid");
+    const Json result = apiwire::requireObject(std::move(answer), "reports/paid");
     co_return jsonread::optTruncated(result, "updated").value_or(0);
 }
 
@@ -327,7 +335,7 @@ QCoro::Task<Json> Api::getReportLinks()
 {
     auto pending = _request(QStringLiteral("GET"), QStringLiteral("/report-links"));
     auto answer = co_await std::move(pending);
-    co_return apiwire::requireObjectList(answer, "report-links");
+    co_return apiwire::requireObjectList(std::move(answer), "report-links");
 }
 
 QCoro::Task<Json> Api::createReportLink(std::int64_t employerId)
@@ -335,7 +343,7 @@ QCoro::Task<Json> Api::createReportLink(std::int64_t employerId)
     auto pending = _request(QStringLiteral("POST"), QStringLiteral("/report-links"),
                             {.body = object({{"employer_id", employerId}, {"label", std::string()}})});
     auto answer = co_await std::move(pending);
-    co_return apiwire::requireObject(answer, "report-links");
+    co_return apiwire::requireObject(std::move(answer), "report-links");
 }
 
 QCoro::Task<> Api::deleteReportLink(std::int64_t id)
@@ -349,7 +357,7 @@ QCoro::Task<Json> Api::regenerateReportLinkPassword(std::int64_t id)
     auto pending = _request(QStringLiteral("POST"), QStringLiteral("/report-links/") + QString::number(id) +
                                                         QStringLiteral("/regenerate-password"));
     auto answer = co_await std::move(pending);
-    co_return apiwire::requireObject(answer, "report-links/regenerate-password");
+    co_return apiwire::requireObject(std::move(answer), "report-links/regenerate-password");
 }
 
 // ----- Wire helpers --------------------------------------------------------------------------------------
@@ -375,14 +383,14 @@ QString pathComponent(const QString& text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!~*'()-_.")));
 }
 
-Json requireObject(const std::optional<Json>& answer, const char* what)
+Json requireObject(std::optional<Json> answer, const char* what)
 {
     if (!answer || !answer->is_object())
         throw TypeError(std::string("Expected an object in the answer of ") + what);
-    return *answer;
+    return std::move(*answer);
 }
 
-Json requireObjectList(const std::optional<Json>& answer, const char* what)
+Json requireObjectList(std::optional<Json> answer, const char* what)
 {
     if (!answer || !answer->is_array())
         throw TypeError(std::string("Expected a list in the answer of ") + what);
@@ -390,7 +398,7 @@ Json requireObjectList(const std::optional<Json>& answer, const char* what)
         if (!item.is_object())
             throw TypeError(std::string("Expected a list of objects in the answer of ") + what);
     }
-    return *answer;
+    return std::move(*answer);
 }
 
 } // namespace apiwire

@@ -118,9 +118,9 @@ QString isoDate(const QDate& date);
 // A path segment encoded like a URI component: all but A-Z a-z 0-9 - _ . ! ~ * ' ( ) is percent-encoded.
 QString pathComponent(const QString& text);
 
-// The answer kinds an endpoint requires; anything else throws TypeError.
-Json requireObject(const std::optional<Json>& answer, const char* what);
-Json requireObjectList(const std::optional<Json>& answer, const char* what);
+// The answer kinds an endpoint requires; anything else throws TypeError. The answer is moved, never copied.
+Json requireObject(std::optional<Json> answer, const char* what);
+Json requireObjectList(std::optional<Json> answer, const char* what);
 
 } // namespace apiwire
 

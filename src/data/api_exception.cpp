@@ -10,7 +10,7 @@ ApiException::ApiException(int status_, QString body_)
 std::optional<Json> ApiException::json() const
 {
     const std::string raw = body.toStdString();
-    Json parsed = Json::parse(raw, nullptr, false);
+    Json parsed = parseJson(raw);
     if (parsed.is_discarded() || !parsed.is_object())
         return std::nullopt;
     return parsed;

@@ -4,30 +4,95 @@
 #include <QNetworkRequest>
 #include <QStringDecoder>
 
-#include <qcoro/qcoronetworkreply.h>
+#include <QObject>
+
+#include <coroutine>
+#include <memory>
 
 namespace wb {
 
+void LineSplitter::feed(const QByteArray& bytes)
+{
+    if (m_start > 0) {
+        m_buffer.remove(0, m_start);
+        m_start = 0;
+    }
+    m_buffer += bytes;
+}
+
 std::optional<QByteArray> LineSplitter::next(bool atEnd)
 {
-    for (qsizetype i = 0; i < m_buffer.size(); ++i) {
+    for (qsizetype i = m_start; i < m_buffer.size(); ++i) {
         const char c = m_buffer.at(i);
         if (c == '\n') {
-            QByteArray line = m_buffer.left(i);
-            m_buffer.remove(0, i + 1);
+            QByteArray line = m_buffer.mid(m_start, i - m_start);
+            m_start = i + 1;
             return line;
         }
         if (c == '\r') {
             if (i + 1 == m_buffer.size() && !atEnd)
                 return std::nullopt;
-            QByteArray line = m_buffer.left(i);
+            QByteArray line = m_buffer.mid(m_start, i - m_start);
             const qsizetype skip = (i + 1 < m_buffer.size() && m_buffer.at(i + 1) == '\n') ? 2 : 1;
-            m_buffer.remove(0, i + skip);
+            m_start = i + skip;
             return line;
         }
     }
     return std::nullopt;
 }
+
+namespace {
+
+constexpr qint64 kReadChunkBytes = 64 * 1024;
+
+bool holdsLineBreak(const QString& text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(0));
+}
+
+// Resumes the awaiting coroutine at the next sign of life of the reply: its status line and headers, body
+// data, its end, or its destruction. (QCoro's readyRead wait does not wake on headers alone.)
+class ReplyActivity
+{
+public:
+    explicit ReplyActivity(QNetworkReply* reply) : m_reply(reply) {}
+    // The promise may take a copy before suspending; only the reply is carried over.
+    ReplyActivity(const ReplyActivity& other) : m_reply(other.m_reply) {}
+    ReplyActivity& operator=(const ReplyActivity&) = delete;
+    ~ReplyActivity()
+    {
+        // Its own slot may be what resumed the coroutine that ends here.
+        if (m_context)
+            m_context.release()->deleteLater();
+    }
+
+    bool await_ready() const noexcept { return !m_reply || m_reply->isFinished() || m_reply->bytesAvailable() > 0; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        m_context = std::make_unique<QObject>();
+        QObject* context = m_context.get();
+        auto wake = [this, handle] {
+            if (m_woken)
+                return;
+            m_woken = true;
+            if (m_reply)
+                QObject::disconnect(m_reply, nullptr, m_context.get(), nullptr);
+            handle.resume();
+        };
+        QObject::connect(m_reply, &QNetworkReply::metaDataChanged, context, wake);
+        QObject::connect(m_reply, &QIODevice::readyRead, context, wake);
+        QObject::connect(m_reply, &QNetworkReply::finished, context, wake);
+        QObject::connect(m_reply, &QObject::destroyed, context, wake);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QPointer<QNetworkReply> m_reply;
+    std::unique_ptr<QObject> m_context;
+    bool m_woken = false;
+};
+
+} // namespace
 
 EventStream::EventStream(QNetworkAccessManager& network, TimerSource& timers) : m_network(network), m_timers(timers) {}
 
@@ -57,6 +122,7 @@ void EventStream::applyLine(const QString& line)
         const QString name = m_name;
         const QString data = m_data;
         m_data.clear();
+        m_eventBytes = 0;
         m_name = QStringLiteral("message");
         if (m_onEvent)
             m_onEvent(name, data);
@@ -70,7 +136,7 @@ void EventStream::applyLine(const QString& line)
         qsizetype i = 5;
         while (i < line.size() && line.at(i).isSpace())
             ++i;
-        m_data += line.mid(i);
+        m_data += QStringView(line).mid(i);
     }
 }
 
@@ -80,8 +146,13 @@ QCoro::Task<> EventStream::listen(EventCallback onEvent, ConnectedCallback onCon
     m_onEvent = std::move(onEvent);
     m_name = QStringLiteral("message");
     m_data.clear();
+    m_eventBytes = 0;
     if (m_closed)
         co_return;
+
+    // A line break would start a header of its own on the wire.
+    if (token && holdsLineBreak(*token))
+        throw EventStreamError("Network error: the session token holds a line break");
 
     QNetworkRequest request(url);
     request.setRawHeader("Accept", "text/event-stream");
@@ -93,13 +164,16 @@ QCoro::Task<> EventStream::listen(EventCallback onEvent, ConnectedCallback onCon
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     QNetworkReply* reply = m_network.get(request);
+    // The reply stops taking data from the connection while this much waits to be read, so a flood is
+    // refused at the line limit instead of piling up in memory first.
+    reply->setReadBufferSize(4 * kReadChunkBytes);
     m_reply = reply;
 
-    // Wait for the status line (or the end of a short answer).
-    while (m_reply && !reply->isFinished() &&
-           !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
-        auto waiting = qCoro(reply).waitForReadyRead(-1);
-        co_await waiting;
+    // Wait for the status line and headers (or the end of a short answer): a stream that is open but quiet
+    // is connected all the same.
+    while (m_reply && !reply->isFinished() && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        ReplyActivity activity(reply);
+        co_await activity;
     }
     if (!m_reply || m_closed) {
         dropClient();
@@ -124,6 +198,11 @@ QCoro::Task<> EventStream::listen(EventCallback onEvent, ConnectedCallback onCon
     if (onConnected)
         onConnected();
 
+    auto fail = [this](const char* message) {
+        dropClient();
+        throw EventStreamError(message);
+    };
+
     LineSplitter lines;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     for (;;) {
@@ -131,23 +210,35 @@ QCoro::Task<> EventStream::listen(EventCallback onEvent, ConnectedCallback onCon
             dropClient();
             co_return;
         }
-        lines.feed(reply->readAll());
-        const bool atEnd = reply->isFinished();
-        while (auto raw = lines.next(atEnd)) {
-            if (m_closed) {
-                dropClient();
-                co_return;
+        // Everything has arrived once the reply is finished; what is still buffered is read below.
+        const bool finished = reply->isFinished();
+        do {
+            lines.feed(reply->read(kReadChunkBytes));
+            const bool atEnd = finished && reply->bytesAvailable() == 0;
+            while (auto raw = lines.next(atEnd)) {
+                if (m_closed) {
+                    dropClient();
+                    co_return;
+                }
+                if (raw->size() > kMaxLineBytes)
+                    fail("An event-stream line is longer than the limit");
+                m_eventBytes += raw->size();
+                if (m_eventBytes > kMaxEventBytes)
+                    fail("An event-stream event is larger than the limit");
+                const QString line = decoder.decode(*raw);
+                if (decoder.hasError())
+                    fail("The event stream is not valid UTF-8");
+                applyLine(line);
+                if (!m_reply) // closed by a callback
+                    co_return;
             }
-            const QString line = decoder.decode(*raw);
-            if (decoder.hasError()) {
-                dropClient();
-                throw EventStreamError("The event stream is not valid UTF-8");
-            }
-            applyLine(line);
-            if (!m_reply) // closed by a callback
-                co_return;
+            if (lines.buffered() > kMaxLineBytes)
+                fail("An event-stream line is longer than the limit");
+        } while (m_reply && reply->bytesAvailable() > 0);
+        if (!m_reply) {
+            co_return;
         }
-        if (atEnd) {
+        if (finished) {
             const bool failed = reply->error() != QNetworkReply::NoError;
             const QString message = reply->errorString();
             dropClient();
@@ -155,8 +246,8 @@ QCoro::Task<> EventStream::listen(EventCallback onEvent, ConnectedCallback onCon
                 throw EventStreamError("Network error: " + message.toStdString());
             co_return;
         }
-        auto waiting = qCoro(reply).waitForReadyRead(-1);
-        co_await waiting;
+        ReplyActivity activity(reply);
+        co_await activity;
     }
 }
 

@@ -15,7 +15,6 @@
 #include <optional>
 #include <stdexcept>
 
-
 namespace wb {
 
 // A failure of the event stream's connection or of decoding it.
@@ -35,6 +34,9 @@ public:
     using ConnectedCallback = std::function<void()>;
 
     static constexpr int kRefusedWaitMs = 5000;
+    // A line or an event beyond this ends the connection as a failure instead of growing without bound.
+    static constexpr qsizetype kMaxLineBytes = 1024 * 1024;
+    static constexpr qsizetype kMaxEventBytes = 1024 * 1024;
 
     EventStream(QNetworkAccessManager& network, TimerSource& timers = TimerSource::system());
     ~EventStream();
@@ -60,6 +62,7 @@ private:
     EventCallback m_onEvent;
     QString m_name = QStringLiteral("message");
     QString m_data;
+    qsizetype m_eventBytes = 0;
 };
 
 // Splits a byte stream into lines at LF, CRLF or a lone CR. A CR at the end of the data so far waits for the
@@ -67,11 +70,16 @@ private:
 class LineSplitter
 {
 public:
-    void feed(const QByteArray& bytes) { m_buffer += bytes; }
+    void feed(const QByteArray& bytes);
     std::optional<QByteArray> next(bool atEnd);
+    // Bytes fed and not yet handed out as a line.
+    qsizetype buffered() const { return m_buffer.size() - m_start; }
 
 private:
     QByteArray m_buffer;
+    // Lines already handed out stay in front of this until the next feed, so a chunk of many lines is not
+    // copied once per line.
+    qsizetype m_start = 0;
 };
 
 } // namespace wb

@@ -7,17 +7,25 @@
 #include "models/json_read.h"
 #include "platform/async.h"
 
+#include <QHash>
+#include <QLoggingCategory>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QSet>
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include <type_traits>
 #include <unordered_map>
-#include <unordered_set>
+#include <variant>
 
 namespace wb {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSync, "wb.sync")
+
+const QString kOwnerKey = QStringLiteral("owner_id");
 
 QString errorText(std::exception_ptr e)
 {
@@ -30,23 +38,43 @@ QString errorText(std::exception_ptr e)
     }
 }
 
-std::optional<std::string> uuidOf(const Json& obj)
+// Why a server copy could not be read, for the log. Type errors name only the key and the kinds; other
+// messages may quote the value, which stays out of the log.
+QString unreadableReason(const std::exception& e)
 {
-    if (!obj.is_object())
-        return std::nullopt;
-    const auto it = obj.find("uuid");
-    if (it == obj.end() || !it->is_string())
-        return std::nullopt;
-    return it->get<std::string>();
+    if (dynamic_cast<const TypeError*>(&e))
+        return QString::fromUtf8(e.what());
+    if (dynamic_cast<const FormatError*>(&e))
+        return QStringLiteral("a value that cannot be read");
+    return QStringLiteral("a value out of range");
 }
 
-std::unordered_set<std::string> queuedUuids(const std::vector<SyncOp>& ops)
+QSet<QString> queuedUuids(const std::vector<SyncOp>& ops)
 {
-    std::unordered_set<std::string> out;
-    for (const SyncOp& op : ops)
-        if (auto u = uuidOf(op.payload))
-            out.insert(*u);
+    QSet<QString> out;
+    out.reserve(static_cast<qsizetype>(ops.size()));
+    for (const SyncOp& op : ops) {
+        if (!op.payload.is_object())
+            continue;
+        const auto it = op.payload.find("uuid");
+        if (it != op.payload.end() && it->is_string())
+            out.insert(fromStd(it->get_ref<const std::string&>()));
+    }
     return out;
+}
+
+// Outside JSON through the one reader that refuses deep nesting before parsing.
+Json parseAnswer(const QByteArray& bytes, const char* what)
+{
+    const std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
+    Json parsed = parseJson(text);
+    if (parsed.is_discarded()) {
+        if (jsonDepth(text) > kMaxJsonDepth)
+            throw FormatError(std::string(what) + " is nested deeper than " + std::to_string(kMaxJsonDepth) +
+                              " levels");
+        throw FormatError(std::string(what) + " is not JSON");
+    }
+    return parsed;
 }
 
 const Json& requireList(const Json& answer, const char* key)
@@ -68,66 +96,204 @@ const Json& optionalList(const Json& answer, const char* key)
     return *it;
 }
 
-// A server copy is taken only when it is clearly newer than the local row.
-bool serverCopyIsOlder(const Json& obj, Instant localUpdatedAt)
+// One server copy, read before any database work so that an unreadable one is skipped on its own.
+template <typename Record> struct ServerCopy
 {
-    const auto updated = jsonread::optTime(obj, "updated_at");
-    return updated && updated->plusSeconds(-SyncEngine::kNewerBySeconds) < localUpdatedAt;
-}
+    Record record; // pending false
+    bool hasUpdatedAt = false;
+    // Tasks: the copy shows the task stopped ("todo" and no timer start).
+    bool showsStopped = false;
+};
 
-template <typename Record> Record serverRecord(const Json& obj);
-
-Task normalisedServerTask(const Json& obj)
-{
-    Task t = serverRecord<Task>(obj);
-    // A server copy that claims to run without a start time cannot be timed here.
-    if (t.status == TaskStatus::inProgress && !t.activeSince)
-        t.status = TaskStatus::todo;
-    return t;
-}
-
-template <typename Record> Record serverRecord(const Json& obj)
+template <typename Record> Record readServerRecord(const Json& obj)
 {
     Record r = Record::fromJson(obj);
     r.pending = false;
+    if constexpr (std::is_same_v<Record, Task>) {
+        // A server copy that claims to run without a start time cannot be timed here.
+        if (r.status == TaskStatus::inProgress && !r.activeSince)
+            r.status = TaskStatus::todo;
+    }
     return r;
 }
 
-// The incremental pull's rules, one kind of record: skip objects without uuid or with a queued change, skip
-// pending local rows and copies that are not clearly newer (and whatever `keepLocal` says), write the rest.
-template <typename Record, typename Write>
-void mergeRecords(const Json& objects, const std::unordered_set<std::string>& queued, std::vector<Record> rows,
-                  Write write, bool (*keepLocal)(const Record&, const Json&) = nullptr)
+template <typename Record> void readCopies(const Json& list, const char* kind, std::vector<ServerCopy<Record>>& out)
 {
-    std::unordered_map<std::string, Record> local;
-    for (Record& r : rows)
-        local.emplace(r.uuid.toStdString(), std::move(r));
-    for (const Json& obj : objects) {
-        const auto uuid = uuidOf(obj);
-        if (!uuid || queued.count(*uuid))
+    out.reserve(list.size());
+    for (const Json& obj : list) {
+        if (!obj.is_object()) {
+            qCWarning(lcSync) << "Skipped a" << kind << "of the server that is not an object";
             continue;
-        if (const auto it = local.find(*uuid); it != local.end()) {
-            const Record& row = it->second;
-            if (row.pending || serverCopyIsOlder(obj, row.updatedAt) || (keepLocal && keepLocal(row, obj)))
-                continue;
         }
-        write(serverRecord<Record>(obj));
+        const auto uuid = obj.find("uuid");
+        if (uuid == obj.end() || !uuid->is_string())
+            continue;
+        try {
+            ServerCopy<Record> copy{readServerRecord<Record>(obj)};
+            copy.hasUpdatedAt = jsonread::field(obj, "updated_at") != nullptr;
+            if constexpr (std::is_same_v<Record, Task>) {
+                const auto status = obj.find("status");
+                copy.showsStopped = !jsonread::field(obj, "active_since") && status != obj.end() &&
+                                    status->is_string() && status->get_ref<const std::string&>() == "todo";
+            }
+            out.push_back(std::move(copy));
+        } catch (const std::exception& e) {
+            qCWarning(lcSync).noquote() << "Skipped an unreadable" << kind << "of the server,"
+                                        << fromStd(uuid->get_ref<const std::string&>()) << "-" << unreadableReason(e);
+        }
     }
 }
 
-// The full download's rule, one kind of record: every object but those whose local row is pending.
-template <typename Record, typename Write>
-void writeUnlessPending(const Json& objects, const std::vector<Record>& rows, Write write)
+// A pull or full-download answer, read on the database worker.
+struct PullCopies
 {
-    std::unordered_set<std::string> pending;
+    std::vector<ServerCopy<Task>> tasks;
+    std::vector<ServerCopy<Employer>> employers;
+    std::vector<ServerCopy<Project>> projects;
+    QString serverTime;
+};
+
+PullCopies readPullAnswer(const QByteArray& bytes, bool incremental)
+{
+    const Json body = parseAnswer(bytes, "pull answer");
+    jsonread::requireObject(body, "pull answer");
+    PullCopies out;
+    const Json& tasks = requireList(body, "tasks");
+    const Json& employers = requireList(body, "employers");
+    const Json& projects = optionalList(body, "projects");
+    if (incremental)
+        out.serverTime = jsonread::text(body, "server_time");
+    readCopies(tasks, "task", out.tasks);
+    readCopies(employers, "client", out.employers);
+    readCopies(projects, "project", out.projects);
+    return out;
+}
+
+// What the pull rules need of a local row.
+struct LocalRow
+{
+    bool pending;
+    Instant updatedAt;
+    std::int64_t v;
+    std::optional<Instant> activeSince;
+};
+
+// The incremental pull's rules, one kind of record: skip copies with a queued change, pending local rows,
+// copies that are neither clearly newer nor of a later version (and, for tasks, a stop that predates the local
+// timer start); write the rest.
+template <typename Record, typename Upsert>
+void mergeCopies(const std::vector<ServerCopy<Record>>& copies, const QSet<QString>& queued, std::vector<Record> rows,
+                 Upsert upsert)
+{
+    std::unordered_map<QString, LocalRow> local;
+    local.reserve(rows.size());
+    for (Record& r : rows) {
+        LocalRow row{r.pending, r.updatedAt, r.v, std::nullopt};
+        if constexpr (std::is_same_v<Record, Task>)
+            row.activeSince = r.activeSince;
+        local.emplace(std::move(r.uuid), row);
+    }
+    for (const ServerCopy<Record>& copy : copies) {
+        const Record& rec = copy.record;
+        if (queued.contains(rec.uuid))
+            continue;
+        if (const auto it = local.find(rec.uuid); it != local.end()) {
+            const LocalRow& row = it->second;
+            if (row.pending)
+                continue;
+            // Two installations may change a record within the two seconds; the server's version number
+            // still tells which copy is later, so they converge instead of staying apart for good.
+            if (copy.hasUpdatedAt && rec.updatedAt.plusSeconds(-SyncEngine::kNewerBySeconds) < row.updatedAt &&
+                rec.v <= row.v)
+                continue;
+            // A timer that runs here is not stopped by a copy from before it started. A stop made after the
+            // start on another installation is taken, or that installation's stop would never show here and
+            // the timer would run on for ever.
+            if (row.activeSince && copy.showsStopped && rec.updatedAt < *row.activeSince)
+                continue;
+        }
+        upsert(rec);
+    }
+}
+
+// The full download's rule, one kind of record: every copy but those whose local row is pending.
+template <typename Record, typename Upsert>
+void writeUnlessPending(const std::vector<ServerCopy<Record>>& copies, const std::vector<Record>& rows, Upsert upsert)
+{
+    QSet<QString> pending;
     for (const Record& r : rows)
         if (r.pending)
-            pending.insert(r.uuid.toStdString());
-    for (const Json& obj : objects) {
-        const auto uuid = uuidOf(obj);
-        if (uuid && !pending.count(*uuid))
-            write(serverRecord<Record>(obj));
+            pending.insert(r.uuid);
+    for (const ServerCopy<Record>& copy : copies)
+        if (!pending.contains(copy.record.uuid))
+            upsert(copy.record);
+}
+
+// One result of a push, read before the database is touched.
+struct PushResult
+{
+    std::int64_t seq = 0;
+    bool conflict = false;
+    std::variant<std::monostate, Task, Employer, Project> copy;
+    QString uuid;
+};
+
+std::vector<PushResult> readPushResults(const Json& answer)
+{
+    jsonread::requireObject(answer, "sync answer");
+    const auto resultsIt = answer.find("results");
+    if (resultsIt == answer.end() || !resultsIt->is_array())
+        throw TypeError("sync answer: \"results\" must be a list");
+    std::vector<PushResult> out;
+    out.reserve(resultsIt->size());
+    for (const Json& r : *resultsIt) {
+        std::optional<std::int64_t> seq;
+        std::optional<QString> status;
+        try {
+            jsonread::requireObject(r, "sync result");
+            seq = jsonread::optInt(r, "seq");
+            status = jsonread::optText(r, "status");
+        } catch (const std::exception&) {
+        }
+        if (!seq || !status) {
+            // Without its sequence number nothing can be removed; the change goes again with the next push.
+            qCWarning(lcSync) << "Skipped an unreadable result of the server";
+            continue;
+        }
+        PushResult result;
+        result.seq = *seq;
+        result.conflict = *status == QLatin1String("conflict");
+        const Json* value = jsonread::field(r, "server_value");
+        const Json* entity = jsonread::field(r, "entity");
+        if (value && entity) {
+            try {
+                if (!value->is_object())
+                    throw TypeError("\"server_value\": expected an object");
+                if (!entity->is_string())
+                    throw TypeError("\"entity\": expected text");
+                const std::string& name = entity->get_ref<const std::string&>();
+                if (name == "task")
+                    result.copy = readServerRecord<Task>(*value);
+                else if (name == "employer")
+                    result.copy = readServerRecord<Employer>(*value);
+                else if (name == "project")
+                    result.copy = readServerRecord<Project>(*value);
+                std::visit(
+                    [&result](const auto& rec) {
+                        if constexpr (!std::is_same_v<std::decay_t<decltype(rec)>, std::monostate>)
+                            result.uuid = rec.uuid;
+                    },
+                    result.copy);
+            } catch (const std::exception& e) {
+                // The change was answered all the same: it leaves the outbox, only its copy is not written.
+                result.copy = std::monostate{};
+                qCWarning(lcSync).noquote()
+                    << "Skipped the unreadable server copy of change" << result.seq << "-" << unreadableReason(e);
+            }
+        }
+        out.push_back(std::move(result));
     }
+    return out;
 }
 
 // Explicit, because an empty optional<QString> would otherwise read as "not given".
@@ -155,7 +321,7 @@ SyncState SyncState::copyWith(const Patch& p) const
 struct SyncEngine::PullAnswer
 {
     int status = 0;
-    std::optional<Json> body; // set for status 200
+    QByteArray body;
 };
 
 SyncEngine::SyncEngine(Api& api, AppDb& db, Store& store, TimerSource& timers, QObject* parent)
@@ -176,19 +342,25 @@ void SyncEngine::setState(const SyncState& s)
     Q_EMIT stateChanged(old, m_state);
 }
 
+bool SyncEngine::current(const std::weak_ptr<bool>& alive, unsigned generation) const
+{
+    return !alive.expired() && m_generation == generation;
+}
+
 QCoro::Task<> SyncEngine::start()
 {
     if (m_started)
         co_return;
     m_started = true;
-    const unsigned generation = ++m_startGeneration;
+    const unsigned generation = m_generation;
     const std::weak_ptr<bool> alive = m_alive;
-    auto stillStarted = [this, alive, generation] { return !alive.expired() && m_started && m_startGeneration == generation; };
+    auto stillStarted = [this, alive, generation] { return current(alive, generation) && m_started; };
 
     auto clientIdStep = m_store.clientId();
-    m_cachedClientId = co_await clientIdStep;
+    const QString clientId = co_await clientIdStep;
     if (!stillStarted())
         co_return;
+    m_cachedClientId = clientId;
 
     m_healthTimer = m_timers.makeTimer();
     m_healthTimer->onTimeout = [this] { detach(_checkHealth()); };
@@ -208,14 +380,20 @@ QCoro::Task<> SyncEngine::start()
     if (m_state.online) {
         auto flag = m_db.getMeta(QStringLiteral("bootstrapped"));
         const auto bootstrapped = co_await flag;
+        if (!stillStarted())
+            co_return;
         if (bootstrapped != QStringLiteral("1")) {
             auto download = bootstrapFull();
             // Only a download that succeeded counts: a new installation whose first attempt hit a server
             // hiccup tries again at the next start instead of never receiving the account's tasks.
             const bool downloaded = co_await download;
+            if (!stillStarted())
+                co_return;
             if (downloaded) {
                 auto mark = m_db.setMeta(QStringLiteral("bootstrapped"), QStringLiteral("1"));
                 co_await mark;
+                if (!stillStarted())
+                    co_return;
             }
         }
         auto cursor = m_db.setMeta(QStringLiteral("last_pull_at"), Clock::now().toText());
@@ -237,24 +415,34 @@ QCoro::Task<> SyncEngine::start()
 
 QCoro::Task<> SyncEngine::_checkHealth()
 {
+    const unsigned generation = m_generation;
+    const std::weak_ptr<bool> alive = m_alive;
     auto check = m_api.health();
     const bool online = co_await check;
+    if (!current(alive, generation))
+        co_return;
     if (online != m_state.online)
         setState(m_state.copyWith({.online = online}));
 }
 
 QCoro::Task<> SyncEngine::_refreshPending()
 {
-    auto read = m_db.allOps();
-    const auto ops = co_await read;
-    setState(m_state.copyWith({.pending = static_cast<int>(ops.size())}));
+    const unsigned generation = m_generation;
+    const std::weak_ptr<bool> alive = m_alive;
+    auto count = m_db.run([](AppDbTxn& t) { return t.allOps().size(); });
+    const std::size_t queued = co_await count;
+    if (!current(alive, generation))
+        co_return;
+    setState(m_state.copyWith({.pending = static_cast<int>(queued)}));
 }
 
 QCoro::Task<> SyncEngine::_tryPushIfPending()
 {
-    auto read = m_db.allOps();
-    const auto ops = co_await read;
-    if (!ops.empty()) {
+    const unsigned generation = m_generation;
+    const std::weak_ptr<bool> alive = m_alive;
+    auto count = m_db.run([](AppDbTxn& t) { return t.allOps().size(); });
+    const std::size_t queued = co_await count;
+    if (queued > 0 && current(alive, generation)) {
         auto pushing = push();
         co_await pushing;
     }
@@ -264,91 +452,99 @@ QCoro::Task<> SyncEngine::push()
 {
     if (m_pushing || !m_state.online)
         co_return;
+    // Everything below belongs to the account signed in now: after a sign-out or a change of account the
+    // answer is dropped, or a late answer for sequence 1 would remove the next account's own first change.
+    const unsigned generation = m_generation;
+    const std::weak_ptr<bool> alive = m_alive;
     m_pushing = true;
     try {
-        auto read = m_db.allOps();
-        std::vector<SyncOp> ops = co_await read;
-        if (ops.empty()) {
+        struct Outbox
+        {
+            std::vector<SyncOp> ops;
+            std::optional<QString> owner;
+            std::optional<QString> clientId;
+        };
+        auto read = m_db.run([](AppDbTxn& t) {
+            return Outbox{t.allOps(), t.getMeta(kOwnerKey), t.getMeta(QStringLiteral("client_id"))};
+        });
+        Outbox outbox = co_await read;
+        if (!current(alive, generation))
+            co_return;
+        if (outbox.ops.empty()) {
             auto pending = _refreshPending();
             co_await pending;
-            m_pushing = false;
+            if (current(alive, generation))
+                m_pushing = false;
             co_return;
         }
-        QString clientId = m_cachedClientId;
+        // The changes are numbered per client id, so they go with the id stored beside them.
+        QString clientId = outbox.clientId && !outbox.clientId->isEmpty() ? *outbox.clientId : m_cachedClientId;
         if (clientId.isEmpty()) {
             auto id = m_store.clientId();
             clientId = co_await id;
+            if (!current(alive, generation))
+                co_return;
         }
-        if (ops.size() > static_cast<size_t>(kBatchSize))
-            ops.resize(kBatchSize);
+        if (outbox.ops.size() > static_cast<size_t>(kBatchSize))
+            outbox.ops.resize(kBatchSize);
 
-        auto request = m_api.sync(clientId, ops);
-        const Json answer = co_await request;
-        jsonread::requireObject(answer, "sync answer");
-        const auto resultsIt = answer.find("results");
-        if (resultsIt == answer.end() || !resultsIt->is_array())
-            throw TypeError("sync answer: \"results\" must be a list");
-
-        struct Result
-        {
-            std::int64_t seq;
-            bool conflict;
-            std::optional<Json> serverValue;
-            std::string entity;
-        };
-        // Read every result before touching the database, so a malformed answer changes nothing.
-        std::vector<Result> results;
-        for (const Json& r : *resultsIt) {
-            jsonread::requireObject(r, "sync result");
-            const auto seq = jsonread::optInt(r, "seq");
-            if (!seq)
-                throw TypeError("sync result: \"seq\" is required");
-            const QString status = jsonread::text(r, "status");
-            const auto entity = jsonread::optText(r, "entity");
-            const Json* value = jsonread::field(r, "server_value");
-            if (value && !value->is_object())
-                throw TypeError("sync result: \"server_value\" must be an object");
-            results.push_back({*seq, status == QLatin1String("conflict"),
-                               value && entity ? std::optional<Json>(*value) : std::nullopt,
-                               entity ? entity->toStdString() : std::string()});
-        }
+        auto request = m_api.sync(clientId, std::move(outbox.ops));
+        Json answer = co_await request;
+        if (!current(alive, generation))
+            co_return;
+        std::vector<PushResult> results = readPushResults(answer);
 
         bool conflict = false;
-        for (const Result& r : results)
+        for (const PushResult& r : results)
             conflict = conflict || r.conflict;
 
         // Removing an answered change and writing the server's copy are one step: a crash between them can
         // neither lose the copy nor send the change twice.
-        auto apply = m_db.transaction([results = std::move(results)](AppDbTxn& txn) {
+        auto apply = m_db.transaction([results = std::move(results), owner = outbox.owner](AppDbTxn& txn) {
+            if (txn.getMeta(kOwnerKey) != owner)
+                return false;
             // Inside this one step only the removals below change the outbox, so it is read once and kept up
             // to date here instead of being read again for every result.
-            std::unordered_map<std::int64_t, std::string> queuedBySeq;
-            std::unordered_map<std::string, int> queuedCount;
-            for (const SyncOp& op : txn.allOps())
-                if (auto u = uuidOf(op.payload)) {
-                    queuedBySeq.emplace(op.seq, *u);
-                    ++queuedCount[*u];
-                }
-            for (const Result& r : results) {
+            std::unordered_map<std::int64_t, QString> queuedBySeq;
+            QHash<QString, int> queuedCount;
+            for (const SyncOp& op : txn.allOps()) {
+                if (!op.payload.is_object())
+                    continue;
+                const auto u = op.payload.find("uuid");
+                if (u == op.payload.end() || !u->is_string())
+                    continue;
+                const QString uuid = fromStd(u->get_ref<const std::string&>());
+                queuedBySeq.emplace(op.seq, uuid);
+                ++queuedCount[uuid];
+            }
+            for (const PushResult& r : results) {
                 txn.removeOps({r.seq});
                 if (const auto it = queuedBySeq.find(r.seq); it != queuedBySeq.end()) {
                     --queuedCount[it->second];
                     queuedBySeq.erase(it);
                 }
-                if (!r.serverValue)
+                if (std::holds_alternative<std::monostate>(r.copy))
                     continue;
                 // While a later change of the same record waits, the local row keeps the local state.
-                if (const auto uuid = uuidOf(*r.serverValue); uuid && queuedCount[*uuid] > 0)
+                if (queuedCount.value(r.uuid) > 0)
                     continue;
-                if (r.entity == "task")
-                    txn.upsertTask(normalisedServerTask(*r.serverValue));
-                else if (r.entity == "employer")
-                    txn.upsertEmployer(serverRecord<Employer>(*r.serverValue));
-                else if (r.entity == "project")
-                    txn.upsertProject(serverRecord<Project>(*r.serverValue));
+                if (const Task* t = std::get_if<Task>(&r.copy))
+                    txn.upsertTask(*t);
+                else if (const Employer* e = std::get_if<Employer>(&r.copy))
+                    txn.upsertEmployer(*e);
+                else if (const Project* p = std::get_if<Project>(&r.copy))
+                    txn.upsertProject(*p);
             }
+            return true;
         });
-        co_await apply;
+        const bool applied = co_await apply;
+        if (!current(alive, generation))
+            co_return;
+        if (!applied) {
+            // Another account's database by now: its answer is dropped and nothing else is reported.
+            m_pushing = false;
+            co_return;
+        }
 
         SyncState::Patch patch{
             .lastError = errorValue(conflict ? std::optional<QString>(QStringLiteral("conflict")) : std::nullopt),
@@ -357,8 +553,12 @@ QCoro::Task<> SyncEngine::push()
         auto pending = _refreshPending();
         co_await pending;
     } catch (...) {
+        if (!current(alive, generation))
+            co_return;
         setState(m_state.copyWith({.lastError = errorValue(errorText(std::current_exception()))}));
     }
+    if (!current(alive, generation))
+        co_return;
     m_pushing = false;
     try {
         auto pulling = pullIncremental();
@@ -375,25 +575,26 @@ QCoro::Task<SyncEngine::PullAnswer> SyncEngine::fetchPull(std::optional<QString>
     QNetworkRequest request = m_api.authorizedRequest(QStringLiteral("/sync/pull"), query);
     request.setTransferTimeout(m_api.transferTimeout());
     QNetworkReply* reply = m_api.networkManager()->get(request);
+    // Declared or received, an answer beyond the limit is given up at once instead of being kept in memory.
+    auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64 total) {
+        if (*tooLarge || (received <= kMaxPullBytes && total <= kMaxPullBytes))
+            return;
+        *tooLarge = true;
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    });
     auto finished = qCoro(reply).waitForFinished();
     co_await finished;
     reply->deleteLater();
 
+    if (*tooLarge)
+        throw ApiException(
+            0, QStringLiteral("Network error: the answer is larger than %1 MiB").arg(kMaxPullBytes / (1024 * 1024)));
     PullAnswer out;
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (out.status == 0)
+    if (out.status == 0 || (out.status == 200 && reply->error() != QNetworkReply::NoError))
         throw ApiException(0, QStringLiteral("Network error: ") + reply->errorString());
-    const QByteArray bytes = reply->readAll();
-    if (out.status != 200) {
-        // Kept for the report of a failed full download.
-        out.body = Json(QString::fromUtf8(bytes).toStdString());
-        co_return out;
-    }
-    Json body = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-    if (body.is_discarded())
-        throw FormatError("pull answer is not JSON");
-    jsonread::requireObject(body, "pull answer");
-    out.body = std::move(body);
+    out.body = reply->readAll();
     co_return out;
 }
 
@@ -401,9 +602,16 @@ QCoro::Task<> SyncEngine::pullIncremental()
 {
     if (!m_state.online)
         co_return;
+    const unsigned generation = m_generation;
+    const std::weak_ptr<bool> alive = m_alive;
     try {
-        auto cursorRead = m_db.getMeta(QStringLiteral("last_pull_at"));
-        const auto cursor = co_await cursorRead;
+        auto read = m_db.run(
+            [](AppDbTxn& t) { return std::pair(t.getMeta(QStringLiteral("last_pull_at")), t.getMeta(kOwnerKey)); });
+        const auto bookkeeping = co_await read;
+        const std::optional<QString>& cursor = bookkeeping.first;
+        const std::optional<QString> owner = bookkeeping.second;
+        if (!current(alive, generation))
+            co_return;
         std::optional<QString> since;
         if (cursor) {
             try {
@@ -414,31 +622,25 @@ QCoro::Task<> SyncEngine::pullIncremental()
         }
         auto fetch = fetchPull(since);
         PullAnswer answer = co_await fetch;
-        if (answer.status != 200)
+        if (!current(alive, generation) || answer.status != 200)
             co_return;
-        const Json& body = *answer.body;
-        const Json& tasks = requireList(body, "tasks");
-        const Json& employers = requireList(body, "employers");
-        const Json& projects = optionalList(body, "projects");
-        const QString serverTime = jsonread::text(body, "server_time");
+        // Parsing a large answer would freeze the window; the database worker does it.
+        auto reading = m_db.run([body = std::move(answer.body)](AppDbTxn&) { return readPullAnswer(body, true); });
+        PullCopies copies = co_await reading;
+        if (!current(alive, generation))
+            co_return;
 
         // The whole merge is one step on the database worker: one read of the local rows, in-memory decisions,
         // and one commit for however many rows the server sent.
-        auto merge = m_db.transaction([&tasks, &employers, &projects, serverTime](AppDbTxn& txn) {
-            const auto queued = queuedUuids(txn.allOps());
-            mergeRecords(tasks, queued, txn.allTasks(), [&txn](const Task& t) { txn.upsertTask(t); },
-                         +[](const Task& row, const Json& obj) {
-                             // A timer that runs here is not stopped by a copy from before it started. A stop
-                             // made after the start on another installation is taken, or that installation's
-                             // stop would never show here and the timer would run on for ever.
-                             return row.activeSince && !jsonread::field(obj, "active_since") &&
-                                    jsonread::optText(obj, "status") == QStringLiteral("todo") &&
-                                    jsonread::optTime(obj, "updated_at").value_or(jsonread::time(obj, "created_at")) <
-                                        *row.activeSince;
-                         });
-            mergeRecords(employers, queued, txn.allEmployers(), [&txn](const Employer& e) { txn.upsertEmployer(e); });
-            mergeRecords(projects, queued, txn.allProjects(), [&txn](const Project& p) { txn.upsertProject(p); });
-            txn.setMeta(QStringLiteral("last_pull_at"), serverTime);
+        auto merge = m_db.transaction([copies = std::move(copies), owner](AppDbTxn& txn) {
+            if (txn.getMeta(kOwnerKey) != owner)
+                return;
+            const QSet<QString> queued = queuedUuids(txn.allOps());
+            mergeCopies(copies.tasks, queued, txn.allTasks(), [&txn](const Task& t) { txn.upsertTask(t); });
+            mergeCopies(copies.employers, queued, txn.allEmployers(),
+                        [&txn](const Employer& e) { txn.upsertEmployer(e); });
+            mergeCopies(copies.projects, queued, txn.allProjects(), [&txn](const Project& p) { txn.upsertProject(p); });
+            txn.setMeta(QStringLiteral("last_pull_at"), copies.serverTime);
         });
         co_await merge;
     } catch (...) {
@@ -448,24 +650,38 @@ QCoro::Task<> SyncEngine::pullIncremental()
 
 QCoro::Task<bool> SyncEngine::bootstrapFull()
 {
+    const unsigned generation = m_generation;
+    const std::weak_ptr<bool> alive = m_alive;
     try {
+        auto read = m_db.getMeta(kOwnerKey);
+        const std::optional<QString> owner = co_await read;
+        if (!current(alive, generation))
+            co_return false;
         auto fetch = fetchPull(std::nullopt);
         PullAnswer answer = co_await fetch;
+        if (!current(alive, generation))
+            co_return false;
         if (answer.status != 200)
-            throw ApiException(answer.status, QString::fromStdString(answer.body->get<std::string>()));
-        const Json& body = *answer.body;
-        const Json& tasks = requireList(body, "tasks");
-        const Json& employers = requireList(body, "employers");
-        const Json& projects = optionalList(body, "projects");
+            throw ApiException(answer.status, QString::fromUtf8(answer.body));
+        auto reading = m_db.run([body = std::move(answer.body)](AppDbTxn&) { return readPullAnswer(body, false); });
+        PullCopies copies = co_await reading;
+        if (!current(alive, generation))
+            co_return false;
 
-        auto write = m_db.transaction([&tasks, &employers, &projects](AppDbTxn& txn) {
-            writeUnlessPending(employers, txn.allEmployers(), [&txn](const Employer& e) { txn.upsertEmployer(e); });
-            writeUnlessPending(projects, txn.allProjects(), [&txn](const Project& p) { txn.upsertProject(p); });
-            writeUnlessPending(tasks, txn.allTasks(), [&txn](const Task& t) { txn.upsertTask(t); });
+        auto write = m_db.transaction([copies = std::move(copies), owner](AppDbTxn& txn) {
+            if (txn.getMeta(kOwnerKey) != owner)
+                return false;
+            writeUnlessPending(copies.employers, txn.allEmployers(),
+                               [&txn](const Employer& e) { txn.upsertEmployer(e); });
+            writeUnlessPending(copies.projects, txn.allProjects(), [&txn](const Project& p) { txn.upsertProject(p); });
+            writeUnlessPending(copies.tasks, txn.allTasks(), [&txn](const Task& t) { txn.upsertTask(t); });
+            return true;
         });
-        co_await write;
-        co_return true;
+        const bool written = co_await write;
+        co_return written&& current(alive, generation);
     } catch (...) {
+        if (!current(alive, generation))
+            co_return false;
         setState(m_state.copyWith({.lastError = errorValue(errorText(std::current_exception()))}));
         co_return false;
     }
@@ -477,7 +693,7 @@ void SyncEngine::onStreamEvent(const QString& name, const QString& data, const Q
         return;
     Json payload = Json::object();
     if (!data.isEmpty()) {
-        payload = Json::parse(data.toStdString(), nullptr, false);
+        payload = parseJson(data.toStdString());
         if (payload.is_discarded() || !payload.is_object())
             return;
     }
@@ -485,7 +701,7 @@ void SyncEngine::onStreamEvent(const QString& name, const QString& data, const Q
     if (source != payload.end() && !source->is_null()) {
         if (!source->is_string())
             return;
-        if (QString::fromStdString(source->get<std::string>()) == clientId)
+        if (fromStd(source->get_ref<const std::string&>()) == clientId)
             return;
     }
     _debouncedPull();
@@ -498,15 +714,18 @@ QCoro::Task<> SyncEngine::startSSE(QString clientId)
     m_streaming = true;
     const unsigned generation = ++m_streamGeneration;
     const std::weak_ptr<bool> alive = m_alive;
-    auto wanted = [this, alive, generation] { return !alive.expired() && m_streaming && m_streamGeneration == generation; };
+    auto wanted = [this, alive, generation] {
+        return !alive.expired() && m_streaming && m_streamGeneration == generation;
+    };
 
     while (wanted()) {
         auto stream = std::make_shared<EventStream>(*m_api.networkManager(), m_timers);
         m_currentStream = stream;
         const QUrl url(m_api.baseUrl() + QStringLiteral("/sync/events"));
         try {
-            auto listening = stream->listen([this, clientId](const QString& n, const QString& d) { onStreamEvent(n, d, clientId); },
-                                            [this] { _debouncedPull(); }, m_api.token(), url);
+            auto listening =
+                stream->listen([this, clientId](const QString& n, const QString& d) { onStreamEvent(n, d, clientId); },
+                               [this] { _debouncedPull(); }, m_api.token(), url);
             co_await listening;
         } catch (...) {
             // The stream's failures only mean: reconnect.
@@ -545,7 +764,10 @@ void SyncEngine::stopSSE()
 void SyncEngine::dispose()
 {
     m_started = false;
-    ++m_startGeneration;
+    ++m_generation;
+    // A push still waiting for its answer belongs to the old session and no longer holds the next one back.
+    m_pushing = false;
+    m_cachedClientId.clear();
     for (auto* t : {&m_healthTimer, &m_pushTimer, &m_pullTimer})
         if (*t)
             (*t)->stop();

@@ -52,6 +52,8 @@ public:
     static constexpr int kBatchSize = 100;
     static constexpr int kCursorOverlapSeconds = 300;
     static constexpr int kNewerBySeconds = 2;
+    // A pull or full-download answer beyond this fails as a network error instead of filling the memory.
+    static constexpr qint64 kMaxPullBytes = 64 * 1024 * 1024;
 
     SyncEngine(Api& api, AppDb& db, Store& store, TimerSource& timers = TimerSource::system(),
                QObject* parent = nullptr);
@@ -85,6 +87,8 @@ private:
     void _debouncedPull();
     void setState(const SyncState& s);
     void onStreamEvent(const QString& name, const QString& data, const QString& clientId);
+    // Whether work begun in `generation` may still touch the database and the state.
+    bool current(const std::weak_ptr<bool>& alive, unsigned generation) const;
 
     struct PullAnswer;
     QCoro::Task<PullAnswer> fetchPull(std::optional<QString> since);
@@ -97,8 +101,9 @@ private:
     bool m_started = false;
     bool m_pushing = false;
     bool m_streaming = false;
-    // Bumped by dispose and stopSSE: work begun before must not carry on after them.
-    unsigned m_startGeneration = 0;
+    // Bumped by dispose (sign-out, change of account): an answer to a request begun before is dropped.
+    unsigned m_generation = 0;
+    // Bumped by stopSSE: a stream loop begun before ends.
     unsigned m_streamGeneration = 0;
     QString m_cachedClientId;
     std::unique_ptr<Timer> m_healthTimer;

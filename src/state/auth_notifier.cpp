@@ -238,7 +238,7 @@ QCoro::Task<> AuthNotifier::acceptSession(Json session)
     // The owner is settled before the token is kept anywhere: a stored token must never be restored over
     // another user's local data.
     auto owning = _ensureOwner(userId);
-    co_await std::move(owning);
+    const bool restartSync = co_await std::move(owning);
 
     m_api.setToken(token);
     m_memoryOnly = false;
@@ -260,31 +260,45 @@ QCoro::Task<> AuthNotifier::acceptSession(Json session)
     }
 
     setState(AuthState::signedIn(username, userId, locale));
+    // The shell starts synchronisation only when a user becomes signed in; a change of account while signed
+    // in would otherwise leave it stopped.
+    if (restartSync) {
+        if (SyncEngine* engine = m_syncEngine ? m_syncEngine() : nullptr)
+            detach(engine->start());
+    }
 }
 
-QCoro::Task<> AuthNotifier::_ensureOwner(std::int64_t userId)
+QCoro::Task<bool> AuthNotifier::_ensureOwner(std::int64_t userId)
 {
     const QString owner = QString::number(userId);
     auto reading = m_db.getMeta(QStringLiteral("owner_id"));
     const std::optional<QString> stored = co_await std::move(reading);
+    bool wasSyncing = false;
     if (stored && *stored != owner) {
+        // The old account's requests still under way must not land in the new account's database, and its
+        // cached client id must not number the new account's changes.
+        wasSyncing = stopSyncEngine();
         auto clearing = m_db.clearAll();
         co_await std::move(clearing);
     }
     auto writing = m_db.setMeta(QStringLiteral("owner_id"), owner);
     co_await std::move(writing);
+    co_return wasSyncing;
 }
 
-void AuthNotifier::stopSyncEngine()
+bool AuthNotifier::stopSyncEngine()
 {
     try {
         if (SyncEngine* engine = m_syncEngine ? m_syncEngine() : nullptr) {
+            const bool wasStarted = engine->started();
             engine->stopSSE();
             engine->dispose();
+            return wasStarted;
         }
     } catch (const std::exception& e) {
         qCWarning(lcAuth) << "Stopping synchronisation failed:" << e.what();
     }
+    return false;
 }
 
 QCoro::Task<> AuthNotifier::logout()

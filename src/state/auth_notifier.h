@@ -84,11 +84,13 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> _restore();
-    QCoro::Task<> _ensureOwner(std::int64_t userId);
+    // True when another account's data was there and synchronisation was running for it.
+    QCoro::Task<bool> _ensureOwner(std::int64_t userId);
     // Removes a stored token where a failure must not stop the caller.
     QCoro::Task<> dropStoredToken();
     QCoro::Task<> removeStoredToken();
-    void stopSyncEngine();
+    // Returns whether the engine had been started.
+    bool stopSyncEngine();
     void setState(AuthState next);
 
     Api& m_api;

@@ -471,7 +471,15 @@ TEST_F(ApiTest, AHeaderValueWithALineBreakIsRefusedUnsent)
     service.on("GET", "/public/report/c", FakeAnswer::json(kObject));
     for (const char* password : {"a\r\nX-Evil: 1", "a\nb", "a\rb"}) {
         SCOPED_TRACE(password);
-        EXPECT_THROW(await(account.publicReport(qs("c"), qs(password), kFrom, kTo)), std::invalid_argument);
+        try {
+            await(account.publicReport(qs("c"), qs(password), kFrom, kTo));
+            ADD_FAILURE() << "no error";
+        } catch (const ApiException& e) {
+            // Screens treat status 0 as "no connection"; the text names the header but not its value.
+            EXPECT_EQ(e.status, 0);
+            EXPECT_EQ(e.body, qs("Network error: the value of the header X-Report-Password holds a line break"));
+            EXPECT_EQ(e.body.indexOf(qs(password)), -1);
+        }
     }
     EXPECT_EQ(service.requestCount(), 0u);
 }

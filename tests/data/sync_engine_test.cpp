@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <random>
 
 using namespace wb;
@@ -72,6 +75,42 @@ Json pullAnswer(Json tasks, const char* serverTime = "2026-03-02T10:00:00.000Z")
     return a;
 }
 
+// A gate a server handler waits at until the test opens it, so an answer arrives exactly when the test wants.
+struct Gate
+{
+    void wait()
+    {
+        std::unique_lock lock(mutex);
+        cv.wait_for(lock, std::chrono::seconds(30), [&] { return open; });
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        cv.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool open = false;
+};
+
+std::string nestedArrays(int levels)
+{
+    return std::string(static_cast<size_t>(levels), '[') + std::string(static_cast<size_t>(levels), ']');
+}
+
+void clearOutbox(AppDb& db)
+{
+    await(db.run([](AppDbTxn& t) {
+        std::vector<std::int64_t> seqs;
+        for (const SyncOp& op : t.allOps())
+            seqs.push_back(op.seq);
+        t.removeOps(seqs);
+    }));
+}
+
 struct ScriptedTest : ::testing::Test
 {
     ScriptedTest()
@@ -110,7 +149,8 @@ TEST_F(ScriptedTest, ResultsRemoveTheirChangesAndWriteCopiesOnlyWhenNothingElseW
     await(app.store.updateTask(t, Json::parse(R"({"title":"local 2"})")));
     const Task other = await(app.store.createTask({.title = QStringLiteral("other")}));
     Json first = serverTask(t.uuid, QStringLiteral("first copy"), QStringLiteral("2026-03-02T09:00:01Z"));
-    Json second = serverTask(t.uuid, QStringLiteral("second copy"), QStringLiteral("2026-03-02T09:00:02Z"), "in_progress");
+    Json second =
+        serverTask(t.uuid, QStringLiteral("second copy"), QStringLiteral("2026-03-02T09:00:02Z"), "in_progress");
     Json third = serverTask(other.uuid, QStringLiteral("other copy"), QStringLiteral("2026-03-02T09:00:02Z"));
     Json results = Json::array();
     results.push_back({{"seq", 1}, {"status", "ok"}, {"entity", "task"}, {"server_value", first}});
@@ -144,7 +184,6 @@ TEST_F(ScriptedTest, FailedPushKeepsEverythingQueuedAndSaysWhy)
         {FakeAnswer::json(Json::object({{"detail", "no"}}), 401), "ApiException(401)"},
         {FakeAnswer::text(200, "not json"), ""},
         {FakeAnswer::json(Json::object({{"results", 5}})), ""},
-        {FakeAnswer::json(Json::parse(R"({"results":[{"seq":"1","status":"ok"}]})")), ""},
     };
     for (const auto& [answer, text] : failures) {
         http.on("POST", "/sync", answer);
@@ -158,6 +197,261 @@ TEST_F(ScriptedTest, FailedPushKeepsEverythingQueuedAndSaysWhy)
     const Json sent = Json::parse(http.requestsTo("POST", "/sync")[0].body);
     EXPECT_EQ(sent["ops"].size(), 100u) << "one push sends at most 100 changes";
     EXPECT_EQ(sent["ops"][99]["seq"], 100);
+}
+
+TEST_F(ScriptedTest, AnUnreadableResultOrCopyIsSkippedOnItsOwn)
+{
+    const Task first = await(app.store.createTask({.title = QStringLiteral("first")}));
+    const Task second = await(app.store.createTask({.title = QStringLiteral("second")}));
+    const Task third = await(app.store.createTask({.title = QStringLiteral("third")}));
+    const Task fourth = await(app.store.createTask({.title = QStringLiteral("fourth")}));
+    Json badTime = serverTask(first.uuid, QStringLiteral("copy"), QStringLiteral("2026-03-02T09:00:00+00:00"));
+    Json badKind = serverTask(second.uuid, QStringLiteral("copy"), QStringLiteral("2026-03-02T09:00:00Z"));
+    badKind["title"] = 5;
+    Json good = serverTask(third.uuid, QStringLiteral("third copy"), QStringLiteral("2026-03-02T09:00:00Z"));
+    Json results = Json::array();
+    results.push_back({{"seq", 1}, {"status", "ok"}, {"entity", "task"}, {"server_value", badTime}});
+    results.push_back({{"seq", 2}, {"status", "ok"}, {"entity", "task"}, {"server_value", badKind}});
+    results.push_back({{"seq", 3}, {"status", "ok"}, {"entity", "task"}, {"server_value", good}});
+    // Without a readable sequence number nothing can be removed: that change goes again next time.
+    results.push_back({{"seq", "4"}, {"status", "ok"}});
+    results.push_back(7);
+    http.on("POST", "/sync", FakeAnswer::json(Json::object({{"results", results}})));
+
+    await(app.engine.push());
+    const std::vector<SyncOp> left = await(app.db.allOps());
+    ASSERT_EQ(left.size(), 1u) << "the unreadable copies did not hold back the removals";
+    EXPECT_EQ(left[0].seq, 4);
+    EXPECT_EQ(app.task(third.uuid)->title, QStringLiteral("third copy"));
+    EXPECT_FALSE(app.task(third.uuid)->pending);
+    EXPECT_EQ(app.task(first.uuid)->title, QStringLiteral("first")) << "an unreadable copy is not written";
+    EXPECT_EQ(app.task(second.uuid)->title, QStringLiteral("second"));
+    EXPECT_EQ(app.task(fourth.uuid)->title, QStringLiteral("fourth"));
+    EXPECT_EQ(app.engine.state().lastError, std::nullopt);
+    EXPECT_EQ(app.engine.state().pending, 1);
+
+    // Pull and full download: the readable objects are written and the cursor moves on.
+    Json tasks = Json::array();
+    tasks.push_back(serverTask(QStringLiteral("good"), QStringLiteral("s"), QStringLiteral("2026-03-02T09:00:00Z")));
+    tasks.push_back(
+        serverTask(QStringLiteral("offset"), QStringLiteral("s"), QStringLiteral("2026-03-02T09:00:00+00:00")));
+    Json wrongKind =
+        serverTask(QStringLiteral("wrong-kind"), QStringLiteral("s"), QStringLiteral("2026-03-02T09:00:00Z"));
+    wrongKind["total_seconds"] = "lots";
+    tasks.push_back(wrongKind);
+    tasks.push_back("not an object");
+    tasks.push_back(
+        serverTask(QStringLiteral("good too"), QStringLiteral("s"), QStringLiteral("2026-03-02T09:00:00Z")));
+    Json employers = Json::array();
+    employers.push_back(Json::object({{"uuid", "client"}, {"name", 3}}));
+    Json answer = pullAnswer(tasks, "2026-03-02T10:00:00Z");
+    answer["employers"] = employers;
+    http.on("GET", "/sync/pull", FakeAnswer::json(answer));
+    await(app.db.setMeta(QStringLiteral("last_pull_at"), QStringLiteral("2026-03-02T09:10:00Z")));
+    await(app.engine.pullIncremental());
+    EXPECT_EQ(await(app.db.getMeta(QStringLiteral("last_pull_at"))), QStringLiteral("2026-03-02T10:00:00Z"));
+    EXPECT_TRUE(app.task(QStringLiteral("good")));
+    EXPECT_TRUE(app.task(QStringLiteral("good too")));
+    EXPECT_FALSE(app.task(QStringLiteral("offset")));
+    EXPECT_FALSE(app.task(QStringLiteral("wrong-kind")));
+    EXPECT_TRUE(await(app.db.allEmployers()).empty());
+
+    EXPECT_TRUE(await(app.engine.bootstrapFull())) << "a download with unreadable objects still succeeds";
+    EXPECT_EQ(app.engine.state().lastError, std::nullopt);
+}
+
+TEST_F(ScriptedTest, DeeplyNestedAnswersAreRefusedWithoutHarm)
+{
+    const struct
+    {
+        int depth;
+        bool read;
+    } cases[] = {{kMaxJsonDepth, true}, {kMaxJsonDepth + 1, false}, {100000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        // Three levels (the answer, its list, one object of it) hold the nested value.
+        const std::string filler = nestedArrays(c.depth - 3);
+        const std::string uuid = "deep-" + std::to_string(c.depth);
+        const std::string pull = R"({"tasks":[{"uuid":")" + uuid +
+                                 R"(","id":1,"title":"t","status":"todo","created_at":"2026-03-01T00:00:00Z","x":)" +
+                                 filler + R"(}],"employers":[],"projects":[],"server_time":"2026-03-02T10:00:00Z"})";
+        http.on("GET", "/sync/pull", FakeAnswer::text(200, pull, "application/json"));
+        await(app.db.setMeta(QStringLiteral("last_pull_at"), QStringLiteral("2026-03-02T09:10:00Z")));
+        await(app.engine.pullIncremental());
+        EXPECT_EQ(await(app.db.getMeta(QStringLiteral("last_pull_at"))),
+                  c.read ? QStringLiteral("2026-03-02T10:00:00Z") : QStringLiteral("2026-03-02T09:10:00Z"));
+        EXPECT_EQ(app.task(QString::fromStdString(uuid)).has_value(), c.read);
+        EXPECT_EQ(await(app.engine.bootstrapFull()), c.read) << "the full download reads the same way";
+
+        clearOutbox(app.db);
+        await(app.store.createTask({.title = QStringLiteral("queued")}));
+        const std::int64_t seq = await(app.db.allOps()).at(0).seq;
+        const std::string push = R"({"results":[{"seq":)" + std::to_string(seq) +
+                                 R"(,"status":"ok","entity":null,"server_value":null,"x":)" + filler + "}]}";
+        http.on("POST", "/sync", FakeAnswer::text(200, push, "application/json"));
+        await(app.engine.push());
+        EXPECT_EQ(app.queued(), c.read ? 0u : 1u);
+        if (c.read) {
+            EXPECT_EQ(app.engine.state().lastError, std::nullopt);
+        } else {
+            ASSERT_TRUE(app.engine.state().lastError);
+            EXPECT_NE(app.engine.state().lastError->indexOf(QStringLiteral("nested deeper than 64")), -1)
+                << app.engine.state().lastError->toStdString();
+        }
+    }
+}
+
+TEST_F(ScriptedTest, DeeplyNestedEventDataIsIgnored)
+{
+    auto stream = http.streamOn("/sync/events");
+    await(app.engine.start());
+    auto pulls = [&] { return http.requestsTo("GET", "/sync/pull").size(); };
+    // The full download, the start's own pull and the one after connecting.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            timers.advance(100);
+            return pulls() == 3;
+        },
+        30000));
+    const struct
+    {
+        int depth;
+        bool read;
+    } cases[] = {{kMaxJsonDepth + 1, false}, {100000, false}, {kMaxJsonDepth, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        http.clearRequests();
+        // The data object is one level of its own.
+        const std::string data = R"({"source":"other","x":)" + nestedArrays(c.depth - 1) + "}";
+        const int before = stream->chunksSent();
+        stream->push("event: sync\ndata: " + data + "\n\n");
+        ASSERT_TRUE(waitUntil([&] { return stream->chunksSent() > before; }, 30000));
+        if (c.read) {
+            // Also shows that the refused events before did not break the stream.
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    timers.advance(100);
+                    return pulls() == 1;
+                },
+                30000));
+        } else {
+            test::spin(50);
+            timers.advance(SyncEngine::kDebounceMs + 10);
+            test::spin(50);
+            EXPECT_EQ(pulls(), 0u);
+        }
+    }
+}
+
+TEST_F(ScriptedTest, AnAnswerBeyondTheSizeLimitFailsAsANetworkError)
+{
+    // One object whose title fills 65 MiB: a server that sends this much is refused before it is parsed.
+    app.api.setTransferTimeout(30000);
+    Json tasks = Json::array();
+    tasks.push_back(serverTask(QStringLiteral("huge"), QString(), QStringLiteral("2026-03-02T09:00:00Z")));
+    std::string body = compact(pullAnswer(tasks));
+    const std::string title = std::string(65u * 1024 * 1024, 'x');
+    body.replace(body.find(R"("title":"")"), 10, R"("title":")" + title + "\"");
+    http.on("GET", "/sync/pull", FakeAnswer::text(200, std::move(body), "application/json"));
+    await(app.db.setMeta(QStringLiteral("last_pull_at"), QStringLiteral("2026-03-02T09:10:00Z")));
+    await(app.engine.pullIncremental());
+    EXPECT_EQ(await(app.db.getMeta(QStringLiteral("last_pull_at"))), QStringLiteral("2026-03-02T09:10:00Z"));
+    EXPECT_FALSE(app.task(QStringLiteral("huge")));
+
+    EXPECT_FALSE(await(app.engine.bootstrapFull()));
+    EXPECT_EQ(app.engine.state().lastError.value_or(QString()).toStdString(),
+              "ApiException(0): Network error: the answer is larger than 64 MiB");
+    EXPECT_FALSE(app.task(QStringLiteral("huge")));
+}
+
+TEST_F(ScriptedTest, ATokenWithALineBreakFailsAsANetworkErrorUnsent)
+{
+    app.api.setToken(QStringLiteral("tok\r\nX-Evil: 1"));
+    EXPECT_FALSE(await(app.engine.bootstrapFull()));
+    EXPECT_EQ(
+        app.engine.state().lastError,
+        QStringLiteral("ApiException(0): Network error: the value of the header Authorization holds a line break"));
+    await(app.store.createTask({.title = QStringLiteral("a")}));
+    await(app.engine.push());
+    EXPECT_EQ(
+        app.engine.state().lastError,
+        QStringLiteral("ApiException(0): Network error: the value of the header Authorization holds a line break"));
+    EXPECT_EQ(app.queued(), 1u);
+    EXPECT_TRUE(http.requestsTo("GET", "/sync/pull").empty());
+    EXPECT_TRUE(http.requestsTo("POST", "/sync").empty());
+}
+
+TEST(SignedOutAccount, LateAnswersForTheOldAccountTouchNothing)
+{
+    // Signing out (the engine is disposed) and a change of account that only replaced the database's owner:
+    // either way the old account's answers must not land in the new account's database.
+    for (const bool disposed : {true, false}) {
+        SCOPED_TRACE(disposed ? "after dispose" : "owner changed only");
+        test::FakeClock clock;
+        Gate gate;
+        FakeService http;
+        test::FakeTimerSource timers;
+        Installation app{http.baseUrl(), timers};
+        app.api.setTransferTimeout(30000);
+        await(app.db.setMeta(QStringLiteral("owner_id"), QStringLiteral("1")));
+        const Task aliceTask = await(app.store.createTask({.title = QStringLiteral("Alice's change")}));
+        http.on("GET", "/health", FakeAnswer::json(Json::object()));
+        http.on("POST", "/sync", [&](const test::FakeRequest&) {
+            gate.wait();
+            Json results = Json::array();
+            results.push_back({{"seq", 1},
+                               {"status", "ok"},
+                               {"entity", "task"},
+                               {"server_value", serverTask(aliceTask.uuid, QStringLiteral("Alice's copy"),
+                                                           QStringLiteral("2026-03-02T09:00:00Z"))}});
+            return FakeAnswer::json(Json::object({{"results", results}}));
+        });
+        http.on("GET", "/sync/pull", [&](const test::FakeRequest&) {
+            gate.wait();
+            Json tasks = Json::array();
+            tasks.push_back(serverTask(QStringLiteral("alice-server"), QStringLiteral("Alice's server task"),
+                                       QStringLiteral("2026-03-02T09:00:00Z")));
+            return FakeAnswer::json(pullAnswer(tasks));
+        });
+        await(app.db.setMeta(QStringLiteral("last_pull_at"), QStringLiteral("2026-03-02T09:10:00Z")));
+
+        auto pushing = app.engine.push();
+        ASSERT_TRUE(waitUntil([&] { return http.requestsTo("POST", "/sync").size() == 1; }, 30000));
+        auto pulling = app.engine.pullIncremental();
+        ASSERT_TRUE(waitUntil([&] { return http.requestsTo("GET", "/sync/pull").size() == 1; }, 30000));
+        auto downloading = app.engine.bootstrapFull();
+        ASSERT_TRUE(waitUntil([&] { return http.requestsTo("GET", "/sync/pull").size() == 2; }, 30000));
+
+        // Alice signs out, Bob signs in: the database is emptied and Bob's first change is numbered 1 again.
+        if (disposed)
+            app.engine.dispose();
+        await(app.db.clearAll());
+        await(app.db.setMeta(QStringLiteral("owner_id"), QStringLiteral("2")));
+        app.api.setToken(QStringLiteral("bob"));
+        const Task bobTask = await(app.store.createTask({.title = QStringLiteral("Bob's change")}));
+        const SyncState before = app.engine.state();
+        int stateChanges = 0;
+        QObject::connect(&app.engine, &SyncEngine::stateChanged, &app.engine,
+                         [&](const SyncState&, const SyncState&) { ++stateChanges; });
+
+        gate.release();
+        await(std::move(pushing));
+        await(std::move(pulling));
+        EXPECT_FALSE(await(std::move(downloading)));
+
+        const std::vector<Task> tasks = app.tasks();
+        ASSERT_EQ(tasks.size(), 1u) << "only Bob's task";
+        EXPECT_EQ(tasks[0].uuid, bobTask.uuid);
+        EXPECT_TRUE(tasks[0].pending);
+        const std::vector<SyncOp> ops = await(app.db.allOps());
+        ASSERT_EQ(ops.size(), 1u) << "the late answer for sequence 1 did not remove Bob's first change";
+        EXPECT_EQ(ops[0].seq, 1);
+        EXPECT_EQ(ops[0].payload.value("uuid", std::string()), bobTask.uuid.toStdString());
+        EXPECT_EQ(await(app.db.getMeta(QStringLiteral("last_pull_at"))), std::nullopt);
+        EXPECT_EQ(stateChanges, 0) << "the state is not touched either";
+        EXPECT_EQ(app.engine.state().lastError, before.lastError);
+        EXPECT_FALSE(app.engine.pushing()) << "the next push is not held back";
+    }
 }
 
 TEST_F(ScriptedTest, StalledServerTimesOutInsteadOfBlockingSyncForEver)
@@ -207,10 +501,13 @@ TEST_F(ScriptedTest, PullRules)
     await(app.db.upsertTask(queuedRow));
 
     Json tasks = Json::array();
-    tasks.push_back(serverTask(QStringLiteral("one-second"), QStringLiteral("s"), QStringLiteral("2026-03-02T09:00:01Z")));
-    tasks.push_back(serverTask(QStringLiteral("two-seconds"), QStringLiteral("s"), QStringLiteral("2026-03-02T09:00:02Z")));
+    tasks.push_back(
+        serverTask(QStringLiteral("one-second"), QStringLiteral("s"), QStringLiteral("2026-03-02T09:00:01Z")));
+    tasks.push_back(
+        serverTask(QStringLiteral("two-seconds"), QStringLiteral("s"), QStringLiteral("2026-03-02T09:00:02Z")));
     tasks.push_back(serverTask(QStringLiteral("running"), QStringLiteral("s"), QStringLiteral("2026-03-09T00:00:00Z")));
-    tasks.push_back(serverTask(QStringLiteral("running-later"), QStringLiteral("s"), QStringLiteral("2026-03-02T09:00:05Z")));
+    tasks.push_back(
+        serverTask(QStringLiteral("running-later"), QStringLiteral("s"), QStringLiteral("2026-03-02T09:00:05Z")));
     Json noStamp = serverTask(QStringLiteral("no-stamp"), QStringLiteral("s"), QString());
     noStamp.erase("updated_at");
     tasks.push_back(noStamp);
@@ -238,8 +535,9 @@ TEST_F(ScriptedTest, PullRules)
 
     // Answers that end the pull without changing the cursor.
     await(app.db.setMeta(QStringLiteral("last_pull_at"), QStringLiteral("2026-03-02T09:10:00Z")));
-    for (const FakeAnswer& bad : {FakeAnswer::text(500, "x"), FakeAnswer::json(Json::object({{"tasks", Json::array()}})),
-                                  FakeAnswer::text(200, "{", "application/json")}) {
+    for (const FakeAnswer& bad :
+         {FakeAnswer::text(500, "x"), FakeAnswer::json(Json::object({{"tasks", Json::array()}})),
+          FakeAnswer::text(200, "{", "application/json")}) {
         http.on("GET", "/sync/pull", bad);
         await(app.engine.pullIncremental());
         EXPECT_EQ(await(app.db.getMeta(QStringLiteral("last_pull_at"))), QStringLiteral("2026-03-02T09:10:00Z"));
@@ -252,7 +550,8 @@ TEST_F(ScriptedTest, EventsDebounceIntoOnePullAndOwnEventsAreIgnored)
     stream->push(": open\n\n"); // flushes the answer's head, as a real server's greeting does
     await(app.engine.start());
     // The pull that follows a successful connection.
-    ASSERT_TRUE(waitUntil([&] { return timers.activeCount() == 4; })) << timers.activeCount() << " " << stream->connections() << " " << app.engine.streaming();
+    ASSERT_TRUE(waitUntil([&] { return timers.activeCount() == 4; }))
+        << timers.activeCount() << " " << stream->connections() << " " << app.engine.streaming();
     const QString me = app.engine.cachedClientId();
     auto pulls = [&] { return http.requestsTo("GET", "/sync/pull").size(); };
     timers.advance(600);
@@ -307,7 +606,10 @@ TEST_F(ScriptedTest, StartWhileUnreachableKeepsTheCursorAndCatchesUpLater)
     timers.advance(SyncEngine::kHealthIntervalMs);
     ASSERT_TRUE(waitUntil([&] { return app.engine.state().online; }));
     timers.advance(SyncEngine::kPushIntervalMs);
-    ASSERT_TRUE(waitUntil([&] { return app.queued() == 0; })) << http.requestsTo("POST", "/sync").size() << " online=" << app.engine.state().online << " pushing=" << app.engine.pushing() << " err=" << app.engine.state().lastError.value_or(QString()).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return app.queued() == 0; }))
+        << http.requestsTo("POST", "/sync").size() << " online=" << app.engine.state().online
+        << " pushing=" << app.engine.pushing()
+        << " err=" << app.engine.state().lastError.value_or(QString()).toStdString();
     ASSERT_TRUE(waitUntil([&] { return !http.requestsTo("GET", "/sync/pull").empty(); }));
     EXPECT_EQ(http.requestsTo("GET", "/sync/pull")[0].query, "since=2026-02-28T23%3A55%3A00.000Z");
 }
@@ -358,33 +660,47 @@ struct TwoInstallations : ::testing::Test
     test::FakeClock clock;
     FakeService http;
     FakeSyncService server{http};
-    // Each installation has its own timers, so their periodic pushes never land on the server at the same
-    // moment: two changes of one record within the two seconds a copy must be newer by would stay apart.
-    test::FakeTimerSource timersA;
-    test::FakeTimerSource timersB;
-    Installation a{http.baseUrl(), timersA};
-    Installation b{http.baseUrl(), timersB};
+    test::FakeTimerSource timers;
+    Installation a{http.baseUrl(), timers};
+    Installation b{http.baseUrl(), timers};
 
     void startBoth()
     {
         await(a.engine.start());
         await(b.engine.start());
         ASSERT_TRUE(waitUntil([&] { return server.openStreams() == 2; }));
-        advanceBoth(600);
+        timers.advance(600);
     }
-    void advanceBoth(int ms)
+    // Whether an installation holds exactly the server's records, each at the server's version, with nothing
+    // left to send.
+    bool matchesServer(Installation& inst)
     {
-        clock.advanceSeconds(3);
-        timersA.advance(ms);
-        clock.advanceSeconds(3);
-        timersB.advance(ms);
+        const auto serverTasks = server.tasks();
+        const auto [local, queued] =
+            await(inst.db.run([](AppDbTxn& t) { return std::pair(t.allTasks(), t.allOps().size()); }));
+        if (local.size() != serverTasks.size() || queued != 0)
+            return false;
+        for (const Task& t : local) {
+            const auto it = serverTasks.find(t.uuid.toStdString());
+            if (it == serverTasks.end() || t.pending || t.v != it->second.value("v", std::int64_t(0)) ||
+                t.title.toStdString() != it->second.value("title", std::string()))
+                return false;
+        }
+        return true;
     }
-    // Lets every announced event arrive and its debounced pull run.
+    // Lets announced events arrive and their debounced pulls (and, when needed, the periodic pushes) run
+    // until both installations hold what the server holds. Fake time moves on only while waiting.
     void settle()
     {
-        test::spin(30);
-        advanceBoth(SyncEngine::kDebounceMs + 10);
-        test::spin(30);
+        const bool converged = waitUntil(
+            [&] {
+                if (matchesServer(a) && matchesServer(b))
+                    return true;
+                timers.advance(SyncEngine::kDebounceMs + 10);
+                return false;
+            },
+            30000);
+        EXPECT_TRUE(converged) << "the installations did not converge";
     }
     // The local rows of an installation equal the server's records, field by field that sync carries.
     void expectEqualToServer(Installation& inst, const char* name)
@@ -402,8 +718,9 @@ struct TwoInstallations : ::testing::Test
                 expected.status = TaskStatus::todo;
             const Task& t = it->second;
             EXPECT_FALSE(t.pending) << name << " " << uuid;
-            EXPECT_EQ(t.title, expected.title) << name << " " << uuid << " local updated " << t.updatedAt.toText().toStdString()
-                                               << " server " << expected.updatedAt.toText().toStdString();
+            EXPECT_EQ(t.title, expected.title)
+                << name << " " << uuid << " local updated " << t.updatedAt.toText().toStdString() << " server "
+                << expected.updatedAt.toText().toStdString();
             EXPECT_EQ(t.status, expected.status) << name << " " << uuid;
             EXPECT_EQ(t.totalSeconds, expected.totalSeconds) << name << " " << uuid;
             EXPECT_EQ(t.activeSince, expected.activeSince) << name << " " << uuid;
@@ -480,9 +797,12 @@ TEST_F(TwoInstallations, FaultsNeverLoseOrRepeatAChange)
 
     // The event stream is cut in the middle of an event and comes back.
     server.cutStreams();
-    test::spin(30);
-    advanceBoth(SyncEngine::kReconnectMs + 10);
-    ASSERT_TRUE(waitUntil([&] { return server.openStreams() == 2; }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            timers.advance(100);
+            return server.openStreams() == 2;
+        },
+        30000));
     clock.advanceSeconds(3);
     await(a.store.updateTask(a.task(t.uuid).value(), Json::parse(R"({"title":"after reconnect"})")));
     await(a.engine.push());
@@ -507,8 +827,8 @@ TEST_F(TwoInstallations, SoakOfRandomWorkAndFaultsEndsConsistent)
     constexpr int kOperations = 2000;
     for (int i = 0; i < kOperations; ++i) {
         Installation& inst = *apps[pick(2)];
-        // Apart by more than the two seconds within which a copy counts as not newer.
-        clock.advanceSeconds(3 + pick(4));
+        // Often within the two seconds in which a copy does not count as newer by its time alone.
+        clock.advanceSeconds(pick(4));
         std::vector<Task> live;
         for (Task& t : inst.tasks())
             if (!t.deletedAt)
@@ -551,9 +871,11 @@ TEST_F(TwoInstallations, SoakOfRandomWorkAndFaultsEndsConsistent)
     // Quiet period: every installation sends what is left, then both hear of the last changes.
     for (int round = 0; round < 3; ++round) {
         clock.advanceSeconds(5);
-        for (Installation* inst : apps)
-            while (inst->queued() > 0)
+        for (Installation* inst : apps) {
+            for (int attempt = 0; attempt < 100 && inst->queued() > 0; ++attempt)
                 await(inst->engine.push());
+            ASSERT_EQ(inst->queued(), 0u) << "the outbox does not drain";
+        }
         settle();
     }
     clock.advanceSeconds(5);

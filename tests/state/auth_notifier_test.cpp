@@ -483,6 +483,30 @@ TEST_F(AuthFixture, LogoutSignsOutAndStopsSynchronisation)
     EXPECT_FALSE(storage.values.contains(kTokenKey));
 }
 
+TEST_F(AuthFixture, AChangeOfAccountWhileSignedInRestartsSynchronisationForTheNewAccount)
+{
+    auto auth = signedIn(alice);
+    await(store.createTask({.title = qs("Alice's")}));
+    SyncEngine* running = nullptr;
+    {
+        ++engineAsked;
+        engine = std::make_unique<SyncEngine>(api, db, store, timers);
+        running = engine.get();
+    }
+    await(running->start());
+    const QString aliceClient = running->cachedClientId();
+    ASSERT_FALSE(aliceClient.isEmpty());
+
+    // For example the e-mail confirmation of another account opened while Alice is signed in.
+    await(auth->acceptSession(test::FakeAuth::session(bob, fakeAuth.issueToken("bob"))));
+    EXPECT_EQ(auth->value(), signedInAs(bob));
+    EXPECT_EQ(tasks(), 0u);
+    EXPECT_EQ(ops(), 0u);
+    ASSERT_TRUE(test::waitUntil([&] { return running->started() && !running->cachedClientId().isEmpty(); }, 30000));
+    EXPECT_NE(running->cachedClientId(), aliceClient) << "Bob's changes are numbered under a client id of his own";
+    EXPECT_EQ(meta("client_id"), running->cachedClientId());
+}
+
 TEST_F(AuthFixture, LogoutWhileTheServerIsUnreachableStillSignsOutAndKeepsLocalData)
 {
     for (const bool unreachable : {true, false}) {

@@ -211,7 +211,7 @@ FakeAnswer FakeSyncService::onSync(const FakeRequest& r)
             fault = m_faults.front();
             m_faults.erase(m_faults.begin());
         }
-        if (fault == PushFault::none || fault == PushFault::dropAfterApplying) {
+        if (fault == PushFault::none || fault == PushFault::dropAfterApplying || fault == PushFault::unreadableCopy) {
             for (const Json& op : body.at("ops")) {
                 std::string entity, status;
                 Json value = applyOp(clientId, op, entity, status);
@@ -240,6 +240,10 @@ FakeAnswer FakeSyncService::onSync(const FakeRequest& r)
         announce(clientId);
         return a;
     }
+    case PushFault::unreadableCopy:
+        if (!results.empty() && results[0]["server_value"].is_object())
+            results[0]["server_value"]["updated_at"] = "2026-03-01T00:00:00+00:00";
+        break;
     case PushFault::none:
         break;
     }
@@ -282,8 +286,7 @@ FakeAnswer FakeSyncService::onEvents(const FakeRequest& r)
         std::lock_guard lock(m_mutex);
         m_streams.push_back(stream);
     }
-    // Something to flush the headers at once, as a real server's greeting comment does.
-    stream->push(": hello\n\n");
+    // Nothing is sent before the first change: a client must count the connection as made from the headers.
     FakeAnswer a;
     a.contentType = "text/event-stream";
     a.stream = stream;

@@ -27,6 +27,7 @@ public:
         error500,          // answers 500 without applying anything
         garbage,           // applies nothing, answers 200 with text that is not JSON
         stall,             // never answers
+        unreadableCopy,    // applies the changes; the first result's server copy has a time that cannot be read
     };
 
     explicit FakeSyncService(FakeService& http, std::string token = "tok");
