@@ -12,3 +12,4 @@ if(WB_SANITIZE)
   target_compile_options(wb_config INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(wb_config INTERFACE -fsanitize=address,undefined)
 endif()
+
