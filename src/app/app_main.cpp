@@ -145,12 +145,12 @@ private:
         m_scope = std::make_unique<AppScope>(std::move(overrides));
         AppScope::setCurrent(m_scope.get());
 
-        App::Options options;
+        RootView::Options options;
         options.channels = m_channels;
         options.window = m_window.get();
         options.initialRoute = m_route;
         options.systemBrightness = m_system;
-        m_app = new App(*m_scope, options, this);
+        m_app = new RootView(*m_scope, options, this);
         m_layout->addWidget(m_app);
         m_app->show();
     }
@@ -162,7 +162,7 @@ private:
     std::unique_ptr<QtWindowController> m_window;
     std::unique_ptr<QtScreenGeometry> m_screens;
     std::unique_ptr<AppScope> m_scope;
-    QPointer<App> m_app;
+    QPointer<RootView> m_app;
 };
 
 } // namespace
