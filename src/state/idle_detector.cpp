@@ -102,7 +102,7 @@ void IdleDetector::publish(const IdleState& next)
         return;
     const IdleState old = m_state;
     m_state = next;
-    emit stateChanged(old, m_state);
+    Q_EMIT stateChanged(old, m_state);
 }
 
 QCoro::Task<double> IdleDetector::_getIdleSeconds()

@@ -78,7 +78,7 @@ public:
     QCoro::Task<> _clearWarning();
     QCoro::Task<> _autoStop();
 
-signals:
+Q_SIGNALS:
     void stateChanged(const wb::IdleState& old, const wb::IdleState& now);
 
 private:
