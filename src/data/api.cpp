@@ -112,7 +112,7 @@ QUrl Api::url(const QString& path, const ApiQuery& query) const
     return address;
 }
 
-ApiHeaders Api::_headers(bool json) const
+ApiHeaders Api::baseHeaders(bool json) const
 {
     ApiHeaders headers;
     if (json)
@@ -126,7 +126,7 @@ QNetworkRequest Api::authorizedRequest(const QString& path, const ApiQuery& quer
 {
     QNetworkRequest request(url(path, query));
     applyCommonAttributes(request);
-    setHeaders(request, _headers(false));
+    setHeaders(request, baseHeaders(false));
     return request;
 }
 
@@ -163,17 +163,17 @@ QCoro::Task<std::optional<Json>> Api::_request(QString method, QString path, Api
     QByteArray payload;
     switch (verb) {
     case Verb::Get:
-        headers = _headers(false);
+        headers = baseHeaders(false);
         for (const auto& [name, value] : options.headers)
             putHeader(headers, name, value);
         break;
     case Verb::Delete:
-        headers = _headers(false);
+        headers = baseHeaders(false);
         break;
     case Verb::Post:
     case Verb::Put:
     case Verb::Patch:
-        headers = _headers(!options.bytes.has_value());
+        headers = baseHeaders(!options.bytes.has_value());
         for (const auto& [name, value] : options.headers)
             putHeader(headers, name, value);
         if (options.bytes) {

@@ -69,7 +69,7 @@ public:
     QNetworkRequest authorizedRequest(const QString& path, const ApiQuery& query = {}) const;
 
     // "Content-Type": "application/json" when `json`; "Authorization": "Bearer <token>" for a non-empty token.
-    ApiHeaders _headers(bool json) const;
+    ApiHeaders baseHeaders(bool json) const;
 
     // One request: "GET", "POST", "PUT", "PATCH" or "DELETE" (else std::invalid_argument). The answer's JSON,
     // or none for an empty body.

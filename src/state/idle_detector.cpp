@@ -62,7 +62,7 @@ void IdleDetector::start()
         m_pollTimer->stop();
     m_pollTimer = m_timers.makeTimer();
     // Ticks are not awaited: a slow answer from the host lets the next one start meanwhile.
-    m_pollTimer->onTimeout = [this] { detach(_tick()); };
+    m_pollTimer->onTimeout = [this] { detach(tick()); };
     m_pollTimer->start(kPollIntervalMs, true);
     log(QStringLiteral("[IDLE] timeout=%1s grace=%2s").arg(kIdleThresholdSeconds).arg(kCountdownSeconds));
 }
@@ -124,7 +124,7 @@ QCoro::Task<double> IdleDetector::_getIdleSeconds()
     }
 }
 
-QCoro::Task<> IdleDetector::_tick()
+QCoro::Task<> IdleDetector::tick()
 {
     QPointer<IdleDetector> self(this);
     auto asking = _getIdleSeconds();

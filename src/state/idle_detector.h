@@ -70,7 +70,7 @@ public:
     const std::optional<Task>& activeTask() const { return m_activeTask; }
     bool isPinned() const { return m_pinned; }
 
-    QCoro::Task<> _tick();
+    QCoro::Task<> tick();
     QCoro::Task<double> _getIdleSeconds();
     QCoro::Task<> _startWarning(double idle);
     QCoro::Task<> _pinWindow();

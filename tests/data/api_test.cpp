@@ -418,9 +418,9 @@ TEST_F(ApiTest, NoAuthorizationWithoutANonEmptyToken)
         api.setToken(token);
         await(api.me());
         EXPECT_FALSE(onlyRequest().hasHeader("Authorization"));
-        EXPECT_TRUE(api._headers(false).isEmpty());
+        EXPECT_TRUE(api.baseHeaders(false).isEmpty());
     }
-    EXPECT_EQ(api._headers(true), (ApiHeaders{{qs("Content-Type"), qs("application/json")}}));
+    EXPECT_EQ(api.baseHeaders(true), (ApiHeaders{{qs("Content-Type"), qs("application/json")}}));
 }
 
 // ----- The request routine --------------------------------------------------------------------------------
