@@ -75,13 +75,13 @@ public:
     QList<QWidget*> dialogLayers() const;
     QLabel* snackBar() const { return m_snack; }
 
-    void _ensureIdleDetector();
-    QCoro::Task<> _uploadLocale(QString language);
-
     // One open dialog (the shell's own bookkeeping).
     struct OpenDialog;
 
 private:
+    void _ensureIdleDetector();
+    QCoro::Task<> _uploadLocale(QString language);
+
     void onAuthChanged(const AuthState& old, const AuthState& now);
     void onPrefsChanged(const Prefs& prefs);
     void onTasksUpdated();

@@ -74,7 +74,6 @@ public:
     // One request: "GET", "POST", "PUT", "PATCH" or "DELETE" (else std::invalid_argument). The answer's JSON,
     // or none for an empty body.
     QCoro::Task<std::optional<Json>> call(QString method, QString path, ApiCallOptions options = {});
-    QCoro::Task<std::optional<Json>> _request(QString method, QString path, ApiCallOptions options = {});
 
     // Endpoints. Objects and lists come back as Json (a list is a JSON array of objects).
     QCoro::Task<Json> login(QString username, QString password);
@@ -102,6 +101,8 @@ public:
     QCoro::Task<Json> regenerateReportLinkPassword(std::int64_t id);
 
 private:
+    QCoro::Task<std::optional<Json>> _request(QString method, QString path, ApiCallOptions options = {});
+
     QString m_baseUrl;
     std::optional<QString> m_token;
     int m_transferTimeoutMs = kDefaultTransferTimeoutMs;
