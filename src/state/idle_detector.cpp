@@ -2,6 +2,7 @@
 
 #include "data/store.h"
 #include "models/clock.h"
+#include "models/errors.h"
 #include "platform/async.h"
 #include "platform/timer_source.h"
 #include "platform/window_setup.h"
@@ -19,17 +20,6 @@ namespace {
 void log(const QString& line)
 {
     qInfo().noquote() << line;
-}
-
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 QString localDateTime(const std::optional<Instant>& moment)
@@ -119,7 +109,7 @@ QCoro::Task<double> IdleDetector::_getIdleSeconds()
         // No host answers here (a run without the native side): the machine always looks active.
         co_return 0.0;
     } catch (...) {
-        log(QStringLiteral("[IDLE] channel error: ") + errorText(std::current_exception()));
+        log(QStringLiteral("[IDLE] channel error: ") + exceptionText(std::current_exception()));
         co_return 0.0;
     }
 }
@@ -188,7 +178,7 @@ QCoro::Task<> IdleDetector::_pinWindow()
         co_await pinning;
     } catch (...) {
         // The window stays marked pinned, so the unpin that follows still tries to undo what did happen.
-        log(QStringLiteral("[IDLE] pin window failed: ") + errorText(std::current_exception()));
+        log(QStringLiteral("[IDLE] pin window failed: ") + exceptionText(std::current_exception()));
     }
 }
 
@@ -203,7 +193,7 @@ QCoro::Task<> IdleDetector::_unpinWindow()
         auto unpinning = bringToFront(*m_window, false);
         co_await unpinning;
     } catch (...) {
-        log(QStringLiteral("[IDLE] unpin window failed: ") + errorText(std::current_exception()));
+        log(QStringLiteral("[IDLE] unpin window failed: ") + exceptionText(std::current_exception()));
     }
 }
 
