@@ -301,6 +301,38 @@ QCoro::Task<Json> Api::sync(QString clientId, std::vector<SyncOp> ops)
     co_return apiwire::requireObject(std::move(answer), "sync");
 }
 
+QCoro::Task<ApiRawAnswer> Api::fetchPull(std::optional<QString> since, qint64 maxBytes)
+{
+    ApiQuery query;
+    if (since)
+        query.append({QStringLiteral("since"), *since});
+    QNetworkRequest request = authorizedRequest(QStringLiteral("/sync/pull"), query);
+    request.setTransferTimeout(m_transferTimeoutMs);
+    QNetworkReply* reply = m_network->get(request);
+    // Declared or received, an answer beyond the limit is given up at once instead of being kept in memory.
+    auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, tooLarge, maxBytes](qint64 received, qint64 total) {
+                         if (*tooLarge || (received <= maxBytes && total <= maxBytes))
+                             return;
+                         *tooLarge = true;
+                         QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+                     });
+    auto finished = qCoro(reply).waitForFinished();
+    co_await finished;
+    reply->deleteLater();
+
+    if (*tooLarge)
+        throw ApiException(
+            0, QStringLiteral("Network error: the answer is larger than %1 MiB").arg(maxBytes / (1024 * 1024)));
+    ApiRawAnswer out;
+    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (out.status == 0 || (out.status == 200 && reply->error() != QNetworkReply::NoError))
+        throw ApiException(0, QStringLiteral("Network error: ") + reply->errorString());
+    out.body = reply->readAll();
+    co_return out;
+}
+
 QCoro::Task<Json> Api::getReports(ReportFilter filter)
 {
     ApiQuery query;
