@@ -404,10 +404,7 @@ int localUtcOffsetMinutes()
 
 QString isoDate(const QDate& date)
 {
-    return QStringLiteral("%1-%2-%3")
-        .arg(date.year(), 4, 10, QLatin1Char('0'))
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.day(), 2, 10, QLatin1Char('0'));
+    return date.toString(Qt::ISODate);
 }
 
 QString pathComponent(const QString& text)
