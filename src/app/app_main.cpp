@@ -52,7 +52,7 @@ void installLastResortHook()
     (void)installed;
 }
 
-// The start route: the first argument that is not an option.
+// The start route: the first argument that is not an option ("-", or one that follows "--", is not a route).
 QString startRoute(const QStringList& arguments)
 {
     for (const QString& arg : arguments) {
