@@ -11,13 +11,10 @@
 #include "ui/widgets/qt_window_controller.h"
 
 #include <QApplication>
-#include <QDebug>
 #include <QMainWindow>
 #include <QPalette>
 #include <QPointer>
 #include <QVBoxLayout>
-
-#include <execinfo.h>
 
 #include <cstdlib>
 #include <exception>
@@ -26,40 +23,6 @@
 namespace wb {
 
 namespace {
-
-QString stackTrace()
-{
-    void* frames[64];
-    const int count = backtrace(frames, 64);
-    char** symbols = backtrace_symbols(frames, count);
-    if (!symbols)
-        return QString();
-    QStringList lines;
-    for (int i = 0; i < count; ++i)
-        lines.append(QString::fromLocal8Bit(symbols[i]));
-    std::free(symbols);
-    return lines.join(QLatin1Char('\n'));
-}
-
-QString describe(std::exception_ptr error)
-{
-    if (!error)
-        return QStringLiteral("unknown error");
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-// The last resort for failures nobody awaited. The trace is the one at the moment of reporting: a coroutine's
-// failure has already unwound to its detach point by then, so it shows where the work was let go.
-void printUncaught(std::exception_ptr error)
-{
-    qWarning().noquote() << (QStringLiteral("Uncaught: ") + describe(error) + QLatin1Char('\n') + stackTrace());
-}
 
 std::terminate_handler& previousTerminate()
 {
@@ -89,7 +52,7 @@ void installLastResortHook()
     (void)installed;
 }
 
-// The start route: the first argument that is not an option.
+// The start route: the first argument that is not an option ("-", or one that follows "--", is not a route).
 QString startRoute(const QStringList& arguments)
 {
     for (const QString& arg : arguments) {
@@ -145,12 +108,12 @@ private:
         m_scope = std::make_unique<AppScope>(std::move(overrides));
         AppScope::setCurrent(m_scope.get());
 
-        App::Options options;
+        RootView::Options options;
         options.channels = m_channels;
         options.window = m_window.get();
         options.initialRoute = m_route;
         options.systemBrightness = m_system;
-        m_app = new App(*m_scope, options, this);
+        m_app = new RootView(*m_scope, options, this);
         m_layout->addWidget(m_app);
         m_app->show();
     }
@@ -162,7 +125,7 @@ private:
     std::unique_ptr<QtWindowController> m_window;
     std::unique_ptr<QtScreenGeometry> m_screens;
     std::unique_ptr<AppScope> m_scope;
-    QPointer<App> m_app;
+    QPointer<RootView> m_app;
 };
 
 } // namespace

@@ -30,7 +30,7 @@
 namespace wb {
 
 // One dialog on the window: its scrim layer, the card, and whoever awaits the answer.
-struct App::OpenDialog
+struct RootView::OpenDialog
 {
     QPointer<QWidget> layer;
     QPointer<QWidget> card;
@@ -94,7 +94,7 @@ private:
 
 struct DialogAwaiter
 {
-    std::shared_ptr<App::OpenDialog> dialog;
+    std::shared_ptr<RootView::OpenDialog> dialog;
     bool await_ready() const noexcept { return dialog->answer.has_value(); }
     void await_suspend(std::coroutine_handle<> waiter) noexcept { dialog->waiter = waiter; }
     QVariant await_resume() const { return dialog->answer.value_or(QVariant()); }
@@ -115,7 +115,7 @@ Brightness brightnessFor(ThemeMode mode, Brightness system)
 
 } // namespace
 
-App::App(AppScope& scope, AppOptions options, QWidget* parent)
+RootView::RootView(AppScope& scope, AppOptions options, QWidget* parent)
     : QWidget(parent), m_scope(scope), m_options(std::move(options))
 {
     static const bool pagesRegistered = [] {
@@ -177,7 +177,7 @@ App::App(AppScope& scope, AppOptions options, QWidget* parent)
     checkLocale();
 }
 
-App::~App()
+RootView::~RootView()
 {
     if (Shell::current() == this)
         Shell::setCurrent(nullptr);
@@ -193,7 +193,7 @@ App::~App()
 
 // ----- preferences and sign-in ------------------------------------------------------------------------------
 
-void App::onPrefsChanged(const Prefs& prefs)
+void RootView::onPrefsChanged(const Prefs& prefs)
 {
     const Brightness brightness = brightnessFor(prefs.themeMode, m_options.systemBrightness);
     // The first time always: until a theme is applied the stock widgets have none, whatever brightness the
@@ -210,7 +210,7 @@ void App::onPrefsChanged(const Prefs& prefs)
     checkLocale();
 }
 
-void App::checkLocale()
+void RootView::checkLocale()
 {
     if (m_localeCheckQueued)
         return;
@@ -226,9 +226,9 @@ void App::checkLocale()
     });
 }
 
-QCoro::Task<> App::_uploadLocale(QString language)
+QCoro::Task<> RootView::_uploadLocale(QString language)
 {
-    QPointer<App> self(this);
+    QPointer<RootView> self(this);
     m_localeUploading = true;
     AuthNotifier& auth = m_scope.auth();
     try {
@@ -243,7 +243,7 @@ QCoro::Task<> App::_uploadLocale(QString language)
         m_localeUploading = false;
 }
 
-void App::onAuthChanged(const AuthState& old, const AuthState& now)
+void RootView::onAuthChanged(const AuthState& old, const AuthState& now)
 {
     checkLocale();
     if (now.loggedIn && !old.loggedIn) {
@@ -260,7 +260,7 @@ void App::onAuthChanged(const AuthState& old, const AuthState& now)
     }
 }
 
-void App::_ensureIdleDetector()
+void RootView::_ensureIdleDetector()
 {
     if (m_detector)
         return;
@@ -273,7 +273,7 @@ void App::_ensureIdleDetector()
     wrapInIdleHost();
 }
 
-void App::onTasksUpdated()
+void RootView::onTasksUpdated()
 {
     if (!m_tasks || m_tasks->hasError() || !m_tasks->hasValue() || !m_detector)
         return;
@@ -287,7 +287,7 @@ void App::onTasksUpdated()
     m_detector->setActiveTask(std::move(running));
 }
 
-void App::wrapInIdleHost()
+void RootView::wrapInIdleHost()
 {
     if (m_idleHost)
         return;
@@ -299,7 +299,7 @@ void App::wrapInIdleHost()
     m_idleHost->show();
 }
 
-void App::unwrapIdleHost()
+void RootView::unwrapIdleHost()
 {
     if (!m_idleHost)
         return;
@@ -313,7 +313,7 @@ void App::unwrapIdleHost()
 
 // ----- route stack ------------------------------------------------------------------------------------------
 
-void App::pushPage(QWidget* page)
+void RootView::pushPage(QWidget* page)
 {
     if (!page)
         return;
@@ -328,12 +328,12 @@ void App::pushPage(QWidget* page)
     updateBackKeys();
 }
 
-void App::pushNamed(const QString& route)
+void RootView::pushNamed(const QString& route)
 {
     pushPage(onGenerateRoute(m_scope, route));
 }
 
-void App::pop()
+void RootView::pop()
 {
     if (m_pages.size() <= 1)
         return;
@@ -348,7 +348,7 @@ void App::pop()
     updateBackKeys();
 }
 
-QWidget* App::pageBelow(const QWidget* page) const
+QWidget* RootView::pageBelow(const QWidget* page) const
 {
     for (int i = 1; i < m_pages.size(); ++i) {
         if (m_pages.at(i) == page)
@@ -357,7 +357,7 @@ QWidget* App::pageBelow(const QWidget* page) const
     return nullptr;
 }
 
-void App::updateBackKeys()
+void RootView::updateBackKeys()
 {
     // Off while a dialog is open: its scrim answers Escape, and nothing beneath a dialog may change.
     const bool enabled = m_pages.size() > 1 && m_dialogs.empty();
@@ -365,7 +365,7 @@ void App::updateBackKeys()
         shortcut->setEnabled(enabled);
 }
 
-void App::goBack()
+void RootView::goBack()
 {
     // The idle warning lies over everything; the keys of somebody coming back are no order to leave.
     if (m_idleHost && m_idleHost->overlay())
@@ -375,24 +375,24 @@ void App::goBack()
     pop();
 }
 
-QWidget* App::topPage() const
+QWidget* RootView::topPage() const
 {
     return m_pages.isEmpty() ? nullptr : m_pages.last();
 }
 
-int App::routeDepth() const
+int RootView::routeDepth() const
 {
     return static_cast<int>(m_pages.size());
 }
 
-QWidget* App::pageAt(int index) const
+QWidget* RootView::pageAt(int index) const
 {
     return index >= 0 && index < m_pages.size() ? m_pages.at(index) : nullptr;
 }
 
 // ----- dialogs ----------------------------------------------------------------------------------------------
 
-QCoro::Task<QVariant> App::showDialog(QWidget* card)
+QCoro::Task<QVariant> RootView::showDialog(QWidget* card)
 {
     if (!card)
         co_return QVariant();
@@ -428,7 +428,7 @@ QCoro::Task<QVariant> App::showDialog(QWidget* card)
     co_return answer;
 }
 
-void App::closeDialog(QWidget* card, const QVariant& answer)
+void RootView::closeDialog(QWidget* card, const QVariant& answer)
 {
     if (!card)
         return;
@@ -457,7 +457,7 @@ void App::closeDialog(QWidget* card, const QVariant& answer)
         waiter.resume();
 }
 
-QList<QWidget*> App::dialogLayers() const
+QList<QWidget*> RootView::dialogLayers() const
 {
     QList<QWidget*> layers;
     for (const auto& dialog : m_dialogs) {
@@ -469,14 +469,14 @@ QList<QWidget*> App::dialogLayers() const
 
 // ----- message bar ------------------------------------------------------------------------------------------
 
-void App::showSnack(const QString& text)
+void RootView::showSnack(const QString& text)
 {
     m_snackQueue.append(text);
     if (!m_snack->isVisible())
         nextSnack();
 }
 
-void App::nextSnack()
+void RootView::nextSnack()
 {
     if (m_snackQueue.isEmpty()) {
         m_snack->hide();
@@ -490,7 +490,7 @@ void App::nextSnack()
     m_snackTimer->start(kSnackMs, false);
 }
 
-void App::restyleSnack()
+void RootView::restyleSnack()
 {
     // On the dark page the ink is close to the background, so the bar gets an outline there.
     const QColor outline = currentBrightness() == Brightness::dark ? wb().borderStrong : wb().ink;
@@ -499,7 +499,7 @@ void App::restyleSnack()
                                .arg(wb().ink.name(), wb().white.name(), outline.name()));
 }
 
-void App::layoutLayers()
+void RootView::layoutLayers()
 {
     const QRect area = m_layers->rect();
     m_routes->setGeometry(area);
@@ -517,7 +517,7 @@ void App::layoutLayers()
     }
 }
 
-bool App::eventFilter(QObject* watched, QEvent* event)
+bool RootView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_layers && event->type() == QEvent::Resize)
         layoutLayers();

@@ -46,7 +46,7 @@ struct AppOptions
 // The root view: applies the preferences' theme and language, ties sign-in to synchronisation and idle
 // detection, and holds the window's layers, bottom to top: the route stack, in-window dialogs, the message bar,
 // and, while somebody is signed in, the idle warning over all of them. It is the running application's Shell.
-class App : public QWidget, public Shell
+class RootView : public QWidget, public Shell
 {
     Q_OBJECT
 
@@ -55,8 +55,8 @@ public:
 
     using Options = AppOptions;
 
-    explicit App(AppScope& scope, AppOptions options = AppOptions(), QWidget* parent = nullptr);
-    ~App() override;
+    explicit RootView(AppScope& scope, AppOptions options = AppOptions(), QWidget* parent = nullptr);
+    ~RootView() override;
 
     void pushNamed(const QString& route) override;
     void pop() override;
@@ -75,13 +75,13 @@ public:
     QList<QWidget*> dialogLayers() const;
     QLabel* snackBar() const { return m_snack; }
 
-    void _ensureIdleDetector();
-    QCoro::Task<> _uploadLocale(QString language);
-
     // One open dialog (the shell's own bookkeeping).
     struct OpenDialog;
 
 private:
+    void _ensureIdleDetector();
+    QCoro::Task<> _uploadLocale(QString language);
+
     void onAuthChanged(const AuthState& old, const AuthState& now);
     void onPrefsChanged(const Prefs& prefs);
     void onTasksUpdated();

@@ -100,7 +100,7 @@ class ThemeNotifier : public QObject
 public:
     static ThemeNotifier* instance();
 
-signals:
+Q_SIGNALS:
     void changed(wb::Brightness brightness);
 
 private:

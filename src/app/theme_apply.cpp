@@ -244,7 +244,7 @@ void applyTheme(QApplication& app, Brightness brightness)
     QApplication::setFont(theme.font);
     QApplication::setPalette(theme.palette);
     app.setStyleSheet(theme.styleSheet);
-    emit ThemeNotifier::instance()->changed(brightness);
+    Q_EMIT ThemeNotifier::instance()->changed(brightness);
 }
 
 bool registerFonts()

@@ -112,7 +112,7 @@ QUrl Api::url(const QString& path, const ApiQuery& query) const
     return address;
 }
 
-ApiHeaders Api::_headers(bool json) const
+ApiHeaders Api::baseHeaders(bool json) const
 {
     ApiHeaders headers;
     if (json)
@@ -126,7 +126,7 @@ QNetworkRequest Api::authorizedRequest(const QString& path, const ApiQuery& quer
 {
     QNetworkRequest request(url(path, query));
     applyCommonAttributes(request);
-    setHeaders(request, _headers(false));
+    setHeaders(request, baseHeaders(false));
     return request;
 }
 
@@ -163,17 +163,17 @@ QCoro::Task<std::optional<Json>> Api::_request(QString method, QString path, Api
     QByteArray payload;
     switch (verb) {
     case Verb::Get:
-        headers = _headers(false);
+        headers = baseHeaders(false);
         for (const auto& [name, value] : options.headers)
             putHeader(headers, name, value);
         break;
     case Verb::Delete:
-        headers = _headers(false);
+        headers = baseHeaders(false);
         break;
     case Verb::Post:
     case Verb::Put:
     case Verb::Patch:
-        headers = _headers(!options.bytes.has_value());
+        headers = baseHeaders(!options.bytes.has_value());
         for (const auto& [name, value] : options.headers)
             putHeader(headers, name, value);
         if (options.bytes) {
@@ -301,6 +301,38 @@ QCoro::Task<Json> Api::sync(QString clientId, std::vector<SyncOp> ops)
     co_return apiwire::requireObject(std::move(answer), "sync");
 }
 
+QCoro::Task<ApiRawAnswer> Api::fetchPull(std::optional<QString> since, qint64 maxBytes)
+{
+    ApiQuery query;
+    if (since)
+        query.append({QStringLiteral("since"), *since});
+    QNetworkRequest request = authorizedRequest(QStringLiteral("/sync/pull"), query);
+    request.setTransferTimeout(m_transferTimeoutMs);
+    QNetworkReply* reply = m_network->get(request);
+    // Declared or received, an answer beyond the limit is given up at once instead of being kept in memory.
+    auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, tooLarge, maxBytes](qint64 received, qint64 total) {
+                         if (*tooLarge || (received <= maxBytes && total <= maxBytes))
+                             return;
+                         *tooLarge = true;
+                         QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+                     });
+    auto finished = qCoro(reply).waitForFinished();
+    co_await finished;
+    reply->deleteLater();
+
+    if (*tooLarge)
+        throw ApiException(
+            0, QStringLiteral("Network error: the answer is larger than %1 MiB").arg(maxBytes / (1024 * 1024)));
+    ApiRawAnswer out;
+    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (out.status == 0 || (out.status == 200 && reply->error() != QNetworkReply::NoError))
+        throw ApiException(0, QStringLiteral("Network error: ") + reply->errorString());
+    out.body = reply->readAll();
+    co_return out;
+}
+
 QCoro::Task<Json> Api::getReports(ReportFilter filter)
 {
     ApiQuery query;
@@ -372,10 +404,7 @@ int localUtcOffsetMinutes()
 
 QString isoDate(const QDate& date)
 {
-    return QStringLiteral("%1-%2-%3")
-        .arg(date.year(), 4, 10, QLatin1Char('0'))
-        .arg(date.month(), 2, 10, QLatin1Char('0'))
-        .arg(date.day(), 2, 10, QLatin1Char('0'));
+    return date.toString(Qt::ISODate);
 }
 
 QString pathComponent(const QString& text)

@@ -40,6 +40,13 @@ struct ApiCallOptions
     ApiHeaders headers;
 };
 
+// An answer whose body the caller reads itself: the HTTP status and the raw bytes.
+struct ApiRawAnswer
+{
+    int status = 0;
+    QByteArray body;
+};
+
 // The client of the service's HTTP API: the base address, the session's bearer token and the one request
 // routine every endpoint goes through. Failures arrive as ApiException; a successful answer that is not JSON
 // as FormatError; an answer of the wrong JSON kind as TypeError.
@@ -61,7 +68,7 @@ public:
     int transferTimeout() const { return m_transferTimeoutMs; }
     void setTransferTimeout(int ms);
 
-    // For requests the sync engine builds itself (pull, event stream).
+    // For the event stream, which the sync engine reads line by line itself.
     QNetworkAccessManager* networkManager() const { return m_network; }
     // The base address followed by `path`, with `query` percent-encoded in the given order.
     QUrl url(const QString& path, const ApiQuery& query = {}) const;
@@ -69,12 +76,11 @@ public:
     QNetworkRequest authorizedRequest(const QString& path, const ApiQuery& query = {}) const;
 
     // "Content-Type": "application/json" when `json`; "Authorization": "Bearer <token>" for a non-empty token.
-    ApiHeaders _headers(bool json) const;
+    ApiHeaders baseHeaders(bool json) const;
 
     // One request: "GET", "POST", "PUT", "PATCH" or "DELETE" (else std::invalid_argument). The answer's JSON,
     // or none for an empty body.
     QCoro::Task<std::optional<Json>> call(QString method, QString path, ApiCallOptions options = {});
-    QCoro::Task<std::optional<Json>> _request(QString method, QString path, ApiCallOptions options = {});
 
     // Endpoints. Objects and lists come back as Json (a list is a JSON array of objects).
     QCoro::Task<Json> login(QString username, QString password);
@@ -84,6 +90,10 @@ public:
     // True when the server answers below 400 with an empty or JSON body; never throws.
     QCoro::Task<bool> health();
     QCoro::Task<Json> sync(QString clientId, std::vector<SyncOp> ops);
+    // GET "/sync/pull" with "since" when given and only the authorisation header. The body is left unread for
+    // the database worker, and any status comes back with it. A failure below HTTP, and an answer larger than
+    // maxBytes (declared or received: it is given up at once), throw ApiException with status 0.
+    QCoro::Task<ApiRawAnswer> fetchPull(std::optional<QString> since, qint64 maxBytes);
 
     struct ReportFilter
     {
@@ -102,6 +112,8 @@ public:
     QCoro::Task<Json> regenerateReportLinkPassword(std::int64_t id);
 
 private:
+    QCoro::Task<std::optional<Json>> _request(QString method, QString path, ApiCallOptions options = {});
+
     QString m_baseUrl;
     std::optional<QString> m_token;
     int m_transferTimeoutMs = kDefaultTransferTimeoutMs;

@@ -2,6 +2,7 @@
 
 #include "data/db_worker.h"
 #include "data/sqlite.h"
+#include "models/errors.h"
 #include "models/records.h"
 
 #include <QElapsedTimer>
@@ -271,14 +272,7 @@ template <typename T> void LiveQuery<T>::runSelect()
                 Qt::QueuedConnection);
         },
         [self](std::exception_ptr e) {
-            QString message;
-            try {
-                std::rethrow_exception(e);
-            } catch (const std::exception& ex) {
-                message = QString::fromUtf8(ex.what());
-            } catch (...) {
-                message = QStringLiteral("unknown error");
-            }
+            const QString message = exceptionText(e);
             QMetaObject::invokeMethod(
                 self.data(),
                 [self, message] {

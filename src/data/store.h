@@ -54,10 +54,10 @@ public:
     // Trimmed, upper case, at most five characters.
     static QString normalizeCode(const QString& code);
 
+private:
     // Queues one change inside an open step of the database worker; clientTs defaults to now.
     static SyncOp _enqueue(AppDbTxn& txn, const QString& type, Json payload, std::optional<Instant> clientTs = {});
 
-private:
     AppDb& m_db;
     UuidGenerator m_uuid;
 };

@@ -9,11 +9,8 @@
 
 #include <QHash>
 #include <QLoggingCategory>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QSet>
-
-#include <qcoro/qcoronetworkreply.h>
 
 #include <type_traits>
 #include <unordered_map>
@@ -27,23 +24,12 @@ Q_LOGGING_CATEGORY(lcSync, "wb.sync")
 
 const QString kOwnerKey = QStringLiteral("owner_id");
 
-QString errorText(std::exception_ptr e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        return QString::fromUtf8(ex.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 // Why a server copy could not be read, for the log. Type errors name only the key and the kinds; other
 // messages may quote the value, which stays out of the log.
 QString unreadableReason(const std::exception& e)
 {
     if (dynamic_cast<const TypeError*>(&e))
-        return QString::fromUtf8(e.what());
+        return exceptionText(e);
     if (dynamic_cast<const FormatError*>(&e))
         return QStringLiteral("a value that cannot be read");
     return QStringLiteral("a value out of range");
@@ -318,12 +304,6 @@ SyncState SyncState::copyWith(const Patch& p) const
     return s;
 }
 
-struct SyncEngine::PullAnswer
-{
-    int status = 0;
-    QByteArray body;
-};
-
 SyncEngine::SyncEngine(Api& api, AppDb& db, Store& store, TimerSource& timers, QObject* parent)
     : QObject(parent), m_api(api), m_db(db), m_store(store), m_timers(timers)
 {
@@ -555,7 +535,7 @@ QCoro::Task<> SyncEngine::push()
     } catch (...) {
         if (!current(alive, generation))
             co_return;
-        setState(m_state.copyWith({.lastError = errorValue(errorText(std::current_exception()))}));
+        setState(m_state.copyWith({.lastError = errorValue(exceptionText(std::current_exception()))}));
     }
     if (!current(alive, generation))
         co_return;
@@ -565,37 +545,6 @@ QCoro::Task<> SyncEngine::push()
         co_await pulling;
     } catch (...) {
     }
-}
-
-QCoro::Task<SyncEngine::PullAnswer> SyncEngine::fetchPull(std::optional<QString> since)
-{
-    ApiQuery query;
-    if (since)
-        query.append({QStringLiteral("since"), *since});
-    QNetworkRequest request = m_api.authorizedRequest(QStringLiteral("/sync/pull"), query);
-    request.setTransferTimeout(m_api.transferTimeout());
-    QNetworkReply* reply = m_api.networkManager()->get(request);
-    // Declared or received, an answer beyond the limit is given up at once instead of being kept in memory.
-    auto tooLarge = std::make_shared<bool>(false);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64 total) {
-        if (*tooLarge || (received <= kMaxPullBytes && total <= kMaxPullBytes))
-            return;
-        *tooLarge = true;
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-    });
-    auto finished = qCoro(reply).waitForFinished();
-    co_await finished;
-    reply->deleteLater();
-
-    if (*tooLarge)
-        throw ApiException(
-            0, QStringLiteral("Network error: the answer is larger than %1 MiB").arg(kMaxPullBytes / (1024 * 1024)));
-    PullAnswer out;
-    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (out.status == 0 || (out.status == 200 && reply->error() != QNetworkReply::NoError))
-        throw ApiException(0, QStringLiteral("Network error: ") + reply->errorString());
-    out.body = reply->readAll();
-    co_return out;
 }
 
 QCoro::Task<> SyncEngine::pullIncremental()
@@ -620,8 +569,8 @@ QCoro::Task<> SyncEngine::pullIncremental()
                 since = *cursor;
             }
         }
-        auto fetch = fetchPull(since);
-        PullAnswer answer = co_await fetch;
+        auto fetch = m_api.fetchPull(since, kMaxPullBytes);
+        ApiRawAnswer answer = co_await fetch;
         if (!current(alive, generation) || answer.status != 200)
             co_return;
         // Parsing a large answer would freeze the window; the database worker does it.
@@ -657,8 +606,8 @@ QCoro::Task<bool> SyncEngine::bootstrapFull()
         const std::optional<QString> owner = co_await read;
         if (!current(alive, generation))
             co_return false;
-        auto fetch = fetchPull(std::nullopt);
-        PullAnswer answer = co_await fetch;
+        auto fetch = m_api.fetchPull(std::nullopt, kMaxPullBytes);
+        ApiRawAnswer answer = co_await fetch;
         if (!current(alive, generation))
             co_return false;
         if (answer.status != 200)
@@ -682,7 +631,7 @@ QCoro::Task<bool> SyncEngine::bootstrapFull()
     } catch (...) {
         if (!current(alive, generation))
             co_return false;
-        setState(m_state.copyWith({.lastError = errorValue(errorText(std::current_exception()))}));
+        setState(m_state.copyWith({.lastError = errorValue(exceptionText(std::current_exception()))}));
         co_return false;
     }
 }

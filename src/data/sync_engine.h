@@ -90,9 +90,6 @@ private:
     // Whether work begun in `generation` may still touch the database and the state.
     bool current(const std::weak_ptr<bool>& alive, unsigned generation) const;
 
-    struct PullAnswer;
-    QCoro::Task<PullAnswer> fetchPull(std::optional<QString> since);
-
     Api& m_api;
     AppDb& m_db;
     Store& m_store;

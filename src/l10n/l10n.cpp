@@ -2,10 +2,16 @@
 
 #include "l10n/translations.h"
 
+#include <unicode/locid.h>
+#include <unicode/plurrule.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <string>
 
 namespace wb {
 namespace {
@@ -93,6 +99,51 @@ qint64 nonNegativeMod(qint64 n, qint64 m)
     return r < 0 ? r + m : r;
 }
 
+std::unique_ptr<icu::PluralRules> loadRules(const char* language)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::PluralRules> rules(
+        icu::PluralRules::forLocale(icu::Locale(language), UPLURAL_TYPE_CARDINAL, status));
+    if (U_FAILURE(status))
+        rules.reset();
+    return rules;
+}
+
+// The cardinal rules of the languages the table holds; any other code has no forms but "other".
+const icu::PluralRules* rulesFor(const QString& languageCode)
+{
+    static const std::unique_ptr<icu::PluralRules> ru = loadRules("ru");
+    static const std::unique_ptr<icu::PluralRules> en = loadRules("en");
+    static const std::unique_ptr<icu::PluralRules> fr = loadRules("fr");
+    static const std::unique_ptr<icu::PluralRules> it = loadRules("it");
+    static const std::unique_ptr<icu::PluralRules> ja = loadRules("ja");
+    static const std::unique_ptr<icu::PluralRules> zh = loadRules("zh");
+    if (languageCode == u"ru")
+        return ru.get();
+    if (languageCode == u"en")
+        return en.get();
+    if (languageCode == u"fr")
+        return fr.get();
+    if (languageCode == u"it")
+        return it.get();
+    if (languageCode == u"ja")
+        return ja.get();
+    if (languageCode == u"zh")
+        return zh.get();
+    return nullptr;
+}
+
+// The count ICU is asked about. ICU drops a count's sign and knows forms the texts are not written for (a
+// French or Italian million is "many"), while the categories the texts use depend on nothing but 0, 1 and
+// the last two digits taken as non-negative. So a negative count, or one of a thousand or more, is asked
+// about as the number from 100 to 199 with the same last two digits.
+int32_t askedCount(qint64 n)
+{
+    if (n >= 0 && n < 1000)
+        return static_cast<int32_t>(n);
+    return static_cast<int32_t>(100 + nonNegativeMod(n, 100));
+}
+
 QString twoDigits(qint64 n)
 {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
@@ -154,20 +205,12 @@ QString L10n::duration(double seconds) const
 
 QString pluralCategory(const QString& languageCode, qint64 n)
 {
-    if (languageCode == u"ru") {
-        const qint64 mod10 = nonNegativeMod(n, 10);
-        const qint64 mod100 = nonNegativeMod(n, 100);
-        if (mod10 == 1 && mod100 != 11)
-            return QStringLiteral("one");
-        if (mod10 >= 2 && mod10 <= 4 && (mod100 < 12 || mod100 > 14))
-            return QStringLiteral("few");
-        return QStringLiteral("many");
-    }
-    if (languageCode == u"fr")
-        return (n == 0 || n == 1) ? QStringLiteral("one") : QStringLiteral("other");
-    if (languageCode == u"en" || languageCode == u"it")
-        return n == 1 ? QStringLiteral("one") : QStringLiteral("other");
-    return QStringLiteral("other");
+    const icu::PluralRules* rules = rulesFor(languageCode);
+    if (!rules)
+        return QStringLiteral("other");
+    std::string category;
+    rules->select(askedCount(n)).toUTF8String(category);
+    return QString::fromStdString(category);
 }
 
 const QList<QPair<QString, QString>>& languageNames()

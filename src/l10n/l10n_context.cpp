@@ -16,7 +16,7 @@ void L10nContext::setLanguage(const QString& languageCode)
     if (code == m_l10n.languageCode())
         return;
     m_l10n = L10n(code);
-    emit languageChanged(code);
+    Q_EMIT languageChanged(code);
 }
 
 } // namespace wb

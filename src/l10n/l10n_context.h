@@ -26,7 +26,7 @@ public:
     // A code outside the supported languages selects Russian, as the default and fallback.
     void setLanguage(const QString& languageCode);
 
-signals:
+Q_SIGNALS:
     void languageChanged(const QString& languageCode);
 
 private:

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -18,5 +21,10 @@ class FormatError : public std::runtime_error
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The text of an error for logs and for the messages built on it: what() of a standard exception, "unknown
+// error" for anything else or for none.
+QString exceptionText(const std::exception& error);
+QString exceptionText(std::exception_ptr error);
 
 } // namespace wb

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <chrono>
 #include <cstdio>
 
 namespace wb {
@@ -13,52 +14,17 @@ namespace {
 constexpr std::int64_t kMicrosPerSecond = 1000000;
 constexpr std::int64_t kMicrosPerDay = 86400 * kMicrosPerSecond;
 
-// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
+namespace chr = std::chrono;
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
 constexpr std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d)
 {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+    return chr::sys_days(chr::year(static_cast<int>(y)) / chr::month(m) / chr::day(d)).time_since_epoch().count();
 }
 
-struct Civil
+constexpr bool isValidDate(std::int64_t y, unsigned m, unsigned d)
 {
-    std::int64_t year;
-    unsigned month;
-    unsigned day;
-};
-
-constexpr Civil civilFromDays(std::int64_t z)
-{
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-    return {y + (m <= 2), m, d};
-}
-
-constexpr bool isLeap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-constexpr unsigned daysInMonth(std::int64_t y, unsigned m)
-{
-    constexpr unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && isLeap(y) ? 29 : days[m - 1];
-}
-
-std::int64_t floorDiv(std::int64_t a, std::int64_t b)
-{
-    std::int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
+    return (chr::year(static_cast<int>(y)) / chr::month(m) / chr::day(d)).ok();
 }
 
 [[noreturn]] void fail(const QString& text)
@@ -89,21 +55,19 @@ QDateTime Instant::toDateTime() const
 
 QString Instant::toText() const
 {
-    const std::int64_t days = floorDiv(m_us, kMicrosPerDay);
-    std::int64_t rest = m_us - days * kMicrosPerDay;
-    const Civil c = civilFromDays(days);
-    const int hh = static_cast<int>(rest / (3600 * kMicrosPerSecond));
-    rest %= 3600 * kMicrosPerSecond;
-    const int mm = static_cast<int>(rest / (60 * kMicrosPerSecond));
-    rest %= 60 * kMicrosPerSecond;
-    const int ss = static_cast<int>(rest / kMicrosPerSecond);
-    rest %= kMicrosPerSecond;
-    const int ms = static_cast<int>(rest / 1000);
-    const int us = static_cast<int>(rest % 1000);
+    const chr::sys_time<chr::microseconds> moment{chr::microseconds(m_us)};
+    const chr::sys_days day = chr::floor<chr::days>(moment);
+    const chr::year_month_day date(day);
+    const chr::hh_mm_ss time(moment - day);
+    const auto micros = time.subseconds().count();
+    const int ms = static_cast<int>(micros / 1000);
+    const int us = static_cast<int>(micros % 1000);
 
     char buf[48];
-    int n = std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02d:%02d:%02d.%03d", static_cast<long long>(c.year),
-                          c.month, c.day, hh, mm, ss, ms);
+    int n = std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03d", static_cast<int>(date.year()),
+                          static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                          static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                          static_cast<int>(time.seconds().count()), ms);
     if (us != 0)
         n += std::snprintf(buf + n, sizeof buf - static_cast<size_t>(n), "%03d", us);
     buf[n++] = 'Z';
@@ -135,7 +99,7 @@ static std::optional<Instant> parseCanonical(const QString& text)
         !digits(17, 2, se) || !digits(20, 3, ms) || (n == 27 && !digits(23, 3, us)))
         return std::nullopt;
     if (y < kFirstYear || mo < 1 || mo > 12 || d < 1 ||
-        d > static_cast<int>(daysInMonth(y, static_cast<unsigned>(mo))) || h > 23 || mi > 59 || se > 59)
+        !isValidDate(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) || h > 23 || mi > 59 || se > 59)
         return std::nullopt;
     const std::int64_t seconds =
         daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 + mi * 60 + se;
@@ -163,8 +127,7 @@ Instant Instant::parse(const QString& text)
     const int hour = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
     const int minute = m.captured(5).isEmpty() ? 0 : m.captured(5).toInt();
     const int second = m.captured(6).isEmpty() ? 0 : m.captured(6).toInt();
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 ||
-        second > 59)
+    if (month < 1 || month > 12 || day < 1 || !isValidDate(year, month, day) || hour > 23 || minute > 59 || second > 59)
         fail(text);
 
     // Digits beyond microseconds are dropped.

@@ -2,6 +2,8 @@
 
 #include "wb_build_config.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QUrl>
 
 #include <optional>
@@ -14,8 +16,6 @@ std::optional<QString>& commandLineBase()
     static std::optional<QString> base;
     return base;
 }
-
-const QLatin1String kApiUrlOption("--api-url");
 
 } // namespace
 
@@ -74,20 +74,18 @@ QString AppConfig::productSiteUrl()
 
 QStringList AppConfig::applyCommandLine(const QStringList& arguments)
 {
+    QCommandLineParser parser;
+    const QCommandLineOption apiUrl(QStringLiteral("api-url"), QString(), QStringLiteral("url"));
+    parser.addOption(apiUrl);
+    // Options the program does not know are passed over, not refused, so they never keep the start route
+    // from being read; parse() still reads everything else when it reports them.
+    (void)parser.parse(arguments);
+    if (const QStringList values = parser.values(apiUrl); !values.isEmpty())
+        commandLineBase() = normalizedBase(values.last());
     QStringList rest;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& arg = arguments.at(i);
-        if (i > 0 && arg == kApiUrlOption) {
-            if (i + 1 < arguments.size())
-                commandLineBase() = normalizedBase(arguments.at(++i));
-            continue;
-        }
-        if (i > 0 && arg.startsWith(kApiUrlOption + QLatin1Char('='))) {
-            commandLineBase() = normalizedBase(arg.mid(kApiUrlOption.size() + 1));
-            continue;
-        }
-        rest.append(arg);
-    }
+    if (!arguments.isEmpty())
+        rest.append(arguments.first());
+    rest.append(parser.positionalArguments());
     return rest;
 }
 

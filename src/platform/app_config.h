@@ -22,7 +22,7 @@ public:
     static QString productSiteUrl();
 
     // Takes "--api-url <url>" / "--api-url=<url>" out of the program's arguments (the first one being the
-    // program itself) and returns the remaining arguments in their order.
+    // program itself) and returns the program followed by the arguments that are not options, in their order.
     static QStringList applyCommandLine(const QStringList& arguments);
 
     // Drops a command-line override again (tests).

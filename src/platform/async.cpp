@@ -1,9 +1,30 @@
 #include "platform/async.h"
 
+#include "models/errors.h"
+
 #include <QDebug>
+#include <QStringList>
+
+#include <execinfo.h>
+
+#include <cstdlib>
 
 namespace wb {
 namespace {
+
+QString stackTrace()
+{
+    void* frames[64];
+    const int count = backtrace(frames, 64);
+    char** symbols = backtrace_symbols(frames, count);
+    if (!symbols)
+        return QString();
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines.append(QString::fromLocal8Bit(symbols[i]));
+    std::free(symbols);
+    return lines.join(QLatin1Char('\n'));
+}
 
 UncaughtHandler& handler()
 {
@@ -33,13 +54,12 @@ void reportUncaught(std::exception_ptr error)
         handler()(error);
         return;
     }
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "Uncaught: " << QString::fromUtf8(e.what());
-    } catch (...) {
-        qWarning().noquote() << "Uncaught: unknown error";
-    }
+    printUncaught(error);
+}
+
+void printUncaught(std::exception_ptr error)
+{
+    qWarning().noquote() << (QStringLiteral("Uncaught: ") + exceptionText(error) + QLatin1Char('\n') + stackTrace());
 }
 
 void detach(QCoro::Task<> task)

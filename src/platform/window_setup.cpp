@@ -1,23 +1,12 @@
 #include "platform/window_setup.h"
 
-#include <QDebug>
+#include "platform/async.h"
 
 #include <algorithm>
 
 namespace wb {
 
 namespace {
-
-void reportUncaught(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        qCritical().noquote() << "Uncaught: " << e.what() << '\n';
-    } catch (...) {
-        qCritical().noquote() << "Uncaught: unknown error\n";
-    }
-}
 
 void showAndFocus(WindowController& window)
 {

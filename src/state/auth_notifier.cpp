@@ -129,7 +129,7 @@ QCoro::Task<> AuthNotifier::_restore()
         auto reading = m_storage.read(tokenKey());
         token = co_await std::move(reading);
     } catch (const std::exception& e) {
-        qCWarning(lcAuth) << "The stored session could not be read:" << e.what();
+        qCWarning(lcAuth).noquote() << "The stored session could not be read:" << exceptionText(e);
         storeFailed = true;
     }
     if (!stillMine())
@@ -186,7 +186,7 @@ QCoro::Task<> AuthNotifier::dropStoredToken()
         auto removing = m_storage.remove(tokenKey());
         co_await std::move(removing);
     } catch (const std::exception& e) {
-        qCWarning(lcAuth) << "The stored session could not be removed:" << e.what();
+        qCWarning(lcAuth).noquote() << "The stored session could not be removed:" << exceptionText(e);
     }
 }
 
@@ -296,7 +296,7 @@ bool AuthNotifier::stopSyncEngine()
             return wasStarted;
         }
     } catch (const std::exception& e) {
-        qCWarning(lcAuth) << "Stopping synchronisation failed:" << e.what();
+        qCWarning(lcAuth).noquote() << "Stopping synchronisation failed:" << exceptionText(e);
     }
     return false;
 }

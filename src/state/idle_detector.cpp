@@ -2,6 +2,7 @@
 
 #include "data/store.h"
 #include "models/clock.h"
+#include "models/errors.h"
 #include "platform/async.h"
 #include "platform/timer_source.h"
 #include "platform/window_setup.h"
@@ -19,17 +20,6 @@ namespace {
 void log(const QString& line)
 {
     qInfo().noquote() << line;
-}
-
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 QString localDateTime(const std::optional<Instant>& moment)
@@ -62,7 +52,7 @@ void IdleDetector::start()
         m_pollTimer->stop();
     m_pollTimer = m_timers.makeTimer();
     // Ticks are not awaited: a slow answer from the host lets the next one start meanwhile.
-    m_pollTimer->onTimeout = [this] { detach(_tick()); };
+    m_pollTimer->onTimeout = [this] { detach(tick()); };
     m_pollTimer->start(kPollIntervalMs, true);
     log(QStringLiteral("[IDLE] timeout=%1s grace=%2s").arg(kIdleThresholdSeconds).arg(kCountdownSeconds));
 }
@@ -102,7 +92,7 @@ void IdleDetector::publish(const IdleState& next)
         return;
     const IdleState old = m_state;
     m_state = next;
-    emit stateChanged(old, m_state);
+    Q_EMIT stateChanged(old, m_state);
 }
 
 QCoro::Task<double> IdleDetector::_getIdleSeconds()
@@ -119,12 +109,12 @@ QCoro::Task<double> IdleDetector::_getIdleSeconds()
         // No host answers here (a run without the native side): the machine always looks active.
         co_return 0.0;
     } catch (...) {
-        log(QStringLiteral("[IDLE] channel error: ") + errorText(std::current_exception()));
+        log(QStringLiteral("[IDLE] channel error: ") + exceptionText(std::current_exception()));
         co_return 0.0;
     }
 }
 
-QCoro::Task<> IdleDetector::_tick()
+QCoro::Task<> IdleDetector::tick()
 {
     QPointer<IdleDetector> self(this);
     auto asking = _getIdleSeconds();
@@ -188,7 +178,7 @@ QCoro::Task<> IdleDetector::_pinWindow()
         co_await pinning;
     } catch (...) {
         // The window stays marked pinned, so the unpin that follows still tries to undo what did happen.
-        log(QStringLiteral("[IDLE] pin window failed: ") + errorText(std::current_exception()));
+        log(QStringLiteral("[IDLE] pin window failed: ") + exceptionText(std::current_exception()));
     }
 }
 
@@ -203,7 +193,7 @@ QCoro::Task<> IdleDetector::_unpinWindow()
         auto unpinning = bringToFront(*m_window, false);
         co_await unpinning;
     } catch (...) {
-        log(QStringLiteral("[IDLE] unpin window failed: ") + errorText(std::current_exception()));
+        log(QStringLiteral("[IDLE] unpin window failed: ") + exceptionText(std::current_exception()));
     }
 }
 

@@ -70,18 +70,18 @@ public:
     const std::optional<Task>& activeTask() const { return m_activeTask; }
     bool isPinned() const { return m_pinned; }
 
-    QCoro::Task<> _tick();
+    QCoro::Task<> tick();
+
+Q_SIGNALS:
+    void stateChanged(const wb::IdleState& old, const wb::IdleState& now);
+
+private:
     QCoro::Task<double> _getIdleSeconds();
     QCoro::Task<> _startWarning(double idle);
     QCoro::Task<> _pinWindow();
     QCoro::Task<> _unpinWindow();
     QCoro::Task<> _clearWarning();
     QCoro::Task<> _autoStop();
-
-signals:
-    void stateChanged(const wb::IdleState& old, const wb::IdleState& now);
-
-private:
     void publish(const IdleState& next);
 
     Store& m_store;

@@ -216,7 +216,7 @@ void PrefsNotifier::replace(const Prefs& next)
 {
     const Prefs old = m_value;
     m_value = next;
-    emit changed(old, m_value);
+    Q_EMIT changed(old, m_value);
     // Started, not awaited: the save finishes (or fails quietly) on its own.
     auto saving = m_store.save(m_value);
 }

@@ -99,7 +99,7 @@ public:
     void setLanguage(const QString& code);
     void setThemeMode(ThemeMode mode);
 
-signals:
+Q_SIGNALS:
     void changed(const wb::Prefs& old, const wb::Prefs& now);
 
 private:

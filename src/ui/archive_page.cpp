@@ -60,7 +60,7 @@ QPushButton* actionButton(const char* objectName, QWidget* parent)
 
 } // namespace
 
-QString _displayTitle(const Task& task)
+QString displayTitle(const Task& task)
 {
     const QString prefix = taskPrefix(task.projectCode.value_or(QString()), task.number);
     return prefix.isEmpty() ? task.title : prefix + QStringLiteral(": ") + task.title;
@@ -76,7 +76,7 @@ ArchiveRow::ArchiveRow(AppScope& scope, Task task, QWidget* parent)
 
     auto* col = new QVBoxLayout;
     col->setSpacing(6);
-    m_title = new QLabel(_displayTitle(m_task), this);
+    m_title = new QLabel(displayTitle(m_task), this);
     m_title->setObjectName(QStringLiteral("archiveTitle"));
     m_title->setWordWrap(true);
     m_title->setFont(wbFont(15, QFont::DemiBold));

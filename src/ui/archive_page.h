@@ -21,7 +21,7 @@ class BackButton;
 
 // The title a list shows for a task: "WEB-12: Fix the form", "#12: Fix the form", or the bare title while the
 // task has no number.
-QString _displayTitle(const Task& task);
+QString displayTitle(const Task& task);
 
 // One archived task: title, badges, description and facts on the left; copy, restore and delete on the right.
 class ArchiveRow : public QFrame

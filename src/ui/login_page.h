@@ -108,12 +108,12 @@ public:
     QPushButton* submitButton() const { return m_submit; }
     AuthError* errorBox() const { return m_error; }
 
-    QCoro::Task<> _submit();
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QCoro::Task<> _submit();
+
     void refresh();
 
     AppScope& m_scope;

@@ -55,14 +55,14 @@ public:
     static std::vector<double> urgencyChoices(double current);
     static QString urgencyLabel(double value);
 
-    // Saves what the dialog holds, pushes, and closes the dialog; a blank title does nothing.
-    QCoro::Task<> _save();
-
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Saves what the dialog holds, pushes, and closes the dialog; a blank title does nothing.
+    QCoro::Task<> _save();
+
     void buildEmployerField();
     void buildProjectField();
     void buildStatusField();

@@ -50,8 +50,8 @@ TEST(AppMainTest, StartsTheRootViewAtTheStartRouteAndInstallsTheLastResortHook)
     EXPECT_EQ(window.centralWidget(), root);
     EXPECT_EQ(AppConfig::apiBaseUrl(), QStringLiteral("http://127.0.0.1:9/api"));
 
-    ASSERT_TRUE(waitUntil([&] { return root->findChild<App*>() != nullptr; }));
-    App* app = root->findChild<App*>();
+    ASSERT_TRUE(waitUntil([&] { return root->findChild<RootView*>() != nullptr; }));
+    RootView* app = root->findChild<RootView*>();
     EXPECT_EQ(AppScope::current() != nullptr, true);
     ASSERT_EQ(app->routeDepth(), 1);
     EXPECT_EQ(routeNameOf(app->topPage()), QStringLiteral("/report/abc%20def"));

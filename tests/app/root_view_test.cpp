@@ -54,13 +54,13 @@ protected:
         L10nContext::instance().setLanguage(QStringLiteral("ru"));
     }
 
-    App& start(const std::string& token = {}, QString route = QStringLiteral("/"))
+    RootView& start(const std::string& token = {}, QString route = QStringLiteral("/"))
     {
         AppScope& scope = env.make(token);
         AppOptions options;
         options.channels = &m_channels;
         options.initialRoute = std::move(route);
-        app = std::make_unique<App>(scope, options);
+        app = std::make_unique<RootView>(scope, options);
         app->resize(1000, 700);
         app->show();
         return *app;
@@ -75,7 +75,7 @@ protected:
 
     test::ShellScope env;
     MethodChannelRegistry m_channels;
-    std::unique_ptr<App> app;
+    std::unique_ptr<RootView> app;
 };
 
 // Awaits a dialog in the background and keeps what it answered.
@@ -84,17 +84,17 @@ struct DialogRun
     std::optional<QVariant> answer;
     QCoro::Task<> running;
 
-    DialogRun(App& app, QWidget* card) : running(run(app, card)) {}
+    DialogRun(RootView& app, QWidget* card) : running(run(app, card)) {}
 
 private:
-    QCoro::Task<> run(App& app, QWidget* card)
+    QCoro::Task<> run(RootView& app, QWidget* card)
     {
         auto showing = app.showDialog(card);
         answer = co_await std::move(showing);
     }
 };
 
-QWidget* dialogCard(App& app, QPushButton** okButton = nullptr, QLineEdit** field = nullptr)
+QWidget* dialogCard(RootView& app, QPushButton** okButton = nullptr, QLineEdit** field = nullptr)
 {
     auto* card = new QWidget;
     card->setObjectName(QStringLiteral("card"));
@@ -121,7 +121,7 @@ TEST_F(RootViewTest, TheThemeIsAppliedAtStartEvenWhenItIsTheDefaultLight)
 
 TEST_F(RootViewTest, SignInStartsSyncAndOneDetectorAndSignOutDisposesBoth)
 {
-    App& view = start(env.auth.issueToken("alice"));
+    RootView& view = start(env.auth.issueToken("alice"));
     EXPECT_EQ(view.windowTitle(), QStringLiteral("Workbloom"));
     EXPECT_EQ(view.idleDetector(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return signedInAndRunning(); }));
@@ -152,7 +152,7 @@ TEST_F(RootViewTest, SignInStartsSyncAndOneDetectorAndSignOutDisposesBoth)
 TEST_F(RootViewTest, OfflineSessionRunsButUploadsNoLanguage)
 {
     env.auth.setUnreachable(true);
-    App& view = start("whatever");
+    RootView& view = start("whatever");
     ASSERT_TRUE(waitUntil([&] { return signedInAndRunning(); }));
     EXPECT_EQ(env.scope->auth().value().username, QStringLiteral("offline"));
     env.auth.setUnreachable(false);
@@ -164,7 +164,7 @@ TEST_F(RootViewTest, OfflineSessionRunsButUploadsNoLanguage)
 
 TEST_F(RootViewTest, DetectorFollowsTheFirstTaskInProgress)
 {
-    App& view = start(env.auth.issueToken("alice"));
+    RootView& view = start(env.auth.issueToken("alice"));
     ASSERT_TRUE(waitUntil([&] { return signedInAndRunning(); }));
     Store& store = env.scope->store();
     auto creating = store.createTask({QStringLiteral("Logo")});
@@ -184,7 +184,7 @@ TEST_F(RootViewTest, DetectorFollowsTheFirstTaskInProgress)
 
 TEST_F(RootViewTest, ADialogKeepsTheFocusItsCardGaveOnShowing)
 {
-    App& view = start();
+    RootView& view = start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     auto* editor = new TaskEditor(*env.scope, std::nullopt, std::nullopt);
     DialogRun running(view, editor);
@@ -196,7 +196,7 @@ TEST_F(RootViewTest, ADialogKeepsTheFocusItsCardGaveOnShowing)
 
 TEST_F(RootViewTest, DialogsAnswerWhatClosedThemAndNothingOnScrimOrEscape)
 {
-    App& view = start();
+    RootView& view = start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
 
     QPushButton* ok = nullptr;
@@ -240,7 +240,7 @@ TEST_F(RootViewTest, DialogsAnswerWhatClosedThemAndNothingOnScrimOrEscape)
 
 TEST_F(RootViewTest, ADialogStillOpenWhenTheViewGoesAnswersNothingOnceItIsGone)
 {
-    App& view = start();
+    RootView& view = start();
     DialogRun open(view, dialogCard(view));
     app.reset();
     EXPECT_FALSE(open.answer.has_value());
@@ -250,7 +250,7 @@ TEST_F(RootViewTest, ADialogStillOpenWhenTheViewGoesAnswersNothingOnceItIsGone)
 
 TEST_F(RootViewTest, IdleWarningLiesAboveAnOpenDialog)
 {
-    App& view = start(env.auth.issueToken("alice"));
+    RootView& view = start(env.auth.issueToken("alice"));
     ASSERT_TRUE(waitUntil([&] { return signedInAndRunning(); }));
     DialogRun open(view, dialogCard(view));
     ASSERT_EQ(view.dialogLayers().size(), 1);
@@ -261,17 +261,17 @@ TEST_F(RootViewTest, IdleWarningLiesAboveAnOpenDialog)
 
 TEST_F(RootViewTest, MessagesShowOneAfterAnotherAndHideByThemselves)
 {
-    App& view = start();
+    RootView& view = start();
     view.showSnack(QStringLiteral("one"));
     view.showSnack(QStringLiteral("two"));
     EXPECT_TRUE(view.snackBar()->isVisible());
     EXPECT_EQ(view.snackBar()->text(), QStringLiteral("one"));
-    env.timers.advance(App::kSnackMs - 1);
+    env.timers.advance(RootView::kSnackMs - 1);
     EXPECT_EQ(view.snackBar()->text(), QStringLiteral("one"));
     env.timers.advance(1);
     EXPECT_EQ(view.snackBar()->text(), QStringLiteral("two"));
     EXPECT_TRUE(view.snackBar()->isVisible());
-    env.timers.advance(App::kSnackMs);
+    env.timers.advance(RootView::kSnackMs);
     EXPECT_FALSE(view.snackBar()->isVisible());
 }
 
@@ -290,7 +290,7 @@ TEST_F(RootViewTest, PreferencesSwitchLanguageAndThemeAtRunTime)
 
 TEST_F(RootViewTest, RouteStackPushesAndPopsNamedScreens)
 {
-    App& view = start({}, QStringLiteral("/report/abc"));
+    RootView& view = start({}, QStringLiteral("/report/abc"));
     EXPECT_EQ(Shell::current(), &view);
     ASSERT_EQ(view.routeDepth(), 1);
     EXPECT_EQ(routeNameOf(view.topPage()), QStringLiteral("/report/abc"));
@@ -319,7 +319,7 @@ TEST_F(RootViewTest, LoginOverTheBoardGivesWayToTheBoardAfterSignIn)
         board->setObjectName(QStringLiteral("boardMarker"));
         return board;
     });
-    App& view = start();
+    RootView& view = start();
     auto* gate = qobject_cast<AuthGate*>(view.topPage());
     ASSERT_NE(gate, nullptr);
     ASSERT_TRUE(waitUntil([&] { return gate->showing() == AuthGate::Showing::login; }));
@@ -334,7 +334,7 @@ TEST_F(RootViewTest, LoginOverTheBoardGivesWayToTheBoardAfterSignIn)
 }
 
 // The key or control that leaves a screen, sent where the window's keys go now.
-void leaveBy(App& view, const char* how, QWidget* screen)
+void leaveBy(RootView& view, const char* how, QWidget* screen)
 {
     QWidget* keys = view.focusWidget() ? view.focusWidget() : &view;
     if (std::string(how) == "Escape")
@@ -347,7 +347,7 @@ void leaveBy(App& view, const char* how, QWidget* screen)
 
 TEST_F(RootViewTest, TheArchiveAndEveryPlaceholderLeadBackToTheBoard)
 {
-    App& view = start(env.auth.issueToken("alice"));
+    RootView& view = start(env.auth.issueToken("alice"));
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     ASSERT_TRUE(waitUntil([&] { return signedInAndRunning(); }));
     QWidget* board = view.topPage();
@@ -382,7 +382,7 @@ TEST_F(RootViewTest, TheArchiveAndEveryPlaceholderLeadBackToTheBoard)
 
 TEST_F(RootViewTest, EscapeOverAnOpenDialogClosesOnlyTheDialog)
 {
-    App& view = start(env.auth.issueToken("alice"));
+    RootView& view = start(env.auth.issueToken("alice"));
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     ASSERT_TRUE(waitUntil([&] { return signedInAndRunning(); }));
     view.pushNamed(QStringLiteral("/archive"));
@@ -403,7 +403,7 @@ TEST_F(RootViewTest, TheLoginTargetsLeadBackToTheLogin)
 {
     unregisterPage(RouteScreen::forgotPassword);
     unregisterPage(RouteScreen::registration);
-    App& view = start();
+    RootView& view = start();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     auto* gate = qobject_cast<AuthGate*>(view.topPage());
     ASSERT_NE(gate, nullptr);
@@ -437,7 +437,7 @@ TEST_F(RootViewTest, TheLoginTargetsLeadBackToTheLogin)
 
 TEST_F(RootViewTest, AScreenStartedDirectlyShowsNoBackControl)
 {
-    App& view = start(env.auth.issueToken("alice"), QStringLiteral("/archive"));
+    RootView& view = start(env.auth.issueToken("alice"), QStringLiteral("/archive"));
     auto* gate = qobject_cast<AuthGate*>(view.topPage());
     ASSERT_NE(gate, nullptr);
     ASSERT_TRUE(waitUntil([&] { return gate->showing() == AuthGate::Showing::child; }));
@@ -449,7 +449,7 @@ TEST_F(RootViewTest, AScreenStartedDirectlyShowsNoBackControl)
 
 TEST_F(RootViewTest, ClosingADialogGivesTheFocusBackToTheFieldThatHadIt)
 {
-    App& view = start();
+    RootView& view = start();
     auto* gate = qobject_cast<AuthGate*>(view.topPage());
     ASSERT_NE(gate, nullptr);
     ASSERT_TRUE(waitUntil([&] { return gate->showing() == AuthGate::Showing::login; }));

@@ -418,9 +418,9 @@ TEST_F(ApiTest, NoAuthorizationWithoutANonEmptyToken)
         api.setToken(token);
         await(api.me());
         EXPECT_FALSE(onlyRequest().hasHeader("Authorization"));
-        EXPECT_TRUE(api._headers(false).isEmpty());
+        EXPECT_TRUE(api.baseHeaders(false).isEmpty());
     }
-    EXPECT_EQ(api._headers(true), (ApiHeaders{{qs("Content-Type"), qs("application/json")}}));
+    EXPECT_EQ(api.baseHeaders(true), (ApiHeaders{{qs("Content-Type"), qs("application/json")}}));
 }
 
 // ----- The request routine --------------------------------------------------------------------------------
@@ -654,6 +654,55 @@ TEST_F(ApiTest, AuthorizedRequestCarriesOnlyTheAuthorization)
     api.setToken(QString());
     EXPECT_TRUE(api.authorizedRequest(qs("/sync/events")).rawHeaderList().isEmpty());
     EXPECT_NE(api.networkManager(), nullptr);
+}
+
+TEST_F(ApiTest, FetchPullSendsOnlyTheAuthorizationAndHandsBackAnyStatusUnread)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<QString> since;
+        FakeAnswer answer;
+        std::string query;
+        int status;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"incremental", qs("2026-01-01T00:00:00.000Z"), FakeAnswer::text(200, R"({"tasks":[]})", "application/json"),
+         "since=2026-01-01T00%3A00%3A00.000Z", 200, R"({"tasks":[]})"},
+        {"full download", std::nullopt, FakeAnswer::text(200, "not json", "application/json"), "", 200, "not json"},
+        {"refused", std::nullopt, FakeAnswer::text(401, "no"), "", 401, "no"},
+        {"server failure", qs("x"), FakeAnswer::text(503, "down"), "since=x", 503, "down"},
+    };
+    api.setToken(qs("tok"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.clearRequests();
+        service.on("GET", "/sync/pull", c.answer);
+        const ApiRawAnswer answer = await(api.fetchPull(c.since, 1024));
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_EQ(answer.body, c.body);
+        const FakeRequest r = onlyRequest();
+        EXPECT_EQ(r.method, "GET");
+        EXPECT_EQ(r.path, "/sync/pull");
+        EXPECT_EQ(r.hasQuery, !c.query.empty());
+        EXPECT_EQ(r.query, c.query);
+        EXPECT_EQ(r.header("Authorization"), "Bearer tok");
+        EXPECT_FALSE(r.hasHeader("Content-Type"));
+    }
+}
+
+TEST_F(ApiTest, FetchPullGivesUpAnAnswerLargerThanTheLimit)
+{
+    const qint64 limit = 1024 * 1024;
+    service.on("GET", "/sync/pull", FakeAnswer::text(200, std::string(2 * limit, 'x'), "application/json"));
+    try {
+        await(api.fetchPull(std::nullopt, limit));
+        ADD_FAILURE() << "no ApiException";
+    } catch (const ApiException& e) {
+        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(e.text(), qs("ApiException(0): Network error: the answer is larger than 1 MiB"));
+    }
 }
 
 } // namespace

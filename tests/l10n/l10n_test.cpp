@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 namespace wb {
 namespace {
@@ -103,6 +104,46 @@ TEST(PluralCategory, FollowsEachLanguageRule)
     };
     for (const auto& row : rows)
         EXPECT_EQ(s(pluralCategory(q(row.lang), row.n)), row.category) << row.lang << " " << row.n;
+}
+
+// The rule table as stated, for every language alike, to hold the library's answers against.
+QString statedCategory(const QString& lang, qint64 n)
+{
+    const auto mod = [](qint64 v, qint64 m) { return (v % m + m) % m; };
+    if (lang == u"ru") {
+        if (mod(n, 10) == 1 && mod(n, 100) != 11)
+            return q("one");
+        if (mod(n, 10) >= 2 && mod(n, 10) <= 4 && (mod(n, 100) < 12 || mod(n, 100) > 14))
+            return q("few");
+        return q("many");
+    }
+    if (lang == u"fr")
+        return n == 0 || n == 1 ? q("one") : q("other");
+    if (lang == u"en" || lang == u"it")
+        return n == 1 ? q("one") : q("other");
+    return q("other");
+}
+
+TEST(PluralCategory, MatchesTheStatedRuleFromZeroToTwoHundredAndForLargeCounts)
+{
+    std::vector<qint64> counts;
+    for (qint64 n = -200; n <= 200; ++n)
+        counts.push_back(n);
+    for (qint64 base : {qint64(1000), qint64(1000000), qint64(1000000000), qint64(1000000000000),
+                        qint64(1000000000000000), qint64(9007199254740992)}) {
+        for (qint64 delta : {-12, -2, -1, 0, 1, 2, 11, 21, 22, 101, 111}) {
+            counts.push_back(base + delta);
+            counts.push_back(-(base + delta));
+        }
+    }
+    counts.push_back(std::numeric_limits<qint64>::max());
+    counts.push_back(std::numeric_limits<qint64>::max() - 8);
+    counts.push_back(std::numeric_limits<qint64>::min());
+    counts.push_back(std::numeric_limits<qint64>::min() + 1);
+    for (const char* lang : {"ru", "en", "fr", "it", "ja", "zh", "de", "pl", ""}) {
+        for (qint64 n : counts)
+            EXPECT_EQ(s(pluralCategory(q(lang), n)), s(statedCategory(q(lang), n))) << lang << " " << n;
+    }
 }
 
 // ---- lookup -----------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include "models/errors.h"
 #include "models/instant.h"
 
+#include <QDate>
+
 #include <gtest/gtest.h>
 
 using wb::FormatError;
@@ -101,4 +103,22 @@ TEST(InstantArithmetic, WholeSecondsTruncateTowardZero)
     EXPECT_EQ(wb::wholeSecondsBetween(a, a.plusMicros(2999999)), 2);
     EXPECT_EQ(wb::wholeSecondsBetween(a, a.plusMicros(-1999999)), -1);
     EXPECT_EQ(wb::wholeSecondsBetween(a, a.plusMicros(999999)), 0);
+}
+
+// The calendar against Qt's own, across the whole range of years: the text of each day's midnight names the
+// same date as QDate does, and reads back as the same instant.
+TEST(InstantText, CalendarAgreesWithQDateFromYearOneToYear9999)
+{
+    const QDate epoch(1970, 1, 1);
+    const std::int64_t first = epoch.daysTo(QDate(1, 1, 1));
+    const std::int64_t last = epoch.daysTo(QDate(9999, 12, 31));
+    for (std::int64_t day = first; day <= last; day += (day > -800 && day < 800) ? 1 : 13) {
+        const Instant midnight = Instant::fromMicros(day * 86400 * std::int64_t(1000000));
+        const QString text = midnight.toText();
+        const QString expected = epoch.addDays(day).toString(Qt::ISODate) + QStringLiteral("T00:00:00.000Z");
+        ASSERT_EQ(text, expected) << day;
+        ASSERT_EQ(Instant::parse(text), midnight) << text.toStdString();
+    }
+    EXPECT_EQ(Instant::fromMicros(std::int64_t(-62135596800) * 1000000 - 1).toText(),
+              QStringLiteral("0000-12-31T23:59:59.999999Z"));
 }

@@ -78,6 +78,42 @@ TEST(AppConfigTest, EnvironmentOverridesTheBuildAndCommandLineOverridesBoth)
     EXPECT_EQ(AppConfig::webAppUrl(), QStringLiteral("http://127.0.0.1:7002"));
 }
 
+TEST(AppConfigTest, OptionsItDoesNotKnowLeaveTheRouteAndTheAddress)
+{
+    EnvGuard env("WORKBLOOM_API_URL");
+    qunsetenv("WORKBLOOM_API_URL");
+    struct Case
+    {
+        const char* name;
+        QStringList arguments;
+        QStringList rest;
+        const char* base; // nullptr: the address stays as it was
+    };
+    const QString p = QStringLiteral("workbloom");
+    const Case cases[] = {
+        {"unknown long option", {p, u"--verbose"_qs, u"/archive"_qs}, {p, u"/archive"_qs}, nullptr},
+        {"unknown option with a value",
+         {p, u"--lang=ru"_qs, u"-x"_qs, u"/a"_qs, u"--api-url"_qs, u"http://h/api/"_qs},
+         {p, u"/a"_qs},
+         "http://h/api"},
+        {"last address wins",
+         {p, u"--api-url=http://one/api"_qs, u"/b"_qs, u"--api-url"_qs, u"http://two/api"_qs},
+         {p, u"/b"_qs},
+         "http://two/api"},
+        {"value that looks like an option", {p, u"--api-url"_qs, u"-odd"_qs}, {p}, "-odd"},
+        {"option without its value", {p, u"/c"_qs, u"--api-url"_qs}, {p, u"/c"_qs}, nullptr},
+        {"after a double dash", {p, u"--"_qs, u"/d"_qs}, {p, u"/d"_qs}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppConfig::resetOverride();
+        const QString before = AppConfig::apiBaseUrl();
+        EXPECT_EQ(AppConfig::applyCommandLine(c.arguments), c.rest);
+        EXPECT_EQ(AppConfig::apiBaseUrl(), c.base ? QString::fromUtf8(c.base) : before);
+    }
+    AppConfig::resetOverride();
+}
+
 TEST(AppConfigTest, ArgumentsWithoutTheOptionChangeNothing)
 {
     EnvGuard env("WORKBLOOM_API_URL");

@@ -16,7 +16,7 @@ FakeShell::~FakeShell()
     for (Open& open : m_open) {
         if (open.slot && !open.slot->answer) {
             open.slot->answer = QVariant();
-            emit open.slot->answered();
+            Q_EMIT open.slot->answered();
         }
     }
     m_open.clear();
@@ -66,7 +66,7 @@ void FakeShell::closeDialog(QWidget* card, const QVariant& answer)
             closing->deleteLater();
         }
         slot->answer = answer;
-        emit slot->answered();
+        Q_EMIT slot->answered();
         return;
     }
 }

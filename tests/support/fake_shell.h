@@ -63,7 +63,7 @@ class FakeDialogSlot : public QObject
     Q_OBJECT
 public:
     std::optional<QVariant> answer;
-signals:
+Q_SIGNALS:
     void answered();
 };
 

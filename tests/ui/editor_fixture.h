@@ -110,7 +110,7 @@ protected:
         const int index = box->findText(text);
         ASSERT_GE(index, 0) << text.toStdString();
         box->setCurrentIndex(index);
-        emit box->activated(index);
+        Q_EMIT box->activated(index);
     }
     static QStringList entries(const QComboBox* box)
     {

@@ -73,10 +73,10 @@ QWidget* warningOverPage(int secondsGone)
     task.uuid = QStringLiteral("snapshot");
     task.status = TaskStatus::inProgress;
     detector->setActiveTask(task);
-    detach(detector->_tick());
+    detach(detector->tick());
     if (secondsGone > 0) {
         now = now.plusSeconds(secondsGone);
-        detach(detector->_tick());
+        detach(detector->tick());
     }
     Clock::setSource({});
 

@@ -4,6 +4,7 @@
 #include "data/api.h"
 #include "data/api_exception.h"
 #include "l10n/l10n_context.h"
+#include "models/errors.h"
 #include "ui/shell.h"
 
 #include <QHBoxLayout>
@@ -203,7 +204,7 @@ QString errorText(const std::exception& error)
 {
     const auto* api = dynamic_cast<const ApiException*>(&error);
     if (!api)
-        return commonError(QString::fromUtf8(error.what()));
+        return commonError(exceptionText(error));
     if (api->status == 0)
         return L10nContext::instance().t(QStringLiteral("account.offline"));
     const std::optional<Json> json = api->json();
@@ -224,7 +225,7 @@ QString errorText(std::exception_ptr error)
     } catch (const std::exception& e) {
         return errorText(e);
     } catch (...) {
-        return commonError(QStringLiteral("unknown error"));
+        return commonError(exceptionText(std::current_exception()));
     }
 }
 

@@ -85,7 +85,7 @@ LanguagePicker::LanguagePicker(QWidget* parent) : QAbstractButton(parent), m_men
         action->setObjectName(QStringLiteral("prefsLanguage.") + code);
     }
     connect(m_menu, &QMenu::triggered, this,
-            [this](QAction* action) { emit languageChosen(action->data().toString()); });
+            [this](QAction* action) { Q_EMIT languageChosen(action->data().toString()); });
     connect(this, &QAbstractButton::clicked, this, &LanguagePicker::openMenu);
     followThemeAndLanguage(this, [this] { retranslate(); });
     retranslate();
@@ -271,7 +271,7 @@ ThemeSwitch::ThemeSwitch(bool compact, QWidget* parent) : QWidget(parent)
                 return;
             }
             setMode(mode);
-            emit modeChosen(mode);
+            Q_EMIT modeChosen(mode);
         });
     }
     connect(ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] { update(); });

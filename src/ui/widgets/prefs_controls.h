@@ -36,7 +36,7 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-signals:
+Q_SIGNALS:
     void languageChosen(const QString& code);
 
 protected:
@@ -98,7 +98,7 @@ public:
     ThemeMode mode() const { return m_mode; }
     ThemeSegment* segment(ThemeMode mode) const;
 
-signals:
+Q_SIGNALS:
     void modeChosen(wb::ThemeMode mode);
 
 protected:
