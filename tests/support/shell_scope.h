@@ -1,25 +1,30 @@
 #pragma once
 
 #include "state/app_scope.h"
+#include "state/auth_notifier.h"
 #include "state/prefs.h"
 #include "support/fake_auth.h"
 #include "support/fake_service.h"
+#include "support/fake_sync_service.h"
 #include "support/fake_timers.h"
 #include "support/memory_secure_store.h"
 #include "support/temp_dir.h"
 
 #include <memory>
+#include <optional>
 
 namespace wb::test {
 
-// A provider scope for shell and screen tests: a temporary data directory, the fake service's address, an
-// in-memory key store (seeded through `storedToken` before the scope is made) and timers that move only when
-// the test says so.
+// The provider scope of every shell, screen and widget test that needs one: a temporary data directory, the
+// fake service's address, an in-memory key store (seeded through `storedToken` before the scope is made) and
+// timers that move only when the test says so. The service answers sign-in; `answerSync` makes it a sync
+// server too, `refusePushes` makes it refuse every other request (so queued changes stay in the outbox).
 struct ShellScope
 {
     TempDir dir;
     FakeService service;
     FakeAuth auth{service};
+    std::optional<FakeSyncService> sync;
     FakeTimerSource timers;
     MemorySecureStore* keys = nullptr;
     std::unique_ptr<AppScope> scope;
@@ -39,6 +44,17 @@ struct ShellScope
             waitUntil([this] { return scope->auth().value().ready; });
         scope.reset();
         service.stop();
+    }
+
+    FakeSyncService& answerSync()
+    {
+        if (!sync)
+            sync.emplace(service);
+        return *sync;
+    }
+    void refusePushes()
+    {
+        service.setFallback([](const FakeRequest&) { return FakeAnswer{503, R"({"detail":"down"})"}; });
     }
 
     // Makes the scope; with a token the stored session of that token is restored.
