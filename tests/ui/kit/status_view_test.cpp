@@ -1,6 +1,7 @@
 #include "ui/kit/status_view.h"
 
 #include "support/coro.h"
+#include "support/fake_timers.h"
 #include "ui/widgets/widget_fixture.h"
 
 #include <QLabel>
