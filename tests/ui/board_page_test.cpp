@@ -252,8 +252,9 @@ TEST_F(BoardPageTest, DropRules)
         const Task after = current(t.uuid);
         EXPECT_EQ(after.status, c.expected);
         EXPECT_EQ(after.activeSince.has_value(), c.expectRunning);
-        if (c.running && !c.expectRunning)
+        if (c.running && !c.expectRunning) {
             EXPECT_EQ(after.totalSeconds, 30); // the whole seconds of the run were added
+        }
         EXPECT_EQ(sync().pushCount(), before + c.pushes);
     }
 }
@@ -423,8 +424,9 @@ TEST_F(BoardPageTest, HeaderKeepsItsLinksWholeAndTheTimerGivesWayFromTheWindowsM
             EXPECT_GT(timer->x(), linksEnd) << "the timer lies after the links";
             EXPECT_GE(timer->width(), timer->minimumSizeHint().width()) << "the time and the pause button are whole";
             EXPECT_LE(timer->width(), HeaderTimer::kMaxWidth);
-            if (width == 1280)
+            if (width == 1280) {
                 EXPECT_TRUE(timer->showsTitle()) << "with room to spare the title shows";
+            }
             auto* signOut = header->findChild<QWidget*>(QStringLiteral("signOutButton"));
             ASSERT_NE(signOut, nullptr);
             EXPECT_LE(signOut->geometry().right(), header->width()) << "the last control stays in the window";

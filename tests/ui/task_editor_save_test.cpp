@@ -99,8 +99,9 @@ TEST(TaskEditorSave, TheChangeMapKeepsItsKeysInOrderAndAddsUrgencyAndStatusOnlyW
         EXPECT_EQ(map["employer_id"], 11);
         EXPECT_EQ(map["project_id"], 21);
         EXPECT_EQ(map["project_code"], "WEB");
-        if (c.statusText)
+        if (c.statusText) {
             EXPECT_EQ(map["status"], c.statusText);
+        }
         EXPECT_EQ(startsTimer(storedTask(), choices), c.status == TaskStatus::inProgress);
     }
 }

@@ -492,8 +492,6 @@ TEST_F(TaskEditorTest, MovingARunningTaskToTodoSendsTheStatusAndStopsItsTimer)
     EXPECT_GT(stored->totalSeconds, 10);
 }
 
-} // namespace
-
 TEST_F(TaskEditorTest, ASecondPressWhileSavingCreatesNothingMore)
 {
     TaskEditor* e = openEditor({}, {});
@@ -593,3 +591,5 @@ TEST_F(TaskEditorTest, EnterInTheTitleAndCtrlEnterAnywhereSave)
     EXPECT_EQ(shell.topDialog(), e);
     EXPECT_EQ(description(e)->toPlainText(), u"\n"_qs);
 }
+
+} // namespace
