@@ -27,6 +27,8 @@ struct ShellScope
     std::optional<FakeSyncService> sync;
     FakeTimerSource timers;
     MemorySecureStore* keys = nullptr;
+    // Where the scope keeps its files when not in `dir` (set before `make`).
+    QString dataDirectory;
     std::unique_ptr<AppScope> scope;
 
     const FakeAccount alice{1, "alice", "wonderland", "en", true, false};
@@ -61,7 +63,7 @@ struct ShellScope
     AppScope& make(const std::string& storedToken = {})
     {
         AppScope::Overrides o;
-        const QString path = dir.path();
+        const QString path = dataDirectory.isEmpty() ? dir.path() : dataDirectory;
         o.dataDirectory = [path] { return path; };
         o.apiBaseUrl = service.baseUrl();
         o.timers = &timers;

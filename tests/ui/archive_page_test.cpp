@@ -263,13 +263,9 @@ TEST(ArchivePageErrors, AListThatFailsShowsTheErrorInItsPlace)
     QFile blocker(dir.file(u"not-a-dir"_qs));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    test::FakeTimerSource timers;
-    AppScope::Overrides o;
-    o.dataDirectory = [&] { return blocker.fileName(); };
-    o.apiBaseUrl = u"http://127.0.0.1:9/api"_qs;
-    o.secureStore = [] { return std::make_unique<test::MemorySecureStore>(); };
-    o.timers = &timers;
-    AppScope scope(o);
+    test::ShellScope env;
+    env.dataDirectory = blocker.fileName();
+    AppScope& scope = env.make();
     L10nContext::instance().setLanguage(u"en"_qs);
     ArchivePage page(scope);
     ASSERT_TRUE(waitUntil([&] { return scope.archivedTasks()->hasError(); }));

@@ -58,8 +58,9 @@ TEST_F(StatusViewTest, ShowsEachStateWhileShown)
         EXPECT_TRUE(c.visible->isVisible());
         for (QWidget* other : {static_cast<QWidget*>(view->progress()), static_cast<QWidget*>(view->errorLabel()),
                                static_cast<QWidget*>(view->emptyLabel()), static_cast<QWidget*>(content)}) {
-            if (other != c.visible)
+            if (other != c.visible) {
                 EXPECT_FALSE(other->isVisible()) << other->objectName().toStdString();
+            }
         }
         EXPECT_EQ(view->errorText(), c.errorText);
     }
