@@ -3,11 +3,9 @@
 #include "app/brand.h"
 #include "app/theme.h"
 #include "state/app_scope.h"
-#include "platform/async.h"
 #include "ui/archive_page.h"
 #include "ui/board_page.h"
 #include "ui/login_page.h"
-#include "ui/task_editor.h"
 #include "ui/widgets/back_button.h"
 
 #include <QHBoxLayout>
@@ -93,10 +91,6 @@ void registerBuiltInPages()
         registerPage(RouteScreen::board, [](AppScope& scope) { return new BoardPage(scope); });
     if (!hasPage(RouteScreen::archive))
         registerPage(RouteScreen::archive, [](AppScope& scope) { return new ArchivePage(scope); });
-    if (!BoardPage::openEditor)
-        BoardPage::openEditor = [](AppScope& scope, std::optional<Task> task, std::optional<Task> cloneFrom) {
-            detach(TaskEditor::open(scope, std::move(task), std::move(cloneFrom)));
-        };
 }
 
 QString routeNameOf(const QWidget* page)

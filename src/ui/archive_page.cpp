@@ -8,6 +8,8 @@
 #include "state/app_scope.h"
 #include "ui/confirm_dialog.h"
 #include "ui/format.h"
+#include "ui/kit/status_view.h"
+#include "ui/kit/user_action.h"
 #include "ui/task_editor.h"
 #include "ui/widgets/back_button.h"
 #include "ui/widgets/task_state_badges.h"
@@ -17,10 +19,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace wb {
@@ -136,11 +136,8 @@ QCoro::Task<> ArchiveRow::copy()
 
 QCoro::Task<> ArchiveRow::restore()
 {
-    AppScope& scope = m_scope;
-    auto restoring = scope.store().unarchiveTask(m_task);
+    auto restoring = runUserAction(m_scope.syncEngine(), m_scope.store().unarchiveTask(m_task));
     co_await restoring;
-    auto pushing = scope.syncEngine().push();
-    co_await pushing;
 }
 
 QCoro::Task<> ArchiveRow::remove()
@@ -153,10 +150,8 @@ QCoro::Task<> ArchiveRow::remove()
     const bool yes = co_await asking;
     if (!yes)
         co_return;
-    auto deleting = scope.store().deleteTask(task);
+    auto deleting = runUserAction(scope.syncEngine(), scope.store().deleteTask(task));
     co_await deleting;
-    auto pushing = scope.syncEngine().push();
-    co_await pushing;
 }
 
 void ArchiveRow::refresh()
@@ -216,30 +211,8 @@ ArchivePage::ArchivePage(AppScope& scope, QWidget* parent) : QWidget(parent), m_
     barRow->addStretch(1);
     col->addWidget(bar);
 
-    auto* body = new QWidget(this);
-    m_stack = new QStackedLayout(body);
-
-    auto* loading = new QWidget(body);
-    auto* loadingCol = new QVBoxLayout(loading);
-    m_progress = new QProgressBar(loading);
-    m_progress->setObjectName(QStringLiteral("archiveProgress"));
-    m_progress->setRange(0, 0);
-    m_progress->setFixedWidth(160);
-    loadingCol->addWidget(m_progress, 0, Qt::AlignCenter);
-    m_stack->addWidget(loading);
-
-    m_error = new QLabel(body);
-    m_error->setObjectName(QStringLiteral("archiveError"));
-    m_error->setAlignment(Qt::AlignCenter);
-    m_error->setWordWrap(true);
-    m_stack->addWidget(m_error);
-
-    m_empty = new QLabel(body);
-    m_empty->setObjectName(QStringLiteral("archiveEmpty"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_stack->addWidget(m_empty);
-
-    m_scroll = new QScrollArea(body);
+    m_body = new StatusView(QStringLiteral("archive"), this);
+    m_scroll = new QScrollArea(m_body);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -249,8 +222,8 @@ ArchivePage::ArchivePage(AppScope& scope, QWidget* parent) : QWidget(parent), m_
     m_listLayout->setContentsMargins(20, 16, 20, 20);
     m_listLayout->setSpacing(10);
     m_scroll->setWidget(m_list);
-    m_stack->addWidget(m_scroll);
-    col->addWidget(body, 1);
+    m_body->addContent(m_scroll);
+    col->addWidget(m_body, 1);
 
     connect(m_scope.archivedTasks(), &LiveQueryBase::updated, this, [this] { rebuild(); });
     followThemeAndLanguage(this, [this] { retranslate(); });
@@ -270,25 +243,17 @@ void ArchivePage::retranslate()
     if (QWidget* bar = m_heading->parentWidget())
         bar->setStyleSheet(QStringLiteral("#archiveBar { background-color: %1; border-bottom: 1px solid %2; }")
                                .arg(c.surface.name(), c.border.name()));
-    m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(c.textMuted.name()));
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
+    m_body->emptyLabel()->setStyleSheet(QStringLiteral("color: %1;").arg(c.textMuted.name()));
+    m_body->errorLabel()->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
     m_list->setStyleSheet(QStringLiteral("#archiveList { background-color: %1; }").arg(c.bg.name()));
-    m_empty->setText(t(QStringLiteral("archive.empty")));
     rebuild();
 }
 
 void ArchivePage::rebuild()
 {
     LiveQuery<Task>* list = m_scope.archivedTasks();
-    if (list->hasError()) {
-        m_error->setText(t(QStringLiteral("common.error"), {{QStringLiteral("e"), list->error()}}));
-        m_stack->setCurrentWidget(m_error);
+    if (!m_body->showListsState({list}))
         return;
-    }
-    if (!list->hasValue()) {
-        m_stack->setCurrentIndex(0);
-        return;
-    }
     // Rebuilt from the list each time; the rows' actions never touch their row after their first wait, so a
     // row may go while its dialog is still open.
     for (ArchiveRow* row : rows()) {
@@ -300,13 +265,13 @@ void ArchivePage::rebuild()
         delete item;
     const auto tasks = list->rows();
     if (tasks->empty()) {
-        m_stack->setCurrentWidget(m_empty);
+        m_body->showEmpty(t(QStringLiteral("archive.empty")));
         return;
     }
     for (const Task& task : *tasks)
         m_listLayout->addWidget(new ArchiveRow(m_scope, task, m_list));
     m_listLayout->addStretch(1);
-    m_stack->setCurrentWidget(m_scroll);
+    m_body->showContent();
 }
 
 } // namespace wb

@@ -8,16 +8,15 @@
 #include <qcoro/qcorotask.h>
 
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class QScrollArea;
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace wb {
 
 class AppScope;
 class BackButton;
+class StatusView;
 
 // The title a list shows for a task: "WEB-12: Fix the form", "#12: Fix the form", or the bare title while the
 // task has no number.
@@ -66,6 +65,7 @@ public:
 
     QList<ArchiveRow*> rows() const;
     BackButton* backButton() const { return m_back; }
+    StatusView* body() const { return m_body; }
 
 private:
     void rebuild();
@@ -74,10 +74,7 @@ private:
     AppScope& m_scope;
     BackButton* m_back;
     QLabel* m_heading;
-    QStackedLayout* m_stack;
-    QProgressBar* m_progress;
-    QLabel* m_error;
-    QLabel* m_empty;
+    StatusView* m_body;
     QScrollArea* m_scroll;
     QWidget* m_list;
     QVBoxLayout* m_listLayout;

@@ -7,6 +7,9 @@
 #include "platform/async.h"
 #include "state/app_scope.h"
 #include "state/filter_notifier.h"
+#include "ui/kit/status_view.h"
+#include "ui/kit/user_action.h"
+#include "ui/task_editor.h"
 #include "ui/widgets/board_column.h"
 #include "ui/widgets/board_header.h"
 #include "ui/widgets/create_task_hotkey.h"
@@ -16,16 +19,12 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QResizeEvent>
-#include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
 
 namespace wb {
-
-BoardPage::EditorHook BoardPage::openEditor;
 
 namespace {
 
@@ -51,32 +50,11 @@ BoardPage::BoardPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_scop
     m_projectFilter = new ProjectFilter(scope, this);
     col->addWidget(m_projectFilter);
 
-    m_body = new QStackedWidget(this);
+    m_body = new StatusView(QStringLiteral("board"), this);
+    m_body->progress()->setTextVisible(false);
     col->addWidget(m_body, 1);
 
-    m_loading = new QWidget(m_body);
-    {
-        auto* box = new QVBoxLayout(m_loading);
-        auto* spinner = new QProgressBar(m_loading);
-        spinner->setRange(0, 0);
-        spinner->setTextVisible(false);
-        spinner->setFixedWidth(160);
-        box->addWidget(spinner, 0, Qt::AlignCenter);
-    }
-    m_body->addWidget(m_loading);
-    m_error = new QLabel(m_body);
-    m_error->setObjectName(QStringLiteral("boardError"));
-    m_error->setAlignment(Qt::AlignCenter);
-    m_error->setWordWrap(true);
-    m_body->addWidget(m_error);
-
-    TaskCardActions actions;
-    actions.edit = [this](const Task& t) { openTaskEditor(t, std::nullopt); };
-    actions.copy = [this](const Task& t) { openTaskEditor(std::nullopt, t); };
-    actions.remove = [this](const Task& t) { detach(deleteTask(t)); };
-    actions.archive = [this](const Task& t) { detach(archiveTask(t)); };
-    actions.start = [this](const Task& t) { detach(startTask(t)); };
-    actions.stop = [this](const Task& t) { detach(stopTask(t)); };
+    const TaskCardActions actions = cardActions();
 
     m_wide = new QWidget(m_body);
     {
@@ -90,7 +68,7 @@ BoardPage::BoardPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_scop
             row->addWidget(c, 1);
         }
     }
-    m_body->addWidget(m_wide);
+    m_body->addContent(m_wide);
 
     m_narrowBox = new QWidget(m_body);
     {
@@ -111,7 +89,7 @@ BoardPage::BoardPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_scop
         box->addLayout(inner, 1);
         connect(m_tabs, &QTabBar::currentChanged, this, [this] { rebuild(); });
     }
-    m_body->addWidget(m_narrowBox);
+    m_body->addContent(m_narrowBox);
 
     m_hotkey = new CreateTaskHotkey(this, [this] { newTask(); });
 
@@ -161,32 +139,34 @@ BoardColumn* BoardPage::column(TaskStatus status) const
 
 QString BoardPage::bodyState() const
 {
-    if (m_body->currentWidget() == m_loading)
+    switch (m_body->state()) {
+    case StatusView::State::loading:
         return QStringLiteral("loading");
-    if (m_body->currentWidget() == m_error)
+    case StatusView::State::error:
         return QStringLiteral("error");
+    case StatusView::State::empty:
+    case StatusView::State::content:
+        break;
+    }
     return QStringLiteral("board");
 }
 
 QString BoardPage::errorText() const
 {
-    return m_error->text();
+    return m_body->errorLabel()->text();
 }
 
-namespace {
-
-// A stacked widget is as wide as its widest page; only the shown one should count.
-void showOnly(QStackedWidget* stack, QWidget* page)
+TaskCardActions BoardPage::cardActions()
 {
-    for (int i = 0; i < stack->count(); ++i) {
-        QWidget* w = stack->widget(i);
-        w->setSizePolicy(w == page ? QSizePolicy::Preferred : QSizePolicy::Ignored,
-                         w == page ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-    }
-    stack->setCurrentWidget(page);
+    TaskCardActions actions;
+    actions.edit = [this](const Task& t) { openTaskEditor(t, std::nullopt); };
+    actions.copy = [this](const Task& t) { openTaskEditor(std::nullopt, t); };
+    actions.remove = [this](const Task& t) { detach(deleteTask(t)); };
+    actions.archive = [this](const Task& t) { detach(archiveTask(t)); };
+    actions.start = [this](const Task& t) { detach(startTask(t)); };
+    actions.stop = [this](const Task& t) { detach(stopTask(t)); };
+    return actions;
 }
-
-} // namespace
 
 void BoardPage::rebuild()
 {
@@ -196,19 +176,10 @@ void BoardPage::rebuild()
     m_header->setRunning(runningTask());
 
     // The first list without a result decides: still loading, or failed.
-    const LiveQueryBase* lists[] = {m_scope.tasks(), m_scope.employers(), m_scope.projects()};
-    for (const LiveQueryBase* list : lists) {
-        if (list->hasError()) {
-            m_error->setText(
-                L10nContext::instance().t(QStringLiteral("common.error"), {{QStringLiteral("e"), list->error()}}));
-            m_error->setStyleSheet(QStringLiteral("color: %1;").arg(wb().textMuted.name()));
-            showOnly(m_body, m_error);
-            return;
-        }
-        if (!list->hasValue()) {
-            showOnly(m_body, m_loading);
-            return;
-        }
+    if (!m_body->showListsState({m_scope.tasks(), m_scope.employers(), m_scope.projects()})) {
+        if (m_body->state() == StatusView::State::error)
+            m_body->errorLabel()->setStyleSheet(QStringLiteral("color: %1;").arg(wb().textMuted.name()));
+        return;
     }
 
     m_clients.clear();
@@ -237,14 +208,7 @@ void BoardPage::rebuild()
         const TaskStatus s = kOrder[index];
         if (m_mobileColumn->status() != s) {
             auto* box = static_cast<QVBoxLayout*>(m_mobileColumn->parentWidget()->layout()->itemAt(1)->layout());
-            TaskCardActions actions;
-            actions.edit = [this](const Task& t) { openTaskEditor(t, std::nullopt); };
-            actions.copy = [this](const Task& t) { openTaskEditor(std::nullopt, t); };
-            actions.remove = [this](const Task& t) { detach(deleteTask(t)); };
-            actions.archive = [this](const Task& t) { detach(archiveTask(t)); };
-            actions.start = [this](const Task& t) { detach(startTask(t)); };
-            actions.stop = [this](const Task& t) { detach(stopTask(t)); };
-            auto* next = new BoardColumn(s, m_scope.timers(), actions, m_narrowBox);
+            auto* next = new BoardColumn(s, m_scope.timers(), cardActions(), m_narrowBox);
             box->replaceWidget(m_mobileColumn, next);
             m_mobileColumn->hide();
             m_mobileColumn->deleteLater();
@@ -253,11 +217,11 @@ void BoardPage::rebuild()
         }
         m_mobileColumn->setOnDrop([this, s](const QString& uuid) { detach(dropTask(visibleTasks(), uuid, s)); });
         m_mobileColumn->setTasks(ofStatus(s), m_clients, m_projects);
-        showOnly(m_body, m_narrowBox);
+        m_body->showContent(m_narrowBox);
     } else {
         for (BoardColumn* c : m_columns)
             c->setTasks(ofStatus(c->status()), m_clients, m_projects);
-        showOnly(m_body, m_wide);
+        m_body->showContent(m_wide);
     }
 }
 
@@ -284,45 +248,54 @@ void BoardPage::newTask()
 
 void BoardPage::openTaskEditor(std::optional<Task> task, std::optional<Task> cloneFrom)
 {
-    if (openEditor)
-        openEditor(m_scope, std::move(task), std::move(cloneFrom));
+    detach(TaskEditor::open(m_scope, std::move(task), std::move(cloneFrom)));
 }
 
-namespace {
-
-// Every board action writes through the store and then asks the engine to push. The engine is taken before
-// the first await: the page may be gone by then, the scope is not.
-QCoro::Task<> thenPush(SyncEngine& engine, QCoro::Task<Task> writing)
-{
-    co_await writing;
-    auto pushing = engine.push();
-    co_await pushing;
-}
-
-} // namespace
+// Every board action writes through the store and then asks the engine to push; a failed write shows in the
+// message bar. The engine is taken before the first await: the page may be gone by then, the scope is not.
 
 QCoro::Task<> BoardPage::startTask(Task task)
 {
     if (task.paidAt)
         co_return;
-    auto running = thenPush(m_scope.syncEngine(), m_scope.store().startTimer(std::move(task)));
+    auto running = runUserAction(m_scope.syncEngine(), m_scope.store().startTimer(std::move(task)));
     co_await running;
 }
 
 QCoro::Task<> BoardPage::stopTask(Task task)
 {
-    return thenPush(m_scope.syncEngine(), m_scope.store().stopTimer(std::move(task)));
+    auto stopping = runUserAction(m_scope.syncEngine(), m_scope.store().stopTimer(std::move(task)));
+    co_await stopping;
 }
 
 QCoro::Task<> BoardPage::archiveTask(Task task)
 {
-    return thenPush(m_scope.syncEngine(), m_scope.store().archiveTask(std::move(task)));
+    auto archiving = runUserAction(m_scope.syncEngine(), m_scope.store().archiveTask(std::move(task)));
+    co_await archiving;
 }
 
 QCoro::Task<> BoardPage::deleteTask(Task task)
 {
-    return thenPush(m_scope.syncEngine(), m_scope.store().deleteTask(std::move(task)));
+    auto deleting = runUserAction(m_scope.syncEngine(), m_scope.store().deleteTask(std::move(task)));
+    co_await deleting;
 }
+
+namespace {
+
+QCoro::Task<> moveTo(Store& store, Task task, TaskStatus status)
+{
+    if (status == TaskStatus::inProgress) {
+        auto writing = store.startTimer(std::move(task));
+        co_await writing;
+    } else {
+        Json changes = Json::object();
+        changes["status"] = TaskStatusX::api(status).toStdString();
+        auto writing = store.updateTask(std::move(task), std::move(changes));
+        co_await writing;
+    }
+}
+
+} // namespace
 
 QCoro::Task<> BoardPage::dropTask(std::vector<Task> visible, QString uuid, TaskStatus status)
 {
@@ -332,19 +305,8 @@ QCoro::Task<> BoardPage::dropTask(std::vector<Task> visible, QString uuid, TaskS
     Task task = *it;
     if (task.paidAt || task.status == status)
         co_return;
-    SyncEngine& engine = m_scope.syncEngine();
-    Store& store = m_scope.store();
-    if (status == TaskStatus::inProgress) {
-        auto writing = store.startTimer(task);
-        co_await writing;
-    } else {
-        Json changes = Json::object();
-        changes["status"] = TaskStatusX::api(status).toStdString();
-        auto writing = store.updateTask(task, changes);
-        co_await writing;
-    }
-    auto pushing = engine.push();
-    co_await pushing;
+    auto moving = runUserAction(m_scope.syncEngine(), moveTo(m_scope.store(), std::move(task), status));
+    co_await moving;
 }
 
 } // namespace wb

@@ -1,18 +1,16 @@
 #pragma once
 
 #include "models/records.h"
+#include "ui/widgets/task_card.h"
 
 #include <QHash>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
-class QLabel;
-class QStackedWidget;
 class QTabBar;
 
 namespace wb {
@@ -23,6 +21,7 @@ class BoardHeader;
 class CreateTaskHotkey;
 class EmployerFilter;
 class ProjectFilter;
+class StatusView;
 class SyncBanner;
 
 // The signed-in user's main screen: the sync strip, the header, the client and project filter rows and the
@@ -34,11 +33,6 @@ class BoardPage : public QWidget
 
 public:
     static constexpr int kNarrowBelow = 720;
-
-    // Opens the task editor over the board: no task and no source = a new task; a task = edit it; a source =
-    // a new task copied from it. Installed by whoever provides the editor; empty until then.
-    using EditorHook = std::function<void(AppScope&, std::optional<Task> task, std::optional<Task> cloneFrom)>;
-    static EditorHook openEditor;
 
     explicit BoardPage(AppScope& scope, QWidget* parent = nullptr);
     ~BoardPage() override;
@@ -67,6 +61,7 @@ public:
     // "loading", "error" or "board".
     QString bodyState() const;
     QString errorText() const;
+    StatusView* body() const { return m_body; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -74,16 +69,16 @@ protected:
 private:
     void rebuild();
     void applyWidth();
+    // No task and no source = a new task; a task = edit it; a source = a new task copied from it.
     void openTaskEditor(std::optional<Task> task, std::optional<Task> cloneFrom);
+    TaskCardActions cardActions();
 
     AppScope& m_scope;
     SyncBanner* m_banner;
     BoardHeader* m_header;
     EmployerFilter* m_employerFilter;
     ProjectFilter* m_projectFilter;
-    QStackedWidget* m_body;
-    QWidget* m_loading;
-    QLabel* m_error;
+    StatusView* m_body;
     QWidget* m_wide;
     QWidget* m_narrowBox;
     QTabBar* m_tabs;

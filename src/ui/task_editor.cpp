@@ -1,12 +1,13 @@
 #include "ui/task_editor.h"
 
 #include "app/theme.h"
-#include "data/store.h"
 #include "data/sync_engine.h"
 #include "l10n/l10n_context.h"
 #include "state/app_scope.h"
 #include "platform/async.h"
 #include "ui/confirm_dialog.h"
+#include "ui/kit/user_action.h"
+#include "ui/kit/work_guard.h"
 #include "ui/shell.h"
 #include "ui/widgets/wb_paint.h"
 
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QScrollArea>
@@ -56,16 +56,6 @@ void selectData(QComboBox* box, const QVariant& data)
 QVariant dataOf(const std::optional<QString>& uuid)
 {
     return uuid ? QVariant(*uuid) : QVariant();
-}
-
-template <typename T> Json jsonOr(const std::optional<T>& value)
-{
-    if (!value)
-        return nullptr;
-    if constexpr (std::is_same_v<T, QString>)
-        return value->toStdString();
-    else
-        return *value;
 }
 
 // The description field shows one to three lines and scrolls beyond that.
@@ -471,105 +461,28 @@ void TaskEditor::chooseEmployer(std::optional<QString> uuid)
 
 QCoro::Task<> TaskEditor::_save()
 {
-    const QString title = m_title->text().trimmed();
-    if (title.isEmpty())
+    TaskEditorChoices choices;
+    choices.title = m_title->text();
+    if (!canSave(choices))
         co_return;
-    // A second press while the first save runs would create the task twice.
-    if (m_saving)
+    std::optional<SaveOnce::Pass> pass = m_saveOnce.enter();
+    if (!pass)
         co_return;
-    m_saving = true;
-    struct SavingFlag
-    {
-        QPointer<TaskEditor> editor;
-        ~SavingFlag()
-        {
-            if (editor)
-                editor->m_saving = false;
-        }
-    } savingFlag{this};
+    choices.description = m_desc->toPlainText();
+    choices.employerUuid = m_employerUuid;
+    choices.projectUuid = m_projectUuid;
+    choices.urgency = m_urgency;
+    choices.status = m_status;
 
-    // Everything the save needs is taken now: the dialog may be closed (and deleted) while it awaits.
-    QPointer<TaskEditor> self(this);
+    // The dialog may be closed (and deleted) while the save waits; the scope outlives it.
+    const WorkGuard guard(this);
     AppScope& scope = m_scope;
-    const QString description = m_desc->toPlainText();
-    const std::optional<QString> employerUuid = m_employerUuid;
-    const std::optional<QString> projectUuid = m_projectUuid;
-    const double urgency = m_urgency;
-    const std::optional<TaskStatus> status = m_status;
-    const std::optional<Task> task = m_task;
-
-    std::optional<Employer> employer;
-    for (const Employer& e : employers()) {
-        if (employerUuid && e.uuid == *employerUuid) {
-            employer = e;
-            break;
-        }
-    }
-    std::optional<Project> project;
-    for (const Project& p : projects()) {
-        if (projectUuid && p.uuid == *projectUuid) {
-            project = p;
-            break;
-        }
-    }
-
-    if (!task) {
-        Store::NewTask fields;
-        fields.title = title;
-        fields.description = description;
-        fields.employerId = employer ? employer->id : std::nullopt;
-        fields.employerUuid = employerUuid;
-        if (project) {
-            fields.projectId = project->id;
-            fields.projectName = project->name;
-            fields.projectColor = project->color;
-            fields.projectCode = project->code;
-        }
-        fields.projectUuid = projectUuid;
-        fields.urgency = urgency;
-        auto created = scope.store().createTask(std::move(fields));
-        co_await created;
-    } else {
-        Json changes = Json::object();
-        changes["title"] = title.toStdString();
-        changes["description"] = description.toStdString();
-        changes["employer_uuid"] = jsonOr(employerUuid);
-        changes["employer_id"] = employer ? jsonOr(employer->id) : Json(nullptr);
-        changes["project_uuid"] = jsonOr(projectUuid);
-        changes["project_id"] = project ? jsonOr(project->id) : Json(nullptr);
-        changes["project_name"] = project ? Json(project->name.toStdString()) : Json(nullptr);
-        changes["project_color"] = project ? Json(project->color.toStdString()) : Json(nullptr);
-        changes["project_code"] = project ? Json(project->code.toStdString()) : Json(nullptr);
-        if (urgency != task->urgency)
-            changes["urgency"] = urgency;
-        const bool statusChanged = status && *status != task->status;
-        if (statusChanged && *status != TaskStatus::inProgress)
-            changes["status"] = TaskStatusX::api(*status).toStdString();
-
-        auto updating = scope.store().updateTask(*task, std::move(changes));
-        Task saved = co_await updating;
-
-        if (statusChanged && *status == TaskStatus::inProgress) {
-            // The timer writes the whole row, so it must start from a copy that already carries this save.
-            // The live list only catches up with the write later, so a copy of it is taken only when it is
-            // at least as new as the one just written.
-            Task latest = saved;
-            LiveQuery<Task>* live = scope.tasks();
-            if (live->hasValue()) {
-                for (const Task& t : *live->rows()) {
-                    if (t.uuid == saved.uuid && t.updatedAt > saved.updatedAt)
-                        latest = t;
-                }
-            }
-            auto starting = scope.store().startTimer(latest);
-            co_await starting;
-        }
-    }
-
-    auto pushing = scope.syncEngine().push();
-    co_await pushing;
-
-    if (self) {
+    auto saving = runUserAction(scope.syncEngine(), writeTaskEditorSave(scope.store(), scope.tasks(), m_task,
+                                                                        std::move(choices), employers(), projects()));
+    const bool saved = co_await saving;
+    if (!saved)
+        co_return;
+    if (auto* self = guard.get<TaskEditor>()) {
         if (Shell* shell = Shell::current())
             shell->closeDialog(self);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/records.h"
+#include "ui/task_editor_save.h"
 
 #include <QWidget>
 
@@ -44,6 +45,9 @@ public:
     static QCoro::Task<> open(AppScope& scope, std::optional<Task> task = {}, std::optional<Task> cloneFrom = {});
 
     Mode mode() const { return m_mode; }
+    // The task being edited and the one being copied, as the caller gave them.
+    const std::optional<Task>& task() const { return m_task; }
+    const std::optional<Task>& cloneFrom() const { return m_cloneFrom; }
 
     // The dialog's choices as they stand.
     const std::optional<QString>& chosenEmployer() const { return m_employerUuid; }
@@ -60,7 +64,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // Saves what the dialog holds, pushes, and closes the dialog; a blank title does nothing.
+    // Saves what the dialog holds, pushes, and closes the dialog; a blank title does nothing. A failed write
+    // shows in the message bar and leaves the dialog open.
     QCoro::Task<> _save();
 
     void buildEmployerField();
@@ -80,7 +85,7 @@ private:
     std::optional<QString> m_employerUuid;
     std::optional<QString> m_projectUuid;
     double m_urgency = 1.0;
-    bool m_saving = false;
+    SaveOnce m_saveOnce;
     std::optional<TaskStatus> m_status;
     bool m_focusedOnce = false;
 

@@ -9,6 +9,7 @@ namespace wb::test {
 FakeShell::FakeShell() : m_host(std::make_unique<QWidget>())
 {
     m_host->resize(400, 800);
+    Shell::setCurrent(this);
 }
 
 FakeShell::~FakeShell()
@@ -20,6 +21,8 @@ FakeShell::~FakeShell()
         }
     }
     m_open.clear();
+    if (Shell::current() == this)
+        Shell::setCurrent(nullptr);
 }
 
 void FakeShell::pushNamed(const QString& route)
@@ -39,6 +42,7 @@ void FakeShell::showSnack(const QString& text)
 
 QCoro::Task<QVariant> FakeShell::showDialog(QWidget* card)
 {
+    ++shownDialogs;
     auto slot = std::make_shared<FakeDialogSlot>();
     card->setParent(m_host.get());
     card->adjustSize();

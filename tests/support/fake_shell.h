@@ -16,8 +16,9 @@ namespace wb::test {
 
 class FakeDialogSlot;
 
-// A shell for widget tests: routes are only recorded, dialogs are shown as child widgets of a host widget,
-// and the test answers or dismisses them. The test makes it current with Shell::setCurrent.
+// The shell of every widget test: routes and messages are only recorded, the top page is whatever the test
+// says, dialogs are shown as child widgets of a host widget and the test answers or dismisses them. It is the
+// current shell from its construction to its end.
 class FakeShell final : public Shell
 {
 public:
@@ -26,7 +27,7 @@ public:
 
     void pushNamed(const QString& route) override;
     void pop() override;
-    QWidget* topPage() const override { return nullptr; }
+    QWidget* topPage() const override { return top; }
     QCoro::Task<QVariant> showDialog(QWidget* card) override;
     void closeDialog(QWidget* card, const QVariant& answer = {}) override;
     void showSnack(const QString& text) override;
@@ -41,9 +42,12 @@ public:
     // What a press on the scrim or Escape does: closes the top dialog with an empty answer.
     void dismissTop();
 
+    QWidget* top = nullptr;
     QStringList pushed;
     int pops = 0;
     QStringList snacks;
+    // Every dialog shown so far, open or closed.
+    int shownDialogs = 0;
     // Answers given through closeDialog or dismissTop, in order.
     std::vector<QVariant> answers;
 

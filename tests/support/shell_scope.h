@@ -1,27 +1,34 @@
 #pragma once
 
 #include "state/app_scope.h"
+#include "state/auth_notifier.h"
 #include "state/prefs.h"
 #include "support/fake_auth.h"
 #include "support/fake_service.h"
+#include "support/fake_sync_service.h"
 #include "support/fake_timers.h"
 #include "support/memory_secure_store.h"
 #include "support/temp_dir.h"
 
 #include <memory>
+#include <optional>
 
 namespace wb::test {
 
-// A provider scope for shell and screen tests: a temporary data directory, the fake service's address, an
-// in-memory key store (seeded through `storedToken` before the scope is made) and timers that move only when
-// the test says so.
+// The provider scope of every shell, screen and widget test that needs one: a temporary data directory, the
+// fake service's address, an in-memory key store (seeded through `storedToken` before the scope is made) and
+// timers that move only when the test says so. The service answers sign-in; `answerSync` makes it a sync
+// server too, `refusePushes` makes it refuse every other request (so queued changes stay in the outbox).
 struct ShellScope
 {
     TempDir dir;
     FakeService service;
     FakeAuth auth{service};
+    std::optional<FakeSyncService> sync;
     FakeTimerSource timers;
     MemorySecureStore* keys = nullptr;
+    // Where the scope keeps its files when not in `dir` (set before `make`).
+    QString dataDirectory;
     std::unique_ptr<AppScope> scope;
 
     const FakeAccount alice{1, "alice", "wonderland", "en", true, false};
@@ -41,11 +48,22 @@ struct ShellScope
         service.stop();
     }
 
+    FakeSyncService& answerSync()
+    {
+        if (!sync)
+            sync.emplace(service);
+        return *sync;
+    }
+    void refusePushes()
+    {
+        service.setFallback([](const FakeRequest&) { return FakeAnswer{503, R"({"detail":"down"})"}; });
+    }
+
     // Makes the scope; with a token the stored session of that token is restored.
     AppScope& make(const std::string& storedToken = {})
     {
         AppScope::Overrides o;
-        const QString path = dir.path();
+        const QString path = dataDirectory.isEmpty() ? dir.path() : dataDirectory;
         o.dataDirectory = [path] { return path; };
         o.apiBaseUrl = service.baseUrl();
         o.timers = &timers;

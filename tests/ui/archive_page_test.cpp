@@ -1,6 +1,6 @@
 #include "ui/archive_page.h"
 
-#include "editor_fixture.h"
+#include "support/screen_test.h"
 #include "l10n/l10n_context.h"
 #include "ui/confirm_dialog.h"
 #include "ui/task_editor.h"
@@ -36,15 +36,15 @@ Task archived(const char* uuid, const char* title, Instant at)
     return t;
 }
 
-class ArchivePageTest : public test::ScopeWidgetTest
+class ArchivePageTest : public test::ScreenTest
 {
 protected:
     std::unique_ptr<ArchivePage> openPage(size_t expectRows)
     {
-        auto page = std::make_unique<ArchivePage>(*scope);
+        auto page = std::make_unique<ArchivePage>(scope());
         page->resize(900, 700);
         EXPECT_TRUE(waitUntil([&] {
-            return scope->archivedTasks()->hasValue() && scope->archivedTasks()->rows()->size() == expectRows &&
+            return scope().archivedTasks()->hasValue() && scope().archivedTasks()->rows()->size() == expectRows &&
                    static_cast<size_t>(page->rows().size()) == expectRows;
         }));
         return page;
@@ -142,13 +142,13 @@ TEST_F(ArchivePageTest, ListsNewestFirstWithBadgesAndTheRightActions)
 TEST_F(ArchivePageTest, ShowsLoadingThenTheEmptyText)
 {
     setLanguage("en");
-    ArchivePage page(*scope);
+    ArchivePage page(scope());
     auto* stack = page.findChild<QStackedLayout*>();
     ASSERT_TRUE(stack);
-    if (!scope->archivedTasks()->hasValue()) {
+    if (!scope().archivedTasks()->hasValue()) {
         EXPECT_TRUE(stack->currentWidget()->findChild<QProgressBar*>());
     }
-    ASSERT_TRUE(waitUntil([&] { return scope->archivedTasks()->hasValue(); }));
+    ASSERT_TRUE(waitUntil([&] { return scope().archivedTasks()->hasValue(); }));
     spin();
     EXPECT_EQ(stack->currentWidget()->objectName(), u"archiveEmpty"_qs);
     EXPECT_EQ(text(&page, "archiveEmpty"), u"The archive is empty."_qs);
@@ -162,7 +162,24 @@ TEST_F(ArchivePageTest, RestoreReturnsTheTaskToTheBoard)
     ASSERT_TRUE(waitUntil([&] { return page->rows().isEmpty(); }));
     EXPECT_FALSE(storedTask(u"a-1"_qs)->archivedAt);
     EXPECT_EQ(ops().size(), 1u);
-    EXPECT_TRUE(waitUntil([&] { return service.requestCount() > 0; })) << "restoring pushes";
+    EXPECT_TRUE(waitUntil([&] { return service().requestCount() > 0; })) << "restoring pushes";
+}
+
+TEST_F(ArchivePageTest, ARestoreThatFailsShowsTheErrorInTheMessageBar)
+{
+    setLanguage("en");
+    addTask(archived("a-1", "Stays archived", localMoment(2024, 5, 7, 9, 5)));
+    auto page = openPage(1);
+    page->show();
+    failTaskWrites();
+    QTest::mouseClick(button(page->rows()[0], "archiveRestore"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !shell.snacks.isEmpty(); }));
+    EXPECT_TRUE(shell.snacks[0].startsWith(u"Error: "_qs)) << shell.snacks[0].toStdString();
+    EXPECT_TRUE(shell.snacks[0].contains(u"disk full"_qs)) << shell.snacks[0].toStdString();
+    spin(20);
+    EXPECT_TRUE(storedTask(u"a-1"_qs)->archivedAt);
+    EXPECT_TRUE(ops().empty());
+    EXPECT_EQ(page->rows().size(), 1);
 }
 
 TEST_F(ArchivePageTest, DeleteAsksWithThePlainTitleAndOnlyYesDeletes)
@@ -246,13 +263,9 @@ TEST(ArchivePageErrors, AListThatFailsShowsTheErrorInItsPlace)
     QFile blocker(dir.file(u"not-a-dir"_qs));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    test::FakeTimerSource timers;
-    AppScope::Overrides o;
-    o.dataDirectory = [&] { return blocker.fileName(); };
-    o.apiBaseUrl = u"http://127.0.0.1:9/api"_qs;
-    o.secureStore = [] { return std::make_unique<test::MemorySecureStore>(); };
-    o.timers = &timers;
-    AppScope scope(o);
+    test::ShellScope env;
+    env.dataDirectory = blocker.fileName();
+    AppScope& scope = env.make();
     L10nContext::instance().setLanguage(u"en"_qs);
     ArchivePage page(scope);
     ASSERT_TRUE(waitUntil([&] { return scope.archivedTasks()->hasError(); }));

@@ -1,6 +1,7 @@
 #include "ui/board_page.h"
 
-#include "board_fixture.h"
+#include "support/screen_test.h"
+#include "ui/task_editor.h"
 #include "data/sync_engine.h"
 #include "state/filter_notifier.h"
 #include "support/fake_clock.h"
@@ -38,41 +39,46 @@ QStringList uuids(BoardColumn* c)
     return out;
 }
 
-class BoardPageTest : public BoardTest
+class BoardPageTest : public ScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        BoardTest::SetUp();
-        BoardPage::openEditor = [this](AppScope&, std::optional<Task> t, std::optional<Task> from) {
-            ++m_editorCalls;
-            m_editedTask = t;
-            m_clonedFrom = from;
-        };
-    }
+    BoardPageTest() : ScreenTest(Server::syncs) {}
+
     void TearDown() override
     {
-        BoardPage::openEditor = {};
         m_page.reset();
-        BoardTest::TearDown();
+        ScreenTest::TearDown();
     }
 
     BoardPage& open(int width = 1200)
     {
         m_page = std::make_unique<BoardPage>(scope());
         m_page->resize(width, 800);
-        m_shell.top = m_page.get();
+        shell.top = m_page.get();
         m_page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
         settle();
         return *m_page;
     }
 
-    BoardShell m_shell;
+    // The task editors the board opened in the window, oldest first.
+    std::vector<TaskEditor*> editors() const
+    {
+        std::vector<TaskEditor*> out;
+        for (QWidget* card : shell.dialogs()) {
+            if (auto* editor = qobject_cast<TaskEditor*>(card))
+                out.push_back(editor);
+        }
+        return out;
+    }
+    int editorsOpened() const { return shell.shownDialogs; }
+    TaskEditor* lastEditor() const
+    {
+        const auto open = editors();
+        return open.empty() ? nullptr : open.back();
+    }
+
     std::unique_ptr<BoardPage> m_page;
-    int m_editorCalls = 0;
-    std::optional<Task> m_editedTask;
-    std::optional<Task> m_clonedFrom;
 };
 
 TEST_F(BoardPageTest, ColumnsHoldTheTasksOfTheirStatusInCreationOrder)
@@ -152,25 +158,25 @@ TEST_F(BoardPageTest, EachActionWritesAndPushesOnce)
 {
     const Task t = task(QStringLiteral("Work"));
     BoardPage& page = open();
-    waitUntil([&] { return m_sync.pushCount() == 0; });
-    const int before = m_sync.pushCount();
+    waitUntil([&] { return sync().pushCount() == 0; });
+    const int before = sync().pushCount();
 
     await(page.startTask(current(t.uuid)));
     EXPECT_EQ(current(t.uuid).status, TaskStatus::inProgress);
-    EXPECT_EQ(m_sync.pushCount(), before + 1);
+    EXPECT_EQ(sync().pushCount(), before + 1);
 
     await(page.stopTask(current(t.uuid)));
     EXPECT_FALSE(current(t.uuid).activeSince.has_value());
-    EXPECT_EQ(m_sync.pushCount(), before + 2);
+    EXPECT_EQ(sync().pushCount(), before + 2);
 
     await(page.archiveTask(current(t.uuid)));
     EXPECT_TRUE(current(t.uuid).archivedAt.has_value());
-    EXPECT_EQ(m_sync.pushCount(), before + 3);
+    EXPECT_EQ(sync().pushCount(), before + 3);
 
     const Task u = task(QStringLiteral("Other"));
     await(page.deleteTask(current(u.uuid)));
     EXPECT_TRUE(current(u.uuid).deletedAt.has_value());
-    EXPECT_EQ(m_sync.pushCount(), before + 4);
+    EXPECT_EQ(sync().pushCount(), before + 4);
 }
 
 TEST_F(BoardPageTest, StartingAPaidTaskDoesNothingButPausingItStops)
@@ -180,11 +186,11 @@ TEST_F(BoardPageTest, StartingAPaidTaskDoesNothingButPausingItStops)
     paid.paidAt = Instant::parse(QStringLiteral("2026-03-01T10:00:00Z"));
     await(scope().db().upsertTask(paid));
     BoardPage& page = open();
-    const int before = m_sync.pushCount();
+    const int before = sync().pushCount();
 
     await(page.startTask(current(paid.uuid)));
     EXPECT_EQ(current(paid.uuid).status, TaskStatus::todo);
-    EXPECT_EQ(m_sync.pushCount(), before);
+    EXPECT_EQ(sync().pushCount(), before);
 
     Task running = current(paid.uuid);
     running.status = TaskStatus::inProgress;
@@ -192,7 +198,7 @@ TEST_F(BoardPageTest, StartingAPaidTaskDoesNothingButPausingItStops)
     await(scope().db().upsertTask(running));
     await(page.stopTask(current(paid.uuid)));
     EXPECT_FALSE(current(paid.uuid).activeSince.has_value());
-    EXPECT_EQ(m_sync.pushCount(), before + 1);
+    EXPECT_EQ(sync().pushCount(), before + 1);
 }
 
 TEST_F(BoardPageTest, DropRules)
@@ -239,16 +245,17 @@ TEST_F(BoardPageTest, DropRules)
         settle();
         ASSERT_EQ(current(t.uuid).status, c.from);
         clock.advanceSeconds(30.5);
-        const int before = m_sync.pushCount();
+        const int before = sync().pushCount();
 
         const QString uuid = c.knownUuid ? t.uuid : QStringLiteral("not-a-task");
         await(page.dropTask(page.visibleTasks(), uuid, c.to));
         const Task after = current(t.uuid);
         EXPECT_EQ(after.status, c.expected);
         EXPECT_EQ(after.activeSince.has_value(), c.expectRunning);
-        if (c.running && !c.expectRunning)
+        if (c.running && !c.expectRunning) {
             EXPECT_EQ(after.totalSeconds, 30); // the whole seconds of the run were added
-        EXPECT_EQ(m_sync.pushCount(), before + c.pushes);
+        }
+        EXPECT_EQ(sync().pushCount(), before + c.pushes);
     }
 }
 
@@ -355,10 +362,10 @@ TEST_F(BoardPageTest, AvatarPictureComesFromTheServerTheApiLivesOn)
     FakeAnswer answer;
     answer.body = png.toStdString();
     answer.contentType = "image/png";
-    m_http.on("GET", "/media/me.png", answer);
+    service().on("GET", "/media/me.png", answer);
     BoardPage& page = open();
     scope().account().set(Json{{"avatar_url", "/api/media/me.png"}});
-    ASSERT_TRUE(waitUntil([&] { return !m_http.requestsTo("GET", "/media/me.png").empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !service().requestsTo("GET", "/media/me.png").empty(); }));
     EXPECT_NE(page.header()->findChild<QWidget*>(QStringLiteral("avatar")), nullptr);
 }
 
@@ -369,7 +376,7 @@ TEST_F(BoardPageTest, NavigationOpensRoutes)
     ASSERT_NE(reports, nullptr);
     QTest::mouseClick(reports, Qt::LeftButton);
     QTest::mouseClick(page.header()->navLink(QStringLiteral("/")), Qt::LeftButton);
-    EXPECT_EQ(m_shell.pushed, (QStringList{QStringLiteral("/reports")}));
+    EXPECT_EQ(shell.pushed, (QStringList{QStringLiteral("/reports")}));
 }
 
 TEST_F(BoardPageTest, HeaderKeepsItsLinksWholeAndTheTimerGivesWayFromTheWindowsMinimumUp)
@@ -417,8 +424,9 @@ TEST_F(BoardPageTest, HeaderKeepsItsLinksWholeAndTheTimerGivesWayFromTheWindowsM
             EXPECT_GT(timer->x(), linksEnd) << "the timer lies after the links";
             EXPECT_GE(timer->width(), timer->minimumSizeHint().width()) << "the time and the pause button are whole";
             EXPECT_LE(timer->width(), HeaderTimer::kMaxWidth);
-            if (width == 1280)
+            if (width == 1280) {
                 EXPECT_TRUE(timer->showsTitle()) << "with room to spare the title shows";
+            }
             auto* signOut = header->findChild<QWidget*>(QStringLiteral("signOutButton"));
             ASSERT_NE(signOut, nullptr);
             EXPECT_LE(signOut->geometry().right(), header->width()) << "the last control stays in the window";
@@ -464,26 +472,29 @@ TEST_F(BoardPageTest, HotkeyRules)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_shell.top = c.boardOnTop ? static_cast<QWidget*>(&page) : other;
+        shell.top = c.boardOnTop ? static_cast<QWidget*>(&page) : other;
         QApplication::setActiveWindow(&page);
         if (c.focus)
             c.focus->setFocus();
         else if (QApplication::focusWidget())
             QApplication::focusWidget()->clearFocus();
         spin(5);
-        const int before = m_editorCalls;
+        const int before = editorsOpened();
         QWidget* target = c.focus ? c.focus : &page;
         const Qt::Key key = c.scanCode == 54 ? Qt::Key_C : Qt::Key_V;
         QKeyEvent press(QEvent::KeyPress, key, c.modifiers, c.scanCode, 0, 0, QStringLiteral("c"), c.repeat);
         QApplication::sendEvent(target, &press);
-        EXPECT_EQ(m_editorCalls - before, c.opens ? 1 : 0);
+        EXPECT_EQ(editorsOpened() - before, c.opens ? 1 : 0);
         QKeyEvent release(QEvent::KeyRelease, key, c.modifiers, c.scanCode, 0, 0, QStringLiteral("c"), false);
         QApplication::sendEvent(target, &release);
-        EXPECT_EQ(m_editorCalls - before, c.opens ? 1 : 0);
+        EXPECT_EQ(editorsOpened() - before, c.opens ? 1 : 0);
     }
     delete other;
-    EXPECT_FALSE(m_editedTask.has_value());
-    EXPECT_FALSE(m_clonedFrom.has_value());
+    for (TaskEditor* editor : editors()) {
+        EXPECT_EQ(editor->mode(), TaskEditor::Mode::create);
+        EXPECT_FALSE(editor->task().has_value());
+        EXPECT_FALSE(editor->cloneFrom().has_value());
+    }
 }
 
 TEST_F(BoardPageTest, HotkeyIgnoresTheKeyWhileADialogInTheWindowHasTheFocus)
@@ -496,7 +507,7 @@ TEST_F(BoardPageTest, HotkeyIgnoresTheKeyWhileADialogInTheWindowHasTheFocus)
     dialogButton->move(0, 60);
     int opened = 0;
     CreateTaskHotkey hotkey(page, [&] { ++opened; });
-    m_shell.top = page;
+    shell.top = page;
     window.resize(300, 200);
     showAndWait(window);
     QApplication::setActiveWindow(&window);
@@ -517,7 +528,7 @@ TEST_F(BoardPageTest, HotkeyEndsWithTheBoard)
     QWidget w;
     QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, 54, 0, 0, QStringLiteral("c"), false);
     QApplication::sendEvent(&w, &press);
-    EXPECT_EQ(m_editorCalls, 0);
+    EXPECT_EQ(editorsOpened(), 0);
 }
 
 TEST_F(BoardPageTest, CardButtonsCallTheirActions)
@@ -527,18 +538,52 @@ TEST_F(BoardPageTest, CardButtonsCallTheirActions)
     TaskCard* card = page.column(TaskStatus::todo)->card(t.uuid);
     ASSERT_NE(card, nullptr);
     QTest::mouseClick(card->copyButton(), Qt::LeftButton, {}, card->copyButton()->rect().center());
-    EXPECT_EQ(m_editorCalls, 1);
-    ASSERT_TRUE(m_clonedFrom.has_value());
-    EXPECT_EQ(m_clonedFrom->uuid, t.uuid);
-    EXPECT_FALSE(m_editedTask.has_value());
+    EXPECT_EQ(editorsOpened(), 1);
+    ASSERT_NE(lastEditor(), nullptr);
+    EXPECT_EQ(lastEditor()->mode(), TaskEditor::Mode::copy);
+    ASSERT_TRUE(lastEditor()->cloneFrom().has_value());
+    EXPECT_EQ(lastEditor()->cloneFrom()->uuid, t.uuid);
+    EXPECT_FALSE(lastEditor()->task().has_value());
 
     QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(30, 20));
-    EXPECT_EQ(m_editorCalls, 2);
-    ASSERT_TRUE(m_editedTask.has_value());
-    EXPECT_EQ(m_editedTask->uuid, t.uuid);
+    EXPECT_EQ(editorsOpened(), 2);
+    ASSERT_NE(lastEditor(), nullptr);
+    EXPECT_EQ(lastEditor()->mode(), TaskEditor::Mode::edit);
+    ASSERT_TRUE(lastEditor()->task().has_value());
+    EXPECT_EQ(lastEditor()->task()->uuid, t.uuid);
 
     QTest::mouseClick(card->startButton(), Qt::LeftButton, {}, card->startButton()->rect().center());
     ASSERT_TRUE(waitUntil([&] { return current(t.uuid).activeSince.has_value(); }));
+}
+
+TEST_F(BoardPageTest, ACardButtonWhoseWriteFailsShowsTheErrorInTheMessageBar)
+{
+    setLanguage("en");
+    const Task t = task(QStringLiteral("Refused"));
+    BoardPage& page = open();
+    TaskCard* card = page.column(TaskStatus::todo)->card(t.uuid);
+    ASSERT_NE(card, nullptr);
+    failTaskWrites();
+    QTest::mouseClick(card->startButton(), Qt::LeftButton, {}, card->startButton()->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return !shell.snacks.isEmpty(); }));
+    EXPECT_TRUE(shell.snacks[0].startsWith(QStringLiteral("Error: "))) << shell.snacks[0].toStdString();
+    EXPECT_TRUE(shell.snacks[0].contains(QStringLiteral("disk full"))) << shell.snacks[0].toStdString();
+    spin(20);
+    EXPECT_FALSE(current(t.uuid).activeSince.has_value());
+    EXPECT_EQ(page.bodyState(), QStringLiteral("board"));
+}
+
+TEST_F(BoardPageTest, ABoardClosedBeforeItsWriteCompletesIsLeftAlone)
+{
+    const Task t = task(QStringLiteral("Started late"));
+    BoardPage& page = open();
+    TaskCard* card = page.column(TaskStatus::todo)->card(t.uuid);
+    ASSERT_NE(card, nullptr);
+    QTest::mouseClick(card->startButton(), Qt::LeftButton, {}, card->startButton()->rect().center());
+    m_page.reset();
+    ASSERT_TRUE(waitUntil([&] { return current(t.uuid).activeSince.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return ops().empty(); })) << "the write is still pushed";
+    EXPECT_TRUE(shell.snacks.isEmpty());
 }
 
 TEST(SyncBannerLook, FollowsTheState)
@@ -589,7 +634,7 @@ TEST_F(BoardPageTest, BannerFollowsTheEngine)
     setLanguage("en");
     BoardPage& page = open();
     EXPECT_FALSE(page.syncBanner()->isVisible());
-    m_sync.failPushes(FakeSyncService::PushFault::error500);
+    sync().failPushes(FakeSyncService::PushFault::error500);
     const Task t = task(QStringLiteral("Queued"));
     await(scope().syncEngine().push());
     ASSERT_TRUE(waitUntil([&] { return page.syncBanner()->isVisible(); }));

@@ -3,6 +3,7 @@
 #include "l10n/l10n_context.h"
 #include "state/auth_notifier.h"
 #include "support/coro.h"
+#include "support/fake_shell.h"
 #include "support/shell_scope.h"
 #include "ui/shell.h"
 #include "ui/widgets/prefs_controls.h"
@@ -25,26 +26,6 @@ QString t(const char* key)
 {
     return L10nContext::instance().t(QString::fromLatin1(key));
 }
-
-// Records what screens ask of the window.
-class RecordingShell : public Shell
-{
-public:
-    RecordingShell() { Shell::setCurrent(this); }
-    ~RecordingShell() override { Shell::setCurrent(nullptr); }
-    void pushNamed(const QString& route) override { pushed.push_back(route); }
-    void pop() override {}
-    QWidget* topPage() const override { return nullptr; }
-    QCoro::Task<QVariant> showDialog(QWidget* card) override
-    {
-        delete card;
-        co_return QVariant();
-    }
-    void closeDialog(QWidget*, const QVariant&) override {}
-    void showSnack(const QString&) override {}
-
-    std::vector<QString> pushed;
-};
 
 class LoginPageTest : public ::testing::Test
 {
@@ -89,8 +70,7 @@ TEST_F(LoginPageTest, StoredSessionGoesFromSplashStraightToTheScreen)
     auto gate = makeGate(token);
     std::vector<AuthGate::Showing> seen{gate->showing()};
     // Connected after the gate, so it sees what the gate decided for each state.
-    QObject::connect(&env.scope->auth(), &AuthNotifier::changed, gate.get(),
-                     [&] { seen.push_back(gate->showing()); });
+    QObject::connect(&env.scope->auth(), &AuthNotifier::changed, gate.get(), [&] { seen.push_back(gate->showing()); });
     ASSERT_TRUE(waitUntil([&] { return gate->showing() == AuthGate::Showing::child; }));
     for (AuthGate::Showing s : seen)
         EXPECT_NE(s, AuthGate::Showing::login);
@@ -198,7 +178,7 @@ TEST_F(LoginPageTest, SecondAttemptClearsThePreviousErrorAtOnce)
 
 TEST_F(LoginPageTest, LinksOpenRegistrationAndRecoveryAboveTheLogin)
 {
-    RecordingShell shell;
+    test::FakeShell shell;
     auto gate = makeGate();
     ASSERT_TRUE(waitUntil([&] { return loginOf(*gate) != nullptr; }));
     auto* forgot = gate->findChild<QPushButton*>(QStringLiteral("forgot"));
@@ -208,7 +188,7 @@ TEST_F(LoginPageTest, LinksOpenRegistrationAndRecoveryAboveTheLogin)
     EXPECT_EQ(create->text(), t("auth.createAccount"));
     QTest::mouseClick(forgot, Qt::LeftButton);
     QTest::mouseClick(create, Qt::LeftButton);
-    EXPECT_EQ(shell.pushed, (std::vector<QString>{QStringLiteral("/forgot-password"), QStringLiteral("/register")}));
+    EXPECT_EQ(shell.pushed, (QStringList{QStringLiteral("/forgot-password"), QStringLiteral("/register")}));
 }
 
 TEST_F(LoginPageTest, FollowsTheLanguageAndCarriesTheCompactSwitcherAndFixedTagline)

@@ -1,6 +1,6 @@
 #include "ui/task_editor.h"
 
-#include "editor_fixture.h"
+#include "support/screen_test.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +24,7 @@ Task baseTask(const char* uuid, const char* title)
     return t;
 }
 
-class TaskEditorTest : public test::ScopeWidgetTest
+class TaskEditorTest : public test::ScreenTest
 {
 protected:
     // Two clients (Acme with two projects, Beta with none) with server ids, and a project of Acme.
@@ -39,7 +39,7 @@ protected:
 
     TaskEditor* openEditor(std::optional<Task> task, std::optional<Task> cloneFrom)
     {
-        m_opening = TaskEditor::open(*scope, std::move(task), std::move(cloneFrom));
+        m_opening = TaskEditor::open(scope(), std::move(task), std::move(cloneFrom));
         auto* editor = shell.topDialogAs<TaskEditor>();
         EXPECT_TRUE(editor);
         return editor;
@@ -345,7 +345,7 @@ TEST_F(TaskEditorTest, EditSavesTheFullChangeMapInOrder)
         EXPECT_EQ(lastUpdatePayload(),
                   R"({"uuid":")" + uuid.toStdString() + R"(","changes":)" + c.expectedChanges + "}");
     }
-    EXPECT_GT(service.requestCount(), 0u) << "saving pushes";
+    EXPECT_GT(service().requestCount(), 0u) << "saving pushes";
 }
 
 TEST_F(TaskEditorTest, AChosenClientThatIsGoneSavesItsUuidWithNullIds)
@@ -447,7 +447,7 @@ TEST_F(TaskEditorTest, MovingToInProgressStartsTheTimerAndStopsTheRunningTask)
     addTask(running);
     Task waiting = baseTask("t-wait", "Waiting");
     addTask(waiting);
-    ASSERT_TRUE(waitUntil([&] { return scope->tasks()->hasValue() && scope->tasks()->rows()->size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return scope().tasks()->hasValue() && scope().tasks()->rows()->size() == 2; }));
 
     TaskEditor* e = openEditor(waiting, {});
     title(e)->setText(u"Now running"_qs);
@@ -492,8 +492,6 @@ TEST_F(TaskEditorTest, MovingARunningTaskToTodoSendsTheStatusAndStopsItsTimer)
     EXPECT_GT(stored->totalSeconds, 10);
 }
 
-} // namespace
-
 TEST_F(TaskEditorTest, ASecondPressWhileSavingCreatesNothingMore)
 {
     TaskEditor* e = openEditor({}, {});
@@ -505,6 +503,44 @@ TEST_F(TaskEditorTest, ASecondPressWhileSavingCreatesNothingMore)
     ASSERT_TRUE(waitUntil([&] { return shell.dialogs().empty(); }));
     spin();
     EXPECT_EQ(opsOfType("task.create").size(), 1u);
+}
+
+TEST_F(TaskEditorTest, ASaveThatFailsShowsTheErrorAndStaysOpen)
+{
+    setLanguage("en");
+    Task t;
+    t.uuid = u"t-1"_qs;
+    t.title = u"Before"_qs;
+    addTask(t);
+    TaskEditor* e = openEditor(t, {});
+    ASSERT_TRUE(e);
+    failTaskWrites();
+    title(e)->setText(u"After"_qs);
+    QTest::mouseClick(field<QPushButton>(e, "taskEditorSave"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !shell.snacks.isEmpty(); }));
+    EXPECT_TRUE(shell.snacks[0].startsWith(u"Error: "_qs)) << shell.snacks[0].toStdString();
+    EXPECT_TRUE(shell.snacks[0].contains(u"disk full"_qs)) << shell.snacks[0].toStdString();
+    spin(20);
+    EXPECT_EQ(shell.topDialog(), e) << "the dialog stays open with what the user typed";
+    EXPECT_EQ(title(e)->text(), u"After"_qs);
+    EXPECT_EQ(storedTask(u"t-1"_qs)->title, u"Before"_qs);
+    EXPECT_TRUE(opsOfType("task.update").empty());
+}
+
+TEST_F(TaskEditorTest, ADialogClosedWhileSavingIsLeftAlone)
+{
+    TaskEditor* e = openEditor({}, {});
+    ASSERT_TRUE(e);
+    title(e)->setText(u"Saved anyway"_qs);
+    QTest::mouseClick(field<QPushButton>(e, "taskEditorSave"), Qt::LeftButton);
+    // Dismissed before the write completes: the dialog is deleted while the save waits.
+    shell.dismissTop();
+    ASSERT_TRUE(waitUntil([&] { return opsOfType("task.create").size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return service().requestCount() > 0; })) << "the save still pushes";
+    spin(20);
+    EXPECT_EQ(shell.answers.size(), 1u) << "nothing closes the dialog a second time";
+    EXPECT_TRUE(shell.dialogs().empty());
+    EXPECT_TRUE(shell.snacks.isEmpty());
 }
 
 TEST_F(TaskEditorTest, EnterInTheTitleAndCtrlEnterAnywhereSave)
@@ -555,3 +591,5 @@ TEST_F(TaskEditorTest, EnterInTheTitleAndCtrlEnterAnywhereSave)
     EXPECT_EQ(shell.topDialog(), e);
     EXPECT_EQ(description(e)->toPlainText(), u"\n"_qs);
 }
+
+} // namespace

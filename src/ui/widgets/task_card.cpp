@@ -5,6 +5,7 @@
 #include "models/clock.h"
 #include "platform/timer_source.h"
 #include "ui/format.h"
+#include "ui/kit/work_guard.h"
 #include "ui/widgets/clock_text.h"
 #include "ui/widgets/live_dot.h"
 #include "ui/widgets/task_state_badges.h"
@@ -23,7 +24,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QTextLayout>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -769,9 +769,10 @@ void TaskCard::startDrag(QPoint grab)
     m_hovered = false;
     m_fade->setEnabled(true);
     update();
-    QPointer<TaskCard> self(this);
+    // The board may rebuild its columns while the drag runs, deleting this card.
+    const WorkGuard guard(this);
     drag->exec(Qt::MoveAction);
-    if (!self)
+    if (!guard)
         return;
     m_dragging = false;
     Q_EMIT dragEnded();

@@ -3,6 +3,7 @@
 #include "data/api.h"
 #include "data/api_exception.h"
 #include "l10n/l10n_context.h"
+#include "support/fake_shell.h"
 #include "ui/shell.h"
 
 #include <QLabel>
@@ -85,36 +86,16 @@ TEST_F(AccountCommonTest, RequisiteLabelsComeFromTheirKeys)
     EXPECT_EQ(requisiteLabel(QStringLiteral("inn")), QStringLiteral("ИНН"));
 }
 
-class CountingShell : public Shell
-{
-public:
-    CountingShell() { Shell::setCurrent(this); }
-    ~CountingShell() override { Shell::setCurrent(nullptr); }
-    void pushNamed(const QString&) override {}
-    void pop() override { ++pops; }
-    QWidget* topPage() const override { return nullptr; }
-    QCoro::Task<QVariant> showDialog(QWidget* card) override
-    {
-        delete card;
-        co_return QVariant();
-    }
-    void closeDialog(QWidget*, const QVariant&) override {}
-    void showSnack(const QString& text) override { snacks.append(text); }
-
-    int pops = 0;
-    QStringList snacks;
-};
-
 TEST_F(AccountCommonTest, ScaffoldOffersBackOnlyAboveAnotherPageAndSnacksGoToTheShell)
 {
-    CountingShell shell;
+    test::FakeShell shell;
     for (int depth : {1, 2}) {
         QWidget page;
         page.setProperty("wbRouteDepth", depth);
-        auto* scaffold = new AccountScaffold(WbText(QStringLiteral("Profile")),
-                                             {new AccountSection(WbText(QStringLiteral("S")), std::nullopt, nullptr,
-                                                                 {new QLabel(QStringLiteral("x"))})},
-                                             &page);
+        auto* scaffold = new AccountScaffold(
+            WbText(QStringLiteral("Profile")),
+            {new AccountSection(WbText(QStringLiteral("S")), std::nullopt, nullptr, {new QLabel(QStringLiteral("x"))})},
+            &page);
         page.resize(800, 600);
         page.show();
         EXPECT_EQ(scaffold->titleLabel()->text(), QStringLiteral("Profile"));

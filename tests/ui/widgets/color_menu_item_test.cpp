@@ -12,8 +12,6 @@ class ColorMenuItemTest : public test::WidgetTest
 {
 };
 
-} // namespace
-
 TEST_F(ColorMenuItemTest, ChoosingAnEntryDeliversItsValueAndClosesTheMenu)
 {
     QMenu menu;
@@ -46,3 +44,5 @@ TEST_F(ColorMenuItemTest, ALongLabelIsCutNotTheMenuWidened)
     EXPECT_LE(row->width(), ColorMenuItem::kMaxWidth);
     menu.hide();
 }
+
+} // namespace

@@ -1,0 +1,196 @@
+#pragma once
+
+#include "data/app_db.h"
+#include "data/api.h"
+#include "data/sqlite.h"
+#include "data/store.h"
+#include "state/app_scope.h"
+#include "support/coro.h"
+#include "support/fake_shell.h"
+#include "support/shell_scope.h"
+#include "ui/widgets/widget_fixture.h"
+
+#include <QComboBox>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace wb::test {
+
+// The fixture of every screen and dialog test: the one test scope (a real scope over a temporary database,
+// the fake service on loopback, timers the test steps) and the fake shell as the window around the screen.
+class ScreenTest : public WidgetTest
+{
+protected:
+    enum class Server
+    {
+        // Every push is refused, so queued changes stay in the outbox for the test to read.
+        refusesPushes,
+        // A sync server that takes the pushes, for the session token "tok".
+        syncs
+    };
+
+    explicit ScreenTest(Server server = Server::refusesPushes) : m_server(server) {}
+
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        if (m_server == Server::syncs)
+            env.answerSync();
+        else
+            env.refusePushes();
+        env.make();
+        ASSERT_TRUE(waitUntil([this] { return env.scope->auth().value().ready; }));
+        if (m_server == Server::syncs)
+            env.scope->api().setToken(QStringLiteral("tok"));
+    }
+    void TearDown() override
+    {
+        while (shell.topDialog())
+            shell.dismissTop();
+        spin();
+        shell.top = nullptr;
+        env.scope.reset();
+        spin();
+        WidgetTest::TearDown();
+    }
+
+    AppScope& scope() { return *env.scope; }
+    Store& store() { return env.scope->store(); }
+    FakeService& service() { return env.service; }
+    FakeSyncService& sync() { return *env.sync; }
+    FakeTimerSource& timers() { return env.timers; }
+
+    // Makes every later write of a task row fail inside the database, as a full disk or a damaged file would.
+    void failTaskWrites()
+    {
+        SqliteConnection db;
+        db.open(QString(env.dir.path() + QLatin1Char('/') + QLatin1String(AppDb::kFileName)).toStdString());
+        db.exec("CREATE TRIGGER fail_task_insert BEFORE INSERT ON tasks BEGIN SELECT RAISE(ABORT, 'disk full'); END;"
+                "CREATE TRIGGER fail_task_update BEFORE UPDATE ON tasks BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+    }
+
+    // Rows through the Store, as the user's own changes.
+    Employer client(const QString& name, double rate, const QString& color = QStringLiteral("#2F80ED"))
+    {
+        return await(store().createEmployer(name, rate, color));
+    }
+    Project project(const QString& name, std::optional<QString> employer, const QString& code = {})
+    {
+        return await(store().createProject(name, QStringLiteral("#EB5757"), std::move(employer), code));
+    }
+    Task task(const QString& title, std::optional<Employer> e = {}, std::optional<Project> p = {})
+    {
+        Store::NewTask n;
+        n.title = title;
+        if (e)
+            n.employerUuid = e->uuid;
+        if (p) {
+            n.projectUuid = p->uuid;
+            n.projectName = p->name;
+            n.projectCode = p->code;
+        }
+        return await(store().createTask(n));
+    }
+
+    // Rows straight into the database, as synchronisation would bring them.
+    Employer addEmployer(const char* uuid, const char* name, std::optional<std::int64_t> id = {})
+    {
+        Employer e;
+        e.uuid = QString::fromLatin1(uuid);
+        e.id = id;
+        e.name = QString::fromUtf8(name);
+        e.color = QStringLiteral("#112233");
+        await(scope().db().upsertEmployer(e));
+        return e;
+    }
+    Project addProject(const char* uuid, const char* employerUuid, const char* name, const char* code,
+                       std::optional<std::int64_t> id = {})
+    {
+        Project p;
+        p.uuid = QString::fromLatin1(uuid);
+        p.id = id;
+        if (employerUuid)
+            p.employerUuid = QString::fromLatin1(employerUuid);
+        p.name = QString::fromUtf8(name);
+        p.code = QString::fromLatin1(code);
+        p.color = QStringLiteral("#445566");
+        await(scope().db().upsertProject(p));
+        return p;
+    }
+    Task addTask(Task t)
+    {
+        await(scope().db().upsertTask(t));
+        return t;
+    }
+
+    // The task as the database holds it now.
+    Task current(const QString& uuid)
+    {
+        if (std::optional<Task> t = storedTask(uuid))
+            return *t;
+        ADD_FAILURE() << "no task " << uuid.toStdString();
+        return {};
+    }
+    std::optional<Task> storedTask(const QString& uuid)
+    {
+        for (const Task& t : await(scope().db().allTasks())) {
+            if (t.uuid == uuid)
+                return t;
+        }
+        return std::nullopt;
+    }
+    std::vector<SyncOp> ops() { return await(scope().db().allOps()); }
+    std::vector<SyncOp> opsOfType(const char* type)
+    {
+        std::vector<SyncOp> found;
+        for (const SyncOp& op : ops()) {
+            if (op.type == QLatin1String(type))
+                found.push_back(op);
+        }
+        return found;
+    }
+
+    // Lets every live list of the board deliver its latest rows.
+    void settle()
+    {
+        waitUntil([&] {
+            return scope().tasks()->hasValue() && scope().employers()->hasValue() && scope().projects()->hasValue();
+        });
+        spin(80);
+    }
+    // Waits until the live client and project lists hold these many rows.
+    void waitForLists(size_t employers, size_t projects)
+    {
+        ASSERT_TRUE(waitUntil([&] {
+            return scope().employers()->hasValue() && scope().employers()->rows()->size() == employers &&
+                   scope().projects()->hasValue() && scope().projects()->rows()->size() == projects;
+        }));
+    }
+
+    // Picks the entry of a drop-down that shows `text`, as a user would.
+    static void choose(QComboBox* box, const QString& text)
+    {
+        const int index = box->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        box->setCurrentIndex(index);
+        Q_EMIT box->activated(index);
+    }
+    static QStringList entries(const QComboBox* box)
+    {
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->itemText(i);
+        return texts;
+    }
+
+    ShellScope env;
+    FakeShell shell;
+
+private:
+    Server m_server;
+};
+
+} // namespace wb::test
