@@ -1,7 +1,7 @@
 #include "ui/login_page.h"
 
-#include "app/brand.h"
-#include "app/theme.h"
+#include "ui/style/brand.h"
+#include "ui/style/theme.h"
 #include "l10n/l10n_context.h"
 #include "state/app_scope.h"
 #include "state/auth_notifier.h"

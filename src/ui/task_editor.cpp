@@ -1,6 +1,6 @@
 #include "ui/task_editor.h"
 
-#include "app/theme.h"
+#include "ui/style/theme.h"
 #include "data/store.h"
 #include "data/sync_engine.h"
 #include "l10n/l10n_context.h"
@@ -8,7 +8,7 @@
 #include "platform/async.h"
 #include "ui/confirm_dialog.h"
 #include "ui/shell.h"
-#include "ui/widgets/wb_paint.h"
+#include "ui/style/wb_paint.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

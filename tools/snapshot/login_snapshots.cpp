@@ -2,7 +2,7 @@
 
 #include "snapshot_registry.h"
 
-#include "app/theme.h"
+#include "ui/style/theme.h"
 #include "l10n/l10n_context.h"
 #include "state/app_scope.h"
 #include "state/prefs.h"

@@ -1,6 +1,6 @@
 #include "theme_sampler.h"
 
-#include "app/brand.h"
+#include "ui/style/brand.h"
 
 #include <QApplication>
 #include <QCheckBox>

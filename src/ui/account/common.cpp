@@ -1,6 +1,6 @@
 #include "ui/account/common.h"
 
-#include "app/theme.h"
+#include "ui/style/theme.h"
 #include "data/api.h"
 #include "data/api_exception.h"
 #include "l10n/l10n_context.h"

@@ -1,6 +1,6 @@
-#include "app/brand.h"
+#include "ui/style/brand.h"
 
-#include "app/theme.h"
+#include "ui/style/theme.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
