@@ -28,7 +28,6 @@ QString t(const QString& key)
     return L10nContext::instance().t(key);
 }
 
-
 QString cssColor(const QColor& c)
 {
     return c.name(QColor::HexArgb);
@@ -262,15 +261,14 @@ LoginPage::LoginPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_scop
     passwordColumn->addWidget(fieldLabel([] { return t(QStringLiteral("login.password")); }, m_password));
     passwordColumn->addWidget(m_password);
 
-    m_frame = new AuthCard(scope.prefs(), std::nullopt,
-                           {tagline, userBlock, passwordBlock, m_error, m_submit, links}, this);
+    m_frame =
+        new AuthCard(scope.prefs(), std::nullopt, {tagline, userBlock, passwordBlock, m_error, m_submit, links}, this);
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(m_frame);
 
     auto styleTagline = [tagline] {
-        tagline->setStyleSheet(
-            QStringLiteral("QLabel { color: %1; font-size: 14px; }").arg(cssColor(wb().textMuted)));
+        tagline->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 14px; }").arg(cssColor(wb().textMuted)));
     };
     styleTagline();
     connect(ThemeNotifier::instance(), &ThemeNotifier::changed, tagline, styleTagline);

@@ -89,8 +89,7 @@ TEST_F(LoginPageTest, StoredSessionGoesFromSplashStraightToTheScreen)
     auto gate = makeGate(token);
     std::vector<AuthGate::Showing> seen{gate->showing()};
     // Connected after the gate, so it sees what the gate decided for each state.
-    QObject::connect(&env.scope->auth(), &AuthNotifier::changed, gate.get(),
-                     [&] { seen.push_back(gate->showing()); });
+    QObject::connect(&env.scope->auth(), &AuthNotifier::changed, gate.get(), [&] { seen.push_back(gate->showing()); });
     ASSERT_TRUE(waitUntil([&] { return gate->showing() == AuthGate::Showing::child; }));
     for (AuthGate::Showing s : seen)
         EXPECT_NE(s, AuthGate::Showing::login);

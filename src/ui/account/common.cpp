@@ -118,8 +118,8 @@ void AccountScaffold::retranslate()
 
 // ----- AccountSection ---------------------------------------------------------------------------------------
 
-AccountSection::AccountSection(WbText title, std::optional<WbText> subtitle, QWidget* action,
-                               QList<QWidget*> children, QWidget* parent)
+AccountSection::AccountSection(WbText title, std::optional<WbText> subtitle, QWidget* action, QList<QWidget*> children,
+                               QWidget* parent)
     : QFrame(parent), m_titleText(std::move(title)), m_subtitleText(std::move(subtitle)), m_action(action)
 {
     setObjectName(QStringLiteral("accountSection"));

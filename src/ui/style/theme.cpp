@@ -1,6 +1,5 @@
 #include "ui/style/theme.h"
 
-
 #include <optional>
 
 namespace wb {

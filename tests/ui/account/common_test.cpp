@@ -111,10 +111,10 @@ TEST_F(AccountCommonTest, ScaffoldOffersBackOnlyAboveAnotherPageAndSnacksGoToThe
     for (int depth : {1, 2}) {
         QWidget page;
         page.setProperty("wbRouteDepth", depth);
-        auto* scaffold = new AccountScaffold(WbText(QStringLiteral("Profile")),
-                                             {new AccountSection(WbText(QStringLiteral("S")), std::nullopt, nullptr,
-                                                                 {new QLabel(QStringLiteral("x"))})},
-                                             &page);
+        auto* scaffold = new AccountScaffold(
+            WbText(QStringLiteral("Profile")),
+            {new AccountSection(WbText(QStringLiteral("S")), std::nullopt, nullptr, {new QLabel(QStringLiteral("x"))})},
+            &page);
         page.resize(800, 600);
         page.show();
         EXPECT_EQ(scaffold->titleLabel()->text(), QStringLiteral("Profile"));
