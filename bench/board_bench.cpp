@@ -109,7 +109,8 @@ int main(int argc, char** argv)
     scope.tasks();
     scope.projects();
     scope.employers();
-    test::waitUntil([&] { return scope.tasks()->hasValue() && scope.projects()->hasValue() && scope.employers()->hasValue(); });
+    test::waitUntil(
+        [&] { return scope.tasks()->hasValue() && scope.projects()->hasValue() && scope.employers()->hasValue(); });
 
     const long before = rssKb();
     QElapsedTimer opening;

@@ -63,7 +63,9 @@ void mergeTenThousand()
         task["total_seconds"] = 60.0 * i;
         tasks.push_back(task);
     }
-    Json answer = Json::object({{"tasks", tasks}, {"employers", Json::array()}, {"projects", Json::array()},
+    Json answer = Json::object({{"tasks", tasks},
+                                {"employers", Json::array()},
+                                {"projects", Json::array()},
                                 {"server_time", "2026-03-02T00:00:00.000Z"}});
     http.on("GET", "/health", test::FakeAnswer::json(Json::object()));
     http.on("GET", "/sync/pull", test::FakeAnswer::json(answer));

@@ -1,7 +1,7 @@
 #include "app/app_library.h"
 
 #include "app/root_view.h"
-#include "app/theme.h"
+#include "ui/style/theme.h"
 #include "l10n/l10n.h"
 #include "platform/app_config.h"
 #include "platform/async.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/app_library.h"
-#include "app/theme.h"
+#include "ui/style/theme.h"
 #include "data/app_db.h"
 #include "ui/shell.h"
 

@@ -39,6 +39,6 @@ struct RouteMatch
 
 // Which screen a route name such as "/reports" or "/verify-email?token=abc" opens. The path is compared exactly
 // and case-sensitively; an empty name is "/", and every unknown path opens the board.
-WB_APP_EXPORT RouteMatch resolveRoute(const QString& name);
+RouteMatch resolveRoute(const QString& name);
 
 } // namespace wb

@@ -1,7 +1,7 @@
 #include "app/routes.h"
 
-#include "app/brand.h"
-#include "app/theme.h"
+#include "ui/style/brand.h"
+#include "ui/style/theme.h"
 #include "state/app_scope.h"
 #include "ui/archive_page.h"
 #include "ui/board_page.h"

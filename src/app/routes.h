@@ -21,23 +21,23 @@ using SimplePageFactory = std::function<QWidget*(AppScope& scope)>;
 //     registerPage(RouteScreen::board, [](AppScope& s) { return new BoardPage(s, nullptr); });
 // A screen without a registered page opens a plain placeholder page, behind the sign-in gate exactly when the
 // screen itself would be.
-WB_APP_EXPORT void registerPage(RouteScreen screen, PageFactory factory);
-WB_APP_EXPORT void registerPage(RouteScreen screen, SimplePageFactory factory);
+void registerPage(RouteScreen screen, PageFactory factory);
+void registerPage(RouteScreen screen, SimplePageFactory factory);
 // Forgets a screen's page again (tests).
-WB_APP_EXPORT void unregisterPage(RouteScreen screen);
-WB_APP_EXPORT bool hasPage(RouteScreen screen);
+void unregisterPage(RouteScreen screen);
+bool hasPage(RouteScreen screen);
 
 // The pages of this library's own screens; called once by the root view before the first route opens.
-WB_APP_EXPORT void registerBuiltInPages();
+void registerBuiltInPages();
 
 // The name of the route a page was opened for (the dynamic property "wbRoute" of the page).
 inline constexpr const char* kRouteNameProperty = "wbRoute";
-WB_APP_EXPORT QString routeNameOf(const QWidget* page);
+QString routeNameOf(const QWidget* page);
 
 // The page for a route name: the screen's page, given to a new AuthGate when the screen needs an account.
 // The caller owns the page.
-WB_APP_EXPORT QWidget* onGenerateRoute(AppScope& scope, const QString& name);
+QWidget* onGenerateRoute(AppScope& scope, const QString& name);
 // The pages to start with for the start route: exactly one, the page of that name.
-WB_APP_EXPORT QList<QWidget*> onGenerateInitialRoutes(AppScope& scope, const QString& name);
+QList<QWidget*> onGenerateInitialRoutes(AppScope& scope, const QString& name);
 
 } // namespace wb

@@ -245,7 +245,9 @@ template <typename R, typename F> QCoro::Task<R> AppDb::call(F fn, bool inTransa
                          fn(t);
                          return Unit{};
                      },
-                     inTransaction, {}, {}};
+                     inTransaction,
+                     {},
+                     {}};
         co_await c;
     } else {
         Call<R> c{this, std::move(fn), inTransaction, {}, {}};

@@ -243,8 +243,11 @@ QCoro::Task<Task> Store::archiveTask(Task task)
 QCoro::Task<Task> Store::unarchiveTask(Task task)
 {
     const Instant now = Clock::now();
-    const Task row = task.copyWith(
-        {.status = TaskStatus::todo, .updatedAt = now, .pending = true, .clearArchived = true, .clearActiveSince = true});
+    const Task row = task.copyWith({.status = TaskStatus::todo,
+                                    .updatedAt = now,
+                                    .pending = true,
+                                    .clearArchived = true,
+                                    .clearActiveSince = true});
     Json changes = Json::object();
     changes["archived_at"] = nullptr;
     changes["status"] = "todo";
@@ -306,8 +309,11 @@ QCoro::Task<Task> Store::stopTimerAt(Task task, Instant moment)
         if (elapsed > 0)
             total += elapsed;
     }
-    const Task row = task.copyWith(
-        {.status = TaskStatus::todo, .updatedAt = now, .pending = true, .totalSeconds = total, .clearActiveSince = true});
+    const Task row = task.copyWith({.status = TaskStatus::todo,
+                                    .updatedAt = now,
+                                    .pending = true,
+                                    .totalSeconds = total,
+                                    .clearActiveSince = true});
     auto step = m_db.transaction([row, moment](AppDbTxn& txn) {
         txn.upsertTask(row);
         _enqueue(txn, QStringLiteral("timer.stop"), uuidPayload(row.uuid), moment);

@@ -15,8 +15,8 @@ Instant Clock::now()
 {
     if (const auto& s = source())
         return s();
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
+    const auto us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch());
     return Instant::fromMicros(us.count());
 }
 

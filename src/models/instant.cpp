@@ -92,8 +92,8 @@ static std::optional<Instant> parseCanonical(const QString& text)
         return true;
     };
     int y, mo, d, h, mi, se, ms, us = 0;
-    if (text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u'T' || text.at(13) != u':' ||
-        text.at(16) != u':' || text.at(19) != u'.')
+    if (text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u'T' || text.at(13) != u':' || text.at(16) != u':' ||
+        text.at(19) != u'.')
         return std::nullopt;
     if (!digits(0, 4, y) || !digits(5, 2, mo) || !digits(8, 2, d) || !digits(11, 2, h) || !digits(14, 2, mi) ||
         !digits(17, 2, se) || !digits(20, 3, ms) || (n == 27 && !digits(23, 3, us)))
@@ -146,8 +146,8 @@ Instant Instant::parse(const QString& text)
         offsetMinutes = sign * (oh * 60 + om);
     }
 
-    const std::int64_t seconds = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second -
-                                 offsetMinutes * 60;
+    const std::int64_t seconds =
+        daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offsetMinutes * 60;
     // An offset can still carry the first or last day of the range over its edge.
     const std::int64_t us = seconds * kMicrosPerSecond + fraction;
     if (us < kFirstMicros || us > kLastMicros)

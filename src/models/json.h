@@ -13,8 +13,14 @@ namespace wb {
 // The wire needs both preserved key order and a distinction between integers and reals.
 using Json = nlohmann::ordered_json;
 
-inline std::string toStd(const QString& s) { return s.toStdString(); }
-inline QString fromStd(const std::string& s) { return QString::fromStdString(s); }
+inline std::string toStd(const QString& s)
+{
+    return s.toStdString();
+}
+inline QString fromStd(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 // Outside JSON nested deeper than this is refused: copying or comparing such a value recurses once per level.
 inline constexpr int kMaxJsonDepth = 64;
@@ -28,14 +34,23 @@ int jsonDepth(std::string_view text, int limit = kMaxJsonDepth);
 Json parseJson(std::string_view text, int maxDepth = kMaxJsonDepth);
 
 // Compact JSON text: no spaces between tokens.
-inline std::string compact(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+inline std::string compact(const Json& j)
+{
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 } // namespace wb
 
 namespace wb {
 
-inline Json toJsonValue(const QString& s) { return s.toStdString(); }
-template <typename T> Json toJsonValue(const T& v) { return v; }
+inline Json toJsonValue(const QString& s)
+{
+    return s.toStdString();
+}
+template <typename T> Json toJsonValue(const T& v)
+{
+    return v;
+}
 template <typename T> Json orNull(const std::optional<T>& v)
 {
     return v ? toJsonValue(*v) : Json(nullptr);

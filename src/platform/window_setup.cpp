@@ -42,8 +42,8 @@ std::optional<DisplayInfo> displayUnderPointer(const ScreenGeometry& screens)
 {
     const QPoint pointer = screens.pointerPosition();
     const QList<DisplayInfo> all = screens.displays();
-    const auto hit = std::find_if(all.begin(), all.end(),
-                                  [&](const DisplayInfo& d) { return d.geometry.contains(pointer); });
+    const auto hit =
+        std::find_if(all.begin(), all.end(), [&](const DisplayInfo& d) { return d.geometry.contains(pointer); });
     if (hit != all.end())
         return *hit;
     return screens.primaryDisplay();

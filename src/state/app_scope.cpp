@@ -53,7 +53,8 @@ TimerSource& AppScope::timers()
 Api& AppScope::api()
 {
     if (!m_api)
-        m_api = std::make_unique<Api>(m_overrides.apiBaseUrl.isEmpty() ? AppConfig::apiBaseUrl() : m_overrides.apiBaseUrl);
+        m_api =
+            std::make_unique<Api>(m_overrides.apiBaseUrl.isEmpty() ? AppConfig::apiBaseUrl() : m_overrides.apiBaseUrl);
     return *m_api;
 }
 
@@ -74,7 +75,8 @@ SecureStore& AppScope::secureStorage()
 AppDb& AppScope::db()
 {
     if (!m_db)
-        m_db = std::make_unique<AppDb>(m_overrides.dataDirectory ? m_overrides.dataDirectory : AppDb::DirectoryProvider(dataDirectory));
+        m_db = std::make_unique<AppDb>(m_overrides.dataDirectory ? m_overrides.dataDirectory
+                                                                 : AppDb::DirectoryProvider(dataDirectory));
     return *m_db;
 }
 

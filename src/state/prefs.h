@@ -12,7 +12,12 @@
 namespace wb {
 
 // How the interface picks light or dark: follow the operating system, or always one of the two.
-enum class ThemeMode { system, light, dark };
+enum class ThemeMode
+{
+    system,
+    light,
+    dark
+};
 
 // "system", "light" or "dark": the form kept in "prefs.json".
 QString themeModeName(ThemeMode mode);
@@ -67,7 +72,7 @@ public:
     explicit PrefsStore(PrefsBackend backend = PrefsBackend::empty(), SystemLanguageFn systemLanguage = {});
 
     static QCoro::Task<PrefsStore> open(SystemLanguageFn systemLanguage = {},
-                                       std::function<QString()> dataDirectory = {});
+                                        std::function<QString()> dataDirectory = {});
 
     const PrefsBackend& backend() const { return m_backend; }
 

@@ -1,6 +1,6 @@
 #include "ui/archive_page.h"
 
-#include "app/theme.h"
+#include "ui/style/theme.h"
 #include "data/store.h"
 #include "data/sync_engine.h"
 #include "l10n/l10n_context.h"
@@ -13,7 +13,7 @@
 #include "ui/task_editor.h"
 #include "ui/widgets/back_button.h"
 #include "ui/widgets/task_state_badges.h"
-#include "ui/widgets/wb_paint.h"
+#include "ui/style/wb_paint.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "ui/board_page.h"
 
-#include "app/theme.h"
+#include "ui/style/theme.h"
 #include "data/store.h"
 #include "data/sync_engine.h"
 #include "l10n/l10n_context.h"
@@ -15,7 +15,7 @@
 #include "ui/widgets/create_task_hotkey.h"
 #include "ui/widgets/filter_bar.h"
 #include "ui/widgets/sync_banner.h"
-#include "ui/widgets/wb_paint.h"
+#include "ui/style/wb_paint.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "ui/confirm_dialog.h"
 
-#include "app/theme.h"
+#include "ui/style/theme.h"
 #include "l10n/l10n_context.h"
 #include "ui/shell.h"
-#include "ui/widgets/wb_paint.h"
+#include "ui/style/wb_paint.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

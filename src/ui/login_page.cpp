@@ -1,7 +1,7 @@
 #include "ui/login_page.h"
 
-#include "app/brand.h"
-#include "app/theme.h"
+#include "ui/style/brand.h"
+#include "ui/style/theme.h"
 #include "l10n/l10n_context.h"
 #include "state/app_scope.h"
 #include "state/auth_notifier.h"
@@ -27,7 +27,6 @@ QString t(const QString& key)
 {
     return L10nContext::instance().t(key);
 }
-
 
 QString cssColor(const QColor& c)
 {
@@ -262,15 +261,14 @@ LoginPage::LoginPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_scop
     passwordColumn->addWidget(fieldLabel([] { return t(QStringLiteral("login.password")); }, m_password));
     passwordColumn->addWidget(m_password);
 
-    m_frame = new AuthCard(scope.prefs(), std::nullopt,
-                           {tagline, userBlock, passwordBlock, m_error, m_submit, links}, this);
+    m_frame =
+        new AuthCard(scope.prefs(), std::nullopt, {tagline, userBlock, passwordBlock, m_error, m_submit, links}, this);
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(m_frame);
 
     auto styleTagline = [tagline] {
-        tagline->setStyleSheet(
-            QStringLiteral("QLabel { color: %1; font-size: 14px; }").arg(cssColor(wb().textMuted)));
+        tagline->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 14px; }").arg(cssColor(wb().textMuted)));
     };
     styleTagline();
     connect(ThemeNotifier::instance(), &ThemeNotifier::changed, tagline, styleTagline);

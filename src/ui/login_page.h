@@ -136,7 +136,12 @@ class AuthGate : public QWidget
 
 public:
     using ChildFactory = std::function<QWidget*()>;
-    enum class Showing { splash, child, login };
+    enum class Showing
+    {
+        splash,
+        child,
+        login
+    };
 
     AuthGate(AppScope& scope, ChildFactory child, QWidget* parent = nullptr);
 

@@ -1,6 +1,6 @@
 #include "ui/task_editor.h"
 
-#include "app/theme.h"
+#include "ui/style/theme.h"
 #include "data/sync_engine.h"
 #include "l10n/l10n_context.h"
 #include "state/app_scope.h"
@@ -9,7 +9,7 @@
 #include "ui/kit/user_action.h"
 #include "ui/kit/work_guard.h"
 #include "ui/shell.h"
-#include "ui/widgets/wb_paint.h"
+#include "ui/style/wb_paint.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

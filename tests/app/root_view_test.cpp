@@ -1,7 +1,7 @@
 #include "app/root_view.h"
 
 #include "app/routes.h"
-#include "app/theme.h"
+#include "ui/style/theme.h"
 #include "data/store.h"
 #include "data/sync_engine.h"
 #include "l10n/l10n_context.h"

@@ -20,10 +20,10 @@ class RoutesTest : public ::testing::Test
 {
 protected:
     static constexpr RouteScreen kAll[] = {
-        RouteScreen::board,   RouteScreen::registration, RouteScreen::verifyEmail, RouteScreen::forgotPassword,
-        RouteScreen::resetPassword, RouteScreen::survey, RouteScreen::surveyResults, RouteScreen::reports,
-        RouteScreen::archive, RouteScreen::settings,     RouteScreen::profile,     RouteScreen::documents,
-        RouteScreen::admin,   RouteScreen::publicReport,
+        RouteScreen::board,         RouteScreen::registration, RouteScreen::verifyEmail,   RouteScreen::forgotPassword,
+        RouteScreen::resetPassword, RouteScreen::survey,       RouteScreen::surveyResults, RouteScreen::reports,
+        RouteScreen::archive,       RouteScreen::settings,     RouteScreen::profile,       RouteScreen::documents,
+        RouteScreen::admin,         RouteScreen::publicReport,
     };
 
     RoutesTest()

@@ -40,8 +40,8 @@ SchemaMap readSchema(const QString& path)
     for (const char* table : {"tasks", "employers", "projects", "outbox", "meta"}) {
         SqliteStatement st(c, std::string("PRAGMA table_info(\"") + table + "\")");
         while (st.step())
-            out[table][st.utf8(1)] = st.utf8(2) + "|" + std::to_string(st.int64(3)) + "|" + st.utf8(4) + "|" +
-                                     std::to_string(st.int64(5));
+            out[table][st.utf8(1)] =
+                st.utf8(2) + "|" + std::to_string(st.int64(3)) + "|" + st.utf8(4) + "|" + std::to_string(st.int64(5));
     }
     return out;
 }

@@ -23,7 +23,10 @@ namespace {
 class StoreTest : public ::testing::Test
 {
 protected:
-    Instant at(double secondsFromStart) const { return m_start.plusMicros(static_cast<std::int64_t>(secondsFromStart * 1e6)); }
+    Instant at(double secondsFromStart) const
+    {
+        return m_start.plusMicros(static_cast<std::int64_t>(secondsFromStart * 1e6));
+    }
 
     std::vector<SyncOp> ops() { return await(m_db.allOps()); }
     std::vector<std::string> opSummary()
@@ -49,7 +52,8 @@ protected:
     Instant m_start = m_clock.now();
     AppDb m_db{[this] { return m_dir.path(); }};
     int m_uuids = 0;
-    Store m_store{m_db, [this] { return QStringLiteral("00000000-0000-4000-8000-%1").arg(++m_uuids, 12, 10, QLatin1Char('0')); }};
+    Store m_store{
+        m_db, [this] { return QStringLiteral("00000000-0000-4000-8000-%1").arg(++m_uuids, 12, 10, QLatin1Char('0')); }};
 };
 
 } // namespace
@@ -93,9 +97,8 @@ TEST_F(StoreTest, StartTimerStopsEveryOtherRunningTaskFirst)
     // Two running at once only happens through sync; write it directly.
     b = b.copyWith({.status = TaskStatus::inProgress, .activeSince = at(5)});
     await(m_db.upsertTask(b));
-    Task archived = newTask(QStringLiteral("archived")).copyWith({.status = TaskStatus::inProgress,
-                                                                  .archivedAt = at(1),
-                                                                  .activeSince = at(2)});
+    Task archived = newTask(QStringLiteral("archived"))
+                        .copyWith({.status = TaskStatus::inProgress, .archivedAt = at(1), .activeSince = at(2)});
     await(m_db.upsertTask(archived));
     deleted = deleted.copyWith({.status = TaskStatus::inProgress, .deletedAt = at(1), .activeSince = at(1)});
     await(m_db.upsertTask(deleted));
@@ -181,13 +184,14 @@ TEST_F(StoreTest, UpdateTaskChangeMaps)
     const Task noClient = await(m_store.updateTask(t, Json::parse(R"({"employer_uuid":null,"employer_id":5})")));
     EXPECT_FALSE(noClient.employerId || noClient.employerUuid);
 
-    const Task urgent = await(m_store.updateTask(t, Json::parse(R"({"urgency":2,"title":"b","status":"in_progress"})")));
+    const Task urgent =
+        await(m_store.updateTask(t, Json::parse(R"({"urgency":2,"title":"b","status":"in_progress"})")));
     EXPECT_EQ(urgent.urgency, 2.0);
     EXPECT_EQ(urgent.title, QStringLiteral("b"));
     EXPECT_EQ(urgent.status, TaskStatus::inProgress);
     EXPECT_FALSE(urgent.activeSince) << "only startTimer starts a timer";
-    EXPECT_EQ(compact(ops().back().payload),
-              R"({"uuid":")" + t.uuid.toStdString() + R"(","changes":{"urgency":2,"title":"b","status":"in_progress"}})");
+    EXPECT_EQ(compact(ops().back().payload), R"({"uuid":")" + t.uuid.toStdString() +
+                                                 R"(","changes":{"urgency":2,"title":"b","status":"in_progress"}})");
 }
 
 TEST_F(StoreTest, StatusChangeEndsARunningTimerWithoutATimerStop)
@@ -216,7 +220,8 @@ TEST_F(StoreTest, ArchiveAndUnarchive)
     const Task stopped = await(m_store.archiveTask(running));
     EXPECT_EQ(stopped.totalSeconds, 65.0);
     EXPECT_FALSE(stopped.activeSince);
-    EXPECT_EQ(compact(ops().back().payload["changes"]), R"({"archived_at":"2026-03-02T09:01:15.500Z","status":"todo"})");
+    EXPECT_EQ(compact(ops().back().payload["changes"]),
+              R"({"archived_at":"2026-03-02T09:01:15.500Z","status":"todo"})");
 
     const Task back = await(m_store.unarchiveTask(stopped));
     EXPECT_FALSE(back.archivedAt);
@@ -238,9 +243,11 @@ TEST_F(StoreTest, ProjectsAndClients)
     const Project p = await(m_store.createProject(QStringLiteral("Site"), QStringLiteral("#aabbcc"),
                                                   QStringLiteral("e1"), QStringLiteral("  abcdefg ")));
     EXPECT_EQ(p.code, QStringLiteral("ABCDE"));
-    EXPECT_EQ(compact(ops().back().payload), R"({"uuid":")" + p.uuid.toStdString() +
-                                                 R"(","name":"Site","color":"#aabbcc","employer_uuid":"e1","code":"ABCDE"})");
-    const Project empty = await(m_store.createProject(QStringLiteral("X"), QStringLiteral("#000000"), std::nullopt, QString()));
+    EXPECT_EQ(compact(ops().back().payload),
+              R"({"uuid":")" + p.uuid.toStdString() +
+                  R"(","name":"Site","color":"#aabbcc","employer_uuid":"e1","code":"ABCDE"})");
+    const Project empty =
+        await(m_store.createProject(QStringLiteral("X"), QStringLiteral("#000000"), std::nullopt, QString()));
     EXPECT_EQ(empty.code, QString());
 
     const Project renamed = await(m_store.updateProject(p, Json::parse(R"({"code":" xy "})")));

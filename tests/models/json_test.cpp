@@ -14,7 +14,8 @@ std::string nested(int levels, char open = '[', char close = ']')
 
 TEST(ParseJson, RefusesNestingBeyondTheLimit)
 {
-    struct Case {
+    struct Case
+    {
         std::string text;
         bool accepted;
     };

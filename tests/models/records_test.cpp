@@ -19,8 +19,12 @@ Json baseTask()
 TEST(TaskStatusText, OnlyExactKnownWordsAreRead)
 {
     const std::pair<const char*, TaskStatus> cases[] = {
-        {"in_progress", TaskStatus::inProgress}, {"done", TaskStatus::done},  {"todo", TaskStatus::todo},
-        {"IN_PROGRESS", TaskStatus::todo},       {"Done", TaskStatus::todo},  {"", TaskStatus::todo},
+        {"in_progress", TaskStatus::inProgress},
+        {"done", TaskStatus::done},
+        {"todo", TaskStatus::todo},
+        {"IN_PROGRESS", TaskStatus::todo},
+        {"Done", TaskStatus::todo},
+        {"", TaskStatus::todo},
         {"paused", TaskStatus::todo},
     };
     for (const auto& [text, status] : cases) {
@@ -71,13 +75,20 @@ TEST(RecordReaders, FailAsAWholeOnWrongKinds)
         Json value;
         bool typeError; // otherwise a format error
     } cases[] = {
-        {"uuid", nullptr, true},          {"title", 5, true},
-        {"status", nullptr, true},        {"id", 12.5, true},
-        {"id", 1e3, true},                {"id", "12", true},
-        {"employer_id", 3.0, true},       {"project_id", 2.5, true},
-        {"number", "7", true},            {"total_seconds", "60", true},
-        {"created_at", 1700000000, true}, {"created_at", nullptr, true},
-        {"description", false, true},     {"created_at", "2026-01-05", false},
+        {"uuid", nullptr, true},
+        {"title", 5, true},
+        {"status", nullptr, true},
+        {"id", 12.5, true},
+        {"id", 1e3, true},
+        {"id", "12", true},
+        {"employer_id", 3.0, true},
+        {"project_id", 2.5, true},
+        {"number", "7", true},
+        {"total_seconds", "60", true},
+        {"created_at", 1700000000, true},
+        {"created_at", nullptr, true},
+        {"description", false, true},
+        {"created_at", "2026-01-05", false},
         {"created_at", "2026-01-05T10:00:00+02:00", false},
         {"active_since", "soon", false},
     };
@@ -91,7 +102,8 @@ TEST(RecordReaders, FailAsAWholeOnWrongKinds)
     }
     EXPECT_THROW(Task::fromJson(Json::array()), TypeError);
 
-    const Json project = Json::parse(R"({"uuid":"p","name":"Site","color":"#112233","created_at":"2026-01-01T00:00:00Z"})");
+    const Json project =
+        Json::parse(R"({"uuid":"p","name":"Site","color":"#112233","created_at":"2026-01-01T00:00:00Z"})");
     const Project p = Project::fromJson(project);
     EXPECT_EQ(p.code, QString());
     EXPECT_EQ(p.updatedAt, p.createdAt);
@@ -101,8 +113,8 @@ TEST(RecordReaders, FailAsAWholeOnWrongKinds)
         EXPECT_THROW(Project::fromJson(j), TypeError) << key;
     }
 
-    const Json employer =
-        Json::parse(R"({"uuid":"e","name":"Acme","hourly_rate":50,"color":"#112233","created_at":"2026-01-01T00:00:00Z"})");
+    const Json employer = Json::parse(
+        R"({"uuid":"e","name":"Acme","hourly_rate":50,"color":"#112233","created_at":"2026-01-01T00:00:00Z"})");
     EXPECT_EQ(Employer::fromJson(employer).hourlyRate, 50.0);
     Json noRate = employer;
     noRate.erase("hourly_rate");
@@ -124,11 +136,12 @@ TEST(TaskToJson, KeyOrderAndRoundTrip)
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it)
         keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"uuid", "id", "number", "v", "title", "description", "status",
-                                              "employer_id", "employer_uuid", "project_id", "project_uuid",
-                                              "project_name", "project_color", "project_code", "created_at",
-                                              "updated_at", "archived_at", "deleted_at", "total_seconds",
-                                              "active_since", "paid_at", "rejected_at", "reject_comment", "urgency",
+    EXPECT_EQ(keys, (std::vector<std::string>{"uuid",          "id",           "number",         "v",
+                                              "title",         "description",  "status",         "employer_id",
+                                              "employer_uuid", "project_id",   "project_uuid",   "project_name",
+                                              "project_color", "project_code", "created_at",     "updated_at",
+                                              "archived_at",   "deleted_at",   "total_seconds",  "active_since",
+                                              "paid_at",       "rejected_at",  "reject_comment", "urgency",
                                               "earned"}));
     EXPECT_EQ(j["active_since"], "2026-01-01T10:00:00.123456Z");
     EXPECT_EQ(j["total_seconds"].dump(), "90.0");
@@ -161,8 +174,8 @@ TEST(TaskCopyWith, ClearFlagsWinAndFixedFieldsStay)
                  cleared.projectCode);
     EXPECT_EQ(cleared.employerUuid, QStringLiteral("e"));
 
-    const Task stopped =
-        t.copyWith({.status = TaskStatus::todo, .totalSeconds = 160, .activeSince = Instant(), .clearActiveSince = true});
+    const Task stopped = t.copyWith(
+        {.status = TaskStatus::todo, .totalSeconds = 160, .activeSince = Instant(), .clearActiveSince = true});
     EXPECT_FALSE(stopped.activeSince);
     EXPECT_EQ(stopped.totalSeconds, 160.0);
     EXPECT_EQ(stopped.earned, 10.0);
@@ -182,8 +195,9 @@ TEST(SyncOpToJson, WireForm)
     op.type = QStringLiteral("timer.stop");
     op.clientTs = Instant::parse(QStringLiteral("2026-01-05T12:00:00.5+02:00"));
     op.payload = Json::parse(R"({"uuid":"t1","z":1,"a":2})");
-    EXPECT_EQ(compact(op.toJson()),
-              R"({"seq":3,"type":"timer.stop","client_ts":"2026-01-05T10:00:00.500Z","payload":{"uuid":"t1","z":1,"a":2}})");
+    EXPECT_EQ(
+        compact(op.toJson()),
+        R"({"seq":3,"type":"timer.stop","client_ts":"2026-01-05T10:00:00.500Z","payload":{"uuid":"t1","z":1,"a":2}})");
 }
 
 namespace {

@@ -198,9 +198,10 @@ TEST(WindowSetupTest, NoDisplaysLeavesThePositionAlone)
 
     FakeWindow window;
     await(initWindow(window, none));
-    EXPECT_EQ(window.calls, (QStringList{QStringLiteral("init"), QStringLiteral("ready"), QStringLiteral("size=1280x820"),
-                                         QStringLiteral("minimum=900x600"), QStringLiteral("title=Workbloom"),
-                                         QStringLiteral("show"), QStringLiteral("focus")}));
+    EXPECT_EQ(window.calls,
+              (QStringList{QStringLiteral("init"), QStringLiteral("ready"), QStringLiteral("size=1280x820"),
+                           QStringLiteral("minimum=900x600"), QStringLiteral("title=Workbloom"), QStringLiteral("show"),
+                           QStringLiteral("focus")}));
 }
 
 TEST(WindowSetupTest, ReturnsBeforeTheWindowIsPreparedThenRunsTheSequence)

@@ -192,9 +192,8 @@ TEST(PrefsStoreTest, OpenJoinsTheFileNameToTheDataDirectory)
 
     // No data directory, or a failing lookup: a store that keeps nothing.
     EXPECT_FALSE(await(PrefsStore::open({}, [] { return QString(); })).backend().path());
-    EXPECT_FALSE(await(PrefsStore::open({}, []() -> QString { throw std::runtime_error("no home"); }))
-                     .backend()
-                     .path());
+    EXPECT_FALSE(
+        await(PrefsStore::open({}, []() -> QString { throw std::runtime_error("no home"); })).backend().path());
 
     // By default the platform's data directory, which tests can redirect.
     qputenv("WORKBLOOM_DATA_DIR", dir.path().toUtf8());

@@ -24,7 +24,7 @@
 #include <QMimeData>
 #include <QTabBar>
 #include <QVBoxLayout>
-#include "app/brand.h"
+#include "ui/style/brand.h"
 
 using namespace wb;
 using namespace wb::test;

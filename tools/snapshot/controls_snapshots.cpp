@@ -2,7 +2,7 @@
 
 #include "snapshot_registry.h"
 
-#include "app/theme.h"
+#include "ui/style/theme.h"
 #include "l10n/l10n_context.h"
 #include "state/prefs.h"
 #include "ui/widgets/color_menu_item.h"
@@ -11,7 +11,7 @@
 #include "ui/widgets/task_state_badges.h"
 #include "ui/widgets/wb_filter_chip.h"
 #include "ui/widgets/wb_icon_button.h"
-#include "ui/widgets/wb_paint.h"
+#include "ui/style/wb_paint.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 
 #include "snapshot_registry.h"
 
-#include "app/theme.h"
+#include "ui/style/theme.h"
 #include "data/app_db.h"
 #include "data/store.h"
 #include "state/app_scope.h"

@@ -2,7 +2,7 @@
 
 #include "snapshot_registry.h"
 
-#include "app/theme.h"
+#include "ui/style/theme.h"
 #include "l10n/l10n_context.h"
 #include "state/app_scope.h"
 #include "state/prefs.h"
@@ -65,9 +65,9 @@ const bool registered = [] {
          [] {
              auto* text = new AuthText([] { return L10nContext::instance().t(QStringLiteral("auth.forgotLead")); });
              auto* error = new AuthError([] { return L10nContext::instance().t(QStringLiteral("auth.notVerified")); });
-             return page(new AuthCard(snapshotScope().prefs(),
-                                      WbText([] { return L10nContext::instance().t(QStringLiteral("auth.forgotTitle")); }),
-                                      {text, error}));
+             return page(new AuthCard(
+                 snapshotScope().prefs(),
+                 WbText([] { return L10nContext::instance().t(QStringLiteral("auth.forgotTitle")); }), {text, error}));
          },
          render});
     add({QStringLiteral("account_scaffold"),
@@ -78,9 +78,8 @@ const bool registered = [] {
                  WbText([] { return L10nContext::instance().t(QStringLiteral("req.company_name")); }),
                  WbText([] { return L10nContext::instance().t(QStringLiteral("req.legal_status")); }), edit,
                  {new QLabel(QStringLiteral("Workbloom Studio")), new QLabel(QStringLiteral("INN 7701234567"))});
-             auto* second = new AccountSection(
-                 WbText([] { return requisiteLabel(QStringLiteral("bank_name")); }), std::nullopt, nullptr,
-                 {new QLabel(QStringLiteral("Bank of Example"))});
+             auto* second = new AccountSection(WbText([] { return requisiteLabel(QStringLiteral("bank_name")); }),
+                                               std::nullopt, nullptr, {new QLabel(QStringLiteral("Bank of Example"))});
              return page(new AccountScaffold(WbText(QStringLiteral("Profile")), {first, second}));
          },
          render});

@@ -8,8 +8,8 @@
 #include "snapshot_registry.h"
 #include "theme_sampler.h"
 
-#include "app/brand.h"
-#include "app/theme.h"
+#include "ui/style/brand.h"
+#include "ui/style/theme.h"
 #include "l10n/l10n_context.h"
 
 #include <QApplication>

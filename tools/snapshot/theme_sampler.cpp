@@ -1,6 +1,6 @@
 #include "theme_sampler.h"
 
-#include "app/brand.h"
+#include "ui/style/brand.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -84,9 +84,9 @@ QWidget* buildThemeSampler()
     focusedFilled->setObjectName(QStringLiteral("focusedFilled"));
     col->addLayout(row({button(QStringLiteral("Start timer"), "filled"), focusedFilled,
                         button(QStringLiteral("Disabled"), "filled", false)}));
-    col->addLayout(row({button(QStringLiteral("Cancel"), nullptr), button(QStringLiteral("Disabled"), nullptr, false),
-                        button(QStringLiteral("Text button"), "text"),
-                        button(QStringLiteral("Disabled"), "text", false)}));
+    col->addLayout(
+        row({button(QStringLiteral("Cancel"), nullptr), button(QStringLiteral("Disabled"), nullptr, false),
+             button(QStringLiteral("Text button"), "text"), button(QStringLiteral("Disabled"), "text", false)}));
     auto* icon = new QToolButton;
     icon->setText(QStringLiteral("✕"));
     col->addLayout(row({icon}));

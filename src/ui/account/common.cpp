@@ -1,6 +1,6 @@
 #include "ui/account/common.h"
 
-#include "app/theme.h"
+#include "ui/style/theme.h"
 #include "data/api.h"
 #include "data/api_exception.h"
 #include "l10n/l10n_context.h"
@@ -119,8 +119,8 @@ void AccountScaffold::retranslate()
 
 // ----- AccountSection ---------------------------------------------------------------------------------------
 
-AccountSection::AccountSection(WbText title, std::optional<WbText> subtitle, QWidget* action,
-                               QList<QWidget*> children, QWidget* parent)
+AccountSection::AccountSection(WbText title, std::optional<WbText> subtitle, QWidget* action, QList<QWidget*> children,
+                               QWidget* parent)
     : QFrame(parent), m_titleText(std::move(title)), m_subtitleText(std::move(subtitle)), m_action(action)
 {
     setObjectName(QStringLiteral("accountSection"));

@@ -1,10 +1,10 @@
 #include "ui/widgets/back_button.h"
 
-#include "app/theme.h"
+#include "ui/style/theme.h"
 #include "l10n/l10n_context.h"
 #include "ui/login_page.h"
 #include "ui/shell.h"
-#include "ui/widgets/wb_paint.h"
+#include "ui/style/wb_paint.h"
 
 #include <QPainter>
 #include <QPixmap>

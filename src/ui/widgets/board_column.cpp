@@ -1,8 +1,8 @@
 #include "ui/widgets/board_column.h"
 
-#include "app/theme.h"
+#include "ui/style/theme.h"
 #include "l10n/l10n_context.h"
-#include "ui/widgets/wb_paint.h"
+#include "ui/style/wb_paint.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

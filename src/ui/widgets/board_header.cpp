@@ -1,7 +1,7 @@
 #include "ui/widgets/board_header.h"
 
-#include "app/brand.h"
-#include "app/theme.h"
+#include "ui/style/brand.h"
+#include "ui/style/theme.h"
 #include "data/api.h"
 #include "l10n/l10n_context.h"
 #include "platform/async.h"
@@ -10,7 +10,7 @@
 #include "ui/shell.h"
 #include "ui/widgets/header_timer.h"
 #include "ui/widgets/wb_icon_button.h"
-#include "ui/widgets/wb_paint.h"
+#include "ui/style/wb_paint.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>

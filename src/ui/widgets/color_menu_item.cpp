@@ -1,7 +1,7 @@
 #include "ui/widgets/color_menu_item.h"
 
-#include "app/theme.h"
-#include "ui/widgets/wb_paint.h"
+#include "ui/style/theme.h"
+#include "ui/style/wb_paint.h"
 
 #include <QFontMetricsF>
 #include <QMenu>

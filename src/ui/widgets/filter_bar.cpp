@@ -1,12 +1,12 @@
 #include "ui/widgets/filter_bar.h"
 
-#include "app/theme.h"
+#include "ui/style/theme.h"
 #include "l10n/l10n_context.h"
 #include "state/app_scope.h"
 #include "state/filter_notifier.h"
 #include "ui/widgets/color_menu_item.h"
 #include "ui/widgets/wb_filter_chip.h"
-#include "ui/widgets/wb_paint.h"
+#include "ui/style/wb_paint.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

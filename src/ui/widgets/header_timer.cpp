@@ -1,6 +1,6 @@
 #include "ui/widgets/header_timer.h"
 
-#include "app/theme.h"
+#include "ui/style/theme.h"
 #include "l10n/l10n_context.h"
 #include "models/clock.h"
 #include "platform/timer_source.h"
@@ -9,7 +9,7 @@
 #include "ui/widgets/live_dot.h"
 #include "ui/widgets/task_card.h"
 #include "ui/widgets/wb_icon_button.h"
-#include "ui/widgets/wb_paint.h"
+#include "ui/style/wb_paint.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

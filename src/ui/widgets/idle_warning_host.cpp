@@ -1,6 +1,6 @@
 #include "ui/widgets/idle_warning_host.h"
 
-#include "app/theme.h"
+#include "ui/style/theme.h"
 #include "l10n/l10n_context.h"
 #include "platform/async.h"
 #include "state/idle_detector.h"

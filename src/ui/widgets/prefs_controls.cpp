@@ -1,9 +1,9 @@
 #include "ui/widgets/prefs_controls.h"
 
-#include "app/theme.h"
+#include "ui/style/theme.h"
 #include "l10n/l10n.h"
 #include "l10n/l10n_context.h"
-#include "ui/widgets/wb_paint.h"
+#include "ui/style/wb_paint.h"
 #include "ui/widgets/wrap_layout.h"
 
 #include <QAction>

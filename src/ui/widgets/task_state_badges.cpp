@@ -1,8 +1,8 @@
 #include "ui/widgets/task_state_badges.h"
 
-#include "app/theme.h"
+#include "ui/style/theme.h"
 #include "l10n/l10n_context.h"
-#include "ui/widgets/wb_paint.h"
+#include "ui/style/wb_paint.h"
 #include "ui/widgets/wrap_layout.h"
 
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
 #include "ui/widgets/wb_filter_chip.h"
 
-#include "app/theme.h"
-#include "ui/widgets/wb_paint.h"
+#include "ui/style/theme.h"
+#include "ui/style/wb_paint.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

@@ -4,7 +4,7 @@
 #include "support/fake_timers.h"
 #include "ui/widgets/clock_text.h"
 #include "ui/widgets/header_timer.h"
-#include "ui/widgets/wb_paint.h"
+#include "ui/style/wb_paint.h"
 #include "ui/widgets/wb_icon_button.h"
 #include "widget_fixture.h"
 

@@ -1,5 +1,5 @@
 #include "ui/widgets/wb_icon_button.h"
-#include "ui/widgets/wb_paint.h"
+#include "ui/style/wb_paint.h"
 #include "widget_fixture.h"
 
 #include <QSignalSpy>

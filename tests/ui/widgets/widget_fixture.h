@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/theme.h"
+#include "ui/style/theme.h"
 #include "l10n/l10n_context.h"
 
 #include <QApplication>

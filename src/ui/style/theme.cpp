@@ -1,5 +1,4 @@
-#include "app/theme.h"
-
+#include "ui/style/theme.h"
 
 #include <optional>
 

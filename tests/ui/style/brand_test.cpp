@@ -1,5 +1,5 @@
-#include "app/brand.h"
-#include "app/theme.h"
+#include "ui/style/brand.h"
+#include "ui/style/theme.h"
 
 #include <QApplication>
 #include <QImage>

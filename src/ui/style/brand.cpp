@@ -1,6 +1,6 @@
-#include "app/brand.h"
+#include "ui/style/brand.h"
 
-#include "app/theme.h"
+#include "ui/style/theme.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -42,8 +42,8 @@ const QPainterPath& spark()
 
 const QPainterPath& miniStar()
 {
-    static const QPainterPath path = star(
-        {54.2, 14, 54.9, 19.8, 60.7, 20.5, 54.9, 21.2, 54.2, 27, 53.5, 21.2, 47.7, 20.5, 53.5, 19.8, 54.2, 14});
+    static const QPainterPath path =
+        star({54.2, 14, 54.9, 19.8, 60.7, 20.5, 54.9, 21.2, 54.2, 27, 53.5, 21.2, 47.7, 20.5, 53.5, 19.8, 54.2, 14});
     return path;
 }
 

@@ -1,6 +1,6 @@
-#include "ui/widgets/wb_paint.h"
+#include "ui/style/wb_paint.h"
 
-#include "app/theme.h"
+#include "ui/style/theme.h"
 #include "l10n/l10n_context.h"
 
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "app/theme.h"
+#include "ui/style/theme.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -132,13 +132,14 @@ QString styleSheetFor(const WbColors& c, Brightness brightness)
     std::vector<std::pair<QString, QString>> tokens;
     for (const auto& [name, member] : WbColors::slotTable())
         tokens.emplace_back(QLatin1Char('@') + QLatin1String(name), css(c.*member));
-    tokens.emplace_back(QStringLiteral("@mode"), brightness == Brightness::dark ? QStringLiteral("dark")
-                                                                                : QStringLiteral("light"));
+    tokens.emplace_back(QStringLiteral("@mode"),
+                        brightness == Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light"));
     tokens.emplace_back(QStringLiteral("@filledDisabledText"), css(withAlpha(0xFFFFFFFF, 0.7)));
     tokens.emplace_back(QStringLiteral("@filledDisabled"), css(withAlpha(kPrimaryViolet, 0.5)));
     // On the violet fill an accent ring would vanish in the light set, where accent is the fill colour.
     tokens.emplace_back(QStringLiteral("@filledRing"), css(brightness == Brightness::dark ? c.accent : c.text));
-    std::sort(tokens.begin(), tokens.end(), [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+    std::sort(tokens.begin(), tokens.end(),
+              [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
     for (const auto& [token, value] : tokens)
         sheet.replace(token, value);
     return sheet;

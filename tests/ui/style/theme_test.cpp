@@ -1,4 +1,4 @@
-#include "app/theme.h"
+#include "ui/style/theme.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -65,8 +65,8 @@ TEST(WbColorsTest, LerpSwitchesAtTheMidpointAndNeverBlends)
         double t;
         const WbColors* expected;
     };
-    for (const Case& c : {Case{0.0, &l}, Case{0.25, &l}, Case{0.4999, &l}, Case{0.5, &d}, Case{0.75, &d},
-                          Case{1.0, &d}}) {
+    for (const Case& c :
+         {Case{0.0, &l}, Case{0.25, &l}, Case{0.4999, &l}, Case{0.5, &d}, Case{0.75, &d}, Case{1.0, &d}}) {
         SCOPED_TRACE(c.t);
         EXPECT_EQ(l.lerp(d, c.t), *c.expected);
     }
@@ -81,13 +81,27 @@ TEST(HexColorTest, Rules)
         QRgb expected;
     };
     const Case cases[] = {
-        {"#6A48F0", 0xFF6A48F0},   {"6A48F0", 0xFF6A48F0},   {"#6a48f0", 0xFF6A48F0},  {"6a48F0", 0xFF6A48F0},
-        {"80FF0000", 0x80FF0000},  {"#80FF0000", 0x80FF0000}, {"#00000000", 0x00000000}, {"#FFF", 0x00000FFF},
-        {"6A#48F0", 0xFF6A48F0},   {"6A48F0#", 0xFF6A48F0},   {"", kFallbackSlate},     {"#", kFallbackSlate},
-        {"zzzzzz", kFallbackSlate}, {"#GG48F0", kFallbackSlate}, {"##6A48F0", kFallbackSlate},
-        {" 6A48F0", kFallbackSlate}, {"0x6A48F0", kFallbackSlate}, {"-1", kFallbackSlate},
+        {"#6A48F0", 0xFF6A48F0},
+        {"6A48F0", 0xFF6A48F0},
+        {"#6a48f0", 0xFF6A48F0},
+        {"6a48F0", 0xFF6A48F0},
+        {"80FF0000", 0x80FF0000},
+        {"#80FF0000", 0x80FF0000},
+        {"#00000000", 0x00000000},
+        {"#FFF", 0x00000FFF},
+        {"6A#48F0", 0xFF6A48F0},
+        {"6A48F0#", 0xFF6A48F0},
+        {"", kFallbackSlate},
+        {"#", kFallbackSlate},
+        {"zzzzzz", kFallbackSlate},
+        {"#GG48F0", kFallbackSlate},
+        {"##6A48F0", kFallbackSlate},
+        {" 6A48F0", kFallbackSlate},
+        {"0x6A48F0", kFallbackSlate},
+        {"-1", kFallbackSlate},
         // Seven or nine digits are taken as they stand; only the low 32 bits make the colour.
-        {"1234567", 0x01234567},   {"1FF00FF00", 0xFF00FF00},
+        {"1234567", 0x01234567},
+        {"1FF00FF00", 0xFF00FF00},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -70,7 +70,11 @@ inline constexpr QRgb kFallbackSlate = 0xFF64748B;
 // A colour text of clients and projects ("#" and six hex digits, or eight with alpha) to a colour.
 QColor hexColor(const QString& text);
 
-enum class Brightness { light, dark };
+enum class Brightness
+{
+    light,
+    dark
+};
 
 // Everything applyTheme installs: the palette, a style sheet that gives stock widgets the product's look,
 // and the base font.
