@@ -5,8 +5,8 @@
 #include "state/app_scope.h"
 #include "platform/async.h"
 #include "ui/archive_page.h"
+#include "ui/auth_gate.h"
 #include "ui/board_page.h"
-#include "ui/login_page.h"
 #include "ui/task_editor.h"
 #include "ui/widgets/back_button.h"
 

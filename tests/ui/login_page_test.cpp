@@ -4,6 +4,7 @@
 #include "state/auth_notifier.h"
 #include "support/coro.h"
 #include "support/shell_scope.h"
+#include "ui/auth_gate.h"
 #include "ui/shell.h"
 #include "ui/widgets/prefs_controls.h"
 
