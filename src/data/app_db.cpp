@@ -16,7 +16,8 @@ SqliteStatement& AppDbTxn::statement(const char* key, const std::string& sql)
 
 std::vector<Task> AppDbTxn::allTasks()
 {
-    return dbrows::readAll<Task>(statement("allTasks", dbrows::selectSql("tasks")), dbrows::readTask, m_c.reported);
+    return dbrows::readAll<Task>(statement("allTasks", dbrows::selectSql("tasks")), "tasks", dbrows::readTask,
+                                 m_c.reported);
 }
 
 std::vector<Task> AppDbTxn::runningTasks()
@@ -24,19 +25,19 @@ std::vector<Task> AppDbTxn::runningTasks()
     return dbrows::readAll<Task>(
         statement("runningTasks", dbrows::selectSql("tasks", " WHERE \"status\" = 'in_progress' AND "
                                                              "\"deleted_at\" IS NULL ORDER BY rowid")),
-        dbrows::readTask, m_c.reported);
+        "tasks", dbrows::readTask, m_c.reported);
 }
 
 std::vector<Project> AppDbTxn::allProjects()
 {
-    return dbrows::readAll<Project>(statement("allProjects", dbrows::selectSql("projects")), dbrows::readProject,
-                                    m_c.reported);
+    return dbrows::readAll<Project>(statement("allProjects", dbrows::selectSql("projects")), "projects",
+                                    dbrows::readProject, m_c.reported);
 }
 
 std::vector<Employer> AppDbTxn::allEmployers()
 {
-    return dbrows::readAll<Employer>(statement("allEmployers", dbrows::selectSql("employers")), dbrows::readEmployer,
-                                     m_c.reported);
+    return dbrows::readAll<Employer>(statement("allEmployers", dbrows::selectSql("employers")), "employers",
+                                     dbrows::readEmployer, m_c.reported);
 }
 
 std::optional<Task> AppDbTxn::taskByUuid(const QString& uuid)
@@ -46,7 +47,7 @@ std::optional<Task> AppDbTxn::taskByUuid(const QString& uuid)
     std::optional<Task> out;
     try {
         if (st.step())
-            out = dbrows::readRow<Task>(st, dbrows::readTask, m_c.reported);
+            out = dbrows::readRow<Task>(st, "tasks", dbrows::readTask, m_c.reported);
     } catch (...) {
         st.reset();
         throw;
@@ -84,21 +85,22 @@ void AppDbTxn::upsertEmployer(const Employer& e)
 
 std::optional<QString> AppDbTxn::getMeta(const QString& key)
 {
-    SqliteStatement& st = statement("getMeta", "SELECT \"value\" FROM \"meta\" WHERE \"key\" = ?");
+    SqliteStatement& st = statement("getMeta", dbrows::selectSql("meta", " WHERE \"key\" = ?"));
     st.bind(1, key);
     std::optional<QString> out;
     if (st.step())
-        out = st.text(0);
+        out = dbrows::RowReader(st, "meta").text("value");
     st.reset();
     return out;
 }
 
 void AppDbTxn::setMeta(const QString& key, const QString& value)
 {
-    SqliteStatement& st = statement("setMeta", "INSERT INTO \"meta\" (\"key\", \"value\") VALUES (?, ?) "
-                                               "ON CONFLICT(\"key\") DO UPDATE SET \"value\" = excluded.\"value\"");
-    st.bind(1, key);
-    st.bind(2, value);
+    SqliteStatement& st = statement("setMeta", dbrows::upsertSql("meta"));
+    dbrows::RowBinder row(st, "meta");
+    row.bind("key", key);
+    row.bind("value", value);
+    row.finish();
     m_touched |= kMetaTable;
     st.step();
     st.reset();
@@ -117,12 +119,14 @@ std::int64_t AppDbTxn::nextSeq()
 
 void AppDbTxn::appendOp(const SyncOp& op)
 {
-    SqliteStatement& st = statement("appendOp", "INSERT INTO \"outbox\" (\"seq\", \"type\", \"client_ts\", "
-                                                "\"payload_json\") VALUES (?, ?, ?, ?)");
-    st.bind(1, op.seq);
-    st.bind(2, op.type);
-    st.bind(3, op.clientTs.toText());
-    st.bind(4, compact(op.payload));
+    // No conflict handling: a number already queued fails the insert.
+    SqliteStatement& st = statement("appendOp", dbrows::insertSql("outbox"));
+    dbrows::RowBinder row(st, "outbox");
+    row.bind("seq", op.seq);
+    row.bind("type", op.type);
+    row.bind("client_ts", op.clientTs);
+    row.bind("payload_json", compact(op.payload));
+    row.finish();
     m_touched |= kOutboxTable;
     st.step();
     st.reset();
@@ -130,15 +134,13 @@ void AppDbTxn::appendOp(const SyncOp& op)
 
 std::vector<SyncOp> AppDbTxn::allOps()
 {
-    SqliteStatement& st =
-        statement("allOps", "SELECT \"seq\", \"type\", \"client_ts\", \"payload_json\" FROM \"outbox\" ORDER BY "
-                            "\"seq\" ASC");
+    SqliteStatement& st = statement("allOps", dbrows::selectSql("outbox", " ORDER BY \"seq\" ASC"));
     std::vector<SyncOp> out;
     try {
         while (st.step()) {
             // An unreadable change stays where it is: it is never sent and never removed, and the readable ones
             // behind it still go out.
-            if (auto op = dbrows::readRow<SyncOp>(st, dbrows::readOp, m_c.reported, "queued change, seq"))
+            if (auto op = dbrows::readRow<SyncOp>(st, "outbox", dbrows::readOp, m_c.reported, "queued change, seq"))
                 out.push_back(std::move(*op));
         }
     } catch (...) {

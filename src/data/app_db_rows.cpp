@@ -2,6 +2,9 @@
 
 #include "data/schema.h"
 
+#include <cstring>
+#include <stdexcept>
+
 namespace wb {
 
 Q_LOGGING_CATEGORY(lcDb, "wb.db")
@@ -45,102 +48,122 @@ std::string upsertSql(const char* table)
            ") ON CONFLICT(\"" + t.key + "\") DO UPDATE SET " + updates;
 }
 
-namespace {
-
-std::optional<Instant> optTime(const SqliteStatement& st, int col)
+std::string insertSql(const char* table)
 {
-    if (st.isNull(col))
+    std::string placeholders;
+    for (std::size_t i = 0; i < schema::table(table).columns.size(); ++i)
+        placeholders += i ? ", ?" : "?";
+    return "INSERT INTO \"" + std::string(table) + "\" (" + columnList(table) + ") VALUES (" + placeholders + ")";
+}
+
+// ----- reading ----------------------------------------------------------------------------------------------
+
+RowReader::RowReader(const SqliteStatement& st, const char* table) : m_st(st), m_table(schema::table(table)) {}
+
+int RowReader::at(const char* column) const
+{
+    const auto& columns = m_table.columns;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const std::size_t i = (m_next + k) % columns.size();
+        if (std::strcmp(columns[i].name, column) == 0) {
+            m_next = i + 1;
+            return static_cast<int>(i);
+        }
+    }
+    throw std::logic_error(std::string("no column ") + column + " in " + m_table.name);
+}
+
+Instant RowReader::time(const char* column) const
+{
+    return Instant::parseStored(text(column));
+}
+
+std::optional<Instant> RowReader::optTime(const char* column) const
+{
+    const int i = at(column);
+    if (m_st.isNull(i))
         return std::nullopt;
-    return Instant::parseStored(st.text(col));
+    return Instant::parseStored(m_st.text(i));
 }
-
-Instant time(const SqliteStatement& st, int col)
-{
-    return Instant::parseStored(st.text(col));
-}
-
-std::optional<QString> optTimeText(const std::optional<Instant>& t)
-{
-    return t ? std::optional(t->toText()) : std::nullopt;
-}
-
-} // namespace
 
 Task readTask(const SqliteStatement& st)
 {
+    const RowReader row(st, "tasks");
     Task t;
-    t.uuid = st.text(0);
-    t.id = st.optInt64(1);
-    t.number = st.optInt64(2);
-    t.v = st.int64(3);
-    t.title = st.text(4);
-    t.description = st.text(5);
-    t.status = TaskStatusX::fromApi(st.utf8(6));
-    t.employerId = st.optInt64(7);
-    t.employerUuid = st.optText(8);
-    t.projectId = st.optInt64(9);
-    t.projectUuid = st.optText(10);
-    t.projectName = st.optText(11);
-    t.projectColor = st.optText(12);
-    t.projectCode = st.optText(13);
-    t.createdAt = time(st, 14);
-    t.updatedAt = time(st, 15);
-    t.archivedAt = optTime(st, 16);
-    t.deletedAt = optTime(st, 17);
-    t.pending = st.int64(18) != 0;
-    t.totalSeconds = st.real(19);
-    t.activeSince = optTime(st, 20);
-    t.paidAt = optTime(st, 21);
-    t.rejectedAt = optTime(st, 22);
-    t.rejectComment = st.optText(23);
-    t.urgency = st.real(24);
-    t.earned = st.optReal(25);
-    t.earnedSeconds = st.real(26);
+    t.uuid = row.text("uuid");
+    t.id = row.optInt64("server_id");
+    t.number = row.optInt64("number");
+    t.v = row.int64("v");
+    t.title = row.text("title");
+    t.description = row.text("description");
+    t.status = TaskStatusX::fromApi(row.utf8("status"));
+    t.employerId = row.optInt64("employer_id");
+    t.employerUuid = row.optText("employer_uuid");
+    t.projectId = row.optInt64("project_id");
+    t.projectUuid = row.optText("project_uuid");
+    t.projectName = row.optText("project_name");
+    t.projectColor = row.optText("project_color");
+    t.projectCode = row.optText("project_code");
+    t.createdAt = row.time("created_at");
+    t.updatedAt = row.time("updated_at");
+    t.archivedAt = row.optTime("archived_at");
+    t.deletedAt = row.optTime("deleted_at");
+    t.pending = row.flag("pending");
+    t.totalSeconds = row.real("total_seconds");
+    t.activeSince = row.optTime("active_since");
+    t.paidAt = row.optTime("paid_at");
+    t.rejectedAt = row.optTime("rejected_at");
+    t.rejectComment = row.optText("reject_comment");
+    t.urgency = row.real("urgency");
+    t.earned = row.optReal("earned");
+    t.earnedSeconds = row.real("earned_seconds");
     return t;
 }
 
 Project readProject(const SqliteStatement& st)
 {
+    const RowReader row(st, "projects");
     Project p;
-    p.uuid = st.text(0);
-    p.id = st.optInt64(1);
-    p.v = st.int64(2);
-    p.employerUuid = st.optText(3);
-    p.employerId = st.optInt64(4);
-    p.name = st.text(5);
-    p.color = st.text(6);
-    p.code = st.text(7);
-    p.createdAt = time(st, 8);
-    p.updatedAt = time(st, 9);
-    p.deletedAt = optTime(st, 10);
-    p.pending = st.int64(11) != 0;
+    p.uuid = row.text("uuid");
+    p.id = row.optInt64("server_id");
+    p.v = row.int64("v");
+    p.employerUuid = row.optText("employer_uuid");
+    p.employerId = row.optInt64("employer_id");
+    p.name = row.text("name");
+    p.color = row.text("color");
+    p.code = row.text("code");
+    p.createdAt = row.time("created_at");
+    p.updatedAt = row.time("updated_at");
+    p.deletedAt = row.optTime("deleted_at");
+    p.pending = row.flag("pending");
     return p;
 }
 
 Employer readEmployer(const SqliteStatement& st)
 {
+    const RowReader row(st, "employers");
     Employer e;
-    e.uuid = st.text(0);
-    e.id = st.optInt64(1);
-    e.v = st.int64(2);
-    e.name = st.text(3);
-    e.hourlyRate = st.real(4);
-    e.color = st.text(5);
-    e.createdAt = time(st, 6);
-    e.updatedAt = time(st, 7);
-    e.deletedAt = optTime(st, 8);
-    e.pending = st.int64(9) != 0;
+    e.uuid = row.text("uuid");
+    e.id = row.optInt64("server_id");
+    e.v = row.int64("v");
+    e.name = row.text("name");
+    e.hourlyRate = row.real("hourly_rate");
+    e.color = row.text("color");
+    e.createdAt = row.time("created_at");
+    e.updatedAt = row.time("updated_at");
+    e.deletedAt = row.optTime("deleted_at");
+    e.pending = row.flag("pending");
     return e;
 }
 
-// The queued change of one outbox row (seq, type, client_ts, payload_json); the payload must be a JSON object.
 SyncOp readOp(const SqliteStatement& st)
 {
+    const RowReader row(st, "outbox");
     SyncOp op;
-    op.seq = st.int64(0);
-    op.type = st.text(1);
-    op.clientTs = Instant::parseStored(st.text(2));
-    Json payload = parseJson(st.utf8(3));
+    op.seq = row.int64("seq");
+    op.type = row.text("type");
+    op.clientTs = row.time("client_ts");
+    Json payload = parseJson(row.utf8("payload_json"));
     if (payload.is_discarded())
         throw FormatError("outbox payload of seq " + std::to_string(op.seq) + " is not JSON or nested too deeply");
     if (!payload.is_object())
@@ -149,68 +172,115 @@ SyncOp readOp(const SqliteStatement& st)
     return op;
 }
 
+// ----- writing ----------------------------------------------------------------------------------------------
+
+RowBinder::RowBinder(SqliteStatement& st, const char* table) : m_st(st), m_table(schema::table(table))
+{
+    if (m_table.columns.size() > 64)
+        throw std::logic_error(std::string("too many columns to bind in ") + table);
+}
+
+int RowBinder::at(const char* column)
+{
+    const auto& columns = m_table.columns;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const std::size_t i = (m_next + k) % columns.size();
+        if (std::strcmp(columns[i].name, column) == 0) {
+            m_next = i + 1;
+            m_bound |= std::uint64_t{1} << i;
+            return static_cast<int>(i) + 1;
+        }
+    }
+    throw std::logic_error(std::string("no column ") + column + " in " + m_table.name);
+}
+
+void RowBinder::bind(const char* column, Instant value)
+{
+    m_st.bind(at(column), value.toText());
+}
+
+void RowBinder::bind(const char* column, const std::optional<Instant>& value)
+{
+    const int i = at(column);
+    if (value)
+        m_st.bind(i, value->toText());
+    else
+        m_st.bindNull(i);
+}
+
+void RowBinder::finish() const
+{
+    for (std::size_t i = 0; i < m_table.columns.size(); ++i)
+        if (!(m_bound & (std::uint64_t{1} << i)))
+            throw std::logic_error(std::string("column ") + m_table.columns[i].name + " of " + m_table.name +
+                                   " left unbound");
+}
+
 void bindTask(SqliteStatement& st, const Task& t)
 {
-    int i = 1;
-    st.bind(i++, t.uuid);
-    st.bind(i++, t.id);
-    st.bind(i++, t.number);
-    st.bind(i++, t.v);
-    st.bind(i++, t.title);
-    st.bind(i++, t.description);
-    st.bind(i++, std::string(TaskStatusX::apiLatin1(t.status)));
-    st.bind(i++, t.employerId);
-    st.bind(i++, t.employerUuid);
-    st.bind(i++, t.projectId);
-    st.bind(i++, t.projectUuid);
-    st.bind(i++, t.projectName);
-    st.bind(i++, t.projectColor);
-    st.bind(i++, t.projectCode);
-    st.bind(i++, t.createdAt.toText());
-    st.bind(i++, t.updatedAt.toText());
-    st.bind(i++, optTimeText(t.archivedAt));
-    st.bind(i++, optTimeText(t.deletedAt));
-    st.bind(i++, t.pending);
-    st.bind(i++, t.totalSeconds);
-    st.bind(i++, optTimeText(t.activeSince));
-    st.bind(i++, optTimeText(t.paidAt));
-    st.bind(i++, optTimeText(t.rejectedAt));
-    st.bind(i++, t.rejectComment);
-    st.bind(i++, t.urgency);
-    st.bind(i++, t.earned);
-    st.bind(i++, t.earnedSeconds);
+    RowBinder row(st, "tasks");
+    row.bind("uuid", t.uuid);
+    row.bind("server_id", t.id);
+    row.bind("number", t.number);
+    row.bind("v", t.v);
+    row.bind("title", t.title);
+    row.bind("description", t.description);
+    row.bind("status", std::string(TaskStatusX::apiLatin1(t.status)));
+    row.bind("employer_id", t.employerId);
+    row.bind("employer_uuid", t.employerUuid);
+    row.bind("project_id", t.projectId);
+    row.bind("project_uuid", t.projectUuid);
+    row.bind("project_name", t.projectName);
+    row.bind("project_color", t.projectColor);
+    row.bind("project_code", t.projectCode);
+    row.bind("created_at", t.createdAt);
+    row.bind("updated_at", t.updatedAt);
+    row.bind("archived_at", t.archivedAt);
+    row.bind("deleted_at", t.deletedAt);
+    row.bind("pending", t.pending);
+    row.bind("total_seconds", t.totalSeconds);
+    row.bind("active_since", t.activeSince);
+    row.bind("paid_at", t.paidAt);
+    row.bind("rejected_at", t.rejectedAt);
+    row.bind("reject_comment", t.rejectComment);
+    row.bind("urgency", t.urgency);
+    row.bind("earned", t.earned);
+    row.bind("earned_seconds", t.earnedSeconds);
+    row.finish();
 }
 
 void bindProject(SqliteStatement& st, const Project& p)
 {
-    int i = 1;
-    st.bind(i++, p.uuid);
-    st.bind(i++, p.id);
-    st.bind(i++, p.v);
-    st.bind(i++, p.employerUuid);
-    st.bind(i++, p.employerId);
-    st.bind(i++, p.name);
-    st.bind(i++, p.color);
-    st.bind(i++, p.code);
-    st.bind(i++, p.createdAt.toText());
-    st.bind(i++, p.updatedAt.toText());
-    st.bind(i++, optTimeText(p.deletedAt));
-    st.bind(i++, p.pending);
+    RowBinder row(st, "projects");
+    row.bind("uuid", p.uuid);
+    row.bind("server_id", p.id);
+    row.bind("v", p.v);
+    row.bind("employer_uuid", p.employerUuid);
+    row.bind("employer_id", p.employerId);
+    row.bind("name", p.name);
+    row.bind("color", p.color);
+    row.bind("code", p.code);
+    row.bind("created_at", p.createdAt);
+    row.bind("updated_at", p.updatedAt);
+    row.bind("deleted_at", p.deletedAt);
+    row.bind("pending", p.pending);
+    row.finish();
 }
 
 void bindEmployer(SqliteStatement& st, const Employer& e)
 {
-    int i = 1;
-    st.bind(i++, e.uuid);
-    st.bind(i++, e.id);
-    st.bind(i++, e.v);
-    st.bind(i++, e.name);
-    st.bind(i++, e.hourlyRate);
-    st.bind(i++, e.color);
-    st.bind(i++, e.createdAt.toText());
-    st.bind(i++, e.updatedAt.toText());
-    st.bind(i++, optTimeText(e.deletedAt));
-    st.bind(i++, e.pending);
+    RowBinder row(st, "employers");
+    row.bind("uuid", e.uuid);
+    row.bind("server_id", e.id);
+    row.bind("v", e.v);
+    row.bind("name", e.name);
+    row.bind("hourly_rate", e.hourlyRate);
+    row.bind("color", e.color);
+    row.bind("created_at", e.createdAt);
+    row.bind("updated_at", e.updatedAt);
+    row.bind("deleted_at", e.deletedAt);
+    row.bind("pending", e.pending);
+    row.finish();
 }
 
 } // namespace dbrows

@@ -17,7 +17,7 @@ std::vector<Task> AppDbTxn::activeTasks()
     return dbrows::readAll<Task>(
         statement("activeTasks", dbrows::selectSql("tasks", " WHERE \"deleted_at\" IS NULL AND "
                                                             "\"archived_at\" IS NULL ORDER BY \"created_at\" ASC")),
-        dbrows::readTask, m_c.reported);
+        "tasks", dbrows::readTask, m_c.reported);
 }
 
 std::vector<Task> AppDbTxn::archivedTasks()
@@ -26,14 +26,14 @@ std::vector<Task> AppDbTxn::archivedTasks()
         statement("archivedTasks", dbrows::selectSql("tasks", " WHERE \"deleted_at\" IS NULL AND "
                                                               "\"archived_at\" IS NOT NULL ORDER BY "
                                                               "\"archived_at\" DESC")),
-        dbrows::readTask, m_c.reported);
+        "tasks", dbrows::readTask, m_c.reported);
 }
 
 std::vector<Project> AppDbTxn::liveProjects()
 {
     return dbrows::readAll<Project>(
         statement("liveProjects", dbrows::selectSql("projects", " WHERE \"deleted_at\" IS NULL ORDER BY \"name\" ASC")),
-        dbrows::readProject, m_c.reported);
+        "projects", dbrows::readProject, m_c.reported);
 }
 
 std::vector<Employer> AppDbTxn::liveEmployers()
@@ -41,7 +41,7 @@ std::vector<Employer> AppDbTxn::liveEmployers()
     return dbrows::readAll<Employer>(
         statement("liveEmployers",
                   dbrows::selectSql("employers", " WHERE \"deleted_at\" IS NULL ORDER BY \"name\" ASC")),
-        dbrows::readEmployer, m_c.reported);
+        "employers", dbrows::readEmployer, m_c.reported);
 }
 
 LiveQueryBase::LiveQueryBase(AppDb* db, unsigned table) : QObject(db), m_db(db), m_table(table)
