@@ -1,12 +1,12 @@
 #include "app/root_view.h"
 
+#include "app/dialog_stack.h"
 #include "app/routes.h"
 #include "data/store.h"
 #include "data/sync_engine.h"
 #include "l10n/l10n_context.h"
 #include "platform/async.h"
 #include "platform/method_channel.h"
-#include "platform/timer_source.h"
 #include "state/app_scope.h"
 #include "state/auth_notifier.h"
 #include "state/idle_detector.h"
@@ -15,90 +15,15 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <coroutine>
-
 namespace wb {
 
-// One dialog on the window: its scrim layer, the card, and whoever awaits the answer.
-struct RootView::OpenDialog
-{
-    QPointer<QWidget> layer;
-    QPointer<QWidget> card;
-    // Who had the keyboard focus when the dialog opened; it gets it back when the dialog closes.
-    QPointer<QWidget> focusBefore;
-    std::optional<QVariant> answer;
-    std::coroutine_handle<> waiter;
-};
-
 namespace {
-
-// The scrim under a dialog card: dims what lies below, takes every pointer press, and answers "nothing" to a
-// press beside the card or to Escape.
-class DialogLayer : public QWidget
-{
-public:
-    explicit DialogLayer(QWidget* parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("dialogLayer"));
-        setFocusPolicy(Qt::StrongFocus);
-        setAttribute(Qt::WA_NoMousePropagation);
-    }
-
-    QPointer<QWidget> card;
-    std::function<void()> onDismiss;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        QColor scrim = wb().ink;
-        scrim.setAlphaF(currentBrightness() == Brightness::dark ? 0.6 : 0.45);
-        p.fillRect(rect(), scrim);
-    }
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        event->accept();
-        if (card && card->geometry().contains(event->position().toPoint()))
-            return;
-        dismiss();
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_Escape) {
-            event->accept();
-            dismiss();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-
-private:
-    void dismiss()
-    {
-        if (onDismiss) {
-            auto run = onDismiss;
-            run();
-        }
-    }
-};
-
-struct DialogAwaiter
-{
-    std::shared_ptr<RootView::OpenDialog> dialog;
-    bool await_ready() const noexcept { return dialog->answer.has_value(); }
-    void await_suspend(std::coroutine_handle<> waiter) noexcept { dialog->waiter = waiter; }
-    QVariant await_resume() const { return dialog->answer.value_or(QVariant()); }
-};
 
 Brightness brightnessFor(ThemeMode mode, Brightness system)
 {
@@ -136,15 +61,10 @@ RootView::RootView(AppScope& scope, AppOptions options, QWidget* parent)
     m_layers->installEventFilter(this);
     m_routes = new QStackedWidget(m_layers);
     m_routes->setObjectName(QStringLiteral("routeStack"));
-    m_snack = new QLabel(m_layers);
-    m_snack->setObjectName(QStringLiteral("snackBar"));
-    m_snack->setWordWrap(true);
-    m_snack->hide();
-    m_snackTimer = m_scope.timers().makeTimer();
-    m_snackTimer->onTimeout = [this] {
-        m_snack->hide();
-        nextSnack();
-    };
+    m_messageBar = new MessageBar(m_scope.timers(), m_layers);
+    m_dialogs = std::make_unique<DialogStack>(m_layers, m_messageBar);
+    m_dialogs->onChanged = [this] { updateBackKeys(); };
+    m_dialogs->fallbackFocus = [this] { return topPage(); };
     m_rootLayout->addWidget(m_layers);
 
     Shell::setCurrent(this);
@@ -181,14 +101,9 @@ RootView::~RootView()
 {
     if (Shell::current() == this)
         Shell::setCurrent(nullptr);
-    m_snackTimer.reset();
     // Whoever still awaits a dialog hears "nothing", once this view and its screens are fully gone, so their
     // guards see them gone.
-    for (const auto& dialog : std::exchange(m_dialogs, {})) {
-        dialog->answer = QVariant();
-        if (auto waiter = std::exchange(dialog->waiter, {}))
-            QTimer::singleShot(0, QCoreApplication::instance(), [waiter] { waiter.resume(); });
-    }
+    m_dialogs.reset();
 }
 
 // ----- preferences and sign-in ------------------------------------------------------------------------------
@@ -206,7 +121,7 @@ void RootView::onPrefsChanged(const Prefs& prefs)
     }
     if (L10nContext::instance().language() != prefs.language)
         L10nContext::instance().setLanguage(prefs.language);
-    restyleSnack();
+    m_messageBar->restyle();
     checkLocale();
 }
 
@@ -360,7 +275,7 @@ QWidget* RootView::pageBelow(const QWidget* page) const
 void RootView::updateBackKeys()
 {
     // Off while a dialog is open: its scrim answers Escape, and nothing beneath a dialog may change.
-    const bool enabled = m_pages.size() > 1 && m_dialogs.empty();
+    const bool enabled = m_pages.size() > 1 && m_dialogs->empty();
     for (QShortcut* shortcut : m_backKeys)
         shortcut->setEnabled(enabled);
 }
@@ -370,7 +285,7 @@ void RootView::goBack()
     // The idle warning lies over everything; the keys of somebody coming back are no order to leave.
     if (m_idleHost && m_idleHost->overlay())
         return;
-    if (!m_dialogs.empty() || m_pages.size() <= 1)
+    if (!m_dialogs->empty() || m_pages.size() <= 1)
         return;
     pop();
 }
@@ -394,127 +309,34 @@ QWidget* RootView::pageAt(int index) const
 
 QCoro::Task<QVariant> RootView::showDialog(QWidget* card)
 {
-    if (!card)
-        co_return QVariant();
-    auto dialog = std::make_shared<OpenDialog>();
-    auto* layer = new DialogLayer(m_layers);
-    auto* grid = new QGridLayout(layer);
-    grid->setContentsMargins(24, 24, 24, 24);
-    grid->addWidget(card, 0, 0, Qt::AlignCenter);
-    layer->card = card;
-    dialog->layer = layer;
-    dialog->card = card;
-    dialog->focusBefore = window()->focusWidget();
-    QPointer<QWidget> cardRef(card);
-    layer->onDismiss = [this, cardRef] {
-        if (cardRef)
-            closeDialog(cardRef, QVariant());
-    };
-    m_dialogs.push_back(dialog);
-    updateBackKeys();
-    layer->setGeometry(m_layers->rect());
-    layer->show();
-    layer->raise();
-    m_snack->raise();
-    card->show();
-    // The card may have put the focus on its first field when it was shown; the layer takes it only
-    // otherwise, so Escape still reaches it and nothing behind the scrim keeps the keyboard.
-    QWidget* focused = card->window()->focusWidget();
-    if (focused != card && !card->isAncestorOf(focused))
-        layer->setFocus(Qt::OtherFocusReason);
-
-    DialogAwaiter answered{dialog};
-    QVariant answer = co_await answered;
-    co_return answer;
+    return m_dialogs->show(card);
 }
 
 void RootView::closeDialog(QWidget* card, const QVariant& answer)
 {
-    if (!card)
-        return;
-    auto it = std::find_if(m_dialogs.begin(), m_dialogs.end(), [card](const auto& d) {
-        return d->card && (d->card == card || d->card->isAncestorOf(card));
-    });
-    if (it == m_dialogs.end())
-        return;
-    std::shared_ptr<OpenDialog> dialog = *it;
-    m_dialogs.erase(it);
-    updateBackKeys();
-    if (dialog->layer) {
-        dialog->layer->hide();
-        // The card's own button may be what closes it.
-        dialog->layer->deleteLater();
-    }
-    if (!m_dialogs.empty() && m_dialogs.back()->layer)
-        m_dialogs.back()->layer->setFocus(Qt::OtherFocusReason);
-    else if (dialog->focusBefore && dialog->focusBefore->isVisible() && dialog->focusBefore->isEnabled())
-        dialog->focusBefore->setFocus(Qt::OtherFocusReason);
-    else if (QWidget* page = topPage(); page && page->isVisible())
-        // Not wherever the focus chain happens to go next (a card's copy button, under a Space press).
-        page->setFocus(Qt::OtherFocusReason);
-    dialog->answer = answer;
-    if (auto waiter = std::exchange(dialog->waiter, {}))
-        waiter.resume();
+    m_dialogs->close(card, answer);
 }
 
 QList<QWidget*> RootView::dialogLayers() const
 {
-    QList<QWidget*> layers;
-    for (const auto& dialog : m_dialogs) {
-        if (dialog->layer)
-            layers.append(dialog->layer);
-    }
-    return layers;
+    return m_dialogs->layers();
 }
 
 // ----- message bar ------------------------------------------------------------------------------------------
 
 void RootView::showSnack(const QString& text)
 {
-    m_snackQueue.append(text);
-    if (!m_snack->isVisible())
-        nextSnack();
-}
-
-void RootView::nextSnack()
-{
-    if (m_snackQueue.isEmpty()) {
-        m_snack->hide();
-        return;
-    }
-    m_snack->setText(m_snackQueue.takeFirst());
-    restyleSnack();
-    layoutLayers();
-    m_snack->show();
-    m_snack->raise();
-    m_snackTimer->start(kSnackMs, false);
-}
-
-void RootView::restyleSnack()
-{
-    // On the dark page the ink is close to the background, so the bar gets an outline there.
-    const QColor outline = currentBrightness() == Brightness::dark ? wb().borderStrong : wb().ink;
-    m_snack->setStyleSheet(QStringLiteral("QLabel#snackBar { background-color: %1; color: %2; border: 1px solid %3; "
-                                          "border-radius: 10px; padding: 12px 18px; font-size: 14px; }")
-                               .arg(wb().ink.name(), wb().white.name(), outline.name()));
+    m_messageBar->showMessage(text);
 }
 
 void RootView::layoutLayers()
 {
     const QRect area = m_layers->rect();
     m_routes->setGeometry(area);
-    for (const auto& dialog : m_dialogs) {
-        if (dialog->layer)
-            dialog->layer->setGeometry(area);
-    }
-    if (!m_snack->text().isEmpty()) {
-        const int maxWidth = std::max(120, std::min(560, area.width() - 32));
-        m_snack->setMaximumWidth(maxWidth);
-        const QSize hint = m_snack->sizeHint().boundedTo(QSize(maxWidth, area.height()));
-        const int height =
-            m_snack->heightForWidth(hint.width()) > 0 ? m_snack->heightForWidth(hint.width()) : hint.height();
-        m_snack->setGeometry((area.width() - hint.width()) / 2, area.height() - 24 - height, hint.width(), height);
-    }
+    // Gone while the view is being destroyed.
+    if (m_dialogs)
+        m_dialogs->place(area);
+    m_messageBar->place(area);
 }
 
 bool RootView::eventFilter(QObject* watched, QEvent* event)

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "app/app_library.h"
+#include "app/message_bar.h"
 #include "ui/style/theme.h"
 #include "data/app_db.h"
 #include "ui/shell.h"
 
 #include <QList>
 #include <QPointer>
-#include <QStringList>
 #include <QVariant>
 #include <QWidget>
 
@@ -23,10 +23,10 @@ class QVBoxLayout;
 namespace wb {
 
 class AppScope;
+class DialogStack;
 class IdleDetector;
 class IdleWarningHost;
 class MethodChannelRegistry;
-class Timer;
 class WindowController;
 struct AuthState;
 struct Prefs;
@@ -51,7 +51,7 @@ class RootView : public QWidget, public Shell
     Q_OBJECT
 
 public:
-    static constexpr int kSnackMs = 4000;
+    static constexpr int kSnackMs = MessageBar::kShowMs;
 
     using Options = AppOptions;
 
@@ -73,10 +73,7 @@ public:
     QWidget* pageAt(int index) const;
     // The scrim layers of the open dialogs, oldest first.
     QList<QWidget*> dialogLayers() const;
-    QLabel* snackBar() const { return m_snack; }
-
-    // One open dialog (the shell's own bookkeeping).
-    struct OpenDialog;
+    QLabel* snackBar() const { return m_messageBar; }
 
 private:
     void _ensureIdleDetector();
@@ -90,8 +87,6 @@ private:
     void unwrapIdleHost();
     void pushPage(QWidget* page);
     void layoutLayers();
-    void nextSnack();
-    void restyleSnack();
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Escape and Alt+Left leave a screen opened over another one, while nothing lies over it.
     void goBack();
@@ -103,10 +98,8 @@ private:
     QWidget* m_layers;
     QStackedWidget* m_routes;
     QList<QWidget*> m_pages;
-    std::vector<std::shared_ptr<OpenDialog>> m_dialogs;
-    QLabel* m_snack;
-    QStringList m_snackQueue;
-    std::unique_ptr<Timer> m_snackTimer;
+    MessageBar* m_messageBar;
+    std::unique_ptr<DialogStack> m_dialogs;
     IdleDetector* m_detector = nullptr;
     IdleWarningHost* m_idleHost = nullptr;
     LiveQuery<Task>* m_tasks = nullptr;

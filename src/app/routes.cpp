@@ -4,6 +4,7 @@
 #include "ui/style/theme.h"
 #include "state/app_scope.h"
 #include "ui/archive_page.h"
+#include "ui/auth_gate.h"
 #include "ui/board_page.h"
 #include "ui/login_page.h"
 #include "ui/widgets/back_button.h"

@@ -7,6 +7,7 @@
 #include "platform/app_config.h"
 #include "platform/app_paths.h"
 #include "platform/timer_source.h"
+#include "state/account_notifier.h"
 #include "state/auth_notifier.h"
 #include "state/filter_notifier.h"
 #include "state/prefs.h"

@@ -1,23 +1,22 @@
 #include "ui/login_page.h"
 
-#include "ui/style/brand.h"
 #include "ui/style/theme.h"
 #include "l10n/l10n_context.h"
+#include "platform/async.h"
 #include "state/app_scope.h"
 #include "state/auth_notifier.h"
-#include "platform/async.h"
+#include "ui/auth_card.h"
+#include "ui/auth_error.h"
 #include "ui/shell.h"
-#include "ui/widgets/prefs_controls.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
-#include <QResizeEvent>
-#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace wb {
 
@@ -27,48 +26,6 @@ QString t(const QString& key)
 {
     return L10nContext::instance().t(key);
 }
-
-QString cssColor(const QColor& c)
-{
-    return c.name(QColor::HexArgb);
-}
-
-// The card of the sign-in screens: surface, outline, rounded 20, soft shadow.
-class CardFrame : public QWidget
-{
-public:
-    explicit CardFrame(QWidget* parent = nullptr) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("authCard"));
-        auto* shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setOffset(0, 12);
-        shadow->setBlurRadius(40);
-        setGraphicsEffect(shadow);
-        restyle();
-        connect(ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] { restyle(); });
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
-        p.fillPath(path, wb().surface);
-        p.setPen(QPen(wb().border, 1));
-        p.drawPath(path);
-    }
-
-private:
-    void restyle()
-    {
-        QColor ink = wb().ink;
-        ink.setAlphaF(0.07);
-        static_cast<QGraphicsDropShadowEffect*>(graphicsEffect())->setColor(ink);
-        update();
-    }
-};
 
 QLabel* fieldLabel(std::function<QString()> text, QWidget* buddy)
 {
@@ -80,137 +37,6 @@ QLabel* fieldLabel(std::function<QString()> text, QWidget* buddy)
 }
 
 } // namespace
-
-// ----- AuthError --------------------------------------------------------------------------------------------
-
-AuthError::AuthError(WbText text, QWidget* parent) : QWidget(parent), m_text(std::move(text))
-{
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 12, 0, 0);
-    m_label = new QLabel(m_text.resolve());
-    m_label->setObjectName(QStringLiteral("authErrorText"));
-    m_label->setWordWrap(true);
-    outer->addWidget(m_label);
-    restyle();
-    connect(ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] { restyle(); });
-    connect(&L10nContext::instance(), &L10nContext::languageChanged, this,
-            [this] { m_label->setText(m_text.resolve()); });
-}
-
-void AuthError::setText(WbText text)
-{
-    m_text = std::move(text);
-    m_label->setText(m_text.resolve());
-}
-
-QString AuthError::text() const
-{
-    return m_label->text();
-}
-
-void AuthError::restyle()
-{
-    m_label->setStyleSheet(QStringLiteral("QLabel { color: %1; background-color: %2; border-radius: 10px; "
-                                          "padding: 10px 12px; font-size: 13px; }")
-                               .arg(cssColor(wb().danger), cssColor(wb().dangerBg)));
-}
-
-// ----- AuthText ---------------------------------------------------------------------------------------------
-
-AuthText::AuthText(WbText text, QWidget* parent) : QLabel(parent), m_text(std::move(text))
-{
-    setWordWrap(true);
-    setAlignment(Qt::AlignCenter);
-    setContentsMargins(0, 6, 0, 6);
-    setText(m_text.resolve());
-    restyle();
-    connect(ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] { restyle(); });
-    connect(&L10nContext::instance(), &L10nContext::languageChanged, this, [this] { setText(m_text.resolve()); });
-}
-
-void AuthText::restyle()
-{
-    setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 14px; }").arg(cssColor(wb().textMuted)));
-}
-
-// ----- AuthCard ---------------------------------------------------------------------------------------------
-
-AuthCard::AuthCard(PrefsNotifier& prefs, std::optional<WbText> title, QList<QWidget*> children, QWidget* parent)
-    : QWidget(parent), m_titleText(std::move(title))
-{
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("authScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    auto* area = new QWidget;
-    area->setAutoFillBackground(false);
-    m_scroll->setWidget(area);
-
-    // Room at the top for the switcher, so a low window never puts the card under it.
-    auto* rows = new QVBoxLayout(area);
-    rows->setContentsMargins(16, 64, 16, 32);
-    rows->addStretch(1);
-    auto* line = new QHBoxLayout;
-    line->addStretch(1);
-    m_card = new CardFrame;
-    m_card->setMaximumWidth(kMaxWidth);
-    m_card->setMinimumWidth(280);
-    m_card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    line->addWidget(m_card, 100);
-    line->addStretch(1);
-    rows->addLayout(line);
-    rows->addStretch(1);
-
-    m_content = new QVBoxLayout(m_card);
-    m_content->setContentsMargins(28, 28, 28, 28);
-    m_content->setSpacing(12);
-    m_content->addWidget(new BrandMark(56), 0, Qt::AlignHCenter);
-    m_content->addWidget(new BrandWordmark(30), 0, Qt::AlignHCenter);
-    if (m_titleText) {
-        m_title = new QLabel;
-        m_title->setObjectName(QStringLiteral("authTitle"));
-        m_title->setAlignment(Qt::AlignCenter);
-        m_title->setWordWrap(true);
-        QFont f = m_title->font();
-        f.setPixelSize(18);
-        f.setBold(true);
-        m_title->setFont(f);
-        m_content->addWidget(m_title);
-    }
-    for (QWidget* child : children)
-        addChild(child);
-
-    m_prefs = new PrefsControls(prefs, true, this);
-    m_prefs->setObjectName(QStringLiteral("prefsControls"));
-    m_prefs->raise();
-
-    retranslate();
-    connect(&L10nContext::instance(), &L10nContext::languageChanged, this, [this] { retranslate(); });
-}
-
-void AuthCard::addChild(QWidget* child)
-{
-    if (child)
-        m_content->addWidget(child);
-}
-
-void AuthCard::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    m_scroll->setGeometry(rect());
-    const QSize hint = m_prefs->sizeHint();
-    m_prefs->setGeometry(width() - 16 - hint.width(), 16, hint.width(), hint.height());
-    m_prefs->raise();
-}
-
-void AuthCard::retranslate()
-{
-    if (m_title && m_titleText)
-        m_title->setText(m_titleText->resolve());
-}
-
-// ----- LoginPage --------------------------------------------------------------------------------------------
 
 LoginPage::LoginPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_scope(scope)
 {
@@ -268,7 +94,8 @@ LoginPage::LoginPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_scop
     fill->addWidget(m_frame);
 
     auto styleTagline = [tagline] {
-        tagline->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 14px; }").arg(cssColor(wb().textMuted)));
+        tagline->setStyleSheet(
+            QStringLiteral("QLabel { color: %1; font-size: 14px; }").arg(wb().textMuted.name(QColor::HexArgb)));
     };
     styleTagline();
     connect(ThemeNotifier::instance(), &ThemeNotifier::changed, tagline, styleTagline);
@@ -345,62 +172,6 @@ QCoro::Task<> LoginPage::_submit()
     m_busy = false;
     m_errorKey = result;
     refresh();
-}
-
-// ----- AuthGate ---------------------------------------------------------------------------------------------
-
-QWidget* makeAuthSplash(QWidget* parent)
-{
-    auto* splash = new QWidget(parent);
-    splash->setObjectName(QStringLiteral("authSplash"));
-    auto* grid = new QVBoxLayout(splash);
-    grid->addStretch(1);
-    grid->addWidget(new BrandMark(56), 0, Qt::AlignCenter);
-    grid->addStretch(1);
-    return splash;
-}
-
-AuthGate::AuthGate(AppScope& scope, ChildFactory child, QWidget* parent)
-    : QWidget(parent), m_scope(scope), m_factory(std::move(child))
-{
-    setObjectName(QStringLiteral("authGate"));
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    AuthNotifier& auth = scope.auth();
-    connect(&auth, &AuthNotifier::changed, this, [this](const AuthState&, const AuthState& now) { decide(now); });
-    decide(auth.value());
-}
-
-void AuthGate::decide(const AuthState& state)
-{
-    const Showing next = !state.ready ? Showing::splash : state.loggedIn ? Showing::child : Showing::login;
-    if (m_decided && next == m_showing)
-        return;
-    m_decided = true;
-    m_showing = next;
-    if (m_current) {
-        m_layout->removeWidget(m_current);
-        m_current->hide();
-        // Its own slots may be running (the login page's submission ends with the sign-in that gets here).
-        m_current->deleteLater();
-    }
-    QWidget* shown = nullptr;
-    switch (next) {
-    case Showing::splash:
-        shown = makeAuthSplash();
-        break;
-    case Showing::child:
-        shown = m_factory ? m_factory() : nullptr;
-        if (!shown)
-            shown = new QWidget;
-        break;
-    case Showing::login:
-        shown = new LoginPage(m_scope);
-        break;
-    }
-    m_current = shown;
-    m_layout->addWidget(shown);
-    shown->show();
 }
 
 } // namespace wb

@@ -11,6 +11,7 @@
 #include "state/prefs.h"
 #include "support/coro.h"
 #include "support/shell_scope.h"
+#include "ui/auth_gate.h"
 #include "ui/login_page.h"
 #include "ui/widgets/idle_warning_host.h"
 

@@ -2,6 +2,7 @@
 
 #include "state/auth_notifier.h"
 #include "support/shell_scope.h"
+#include "ui/auth_gate.h"
 #include "ui/login_page.h"
 
 #include <QLabel>

@@ -1,9 +1,11 @@
+#include "state/auth_notifier.h"
+
 #include "data/api.h"
 #include "data/app_db.h"
 #include "data/store.h"
 #include "data/sync_engine.h"
 #include "models/errors.h"
-#include "state/auth_notifier.h"
+#include "state/account_notifier.h"
 #include "support/coro.h"
 #include "support/fake_auth.h"
 #include "support/fake_service.h"
@@ -11,8 +13,7 @@
 #include "support/memory_secure_store.h"
 #include "support/temp_dir.h"
 
-#include <QDirIterator>
-#include <QFile>
+#include "auth_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,124 +23,14 @@
 #include <vector>
 
 using namespace wb;
+using wb::test::AuthFixture;
 using wb::test::await;
 using wb::test::FakeAccount;
 using wb::test::FakeAnswer;
 using wb::test::FakeRequest;
-
-namespace {
-
-QString qs(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-const QString kTokenKey = qs("hl_token");
-
-// Every debug-console line while a test runs, so a test can prove what never reaches it.
-std::vector<QString>* g_messages = nullptr;
-void captureMessage(QtMsgType, const QMessageLogContext&, const QString& text)
-{
-    if (g_messages)
-        g_messages->push_back(text);
-}
-
-struct AuthFixture : ::testing::Test
-{
-    test::TempDir dir;
-    AppDb db{[this] { return dir.path(); }};
-    Store store{db};
-    test::FakeService service;
-    test::FakeAuth fakeAuth{service};
-    Api api{service.baseUrl()};
-    test::MemorySecureStore storage;
-    test::FakeTimerSource timers;
-    std::unique_ptr<SyncEngine> engine;
-    int engineAsked = 0;
-    std::vector<QString> messages;
-    QtMessageHandler previousHandler = nullptr;
-
-    const FakeAccount alice{1, "alice", "wonderland", "en", true, false};
-    const FakeAccount bob{2, "bob", "builder", std::nullopt, true, true};
-    const FakeAccount carol{3, "carol", "unverified", "ru", false, false};
-
-    AuthFixture()
-    {
-        fakeAuth.addAccount(alice);
-        fakeAuth.addAccount(bob);
-        fakeAuth.addAccount(carol);
-        g_messages = &messages;
-        previousHandler = qInstallMessageHandler(captureMessage);
-    }
-    ~AuthFixture() override
-    {
-        qInstallMessageHandler(previousHandler);
-        g_messages = nullptr;
-    }
-
-    std::unique_ptr<AuthNotifier> makeAuth()
-    {
-        return std::make_unique<AuthNotifier>(api, storage, db, [this]() -> SyncEngine* {
-            ++engineAsked;
-            if (!engine)
-                engine = std::make_unique<SyncEngine>(api, db, store, timers);
-            return engine.get();
-        });
-    }
-    std::unique_ptr<AuthNotifier> readyAuth()
-    {
-        auto auth = makeAuth();
-        EXPECT_TRUE(test::waitUntil([&] { return auth->value().ready; }));
-        return auth;
-    }
-    std::unique_ptr<AuthNotifier> signedIn(const FakeAccount& who)
-    {
-        auto auth = readyAuth();
-        EXPECT_EQ(await(auth->login(QString::fromStdString(who.username), QString::fromStdString(who.password))),
-                  std::nullopt);
-        EXPECT_TRUE(auth->value().loggedIn);
-        return auth;
-    }
-
-    std::size_t tasks()
-    {
-        return await(db.run([](AppDbTxn& t) { return t.allTasks().size(); }));
-    }
-    std::size_t ops()
-    {
-        return await(db.run([](AppDbTxn& t) { return t.allOps().size(); }));
-    }
-    std::optional<QString> meta(const char* key) { return await(db.getMeta(qs(key))); }
-    std::size_t requests(const char* method, const char* path) { return service.requestsTo(method, path).size(); }
-    void storeToken(const std::string& token) { storage.values.insert(kTokenKey, QString::fromStdString(token)); }
-
-    bool anyMessageHolds(const QString& secret) const
-    {
-        for (const QString& m : messages)
-            if (m.contains(secret))
-                return true;
-        return false;
-    }
-    // Every file under the data directory, searched byte for byte.
-    bool anyFileHolds(const QString& secret) const
-    {
-        QDirIterator it(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            if (f.open(QIODevice::ReadOnly) && f.readAll().contains(secret.toUtf8()))
-                return true;
-        }
-        return false;
-    }
-};
-
-AuthState signedInAs(const FakeAccount& a)
-{
-    return AuthState::signedIn(QString::fromStdString(a.username), a.id,
-                               a.locale ? std::optional<QString>(QString::fromStdString(*a.locale)) : std::nullopt);
-}
-
-} // namespace
+using wb::test::kTokenKey;
+using wb::test::qs;
+using wb::test::signedInAs;
 
 // ----- Restoring the stored session -------------------------------------------------------------------------
 
@@ -601,121 +492,6 @@ TEST_F(AuthFixture, SyncLocaleUploadsForAUserWithoutAStoredLanguage)
     await(auth->syncLocale(qs("ru")));
     EXPECT_EQ(requests("PATCH", "/auth/me"), 1u);
     EXPECT_EQ(auth->value().locale, qs("ru"));
-}
-
-// ----- Account document -------------------------------------------------------------------------------------
-
-TEST_F(AuthFixture, AccountValueFollowsTheSignInState)
-{
-    auto auth = makeAuth();
-    AccountNotifier account(*auth, api);
-    EXPECT_EQ(account.value().data, std::nullopt) << "restoring";
-    ASSERT_TRUE(test::waitUntil([&] { return auth->value().ready; }));
-    EXPECT_EQ(account.value().data, std::nullopt) << "signed out";
-    EXPECT_FALSE(account.value().loading);
-
-    std::vector<AccountValue> seen;
-    QObject::connect(&account, &AccountNotifier::changed, &account, [&](const AccountValue& v) { seen.push_back(v); });
-    ASSERT_EQ(await(auth->login(qs("bob"), qs("builder"))), std::nullopt);
-    ASSERT_TRUE(test::waitUntil([&] { return account.value().data.has_value(); }));
-    EXPECT_EQ((*account.value().data)["username"], "bob");
-    EXPECT_TRUE(isAdmin(account.value().data));
-    ASSERT_GE(seen.size(), 2u);
-    EXPECT_TRUE(seen[seen.size() - 2].loading) << "loading while GET /auth/me runs";
-
-    // Every change of the state loads the document again.
-    const std::size_t before = requests("GET", "/auth/me");
-    await(auth->syncLocale(qs("it")));
-    ASSERT_TRUE(test::waitUntil([&] { return requests("GET", "/auth/me") == before + 1; }));
-    ASSERT_TRUE(test::waitUntil([&] { return !account.value().loading; }));
-    EXPECT_EQ((*account.value().data)["locale"], "it");
-
-    await(auth->logout());
-    EXPECT_EQ(account.value().data, std::nullopt);
-    EXPECT_FALSE(account.value().loading);
-}
-
-TEST_F(AuthFixture, AFailedAccountLoadIsTheErrorValue)
-{
-    auto auth = signedIn(alice);
-    fakeAuth.failWith(500);
-    AccountNotifier account(*auth, api);
-    ASSERT_TRUE(test::waitUntil([&] { return !account.value().loading; }));
-    ASSERT_TRUE(account.value().hasError());
-    try {
-        std::rethrow_exception(account.value().error);
-    } catch (const ApiException& e) {
-        EXPECT_EQ(e.status, 500);
-    }
-
-    // refresh passes a failure on and keeps the value; a success replaces it.
-    EXPECT_THROW(await(account.refresh()), ApiException);
-    EXPECT_TRUE(account.value().hasError());
-    fakeAuth.failWith(std::nullopt);
-    await(account.refresh());
-    ASSERT_TRUE(account.value().data.has_value());
-    EXPECT_EQ((*account.value().data)["username"], "alice");
-
-    account.set(Json{{"id", 1}, {"username", "alice"}, {"full_name", "Alice L."}});
-    EXPECT_EQ((*account.value().data)["full_name"], "Alice L.");
-}
-
-TEST_F(AuthFixture, ALateAnswerForAnOlderStateIsIgnored)
-{
-    auto auth = signedIn(alice);
-    // The first account request is held back until the second, made for a newer state, has been answered.
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool release = false;
-    int calls = 0;
-    bool lateAnswered = false;
-    service.on("GET", "/auth/me", [&](const FakeRequest&) {
-        std::unique_lock lock(mutex);
-        const int call = ++calls;
-        if (call == 1) {
-            cv.wait(lock, [&] { return release; });
-            lateAnswered = true;
-            return FakeAnswer::json(Json{{"id", 1}, {"username", "alice"}, {"locale", "old"}});
-        }
-        return FakeAnswer::json(Json{{"id", 1}, {"username", "alice"}, {"locale", "new"}});
-    });
-    AccountNotifier account(*auth, api);
-    ASSERT_TRUE(test::waitUntil([&] {
-        std::lock_guard lock(mutex);
-        return calls == 1;
-    }));
-    await(auth->syncLocale(qs("de")));
-    ASSERT_TRUE(test::waitUntil([&] { return account.value().data.has_value(); }));
-    EXPECT_EQ((*account.value().data)["locale"], "new");
-
-    int finished = 0;
-    QObject::connect(api.networkManager(), &QNetworkAccessManager::finished, &account,
-                     [&](QNetworkReply*) { ++finished; });
-    {
-        std::lock_guard lock(mutex);
-        release = true;
-    }
-    cv.notify_all();
-    ASSERT_TRUE(test::waitUntil([&] { return finished == 1; }));
-    test::spin(20);
-    EXPECT_TRUE(lateAnswered);
-    EXPECT_EQ((*account.value().data)["locale"], "new");
-}
-
-TEST(IsAdmin, OnlyExactlyTrue)
-{
-    const std::pair<std::optional<Json>, bool> cases[] = {
-        {std::nullopt, false},
-        {Json{{"is_admin", true}}, true},
-        {Json{{"is_admin", false}}, false},
-        {Json{{"is_admin", 1}}, false},
-        {Json{{"is_admin", "true"}}, false},
-        {Json{{"is_admin", nullptr}}, false},
-        {Json{{"username", "x"}}, false},
-        {Json::array({true}), false},
-    };
-    for (const auto& [doc, expected] : cases)
-        EXPECT_EQ(isAdmin(doc), expected) << (doc ? doc->dump() : std::string("none"));
 }
 
 // ----- Without a usable key store ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include "state/account_notifier.h"
 #include "state/auth_notifier.h"
 #include "ui/widgets/wb_icon_button.h"
 #include <QLineEdit>

@@ -5,6 +5,7 @@
 #include "support/coro.h"
 #include "support/fake_shell.h"
 #include "support/shell_scope.h"
+#include "ui/auth_gate.h"
 #include "ui/shell.h"
 #include "ui/widgets/prefs_controls.h"
 

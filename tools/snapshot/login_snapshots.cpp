@@ -7,6 +7,10 @@
 #include "state/app_scope.h"
 #include "state/prefs.h"
 #include "ui/account/common.h"
+#include "ui/auth_card.h"
+#include "ui/auth_error.h"
+#include "ui/auth_gate.h"
+#include "ui/auth_text.h"
 #include "ui/login_page.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "ui/style/theme.h"
 #include "l10n/l10n_context.h"
-#include "ui/login_page.h"
+#include "ui/auth_gate.h"
 #include "ui/shell.h"
 #include "ui/style/wb_paint.h"
 

@@ -6,6 +6,7 @@
 #include "l10n/l10n_context.h"
 #include "platform/async.h"
 #include "state/app_scope.h"
+#include "state/account_notifier.h"
 #include "state/auth_notifier.h"
 #include "ui/shell.h"
 #include "ui/widgets/header_timer.h"

@@ -3,11 +3,11 @@
 #include "ui/style/theme.h"
 #include "l10n/l10n_context.h"
 #include "models/clock.h"
+#include "models/task_values.h"
 #include "platform/timer_source.h"
 #include "ui/format.h"
 #include "ui/widgets/clock_text.h"
 #include "ui/widgets/live_dot.h"
-#include "ui/widgets/task_card.h"
 #include "ui/widgets/wb_icon_button.h"
 #include "ui/style/wb_paint.h"
 

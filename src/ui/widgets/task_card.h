@@ -2,6 +2,7 @@
 
 #include "models/instant.h"
 #include "models/records.h"
+#include "models/task_values.h"
 
 #include <QWidget>
 
@@ -32,20 +33,6 @@ struct TaskCardActions
     std::function<void(const Task&)> start;
     std::function<void(const Task&)> stop;
 };
-
-// Live values of a task: the running time and the earned amount move on every second of a running timer.
-namespace taskvalues {
-bool isRunning(const Task& task);
-// The stored seconds plus, while running, the whole seconds since the run began.
-double elapsedSeconds(const Task& task, Instant now);
-// The server's fixed amount plus the seconds tracked beyond what it covers, priced at the client's rate and
-// the task's rush multiplier.
-double money(const Task& task, const std::optional<Employer>& client, double elapsed);
-// Two decimals with a point, no grouping, an exact half rounded away from zero, in every language.
-QString moneyText(double value);
-// "×1.25", "×2.0": the shortest text that reads back as the multiplier, ".0" on whole numbers.
-QString urgencyText(double urgency);
-} // namespace taskvalues
 
 // One task on the board: prefix, project and client pills, state badges, title, description, time and money,
 // the start/pause/copy/archive/delete buttons. A press and move drags it (its uuid as text) to another column;

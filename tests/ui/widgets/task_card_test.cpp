@@ -54,61 +54,6 @@ protected:
     }
 };
 
-TEST(TaskValues, MoneyText)
-{
-    const std::pair<double, const char*> cases[] = {
-        {0, "0.00"},     {50, "50.00"},      {95, "95.00"},    {1234567.891, "1234567.89"},
-        {0.125, "0.13"}, {2.675, "2.67"},    {1.005, "1.00"},  {0.375, "0.38"},
-        {9.995, "9.99"}, {99.999, "100.00"}, {-0.001, "0.00"}, {-1.5, "-1.50"},
-    };
-    for (const auto& [value, text] : cases) {
-        SCOPED_TRACE(value);
-        EXPECT_EQ(taskvalues::moneyText(value), QString::fromLatin1(text));
-    }
-}
-
-TEST(TaskValues, UrgencyText)
-{
-    const std::pair<double, const char*> cases[] = {
-        {1.25, "×1.25"}, {1.5, "×1.5"}, {2, "×2.0"}, {3, "×3.0"}, {0.1, "×0.1"}};
-    for (const auto& [value, text] : cases)
-        EXPECT_EQ(taskvalues::urgencyText(value), QString::fromUtf8(text));
-}
-
-TEST(TaskValues, MoneyPricesOnlyTheSecondsBeyondTheFixedAmount)
-{
-    struct Case
-    {
-        const char* name;
-        std::optional<double> earned;
-        double earnedSeconds;
-        double elapsed;
-        double rate;
-        double urgency;
-        bool hasClient;
-        double expected;
-    };
-    const Case cases[] = {
-        {"fixed amount covers all", 50, 7200, 7200, 30, 1.5, true, 50},
-        {"one hour beyond", 50, 7200, 10800, 30, 1.5, true, 95},
-        {"no earned ignores earnedSeconds", std::nullopt, 7200, 3600, 30, 1, true, 30},
-        {"less tracked than covered", 50, 7200, 3600, 30, 1, true, 50},
-        {"no client", 12.5, 0, 99999, 30, 1, false, 12.5},
-        {"no client, nothing earned", std::nullopt, 0, 99999, 30, 1, false, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Task t = makeTask();
-        t.earned = c.earned;
-        t.earnedSeconds = c.earnedSeconds;
-        t.urgency = c.urgency;
-        std::optional<Employer> client;
-        if (c.hasClient)
-            client = makeClient(c.rate);
-        EXPECT_DOUBLE_EQ(taskvalues::money(t, client, c.elapsed), c.expected);
-    }
-}
-
 TEST_F(TaskCardTest, RunningCardCountsSecondsAndMoneyOnEachTick)
 {
     Task t = makeTask(TaskStatus::inProgress);

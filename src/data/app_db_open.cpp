@@ -1,0 +1,62 @@
+#include "data/app_db.h"
+
+#include "data/app_db_connection.h"
+#include "data/schema.h"
+
+#include <QDir>
+
+namespace wb {
+
+void AppDb::openIfNeeded()
+{
+    auto& c = *m_conn;
+    if (c.openError)
+        throw DbError(c.errorCode, *c.openError);
+    if (c.db.isOpen())
+        return;
+    try {
+        const QString dir = m_directory ? m_directory() : QString();
+        if (dir.isEmpty())
+            throw DbError(0, "Unable to get application support directory");
+        if (!QDir().mkpath(dir))
+            throw DbError(0, "Unable to create the data directory " + dir.toStdString());
+        const std::string path = QDir(dir).filePath(QString::fromLatin1(kFileName)).toStdString();
+        c.db.open(path);
+        if (c.db.isReadOnly())
+            throw DbError(SQLITE_READONLY, "The database file is read-only: " + path);
+
+        // WAL keeps readers and the writer apart; synchronous=FULL makes every committed step survive not only a
+        // killed process but also a power cut, which matters more here than write latency.
+        c.db.exec("PRAGMA journal_mode = WAL");
+        c.db.exec("PRAGMA synchronous = FULL");
+        const std::int64_t version = c.db.userVersion();
+        if (version != schema::kVersion) {
+            // Creation or upgrade and the new version form one transaction, so a failure leaves the old version
+            // and the next start runs the same steps again.
+            c.db.exec("BEGIN IMMEDIATE");
+            try {
+                if (version == 0) {
+                    for (const schema::Table& t : schema::tables())
+                        c.db.exec(schema::createTableSql(t));
+                } else if (version < schema::kVersion) {
+                    for (const std::string& sql : schema::upgradeStatements(static_cast<int>(version)))
+                        c.db.exec(sql);
+                }
+                c.db.exec("PRAGMA user_version = " + std::to_string(schema::kVersion));
+                c.db.exec("COMMIT");
+            } catch (...) {
+                sqlite3_exec(c.db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
+        }
+        c.db.exec("PRAGMA foreign_keys = ON");
+    } catch (const DbError& e) {
+        c.openError = e.what();
+        c.errorCode = e.code();
+        c.statements.clear();
+        c.db.close();
+        throw;
+    }
+}
+
+} // namespace wb

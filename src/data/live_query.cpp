@@ -1,0 +1,143 @@
+#include "data/app_db.h"
+
+#include "data/app_db_connection.h"
+#include "data/app_db_rows.h"
+
+namespace wb {
+
+namespace {
+
+// A burst of writes costs a few selects, not one each.
+constexpr int kMinRequeryGapMs = 30;
+
+} // namespace
+
+std::vector<Task> AppDbTxn::activeTasks()
+{
+    return dbrows::readAll<Task>(
+        statement("activeTasks", dbrows::selectSql("tasks", " WHERE \"deleted_at\" IS NULL AND "
+                                                            "\"archived_at\" IS NULL ORDER BY \"created_at\" ASC")),
+        "tasks", dbrows::readTask, m_c.reported);
+}
+
+std::vector<Task> AppDbTxn::archivedTasks()
+{
+    return dbrows::readAll<Task>(
+        statement("archivedTasks", dbrows::selectSql("tasks", " WHERE \"deleted_at\" IS NULL AND "
+                                                              "\"archived_at\" IS NOT NULL ORDER BY "
+                                                              "\"archived_at\" DESC")),
+        "tasks", dbrows::readTask, m_c.reported);
+}
+
+std::vector<Project> AppDbTxn::liveProjects()
+{
+    return dbrows::readAll<Project>(
+        statement("liveProjects", dbrows::selectSql("projects", " WHERE \"deleted_at\" IS NULL ORDER BY \"name\" ASC")),
+        "projects", dbrows::readProject, m_c.reported);
+}
+
+std::vector<Employer> AppDbTxn::liveEmployers()
+{
+    return dbrows::readAll<Employer>(
+        statement("liveEmployers",
+                  dbrows::selectSql("employers", " WHERE \"deleted_at\" IS NULL ORDER BY \"name\" ASC")),
+        "employers", dbrows::readEmployer, m_c.reported);
+}
+
+LiveQueryBase::LiveQueryBase(AppDb* db, unsigned table) : QObject(db), m_db(db), m_table(table)
+{
+    m_throttle.setSingleShot(true);
+    connect(&m_throttle, &QTimer::timeout, this, &LiveQueryBase::schedule);
+}
+
+void LiveQueryBase::listen()
+{
+    if (m_listening)
+        return;
+    m_listening = true;
+    markDirty();
+}
+
+void LiveQueryBase::markDirty()
+{
+    if (!m_listening)
+        return;
+    m_dirty = true;
+    schedule();
+}
+
+void LiveQueryBase::schedule()
+{
+    if (!m_dirty || m_inFlight || m_throttle.isActive())
+        return;
+    // One select in flight at a time, and at most one per short gap: a burst of writes costs a few selects, and
+    // the one that runs after the last write shows the final state.
+    if (m_lastRun.isValid() && m_lastRun.elapsed() < kMinRequeryGapMs) {
+        m_throttle.start(kMinRequeryGapMs - static_cast<int>(m_lastRun.elapsed()));
+        return;
+    }
+    m_dirty = false;
+    m_inFlight = true;
+    m_lastRun.start();
+    runSelect();
+}
+
+void LiveQueryBase::delivered()
+{
+    m_inFlight = false;
+    Q_EMIT updated();
+    schedule();
+}
+
+void LiveQueryBase::failed(const QString& error)
+{
+    m_error = error;
+    delivered();
+}
+
+LiveQuery<Task>* AppDb::watchTasks()
+{
+    if (!m_tasks) {
+        m_tasks = new LiveQuery<Task>(this, kTasksTable, [](AppDbTxn& t) { return t.activeTasks(); });
+        m_queries.push_back(m_tasks);
+    }
+    return m_tasks;
+}
+
+LiveQuery<Task>* AppDb::watchArchivedTasks()
+{
+    if (!m_archived) {
+        m_archived = new LiveQuery<Task>(this, kTasksTable, [](AppDbTxn& t) { return t.archivedTasks(); });
+        m_queries.push_back(m_archived);
+    }
+    return m_archived;
+}
+
+LiveQuery<Project>* AppDb::watchProjects()
+{
+    if (!m_projects) {
+        m_projects = new LiveQuery<Project>(this, kProjectsTable, [](AppDbTxn& t) { return t.liveProjects(); });
+        m_queries.push_back(m_projects);
+    }
+    return m_projects;
+}
+
+LiveQuery<Employer>* AppDb::watchEmployers()
+{
+    if (!m_employers) {
+        m_employers = new LiveQuery<Employer>(this, kEmployersTable, [](AppDbTxn& t) { return t.liveEmployers(); });
+        m_queries.push_back(m_employers);
+    }
+    return m_employers;
+}
+
+void AppDb::tablesChanged(unsigned tables)
+{
+    if (!tables)
+        return;
+    for (LiveQueryBase* q : m_queries)
+        if (q->table() & tables)
+            q->markDirty();
+}
+
+} // namespace wb

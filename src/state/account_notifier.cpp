@@ -1,0 +1,83 @@
+#include "state/account_notifier.h"
+
+#include "data/api.h"
+#include "platform/async.h"
+#include "state/auth_notifier.h"
+
+#include <utility>
+
+namespace wb {
+
+AccountNotifier::AccountNotifier(AuthNotifier& auth, Api& api, QObject* parent)
+    : QObject(parent), m_auth(auth), m_api(api)
+{
+    connect(&m_auth, &AuthNotifier::changed, this, [this](const AuthState&, const AuthState& now) { recompute(now); });
+    recompute(m_auth.value());
+}
+
+AccountNotifier::~AccountNotifier()
+{
+    *m_alive = false;
+}
+
+void AccountNotifier::setValue(AccountValue next)
+{
+    m_value = std::move(next);
+    Q_EMIT changed(m_value);
+}
+
+void AccountNotifier::recompute(const AuthState& auth)
+{
+    const unsigned generation = ++m_generation;
+    if (!auth.online()) {
+        setValue(AccountValue::dataValue(std::nullopt));
+        return;
+    }
+    setValue(AccountValue::loadingValue());
+    detach(load(generation));
+}
+
+QCoro::Task<> AccountNotifier::load(unsigned generation)
+{
+    const auto alive = m_alive;
+    std::optional<Json> document;
+    std::exception_ptr failure;
+    try {
+        auto asking = m_api.me();
+        document = co_await std::move(asking);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive || generation != m_generation)
+        co_return;
+    setValue(failure ? AccountValue::errorValue(failure) : AccountValue::dataValue(std::move(document)));
+}
+
+QCoro::Task<> AccountNotifier::refresh()
+{
+    const auto alive = m_alive;
+    const unsigned generation = m_generation;
+    auto asking = m_api.me();
+    Json document = co_await std::move(asking);
+    // A change of the sign-in state meanwhile has started a load of its own, which is the one to show.
+    if (!*alive || generation != m_generation)
+        co_return;
+    ++m_generation;
+    setValue(AccountValue::dataValue(std::move(document)));
+}
+
+void AccountNotifier::set(std::optional<Json> account)
+{
+    ++m_generation;
+    setValue(AccountValue::dataValue(std::move(account)));
+}
+
+bool isAdmin(const std::optional<Json>& account)
+{
+    if (!account || !account->is_object())
+        return false;
+    const auto it = account->find("is_admin");
+    return it != account->end() && it->is_boolean() && it->get<bool>();
+}
+
+} // namespace wb

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "models/json.h"
+
+#include <QObject>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace wb {
+
+class Api;
+class AuthNotifier;
+struct AuthState;
+
+// The account document of the signed-in user as the screens see it: loading, the document (none while
+// signed out or in an offline session) or the failure of loading it.
+struct AccountValue
+{
+    bool loading = false;
+    std::optional<Json> data;
+    std::exception_ptr error;
+
+    static AccountValue loadingValue() { return {true, std::nullopt, nullptr}; }
+    static AccountValue dataValue(std::optional<Json> document) { return {false, std::move(document), nullptr}; }
+    static AccountValue errorValue(std::exception_ptr e) { return {false, std::nullopt, std::move(e)}; }
+
+    bool hasError() const { return error != nullptr; }
+};
+
+// The cached account document, loaded again from GET "/auth/me" whenever the AuthState changes while a
+// confirmed session exists. Only the answer for the latest AuthState is ever shown.
+class AccountNotifier : public QObject
+{
+    Q_OBJECT
+public:
+    AccountNotifier(AuthNotifier& auth, Api& api, QObject* parent = nullptr);
+    ~AccountNotifier() override;
+
+    const AccountValue& value() const { return m_value; }
+
+    // Loads the document again; a failure is passed on and the value stays.
+    QCoro::Task<> refresh();
+    // Shows the given document at once (for example the answer of a profile change).
+    void set(std::optional<Json> account);
+
+Q_SIGNALS:
+    void changed(const wb::AccountValue& now);
+
+private:
+    void recompute(const AuthState& auth);
+    QCoro::Task<> load(unsigned generation);
+    void setValue(AccountValue next);
+
+    AuthNotifier& m_auth;
+    Api& m_api;
+    AccountValue m_value;
+    // Bumped by every recompute and set; an answer for an older generation is dropped.
+    unsigned m_generation = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// True only for an account document whose "is_admin" is exactly true.
+bool isAdmin(const std::optional<Json>& account);
+
+} // namespace wb

@@ -1,0 +1,136 @@
+#include "state/account_notifier.h"
+
+#include "data/api_exception.h"
+#include "support/coro.h"
+#include "support/fake_service.h"
+
+#include "auth_fixture.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+using namespace wb;
+using wb::test::AuthFixture;
+using wb::test::await;
+using wb::test::FakeAnswer;
+using wb::test::FakeRequest;
+using wb::test::qs;
+
+TEST_F(AuthFixture, AccountValueFollowsTheSignInState)
+{
+    auto auth = makeAuth();
+    AccountNotifier account(*auth, api);
+    EXPECT_EQ(account.value().data, std::nullopt) << "restoring";
+    ASSERT_TRUE(test::waitUntil([&] { return auth->value().ready; }));
+    EXPECT_EQ(account.value().data, std::nullopt) << "signed out";
+    EXPECT_FALSE(account.value().loading);
+
+    std::vector<AccountValue> seen;
+    QObject::connect(&account, &AccountNotifier::changed, &account, [&](const AccountValue& v) { seen.push_back(v); });
+    ASSERT_EQ(await(auth->login(qs("bob"), qs("builder"))), std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return account.value().data.has_value(); }));
+    EXPECT_EQ((*account.value().data)["username"], "bob");
+    EXPECT_TRUE(isAdmin(account.value().data));
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_TRUE(seen[seen.size() - 2].loading) << "loading while GET /auth/me runs";
+
+    // Every change of the state loads the document again.
+    const std::size_t before = requests("GET", "/auth/me");
+    await(auth->syncLocale(qs("it")));
+    ASSERT_TRUE(test::waitUntil([&] { return requests("GET", "/auth/me") == before + 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !account.value().loading; }));
+    EXPECT_EQ((*account.value().data)["locale"], "it");
+
+    await(auth->logout());
+    EXPECT_EQ(account.value().data, std::nullopt);
+    EXPECT_FALSE(account.value().loading);
+}
+
+TEST_F(AuthFixture, AFailedAccountLoadIsTheErrorValue)
+{
+    auto auth = signedIn(alice);
+    fakeAuth.failWith(500);
+    AccountNotifier account(*auth, api);
+    ASSERT_TRUE(test::waitUntil([&] { return !account.value().loading; }));
+    ASSERT_TRUE(account.value().hasError());
+    try {
+        std::rethrow_exception(account.value().error);
+    } catch (const ApiException& e) {
+        EXPECT_EQ(e.status, 500);
+    }
+
+    // refresh passes a failure on and keeps the value; a success replaces it.
+    EXPECT_THROW(await(account.refresh()), ApiException);
+    EXPECT_TRUE(account.value().hasError());
+    fakeAuth.failWith(std::nullopt);
+    await(account.refresh());
+    ASSERT_TRUE(account.value().data.has_value());
+    EXPECT_EQ((*account.value().data)["username"], "alice");
+
+    account.set(Json{{"id", 1}, {"username", "alice"}, {"full_name", "Alice L."}});
+    EXPECT_EQ((*account.value().data)["full_name"], "Alice L.");
+}
+
+TEST_F(AuthFixture, ALateAnswerForAnOlderStateIsIgnored)
+{
+    auto auth = signedIn(alice);
+    // The first account request is held back until the second, made for a newer state, has been answered.
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool release = false;
+    int calls = 0;
+    bool lateAnswered = false;
+    service.on("GET", "/auth/me", [&](const FakeRequest&) {
+        std::unique_lock lock(mutex);
+        const int call = ++calls;
+        if (call == 1) {
+            cv.wait(lock, [&] { return release; });
+            lateAnswered = true;
+            return FakeAnswer::json(Json{{"id", 1}, {"username", "alice"}, {"locale", "old"}});
+        }
+        return FakeAnswer::json(Json{{"id", 1}, {"username", "alice"}, {"locale", "new"}});
+    });
+    AccountNotifier account(*auth, api);
+    ASSERT_TRUE(test::waitUntil([&] {
+        std::lock_guard lock(mutex);
+        return calls == 1;
+    }));
+    await(auth->syncLocale(qs("de")));
+    ASSERT_TRUE(test::waitUntil([&] { return account.value().data.has_value(); }));
+    EXPECT_EQ((*account.value().data)["locale"], "new");
+
+    int finished = 0;
+    QObject::connect(api.networkManager(), &QNetworkAccessManager::finished, &account,
+                     [&](QNetworkReply*) { ++finished; });
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(test::waitUntil([&] { return finished == 1; }));
+    test::spin(20);
+    EXPECT_TRUE(lateAnswered);
+    EXPECT_EQ((*account.value().data)["locale"], "new");
+}
+
+TEST(IsAdmin, OnlyExactlyTrue)
+{
+    const std::pair<std::optional<Json>, bool> cases[] = {
+        {std::nullopt, false},
+        {Json{{"is_admin", true}}, true},
+        {Json{{"is_admin", false}}, false},
+        {Json{{"is_admin", 1}}, false},
+        {Json{{"is_admin", "true"}}, false},
+        {Json{{"is_admin", nullptr}}, false},
+        {Json{{"username", "x"}}, false},
+        {Json::array({true}), false},
+    };
+    for (const auto& [doc, expected] : cases)
+        EXPECT_EQ(isAdmin(doc), expected) << (doc ? doc->dump() : std::string("none"));
+}
