@@ -32,21 +32,6 @@ QString t(const QString& key, const L10nParams& params = {})
     return L10nContext::instance().t(key, params);
 }
 
-QIcon tintedIcon(QStringView name, const QColor& color)
-{
-    QIcon tinted;
-    for (qreal dpr : {1.0, 2.0}) {
-        QPixmap pixmap(QSize(16, 16) * dpr);
-        pixmap.setDevicePixelRatio(dpr);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        paintIcon(p, wbIcon(name), QRectF(0, 0, 16, 16), color);
-        p.end();
-        tinted.addPixmap(pixmap);
-    }
-    return tinted;
-}
-
 QPushButton* actionButton(const char* objectName, QWidget* parent)
 {
     auto* button = new QPushButton(parent);

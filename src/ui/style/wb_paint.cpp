@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -35,6 +36,21 @@ void paintIcon(QPainter& painter, const QIcon& icon, const QRectF& rect, const Q
         ip.fillRect(QRect(QPoint(0, 0), logical), color);
     }
     painter.drawImage(QRectF(rect.topLeft(), QSizeF(logical)), img);
+}
+
+QIcon tintedIcon(QStringView name, const QColor& color)
+{
+    QIcon tinted;
+    for (qreal dpr : {1.0, 2.0}) {
+        QPixmap pixmap(QSize(16, 16) * dpr);
+        pixmap.setDevicePixelRatio(dpr);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        paintIcon(p, wbIcon(name), QRectF(0, 0, 16, 16), color);
+        p.end();
+        tinted.addPixmap(pixmap);
+    }
+    return tinted;
 }
 
 QFont wbFont(qreal pixelSize, QFont::Weight weight)

@@ -22,6 +22,8 @@ QIcon wbIcon(QStringView name);
 
 // Paints a monochrome icon in one colour, whatever colour its source uses.
 void paintIcon(QPainter& painter, const QIcon& icon, const QRectF& rect, const QColor& color);
+// A bundled icon tinted once into a 16 px icon (at 1× and 2×) for the stock buttons.
+QIcon tintedIcon(QStringView name, const QColor& color);
 
 // The interface font (Manrope with its fallbacks) at a pixel size and weight.
 QFont wbFont(qreal pixelSize, QFont::Weight weight = QFont::Normal);

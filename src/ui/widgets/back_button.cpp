@@ -6,29 +6,7 @@
 #include "ui/shell.h"
 #include "ui/style/wb_paint.h"
 
-#include <QPainter>
-#include <QPixmap>
-
 namespace wb {
-
-namespace {
-
-QIcon tinted(const QColor& color)
-{
-    QIcon icon;
-    for (qreal dpr : {1.0, 2.0}) {
-        QPixmap pixmap(QSize(16, 16) * dpr);
-        pixmap.setDevicePixelRatio(dpr);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        paintIcon(p, wbIcon(u"arrow-left"), QRectF(0, 0, 16, 16), color);
-        p.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-
-} // namespace
 
 BackButton::BackButton(QWidget* parent) : QPushButton(parent)
 {
@@ -76,7 +54,7 @@ QString BackButton::labelKey() const
 void BackButton::refresh()
 {
     setText(L10nContext::instance().t(labelKey()));
-    setIcon(tinted(wb().accentText));
+    setIcon(tintedIcon(u"arrow-left", wb().accentText));
 }
 
 void BackButton::showEvent(QShowEvent* event)
