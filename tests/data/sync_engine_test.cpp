@@ -560,23 +560,27 @@ TEST_F(ScriptedTest, EventsDebounceIntoOnePullAndOwnEventsAreIgnored)
     test::spin(20);
     http.clearRequests();
 
-    // Hands one chunk to the engine and waits until it has been read.
-    auto deliver = [&](const std::string& chunk) {
+    // Hands one chunk to the engine and waits until it has been read; an event that asks for a pull is read once
+    // the engine has (re)started its wait from this moment.
+    auto deliver = [&](const std::string& chunk, bool asksForAPull) {
         const int before = stream->chunksSent();
         stream->push(chunk);
         ASSERT_TRUE(waitUntil([&] { return stream->chunksSent() > before; }));
-        test::spin(50);
+        if (asksForAPull)
+            ASSERT_TRUE(waitUntil([&] { return timers.hasDueAt(timers.nowMs() + SyncEngine::kDebounceMs); }));
+        else
+            test::spin(50);
     };
-    deliver("event: sync\ndata: {\"source\":\"" + me.toStdString() + "\"}\n\n");
+    deliver("event: sync\ndata: {\"source\":\"" + me.toStdString() + "\"}\n\n", false);
     timers.advance(600);
     EXPECT_EQ(pulls(), 0u) << "this installation's own change";
 
     for (const char* data : {"{\"source\":\"other\"}", "", "{}"}) {
-        deliver(std::string("event: sync\ndata: ") + data + "\n\n");
+        deliver(std::string("event: sync\ndata: ") + data + "\n\n", true);
         timers.advance(200);
     }
-    deliver("event: sync\ndata: [1]\n\n");
-    deliver("event: ping\ndata: {}\n\n");
+    deliver("event: sync\ndata: [1]\n\n", false);
+    deliver("event: ping\ndata: {}\n\n", false);
     timers.advance(299);
     EXPECT_EQ(pulls(), 0u);
     timers.advance(1);

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -193,6 +196,13 @@ TEST_F(AuthFixture, ARestoreAnsweredAfterAnotherSessionWasAcceptedChangesNothing
     const std::string token = fakeAuth.issueToken("bob");
     await(auth->acceptSession(test::FakeAuth::session(bob, token)));
     EXPECT_EQ(auth->value(), signedInAs(bob));
+    // The old answer has reached the client once the reply made with the old token has finished.
+    int finished = 0;
+    QObject::connect(api.networkManager(), &QNetworkAccessManager::finished, api.networkManager(),
+                     [&](QNetworkReply* reply) {
+                         if (reply->request().rawHeader("Authorization") == "Bearer old-token")
+                             ++finished;
+                     });
     {
         std::lock_guard lock(mutex);
         release = true;
@@ -202,6 +212,7 @@ TEST_F(AuthFixture, ARestoreAnsweredAfterAnotherSessionWasAcceptedChangesNothing
         std::lock_guard lock(mutex);
         return answered;
     }));
+    ASSERT_TRUE(test::waitUntil([&] { return finished == 1; }));
     test::spin(50);
     EXPECT_EQ(auth->value(), signedInAs(bob));
     EXPECT_EQ(storage.values.value(kTokenKey), QString::fromStdString(token));

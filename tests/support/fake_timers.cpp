@@ -87,6 +87,15 @@ int FakeTimerSource::activeCount() const
     return n;
 }
 
+bool FakeTimerSource::hasDueAt(std::int64_t ms) const
+{
+    for (const auto& [id, e] : m_entries) {
+        if (e->active && e->due == ms)
+            return true;
+    }
+    return false;
+}
+
 void FakeTimerSource::advance(std::int64_t ms)
 {
     const std::int64_t end = m_now + ms;

@@ -26,6 +26,9 @@ public:
     void advance(std::int64_t ms);
     // Number of active timers and pending delays.
     int activeCount() const;
+    // Whether an active timer or pending delay falls due at the moment ms, so a test can wait until code that
+    // runs on the event loop has (re)started its timer before it moves time on.
+    bool hasDueAt(std::int64_t ms) const;
 
     struct Entry;
 

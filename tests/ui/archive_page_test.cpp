@@ -149,7 +149,7 @@ TEST_F(ArchivePageTest, ShowsLoadingThenTheEmptyText)
         EXPECT_TRUE(stack->currentWidget()->findChild<QProgressBar*>());
     }
     ASSERT_TRUE(waitUntil([&] { return scope().archivedTasks()->hasValue(); }));
-    spin();
+    waitUntil([&] { return stack->currentWidget()->objectName() == u"archiveEmpty"_qs; });
     EXPECT_EQ(stack->currentWidget()->objectName(), u"archiveEmpty"_qs);
     EXPECT_EQ(text(&page, "archiveEmpty"), u"The archive is empty."_qs);
 }
@@ -244,7 +244,7 @@ TEST_F(ArchivePageTest, CopyOpensTheEditorInCopyModeAndLeavesTheArchivedTask)
     EXPECT_EQ(editor->findChild<QLineEdit*>(u"taskEditorTitle"_qs)->text(), u"Report copy"_qs);
     QTest::mouseClick(editor->findChild<QPushButton*>(u"taskEditorSave"_qs), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return shell.dialogs().empty(); }));
-    spin(20);
+    waitUntil([&] { return !ops().empty(); });
     const auto all = ops();
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].type, u"task.create"_qs);
@@ -269,9 +269,9 @@ TEST(ArchivePageErrors, AListThatFailsShowsTheErrorInItsPlace)
     L10nContext::instance().setLanguage(u"en"_qs);
     ArchivePage page(scope);
     ASSERT_TRUE(waitUntil([&] { return scope.archivedTasks()->hasError(); }));
-    spin();
     auto* error = page.findChild<QLabel*>(u"archiveError"_qs);
     ASSERT_TRUE(error);
+    waitUntil([&] { return page.findChild<QStackedLayout*>()->currentWidget() == error; });
     EXPECT_EQ(page.findChild<QStackedLayout*>()->currentWidget(), error);
     EXPECT_TRUE(error->text().startsWith(u"Error: "_qs)) << error->text().toStdString();
     EXPECT_GT(error->text().size(), 7);

@@ -316,7 +316,7 @@ TEST_F(BoardPageTest, NarrowBelow720ShowsTabsWithCounts)
     EXPECT_EQ(page.header()->findChild<QWidget*>(QStringLiteral("avatar")), nullptr);
 
     page.resize(720, 800);
-    spin(20);
+    waitUntil([&] { return !page.isNarrow() && !page.header()->isNarrow(); });
     EXPECT_FALSE(page.isNarrow());
     EXPECT_FALSE(page.header()->isNarrow());
     EXPECT_NE(page.header()->navLink(QStringLiteral("/")), nullptr);
@@ -344,11 +344,15 @@ TEST_F(BoardPageTest, HeaderShowsAdminOnlyForAnAdminAccount)
 {
     BoardPage& page = open();
     scope().account().set(Json{{"is_admin", true}, {"username", "ann"}});
-    spin(10);
+    waitUntil([&] { return page.header()->navLink(QStringLiteral("/admin")) != nullptr; });
     EXPECT_TRUE(page.header()->showsAdmin());
     EXPECT_NE(page.header()->navLink(QStringLiteral("/admin")), nullptr);
     scope().account().set(Json{{"is_admin", "yes"}});
-    spin(10);
+    // The header drops its old links with deleteLater.
+    waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return page.header()->navLink(QStringLiteral("/admin")) == nullptr;
+    });
     EXPECT_EQ(page.header()->navLink(QStringLiteral("/admin")), nullptr);
 }
 
@@ -514,7 +518,7 @@ TEST_F(BoardPageTest, HotkeyIgnoresTheKeyWhileADialogInTheWindowHasTheFocus)
     QApplication::setActiveWindow(&window);
     for (auto [focus, opens] : {std::pair<QWidget*, int>{inBoard, 1}, {dialogButton, 0}}) {
         focus->setFocus();
-        spin(5);
+        waitUntil([&] { return focus->hasFocus(); });
         const int before = opened;
         QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, 54, 0, 0, QStringLiteral("c"), false);
         QApplication::sendEvent(focus, &press);
@@ -718,12 +722,12 @@ TEST_F(FilterRowTest, AProjectOfAnUnchosenClientKeepsFilteringWithoutAChip)
     auto* projects = page.findChild<ProjectFilter*>();
     scope().projectFilter().toggle(site.uuid);
     scope().employerFilter().toggle(beta.uuid);
-    spin(10);
+    waitUntil([&] { return !projects->isVisible(); });
     // Beta has no projects: the row is gone, the set stays.
     EXPECT_FALSE(projects->isVisible());
     EXPECT_EQ(scope().projectFilter().value(), (QStringList{site.uuid}));
     scope().employerFilter().toggle(acme.uuid);
-    spin(10);
+    waitUntil([&] { return labels(projects) == QStringList{QStringLiteral("All"), QStringLiteral("*Site")}; });
     EXPECT_EQ(labels(projects), (QStringList{QStringLiteral("All"), QStringLiteral("*Site")}));
     scope().employerFilter().remove(acme.uuid);
     scope().employerFilter().clear();

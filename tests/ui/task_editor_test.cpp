@@ -165,7 +165,7 @@ TEST_F(TaskEditorTest, TitleFieldHasFocusWhenOpened)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.host()));
     TaskEditor* e = openEditor({}, {});
     ASSERT_TRUE(e);
-    spin();
+    waitUntil([&] { return title(e)->hasFocus(); });
     EXPECT_TRUE(title(e)->hasFocus());
 }
 
@@ -574,7 +574,7 @@ TEST_F(TaskEditorTest, EnterInTheTitleAndCtrlEnterAnywhereSave)
         target->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(target, c.key, c.modifiers);
         ASSERT_TRUE(waitUntil([&] { return shell.dialogs().empty(); }));
-        spin();
+        waitUntil([&] { return opsOfType("task.create").size() > before; });
         const auto creates = opsOfType("task.create");
         ASSERT_EQ(creates.size(), before + 1) << "saved exactly once";
         const auto stored = storedTask(QString::fromStdString(creates.back().payload["uuid"].get<std::string>()));

@@ -11,7 +11,7 @@
 #include <functional>
 
 using namespace wb;
-using wb::test::spin;
+using wb::test::waitUntil;
 
 namespace {
 
@@ -53,7 +53,7 @@ TEST_F(StatusViewTest, ShowsEachStateWhileShown)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.show();
-        spin();
+        waitUntil([&] { return c.visible->isVisible(); });
         EXPECT_EQ(view->state(), c.state);
         EXPECT_TRUE(c.visible->isVisible());
         for (QWidget* other : {static_cast<QWidget*>(view->progress()), static_cast<QWidget*>(view->errorLabel()),
@@ -84,7 +84,7 @@ TEST_F(StatusViewTest, OnlyTheShownPageCountsForTheSize)
     showAndWait(window);
 
     view->showContent(narrow);
-    spin();
+    waitUntil([&] { return narrow->isVisible(); });
     EXPECT_EQ(view->state(), StatusView::State::content);
     EXPECT_TRUE(narrow->isVisible());
     const int wideWidth = wide->minimumSizeHint().width();
@@ -92,7 +92,7 @@ TEST_F(StatusViewTest, OnlyTheShownPageCountsForTheSize)
     EXPECT_LT(view->minimumSizeHint().width(), wideWidth) << "a hidden wide form must not widen the narrow one";
 
     view->showContent();
-    spin();
+    waitUntil([&] { return wide->isVisible(); });
     EXPECT_TRUE(wide->isVisible()) << "the first content page is the default";
     EXPECT_GE(view->minimumSizeHint().width(), wideWidth);
 }
