@@ -449,6 +449,9 @@ TEST_F(BoardPageTest, HotkeyRules)
     field->setObjectName(QStringLiteral("someField"));
     auto* readOnly = new QLineEdit(&page);
     readOnly->setReadOnly(true);
+    // Children added to a page already shown stay hidden until shown, and a hidden field never takes the focus.
+    field->show();
+    readOnly->show();
     auto* other = new QWidget;
 
     struct Case
@@ -479,10 +482,12 @@ TEST_F(BoardPageTest, HotkeyRules)
         SCOPED_TRACE(c.name);
         shell.top = c.boardOnTop ? static_cast<QWidget*>(&page) : other;
         QApplication::setActiveWindow(&page);
-        if (c.focus)
+        if (c.focus) {
             c.focus->setFocus();
-        else if (QApplication::focusWidget())
+            ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == c.focus; }));
+        } else if (QApplication::focusWidget()) {
             QApplication::focusWidget()->clearFocus();
+        }
         spin(5);
         const int before = editorsOpened();
         QWidget* target = c.focus ? c.focus : &page;
