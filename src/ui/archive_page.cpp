@@ -8,6 +8,7 @@
 #include "state/app_scope.h"
 #include "ui/confirm_dialog.h"
 #include "ui/format.h"
+#include "ui/kit/page_bar.h"
 #include "ui/kit/status_view.h"
 #include "ui/kit/user_action.h"
 #include "ui/task_editor.h"
@@ -180,20 +181,9 @@ ArchivePage::ArchivePage(AppScope& scope, QWidget* parent) : QWidget(parent), m_
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("archiveBar"));
-    bar->setAttribute(Qt::WA_StyledBackground, true);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(20, 14, 20, 14);
-    barRow->setSpacing(12);
     // Leaving the archive returns to the board beneath it.
-    m_back = new BackButton(bar);
-    barRow->addWidget(m_back);
-    m_heading = new QLabel(bar);
-    m_heading->setObjectName(QStringLiteral("archiveHeading"));
-    m_heading->setFont(wbFont(18, QFont::ExtraBold));
-    barRow->addWidget(m_heading);
-    barRow->addStretch(1);
+    auto* bar = new PageBar(QStringLiteral("archive"), WbText([] { return t(QStringLiteral("archive.title")); }), this);
+    m_back = bar->backButton();
     col->addWidget(bar);
 
     m_body = new StatusView(QStringLiteral("archive"), this);
@@ -223,11 +213,6 @@ QList<ArchiveRow*> ArchivePage::rows() const
 void ArchivePage::retranslate()
 {
     const WbColors& c = wb();
-    m_heading->setText(t(QStringLiteral("archive.title")));
-    m_heading->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
-    if (QWidget* bar = m_heading->parentWidget())
-        bar->setStyleSheet(QStringLiteral("#archiveBar { background-color: %1; border-bottom: 1px solid %2; }")
-                               .arg(c.surface.name(), c.border.name()));
     m_body->emptyLabel()->setStyleSheet(QStringLiteral("color: %1;").arg(c.textMuted.name()));
     m_body->errorLabel()->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
     m_list->setStyleSheet(QStringLiteral("#archiveList { background-color: %1; }").arg(c.bg.name()));

@@ -73,7 +73,6 @@ private:
 
     AppScope& m_scope;
     BackButton* m_back;
-    QLabel* m_heading;
     StatusView* m_body;
     QScrollArea* m_scroll;
     QWidget* m_list;

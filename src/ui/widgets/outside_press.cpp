@@ -1,0 +1,53 @@
+#include "ui/widgets/outside_press.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QMouseEvent>
+
+namespace wb {
+
+OutsidePressWatcher::OutsidePressWatcher(QWidget* field, std::function<void()> onPress)
+    : QObject(field), m_field(field), m_onPress(std::move(onPress))
+{
+    field->installEventFilter(this);
+    qApp->installEventFilter(this);
+}
+
+OutsidePressWatcher::~OutsidePressWatcher()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+bool OutsidePressWatcher::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_field)
+        return false;
+    if (watched == m_field && event->type() == QEvent::FocusOut) {
+        // A press on another control took the focus before the press itself is delivered.
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+            fire();
+        return false;
+    }
+    if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
+        return false;
+    const auto* press = static_cast<QMouseEvent*>(event);
+    // Only the first delivery of a press decides; its copies for the parents are the same press.
+    if (m_seenPress && press->timestamp() == m_lastTimestamp && press->globalPosition() == m_lastPosition)
+        return false;
+    m_seenPress = true;
+    m_lastTimestamp = press->timestamp();
+    m_lastPosition = press->globalPosition();
+    auto* target = static_cast<QWidget*>(watched);
+    if (m_field->hasFocus() && target != m_field && !m_field->isAncestorOf(target))
+        fire();
+    return false;
+}
+
+void OutsidePressWatcher::fire()
+{
+    if (m_onPress)
+        m_onPress();
+}
+
+} // namespace wb
