@@ -9,7 +9,7 @@ namespace wb {
 OutsidePressWatcher::OutsidePressWatcher(QWidget* field, std::function<void()> onPress)
     : QObject(field), m_field(field), m_onPress(std::move(onPress))
 {
-    field->installEventFilter(this);
+    // The application's filter sees the field's own focus events too.
     qApp->installEventFilter(this);
 }
 
