@@ -10,12 +10,38 @@ const std::string kPrefix = "/api";
 const char* const kAnyPath = R"([\s\S]*)";
 const auto kStreamPoll = std::chrono::milliseconds(20);
 
+// "/a/b" gives "", "a", "b": a leading, trailing or doubled "/" keeps its empty segment, so it never matches a
+// pattern without one.
+std::vector<std::string> segmentsOf(const std::string& path)
+{
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = path.find('/', start);
+        out.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos)
+            return out;
+        start = slash + 1;
+    }
+}
+
+bool isPlaceholder(const std::string& segment)
+{
+    return segment.size() > 2 && segment.front() == '<' && segment.back() == '>';
+}
+
 } // namespace
 
 std::string FakeRequest::header(const std::string& name) const
 {
     const auto it = headers.find(name);
     return it == headers.end() ? std::string() : it->second;
+}
+
+std::string FakeRequest::param(const std::string& name) const
+{
+    const auto it = params.find(name);
+    return it == params.end() ? std::string() : it->second;
 }
 
 // ----- FakeStream ----------------------------------------------------------------------------------------
@@ -176,6 +202,43 @@ void FakeService::on(const std::string& method, const std::string& path, Handler
     m_routes[{method, path}] = std::move(handler);
 }
 
+void FakeService::onPattern(const std::string& method, const std::string& pattern, Handler handler)
+{
+    std::lock_guard lock(m_mutex);
+    for (auto& route : m_patterns) {
+        if (route.method == method && route.pattern == pattern) {
+            route.handler = std::move(handler);
+            return;
+        }
+    }
+    m_patterns.push_back({method, pattern, segmentsOf(pattern), std::move(handler)});
+}
+
+FakeService::Handler FakeService::matchPattern(FakeRequest& rec) const
+{
+    const std::vector<std::string> segments = segmentsOf(rec.path);
+    for (const auto& route : m_patterns) {
+        if (route.method != rec.method || route.segments.size() != segments.size())
+            continue;
+        std::map<std::string, std::string> params;
+        bool matches = true;
+        for (std::size_t i = 0; i < segments.size() && matches; ++i) {
+            const std::string& want = route.segments[i];
+            if (isPlaceholder(want)) {
+                matches = !segments[i].empty();
+                params[want.substr(1, want.size() - 2)] = segments[i];
+            } else {
+                matches = want == segments[i];
+            }
+        }
+        if (matches) {
+            rec.params = std::move(params);
+            return route.handler;
+        }
+    }
+    return {};
+}
+
 void FakeService::setFallback(Handler handler)
 {
     std::lock_guard lock(m_mutex);
@@ -306,13 +369,15 @@ void FakeService::handle(const httplib::Request& req, httplib::Response& res)
     Handler handler;
     {
         std::lock_guard lock(m_mutex);
-        m_requests.push_back(rec);
         if (underPrefix) {
             if (const auto it = m_routes.find({rec.method, rec.path}); it != m_routes.end())
                 handler = it->second;
+            else
+                handler = matchPattern(rec);
         }
         if (!handler)
             handler = m_fallback;
+        m_requests.push_back(rec);
     }
 
     FakeAnswer answer = handler ? handler(rec) : FakeAnswer::json(Json::object({{"detail", "Not Found"}}), 404);

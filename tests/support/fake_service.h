@@ -36,10 +36,14 @@ struct FakeRequest
     bool hasQuery = false;
     httplib::Headers headers;
     std::string body;
+    // The raw segments a pattern route matched, by the name between its angle brackets ("<id>" gives "id").
+    std::map<std::string, std::string> params;
 
     bool hasHeader(const std::string& name) const { return headers.find(name) != headers.end(); }
     // The first value of a header (names compare without case), empty when absent.
     std::string header(const std::string& name) const;
+    // A matched segment of a pattern route, empty when the route has none of that name.
+    std::string param(const std::string& name) const;
 };
 
 // A text/event-stream body fed by the test. Items are taken by whichever connection of the stream is open; a
@@ -118,8 +122,9 @@ struct FakeAnswer
 };
 
 // An HTTP server on 127.0.0.1 at a free port, in its own thread, serving under "/api". Answers are scripted per
-// method and raw path (below "/api"), either as a fixed answer or as a handler function, so a test can grow it
-// into a stateful stand-in of the service; anything unscripted gets 404. Every request is recorded.
+// method and raw path (below "/api"), or per method and path pattern, either as a fixed answer or as a handler
+// function, so a test can grow it into a stateful stand-in of the service; anything unscripted gets 404. Every
+// request is recorded.
 // Started by the constructor, stopped by stop() or the destructor.
 class FakeService
 {
@@ -137,6 +142,10 @@ public:
 
     void on(const std::string& method, const std::string& path, FakeAnswer answer);
     void on(const std::string& method, const std::string& path, Handler handler);
+    // Serves every raw path of the pattern's shape, e.g. "/report-links/<id>/regenerate-password": a segment
+    // "<name>" matches any one non-empty segment, which the handler reads with FakeRequest::param. Exact routes
+    // win over patterns; among patterns the earliest added wins, and adding the same pattern again replaces it.
+    void onPattern(const std::string& method, const std::string& pattern, Handler handler);
     // Answers requests that no route matches (instead of 404).
     void setFallback(Handler handler);
     // An event stream on GET `path`; returns the stream the test feeds. Calling it again gives the route a
@@ -164,7 +173,18 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_stopCv;
     bool m_stopping = false;
+    struct PatternRoute
+    {
+        std::string method;
+        std::string pattern;
+        std::vector<std::string> segments;
+        Handler handler;
+    };
+    // The handler of the first pattern route that `rec` matches, with its segments put into `rec.params`.
+    Handler matchPattern(FakeRequest& rec) const;
+
     std::map<std::pair<std::string, std::string>, Handler> m_routes;
+    std::vector<PatternRoute> m_patterns;
     Handler m_fallback;
     std::vector<FakeRequest> m_requests;
 };

@@ -4,6 +4,7 @@
 #include "state/auth_notifier.h"
 #include "state/prefs.h"
 #include "support/fake_auth.h"
+#include "support/fake_clients_service.h"
 #include "support/fake_service.h"
 #include "support/fake_sync_service.h"
 #include "support/fake_timers.h"
@@ -18,13 +19,15 @@ namespace wb::test {
 // The provider scope of every shell, screen and widget test that needs one: a temporary data directory, the
 // fake service's address, an in-memory key store (seeded through `storedToken` before the scope is made) and
 // timers that move only when the test says so. The service answers sign-in; `answerSync` makes it a sync
-// server too, `refusePushes` makes it refuse every other request (so queued changes stay in the outbox).
+// server too, `answerClients` also answers the clients' requisites and report links over what was synced, and
+// `refusePushes` makes it refuse every other request (so queued changes stay in the outbox).
 struct ShellScope
 {
     TempDir dir;
     FakeService service;
     FakeAuth auth{service};
     std::optional<FakeSyncService> sync;
+    std::optional<FakeClientsService> clients;
     FakeTimerSource timers;
     MemorySecureStore* keys = nullptr;
     // Where the scope keeps its files when not in `dir` (set before `make`).
@@ -53,6 +56,12 @@ struct ShellScope
         if (!sync)
             sync.emplace(service);
         return *sync;
+    }
+    FakeClientsService& answerClients()
+    {
+        if (!clients)
+            clients.emplace(service, answerSync());
+        return *clients;
     }
     void refusePushes()
     {
