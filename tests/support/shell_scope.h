@@ -4,6 +4,7 @@
 #include "state/auth_notifier.h"
 #include "state/prefs.h"
 #include "support/fake_auth.h"
+#include "support/fake_reports_service.h"
 #include "support/fake_service.h"
 #include "support/fake_sync_service.h"
 #include "support/fake_timers.h"
@@ -25,6 +26,7 @@ struct ShellScope
     FakeService service;
     FakeAuth auth{service};
     std::optional<FakeSyncService> sync;
+    std::optional<FakeReportsService> reports;
     FakeTimerSource timers;
     MemorySecureStore* keys = nullptr;
     // Where the scope keeps its files when not in `dir` (set before `make`).
@@ -53,6 +55,13 @@ struct ShellScope
         if (!sync)
             sync.emplace(service);
         return *sync;
+    }
+    // A reports server too, over the sync server's records (token "tok").
+    FakeReportsService& answerReports()
+    {
+        if (!reports)
+            reports.emplace(service, answerSync());
+        return *reports;
     }
     void refusePushes()
     {

@@ -1,6 +1,7 @@
-// A local stand-in of the Workbloom service for trying the app by hand: sign-in and synchronisation on
+// A local stand-in of the Workbloom service for trying the app by hand: sign-in, synchronisation and reports on
 // 127.0.0.1. Prints the API address to use with WORKBLOOM_API_URL; account "demo" / "demo".
 #include "support/fake_auth.h"
+#include "support/fake_reports_service.h"
 #include "support/fake_service.h"
 #include "support/fake_sync_service.h"
 
@@ -16,6 +17,8 @@ int main(int argc, char** argv)
     auth.addAccount({.id = 1, .username = "demo", .password = "demo", .locale = std::nullopt});
     wb::test::FakeSyncService sync(http);
     sync.setTokenCheck([&auth](const std::string& token) { return auth.tokenValid(token); });
+    wb::test::FakeReportsService reports(http, sync);
+    reports.setTokenCheck([&auth](const std::string& token) { return auth.tokenValid(token); });
     std::printf("%s\n", http.baseUrl().toUtf8().constData());
     std::fflush(stdout);
     return app.exec();
