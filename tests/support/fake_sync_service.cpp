@@ -45,14 +45,18 @@ Instant timeOf(const Json& v)
     return Instant::parseServer(QString::fromStdString(v.get<std::string>()));
 }
 
-// Closes a running segment up to `at`, as the server's timer bookkeeping does.
-void closeSegment(Json& task, const Json& at)
+// Closes a running segment up to `at`, as the server's timer bookkeeping does, and keeps it as a time entry.
+void closeSegment(Json& task, const Json& at, std::vector<FakeSyncService::TimeEntry>& entries)
 {
     if (task["active_since"].is_null())
         return;
-    const std::int64_t secs = wholeSecondsBetween(timeOf(task["active_since"]), timeOf(at));
-    if (secs > 0)
+    const Instant start = timeOf(task["active_since"]);
+    const Instant end = timeOf(at);
+    const std::int64_t secs = wholeSecondsBetween(start, end);
+    if (secs > 0) {
         task["total_seconds"] = task["total_seconds"].get<double>() + static_cast<double>(secs);
+        entries.push_back({start, end});
+    }
     task["active_since"] = nullptr;
 }
 
@@ -182,15 +186,15 @@ Json FakeSyncService::applyOp(const std::string& clientId, const Json& op, std::
     } else if (action == "update") {
         for (const auto& [k, v] : p.at("changes").items()) {
             if (k == "status" && v.is_string() && v != "in_progress")
-                closeSegment(rec, ts);
+                closeSegment(rec, ts, m_entries[uuid]);
             rec[k] = v;
         }
     } else if (action == "start") {
-        closeSegment(rec, ts);
+        closeSegment(rec, ts, m_entries[uuid]);
         rec["status"] = "in_progress";
         rec["active_since"] = ts;
     } else if (action == "stop") {
-        closeSegment(rec, ts);
+        closeSegment(rec, ts, m_entries[uuid]);
         rec["status"] = "todo";
     }
     return touch(rec);
@@ -361,11 +365,43 @@ int FakeSyncService::pushCount() const
     return m_pushes;
 }
 
+std::map<std::string, std::vector<FakeSyncService::TimeEntry>> FakeSyncService::timeEntries() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_entries;
+}
+
 void FakeSyncService::putTask(Json task)
 {
     std::lock_guard lock(m_mutex);
     const std::string uuid = task.at("uuid").get<std::string>();
     m_tasks[uuid] = std::move(task);
+}
+
+void FakeSyncService::addTimeEntry(const std::string& uuid, Instant start, Instant end)
+{
+    std::lock_guard lock(m_mutex);
+    m_entries[uuid].push_back({start, end});
+}
+
+int FakeSyncService::setPaid(const std::vector<std::int64_t>& ids, bool paid)
+{
+    const std::set<std::int64_t> wanted(ids.begin(), ids.end());
+    std::lock_guard lock(m_mutex);
+    int changed = 0;
+    for (auto& [uuid, rec] : m_tasks) {
+        const Json id = rec.value("id", Json(nullptr));
+        if (!id.is_number_integer() || !wanted.count(id.get<std::int64_t>()) ||
+            !rec.value("deleted_at", Json()).is_null())
+            continue;
+        const bool isPaid = !rec.value("paid_at", Json()).is_null();
+        if (isPaid == paid)
+            continue;
+        rec["paid_at"] = paid ? Json(nowText()) : Json(nullptr);
+        touch(rec);
+        ++changed;
+    }
+    return changed;
 }
 
 } // namespace wb::test

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "models/instant.h"
 #include "models/json.h"
 #include "support/fake_service.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,9 +19,18 @@ namespace wb::test {
 // (applies queued changes, answers per-change results with the server's copy), "/sync/pull" (with "since" and
 // "server_time") and "/sync/events" (one stream per connection; every accepted push is announced to all of
 // them with the pushing installation's id). Times come from wb::Clock, so tests move them with FakeClock.
+// Like the service, it remembers every stretch of tracked time that a stop, a restart or a status change
+// closes; reports are computed from those entries.
 class FakeSyncService
 {
 public:
+    // One closed stretch of tracked time of a task.
+    struct TimeEntry
+    {
+        Instant start;
+        Instant end;
+    };
+
     enum class PushFault
     {
         none,
@@ -53,8 +64,16 @@ public:
     std::map<std::pair<std::string, std::int64_t>, int> applications() const;
     int pushCount() const;
 
+    // The closed time entries of each task by uuid, in the order they were closed.
+    std::map<std::string, std::vector<TimeEntry>> timeEntries() const;
+
     // Puts a record straight into the server's store (another client's work).
     void putTask(Json task);
+    // Records a stretch of tracked time straight into the server's store; the task's total is left as it is.
+    void addTimeEntry(const std::string& uuid, Instant start, Instant end);
+    // Sets "paid_at" (now) on, or clears it from, the live tasks with these server ids. Each task that changes
+    // gets a new version and update time, so the next pull brings it. Returns how many changed.
+    int setPaid(const std::vector<std::int64_t>& ids, bool paid);
 
 private:
     FakeAnswer onSync(const FakeRequest& r);
@@ -69,6 +88,7 @@ private:
     std::function<bool(const std::string&)> m_tokenCheck;
     mutable std::mutex m_mutex;
     std::map<std::string, Json> m_tasks, m_employers, m_projects;
+    std::map<std::string, std::vector<TimeEntry>> m_entries;
     std::map<std::pair<std::string, std::int64_t>, int> m_applied;
     std::int64_t m_nextId = 1;
     std::int64_t m_nextNumber = 1;

@@ -5,6 +5,7 @@
 #include "state/prefs.h"
 #include "support/fake_auth.h"
 #include "support/fake_clients_service.h"
+#include "support/fake_reports_service.h"
 #include "support/fake_service.h"
 #include "support/fake_sync_service.h"
 #include "support/fake_timers.h"
@@ -28,6 +29,7 @@ struct ShellScope
     FakeAuth auth{service};
     std::optional<FakeSyncService> sync;
     std::optional<FakeClientsService> clients;
+    std::optional<FakeReportsService> reports;
     FakeTimerSource timers;
     MemorySecureStore* keys = nullptr;
     // Where the scope keeps its files when not in `dir` (set before `make`).
@@ -62,6 +64,13 @@ struct ShellScope
         if (!clients)
             clients.emplace(service, answerSync());
         return *clients;
+    }
+    // A reports server too, over the sync server's records (token "tok").
+    FakeReportsService& answerReports()
+    {
+        if (!reports)
+            reports.emplace(service, answerSync());
+        return *reports;
     }
     void refusePushes()
     {

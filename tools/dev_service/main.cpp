@@ -1,8 +1,9 @@
 // A local stand-in of the Workbloom service for trying the app by hand: sign-in, synchronisation, the clients'
-// requisites and report links on 127.0.0.1. Prints the API address to use with WORKBLOOM_API_URL; account
-// "demo" / "demo".
+// requisites and report links, and reports on 127.0.0.1. Prints the API address to use with WORKBLOOM_API_URL;
+// account "demo" / "demo".
 #include "support/fake_auth.h"
 #include "support/fake_clients_service.h"
+#include "support/fake_reports_service.h"
 #include "support/fake_service.h"
 #include "support/fake_sync_service.h"
 
@@ -21,6 +22,8 @@ int main(int argc, char** argv)
     sync.setTokenCheck(tokenValid);
     wb::test::FakeClientsService clients(http, sync);
     clients.setTokenCheck(tokenValid);
+    wb::test::FakeReportsService reports(http, sync);
+    reports.setTokenCheck(tokenValid);
     std::printf("%s\n", http.baseUrl().toUtf8().constData());
     std::fflush(stdout);
     const int rc = app.exec();
