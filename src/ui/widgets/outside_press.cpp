@@ -4,6 +4,8 @@
 #include <QFocusEvent>
 #include <QMouseEvent>
 
+#include <utility>
+
 namespace wb {
 
 OutsidePressWatcher::OutsidePressWatcher(QWidget* field, std::function<void()> onPress)
@@ -24,9 +26,17 @@ bool OutsidePressWatcher::eventFilter(QObject* watched, QEvent* event)
     if (!m_field)
         return false;
     if (watched == m_field && event->type() == QEvent::FocusOut) {
-        // A press on another control took the focus before the press itself is delivered.
-        if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+        // A press on another control takes the focus, before or after the press itself is delivered; either
+        // way it is one press.
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason && !m_pressFired) {
+            m_focusFired = true;
             fire();
+        }
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        m_pressFired = false;
+        m_focusFired = false;
         return false;
     }
     if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
@@ -38,9 +48,13 @@ bool OutsidePressWatcher::eventFilter(QObject* watched, QEvent* event)
     m_seenPress = true;
     m_lastTimestamp = press->timestamp();
     m_lastPosition = press->globalPosition();
+    if (std::exchange(m_focusFired, false))
+        return false;
     auto* target = static_cast<QWidget*>(watched);
-    if (m_field->hasFocus() && target != m_field && !m_field->isAncestorOf(target))
+    if (m_field->hasFocus() && target != m_field && !m_field->isAncestorOf(target)) {
+        m_pressFired = true;
         fire();
+    }
     return false;
 }
 

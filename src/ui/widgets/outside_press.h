@@ -33,6 +33,9 @@ private:
     quint64 m_lastTimestamp = 0;
     QPointF m_lastPosition;
     bool m_seenPress = false;
+    // What already counted the press under way: the press itself, or the focus it took from the field.
+    bool m_pressFired = false;
+    bool m_focusFired = false;
 };
 
 } // namespace wb

@@ -74,4 +74,19 @@ TEST_F(OutsidePressTest, APressThatMovesTheFocusElsewhereCommitsOnce)
     EXPECT_EQ(commits, 1);
 }
 
+TEST_F(OutsidePressTest, APressThatTakesTheFocusAfterItArrivedCommitsOnce)
+{
+    // Some controls take the focus only once the press has reached them.
+    QTest::mousePress(label, Qt::LeftButton, {}, label->rect().center());
+    EXPECT_EQ(commits, 1);
+    other->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return other->hasFocus(); }));
+    QTest::mouseRelease(label, Qt::LeftButton, {}, label->rect().center());
+    EXPECT_EQ(commits, 1);
+    field->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+    QTest::mouseClick(label, Qt::LeftButton, {}, label->rect().center());
+    EXPECT_EQ(commits, 2) << "the next press counts again";
+}
+
 } // namespace
