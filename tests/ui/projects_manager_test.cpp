@@ -225,6 +225,8 @@ TEST_F(ProjectsManagerTest, AddingWithLowerCaseCodeCreatesTheUpperCaseCodeAndRes
 
     ASSERT_TRUE(waitUntil([&] { return m->rows().size() == 1; }));
     EXPECT_EQ(m->rows()[0]->nameEditor()->text(), u"Website"_qs);
+    // The row is reset once the write and the push that follows it are done.
+    ASSERT_TRUE(waitUntil([&] { return m->addNameField()->text().isEmpty(); }));
     EXPECT_EQ(m->rows()[0]->codeEditor()->text(), u"AB"_qs);
     EXPECT_TRUE(m->addCodeField()->text().isEmpty());
     EXPECT_TRUE(m->addNameField()->text().isEmpty());
