@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -186,10 +187,15 @@ protected:
         ASSERT_NE(w, nullptr);
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
     }
-    void openRow(reports::TaskRow* row)
+    // Opens or closes a task row by a tap on its header.
+    static void tapRow(reports::TaskList* list, int row)
     {
-        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(40, 12));
-        ASSERT_TRUE(row->isExpanded());
+        QTest::mouseClick(list, Qt::LeftButton, {}, list->headerRect(row).center());
+    }
+    static void openRow(reports::TaskList* list, int row)
+    {
+        tapRow(list, row);
+        ASSERT_TRUE(list->isExpanded(row));
     }
     QPushButton* dialogButton(const char* name)
     {
@@ -528,48 +534,59 @@ TEST_F(ReportsPageTest, ShowsTheServersFiguresWithRowsClosedAtFirst)
     EXPECT_EQ(acme->projectPills()[1]->text(), u"Mobile: "_qs + l10n.duration(60) + u" · 2.00"_qs);
     EXPECT_EQ(acme->projectPills()[1]->stripeColor(), QColor(u"#0ea5e9"_qs));
 
-    const auto rows = acme->taskRows();
-    ASSERT_EQ(rows.size(), 4);
+    reports::TaskList* rows = acme->taskList();
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->count(), 4);
     QStringList titles;
-    for (reports::TaskRow* row : rows) {
-        titles << row->title();
-        EXPECT_FALSE(row->isExpanded());
-        EXPECT_EQ(row->entries(), nullptr) << "entries are built on first opening";
+    for (int i = 0; i < rows->count(); ++i) {
+        titles << rows->title(i);
+        EXPECT_FALSE(rows->isExpanded(i));
+        EXPECT_EQ(rows->entries(i), nullptr) << "entries are built on first opening";
     }
     EXPECT_EQ(titles, (QStringList{u"WEB-12: Logo"_qs, u"#12: Logo"_qs, u"Logo"_qs, u"WEB-5: Banner"_qs}));
-    EXPECT_EQ(rows[0]->subtitle(), l10n.duration(3600) + u" · 50.00"_qs);
-    EXPECT_FALSE(rows[0]->isPaid());
-    EXPECT_FALSE(rows[2]->isPaid()) << "an absent paid_at is not paid";
-    EXPECT_TRUE(rows[3]->isPaid());
+    EXPECT_EQ(rows->subtitle(0), l10n.duration(3600) + u" · 50.00"_qs);
+    EXPECT_FALSE(rows->isPaid(0));
+    EXPECT_FALSE(rows->isPaid(2)) << "an absent paid_at is not paid";
+    EXPECT_TRUE(rows->isPaid(3));
+    const int collapsed = rows->height();
+    const QRect second = rows->headerRect(1);
 
-    openRow(rows[0]);
-    ASSERT_NE(rows[0]->entries(), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return rows[0]->entries()->isVisible(); }));
-    const auto& lines = rows[0]->entries()->lines();
+    openRow(rows, 0);
+    ASSERT_NE(rows->entries(0), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return rows->entries(0)->isVisible(); }));
+    const auto& lines = rows->entries(0)->lines();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0].span, u"2025-03-05 12:07 → 2025-03-05 13:07"_qs);
     EXPECT_EQ(lines[0].duration, l10n.duration(3600));
     EXPECT_EQ(lines[1].span, u"not a time → 2025-03-05 10:07"_qs);
-    ASSERT_NE(rows[0]->actionButton(), nullptr);
-    EXPECT_EQ(rows[0]->actionButton()->objectName(), u"reportsMark"_qs);
-    EXPECT_EQ(rows[0]->actionButton()->text(), u"Mark as paid"_qs);
-    EXPECT_TRUE(waitUntil([&] { return rows[0]->height() > rows[1]->height(); }));
+    ASSERT_NE(rows->actionButton(0), nullptr);
+    EXPECT_EQ(rows->actionButton(0)->objectName(), u"reportsMark"_qs);
+    EXPECT_EQ(rows->actionButton(0)->text(), u"Mark as paid"_qs);
+    // The opened row pushes the ones below it down, and the entries stand between them.
+    EXPECT_TRUE(waitUntil([&] { return rows->height() > collapsed; }));
+    EXPECT_GT(rows->headerRect(1).top(), second.top());
+    EXPECT_GE(rows->actionButton(0)->mapTo(rows, QPoint(0, 0)).y(), rows->headerRect(0).bottom());
+    EXPECT_LT(rows->actionButton(0)->mapTo(rows, QPoint(0, 0)).y(), rows->headerRect(1).top());
+    EXPECT_EQ(rows->rowAt(rows->headerRect(1).center()), 1);
+    EXPECT_EQ(rows->rowAt(rows->entries(0)->mapTo(rows, QPoint(2, 2))), -1) << "the entries are no header";
 
-    openRow(rows[3]);
-    EXPECT_EQ(rows[3]->actionButton()->objectName(), u"reportsUnmark"_qs);
-    EXPECT_EQ(rows[3]->actionButton()->text(), u"Remove paid mark"_qs);
+    openRow(rows, 3);
+    EXPECT_EQ(rows->actionButton(3)->objectName(), u"reportsUnmark"_qs);
+    EXPECT_EQ(rows->actionButton(3)->text(), u"Remove paid mark"_qs);
 
-    // Closed again, the row is as short as the others.
-    QTest::mouseClick(rows[0], Qt::LeftButton, {}, QPoint(40, 12));
-    EXPECT_FALSE(rows[0]->isExpanded());
-    ASSERT_TRUE(waitUntil([&] { return rows[0]->height() == rows[1]->height(); }));
+    // Closed again, the row is as short as it was.
+    tapRow(rows, 3);
+    tapRow(rows, 0);
+    EXPECT_FALSE(rows->isExpanded(0));
+    ASSERT_TRUE(waitUntil([&] { return rows->height() == collapsed; }));
+    EXPECT_EQ(rows->headerRect(1), second);
 
     // The screen follows a language change while shown.
     setLanguage("ru");
     EXPECT_EQ(page->periodButton()->text(), u"Период"_qs);
     EXPECT_EQ(block()->totalMoneyTitle()->text(), u"Итого к оплате"_qs);
-    EXPECT_EQ(rows[3]->actionButton()->text(), u"Снять отметку об оплате"_qs);
-    EXPECT_EQ(rows[0]->subtitle(), L10nContext::instance().l10n().duration(3600) + u" · 50.00"_qs);
+    EXPECT_EQ(rows->actionButton(3)->text(), u"Снять отметку об оплате"_qs);
+    EXPECT_EQ(rows->subtitle(0), L10nContext::instance().l10n().duration(3600) + u" · 50.00"_qs);
 }
 
 TEST_F(ReportsPageTest, AClientWithOnlyPaidTasksOffersNoMarkAllAndEmptyClientsSayWhy)
@@ -592,8 +609,8 @@ TEST_F(ReportsPageTest, AClientWithOnlyPaidTasksOffersNoMarkAllAndEmptyClientsSa
     ASSERT_TRUE(waitLoads(2));
     reports::EmployerSection* paid = block()->sections()[0];
     EXPECT_EQ(paid->markAllButton(), nullptr);
-    openRow(paid->taskRows()[0]);
-    EXPECT_EQ(paid->taskRows()[0]->actionButton()->objectName(), u"reportsUnmark"_qs);
+    openRow(paid->taskList(), 0);
+    EXPECT_EQ(paid->taskList()->actionButton(0)->objectName(), u"reportsUnmark"_qs);
     EXPECT_EQ(block()->sections()[1]->emptyLabel()->text(), u"No finished work in this period."_qs);
     EXPECT_EQ(block()->totalMoneyTitle()->text(), u"Total including paid"_qs);
 }
@@ -627,8 +644,9 @@ TEST_F(ReportsPageTest, DamagedAnswersShowWhatCanBeRead)
         ASSERT_NE(block(), nullptr);
         EXPECT_FALSE(page->errorKey());
         for (reports::EmployerSection* s : block()->sections())
-            for (reports::TaskRow* row : s->taskRows())
-                openRow(row);
+            if (reports::TaskList* list = s->taskList())
+                for (int i = 0; i < list->count(); ++i)
+                    openRow(list, i);
         spin(10);
     }
 
@@ -644,15 +662,22 @@ TEST_F(ReportsPageTest, DamagedAnswersShowWhatCanBeRead)
     EXPECT_EQ(s->totalsLabel()->text().right(7), u" · 0.00"_qs);
     ASSERT_EQ(s->projectPills().size(), 1);
     EXPECT_EQ(s->projectPills()[0]->stripeColor(), reports::hexColor(u"blue"_qs));
-    ASSERT_EQ(s->taskRows().size(), 2);
-    EXPECT_EQ(s->taskRows()[0]->title(), u"#3: "_qs);
-    EXPECT_EQ(s->taskRows()[0]->taskId(), 11);
+    ASSERT_EQ(s->taskList()->count(), 2);
+    EXPECT_EQ(s->taskList()->title(0), u"#3: "_qs);
+    EXPECT_EQ(s->taskList()->taskId(0), 11);
+    EXPECT_EQ(s->taskList()->taskId(1), std::nullopt);
     EXPECT_EQ(s->unpaidIds(), (QList<qint64>{11}));
-    openRow(s->taskRows()[0]);
-    const auto& lines = s->taskRows()[0]->entries()->lines();
+    openRow(s->taskList(), 0);
+    const auto& lines = s->taskList()->entries(0)->lines();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0].span, u"12 → "_qs);
-    EXPECT_TRUE(block()->sections()[1]->taskRows().isEmpty());
+    EXPECT_EQ(block()->sections()[1]->taskList(), nullptr);
+    // A task without an id offers its action, which sends nothing.
+    openRow(s->taskList(), 1);
+    tap(s->taskList()->actionButton(1));
+    spin(20);
+    EXPECT_EQ(shell.topDialog(), nullptr);
+    EXPECT_TRUE(paidRequests().empty());
 }
 
 TEST_F(ReportsPageTest, ALargeAnswerIsShownWithItsRowsClosed)
@@ -684,13 +709,14 @@ TEST_F(ReportsPageTest, ALargeAnswerIsShownWithItsRowsClosed)
     ASSERT_EQ(block()->sections().size(), 20);
     int rows = 0;
     for (reports::EmployerSection* s : block()->sections()) {
-        rows += static_cast<int>(s->taskRows().size());
-        for (reports::TaskRow* row : s->taskRows())
-            EXPECT_EQ(row->entries(), nullptr);
+        rows += s->taskList()->count();
+        for (int i = 0; i < s->taskList()->count(); ++i)
+            EXPECT_EQ(s->taskList()->entries(i), nullptr);
     }
     EXPECT_EQ(rows, 4000);
-    openRow(block()->sections()[19]->taskRows()[199]);
-    EXPECT_EQ(block()->sections()[19]->taskRows()[199]->entries()->lines().size(), 10);
+    reports::TaskList* last = block()->sections()[19]->taskList();
+    openRow(last, 199);
+    EXPECT_EQ(last->entries(199)->lines().size(), 10);
 }
 
 // ----- Paid marks -------------------------------------------------------------------------------------------
@@ -761,9 +787,9 @@ TEST_F(ReportsPageTest, MarkAndUnmarkOneTaskAreBusyUntilTheReloadAndAskWithTheTi
     size_t loads = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        reports::TaskRow* row = block()->sections()[0]->taskRows()[c.row];
-        openRow(row);
-        tap(row->actionButton());
+        reports::TaskList* rows = block()->sections()[0]->taskList();
+        openRow(rows, c.row);
+        tap(rows->actionButton(c.row));
         auto* card = shell.topDialogAs<DialogCard>();
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->titleLabel()->text(), QString::fromUtf8(c.title));
@@ -773,11 +799,11 @@ TEST_F(ReportsPageTest, MarkAndUnmarkOneTaskAreBusyUntilTheReloadAndAskWithTheTi
         ASSERT_TRUE(waitUntil([&] { return paidRequests().size() == loads; }));
         // While the change runs every paid-mark button is disabled.
         EXPECT_TRUE(page->isBusy());
-        EXPECT_FALSE(row->actionButton()->isEnabled());
+        EXPECT_FALSE(rows->actionButton(c.row)->isEnabled());
         EXPECT_FALSE(block()->sections()[0]->markAllButton()->isEnabled());
-        reports::TaskRow* other = block()->sections()[0]->taskRows()[1];
-        openRow(other);
-        EXPECT_FALSE(other->actionButton()->isEnabled()) << "a row opened while busy";
+        if (!rows->isExpanded(1))
+            openRow(rows, 1);
+        EXPECT_FALSE(rows->actionButton(1)->isEnabled()) << "a row opened while busy";
         gate->release();
         ASSERT_TRUE(waitLoads(++loads));
         ASSERT_TRUE(waitUntil([&] { return !page->isBusy(); }));
@@ -797,18 +823,18 @@ TEST_F(ReportsPageTest, AMarkWhileTheServerIsUnreachableShowsThePaidErrorAndFree
     addEmployer("e-acme", "Acme", 7);
     answerReports(acmeAnswer());
     open(1);
-    reports::TaskRow* row = block()->sections()[0]->taskRows()[0];
-    openRow(row);
+    reports::TaskList* rows = block()->sections()[0]->taskList();
+    openRow(rows, 0);
     service().stop();
-    tap(row->actionButton());
+    tap(rows->actionButton(0));
     tap(dialogButton("reportsConfirmYes"));
     ASSERT_TRUE(waitUntil([&] { return page->errorKey().has_value() && !page->isBusy(); }));
     EXPECT_EQ(*page->errorKey(), u"reports.paidError"_qs);
     EXPECT_TRUE(page->errorLine()->isVisible());
     EXPECT_EQ(page->errorLine()->text(), u"Could not change the payment status"_qs);
-    EXPECT_TRUE(row->actionButton()->isEnabled());
+    EXPECT_TRUE(rows->actionButton(0)->isEnabled());
     EXPECT_TRUE(block()->sections()[0]->markAllButton()->isEnabled());
-    EXPECT_FALSE(row->isPaid()) << "the marks stay until the next load";
+    EXPECT_FALSE(rows->isPaid(0)) << "the marks stay until the next load";
     EXPECT_EQ(reportRequests().size(), 1u) << "no load follows a failed change";
 }
 

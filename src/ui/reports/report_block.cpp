@@ -15,8 +15,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace wb::reports {
@@ -234,164 +236,207 @@ void EntryLines::paintEvent(QPaintEvent* event)
     }
 }
 
-// ----- TaskRow ----------------------------------------------------------------------------------------------
+// ----- TaskList ---------------------------------------------------------------------------------------------
 
-TaskRow::TaskRow(const Json& task, ReportBlock* block, QWidget* parent)
-    : QWidget(parent), m_task(task), m_block(block), m_paid(has(task, "paid_at")), m_id(integer(task, "id"))
+TaskList::TaskList(QList<const Json*> tasks, ReportBlock* block, QWidget* parent) : QWidget(parent), m_block(block)
 {
-    setObjectName(QStringLiteral("reportsTaskRow"));
+    setObjectName(QStringLiteral("reportsTasks"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
-    setCursor(Qt::PointingHandCursor);
-    m_title = taskDisplayTitle(task);
-    setToolTip(m_title);
+    setMouseTracking(true);
+    const QFontMetricsF title(titleFont());
+    const QFontMetricsF sub(subtitleFont());
+    m_header = kRowPadY + static_cast<int>(std::ceil(title.height())) + kLineGap +
+               static_cast<int>(std::ceil(sub.height())) + kRowPadY;
+    m_rows.reserve(static_cast<size_t>(tasks.size()));
+    for (const Json* task : tasks) {
+        Row row;
+        row.task = task;
+        row.title = taskDisplayTitle(*task);
+        row.paid = has(*task, "paid_at");
+        row.id = integer(*task, "id");
+        m_rows.push_back(std::move(row));
+    }
     retranslate();
 }
 
-void TaskRow::retranslate()
+void TaskList::retranslate()
 {
-    m_subtitle = duration(number(m_task, "total_seconds")) + QStringLiteral(" · ") + money(number(m_task, "earnings"));
-    setAccessibleName(m_title);
-    if (m_entries)
-        m_entries->retranslate();
-    refreshAction();
-    update();
-}
-
-int TaskRow::headerHeight() const
-{
-    const QFontMetricsF title(titleFont());
-    const QFontMetricsF sub(subtitleFont());
-    return kRowPadY + static_cast<int>(std::ceil(title.height())) + kLineGap +
-           static_cast<int>(std::ceil(sub.height())) + kRowPadY;
-}
-
-QSize TaskRow::sizeHint() const
-{
-    int h = headerHeight();
-    if (m_expanded && m_details)
-        h += m_details->sizeHint().height();
-    return {320, h};
-}
-
-QSize TaskRow::minimumSizeHint() const
-{
-    return {120, sizeHint().height()};
-}
-
-void TaskRow::setExpanded(bool expanded)
-{
-    if (expanded == m_expanded)
-        return;
-    m_expanded = expanded;
-    if (expanded && !m_details)
-        buildDetails();
-    if (m_details) {
-        placeDetails();
-        m_details->setVisible(expanded);
+    for (Row& row : m_rows) {
+        row.subtitle =
+            duration(number(*row.task, "total_seconds")) + QStringLiteral(" · ") + money(number(*row.task, "earnings"));
+        if (row.entries)
+            row.entries->retranslate();
+        refreshAction(row);
     }
-    updateGeometry();
+    relayout();
     update();
 }
 
-void TaskRow::buildDetails()
+QSize TaskList::sizeHint() const
 {
-    m_details = new QWidget(this);
-    m_details->setObjectName(QStringLiteral("reportsTaskDetails"));
-    m_details->setCursor(Qt::ArrowCursor);
-    auto* col = new QVBoxLayout(m_details);
+    return {320, m_height};
+}
+
+QSize TaskList::minimumSizeHint() const
+{
+    return {120, m_height};
+}
+
+QRect TaskList::headerRect(int row) const
+{
+    return {0, m_rows[row].top, width(), m_header};
+}
+
+int TaskList::rowAt(QPoint pos) const
+{
+    if (pos.x() < 0 || pos.x() >= width())
+        return -1;
+    // The rows stand in order of their tops: the last one starting at or above the point.
+    const auto it =
+        std::upper_bound(m_rows.begin(), m_rows.end(), pos.y(), [](int y, const Row& row) { return y < row.top; });
+    if (it == m_rows.begin())
+        return -1;
+    const int index = static_cast<int>(it - m_rows.begin()) - 1;
+    return pos.y() < m_rows[index].top + m_header ? index : -1;
+}
+
+void TaskList::setExpanded(int index, bool expanded)
+{
+    Row& row = m_rows[index];
+    if (row.expanded == expanded)
+        return;
+    row.expanded = expanded;
+    if (expanded && !row.details)
+        buildDetails(index);
+    if (row.details)
+        row.details->setVisible(expanded);
+    relayout();
+    update();
+}
+
+void TaskList::buildDetails(int index)
+{
+    Row& row = m_rows[index];
+    row.details = new QWidget(this);
+    row.details->setObjectName(QStringLiteral("reportsTaskDetails"));
+    auto* col = new QVBoxLayout(row.details);
     col->setContentsMargins(kTextLeft, 0, kRowPadX, 12);
     col->setSpacing(8);
-    m_entries = new EntryLines(list(m_task, "entries"), m_details);
-    col->addWidget(m_entries);
-    m_action = new QPushButton(m_details);
-    m_action->setObjectName(m_paid ? QStringLiteral("reportsUnmark") : QStringLiteral("reportsMark"));
-    m_action->setAutoDefault(false);
-    m_action->setCursor(Qt::PointingHandCursor);
-    m_action->setIconSize(QSize(16, 16));
-    m_action->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    if (m_paid)
-        m_action->setProperty("kind", QStringLiteral("text"));
-    col->addWidget(m_action, 0, Qt::AlignLeft);
-    connect(m_action, &QPushButton::clicked, this, [this] {
-        const QString title = text(m_task, "title");
+    row.entries = new EntryLines(list(*row.task, "entries"), row.details);
+    col->addWidget(row.entries);
+    row.action = new QPushButton(row.details);
+    row.action->setObjectName(row.paid ? QStringLiteral("reportsUnmark") : QStringLiteral("reportsMark"));
+    row.action->setAutoDefault(false);
+    row.action->setCursor(Qt::PointingHandCursor);
+    row.action->setIconSize(QSize(16, 16));
+    row.action->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    if (row.paid)
+        row.action->setProperty("kind", QStringLiteral("text"));
+    col->addWidget(row.action, 0, Qt::AlignLeft);
+    // The rows never move in the list, so the index names the task for the list's whole life.
+    connect(row.action, &QPushButton::clicked, this, [this, index] {
+        const Row& r = m_rows[index];
+        const QString title = text(*r.task, "title");
         QList<qint64> ids;
-        if (m_id)
-            ids.append(*m_id);
+        if (r.id)
+            ids.append(*r.id);
         const QString confirmation =
-            m_paid ? t(QStringLiteral("reports.unmarkConfirm"), {{QStringLiteral("title"), title}})
+            r.paid ? t(QStringLiteral("reports.unmarkConfirm"), {{QStringLiteral("title"), title}})
                    : t(QStringLiteral("reports.markConfirm"), {{QStringLiteral("title"), title}});
-        m_block->askPaid(ids, !m_paid, confirmation);
+        m_block->askPaid(ids, !r.paid, confirmation);
     });
-    refreshAction();
-    setBusy(m_block->isBusy());
+    refreshAction(row);
+    row.action->setEnabled(!m_block->isBusy());
 }
 
-void TaskRow::refreshAction()
+void TaskList::refreshAction(Row& row)
 {
-    if (!m_action)
+    if (!row.action)
         return;
-    if (m_paid) {
-        m_action->setText(t(QStringLiteral("reports.unmark")));
+    if (row.paid) {
+        row.action->setText(t(QStringLiteral("reports.unmark")));
     } else {
-        m_action->setText(t(QStringLiteral("reports.mark")));
-        m_action->setIcon(tintedIcon(u"check", wb().text));
+        row.action->setText(t(QStringLiteral("reports.mark")));
+        row.action->setIcon(tintedIcon(u"check", wb().text));
     }
 }
 
-void TaskRow::setBusy(bool busy)
+void TaskList::setBusy(bool busy)
 {
-    if (m_action)
-        m_action->setEnabled(!busy);
+    for (Row& row : m_rows)
+        if (row.action)
+            row.action->setEnabled(!busy);
 }
 
-void TaskRow::placeDetails()
+void TaskList::relayout()
 {
-    if (!m_details)
-        return;
-    const int top = headerHeight();
-    m_details->setGeometry(0, top, width(), m_details->sizeHint().height());
+    int y = 0;
+    for (Row& row : m_rows) {
+        row.top = y;
+        y += m_header;
+        if (row.expanded && row.details) {
+            const int h = row.details->sizeHint().height();
+            row.details->setGeometry(0, y, width(), h);
+            y += h;
+        }
+    }
+    if (y != m_height) {
+        m_height = y;
+        updateGeometry();
+    }
 }
 
-void TaskRow::resizeEvent(QResizeEvent* event)
+void TaskList::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    placeDetails();
+    relayout();
 }
 
-void TaskRow::paintEvent(QPaintEvent*)
+void TaskList::paintEvent(QPaintEvent* event)
 {
-    const WbColors& c = wb();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const int header = headerHeight();
-    if (m_hovered || m_pressed)
-        p.fillRect(QRect(0, 0, width(), header), c.hover);
+    const QRect dirty = event->rect();
+    // Only the rows in the part to be painted are drawn: a long list is mostly out of sight.
+    const auto first =
+        std::upper_bound(m_rows.begin(), m_rows.end(), dirty.top(), [](int y, const Row& row) { return y < row.top; });
+    for (auto it = first == m_rows.begin() ? first : first - 1; it != m_rows.end() && it->top <= dirty.bottom(); ++it)
+        paintRow(p, static_cast<int>(it - m_rows.begin()));
+}
+
+void TaskList::paintRow(QPainter& p, int index)
+{
+    const WbColors& c = wb();
+    const Row& row = m_rows[index];
+    const QRectF header(0, row.top, width(), m_header);
+    if (index == m_hover || index == m_pressed)
+        p.fillRect(header, c.hover);
     p.setPen(QPen(c.border, 1));
-    p.drawLine(QPointF(0, 0.5), QPointF(width(), 0.5));
-    if (hasFocus()) {
+    p.drawLine(QPointF(0, row.top + 0.5), QPointF(width(), row.top + 0.5));
+    if (hasFocus() && index == m_focus && showsFocusRing(this)) {
         p.setPen(QPen(c.accent, 2));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(1, 1, width() - 2, header - 2), 6, 6);
+        p.drawRoundedRect(header.adjusted(1, 1, -1, -1), 6, 6);
     }
-    paintChevron(p, QPointF(kRowPadX + kChevron / 2.0, header / 2.0), m_expanded, c.textMuted);
+    paintChevron(p, QPointF(kRowPadX + kChevron / 2.0, header.center().y()), row.expanded, c.textMuted);
 
     const QFontMetricsF titleFm(titleFont());
     const QFontMetricsF pillFm(pillFont());
     const qreal right = width() - kRowPadX;
     qreal pillWidth = 0;
     QString paidText;
-    if (m_paid) {
+    if (row.paid) {
         paidText = t(QStringLiteral("task.paid"));
         pillWidth = pillFm.horizontalAdvance(paidText) + 2 * kPillPadX;
     }
-    const qreal room = std::max<qreal>(0, right - kTextLeft - (m_paid ? pillWidth + 8 : 0));
-    const QString shown = titleFm.elidedText(m_title, Qt::ElideRight, room);
-    const qreal titleTop = kRowPadY;
+    const qreal room = std::max<qreal>(0, right - kTextLeft - (row.paid ? pillWidth + 8 : 0));
+    const QString shown = titleFm.elidedText(row.title, Qt::ElideRight, room);
+    const qreal titleTop = row.top + kRowPadY;
     p.setFont(titleFont());
     p.setPen(c.text);
     p.drawText(QPointF(kTextLeft, titleTop + titleFm.ascent()), shown);
-    if (m_paid) {
+    if (row.paid) {
         const qreal x = kTextLeft + titleFm.horizontalAdvance(shown) + 8;
         const qreal h = pillFm.height() + 2 * kPillPadY;
         const QRectF pill(x, titleTop + (titleFm.height() - h) / 2, pillWidth, h);
@@ -405,55 +450,98 @@ void TaskRow::paintEvent(QPaintEvent*)
     const QFontMetricsF subFm(subtitleFont());
     p.setPen(c.textMuted);
     drawTabular(p, QPointF(kTextLeft, titleTop + std::ceil(titleFm.height()) + kLineGap + subFm.ascent()),
-                subtitleFont(), m_subtitle);
+                subtitleFont(), row.subtitle);
 }
 
-void TaskRow::mousePressEvent(QMouseEvent* event)
+bool TaskList::event(QEvent* event)
 {
-    if (event->button() == Qt::LeftButton && event->position().y() < headerHeight()) {
-        m_pressed = true;
-        update();
-        event->accept();
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int index = rowAt(help->pos());
+        if (index >= 0)
+            QToolTip::showText(help->globalPos(), m_rows[index].title, this, headerRect(index));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TaskList::mousePressEvent(QMouseEvent* event)
+{
+    const int index = event->button() == Qt::LeftButton ? rowAt(event->pos()) : -1;
+    if (index < 0) {
+        QWidget::mousePressEvent(event);
         return;
     }
-    QWidget::mousePressEvent(event);
+    m_pressed = index;
+    m_focus = index;
+    update(headerRect(index));
+    event->accept();
 }
 
-void TaskRow::mouseReleaseEvent(QMouseEvent* event)
+void TaskList::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && m_pressed) {
-        m_pressed = false;
-        if (event->position().y() >= 0 && event->position().y() < headerHeight() && rect().contains(event->pos()))
-            setExpanded(!m_expanded);
-        update();
-        event->accept();
+    if (event->button() != Qt::LeftButton || m_pressed < 0) {
+        QWidget::mouseReleaseEvent(event);
         return;
     }
-    QWidget::mouseReleaseEvent(event);
-}
-
-void TaskRow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        setExpanded(!m_expanded);
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void TaskRow::enterEvent(QEnterEvent* event)
-{
-    m_hovered = true;
+    const int pressed = m_pressed;
+    m_pressed = -1;
+    if (rowAt(event->pos()) == pressed)
+        setExpanded(pressed, !m_rows[pressed].expanded);
     update();
-    QWidget::enterEvent(event);
+    event->accept();
 }
 
-void TaskRow::leaveEvent(QEvent* event)
+void TaskList::mouseMoveEvent(QMouseEvent* event)
 {
-    m_hovered = false;
-    update();
+    const int index = rowAt(event->pos());
+    if (index != m_hover) {
+        if (m_hover >= 0 && m_hover < count())
+            update(headerRect(m_hover));
+        m_hover = index;
+        if (index >= 0)
+            update(headerRect(index));
+        setCursor(index >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void TaskList::leaveEvent(QEvent* event)
+{
+    if (m_hover >= 0 && m_hover < count())
+        update(headerRect(m_hover));
+    m_hover = -1;
     QWidget::leaveEvent(event);
+}
+
+void TaskList::keyPressEvent(QKeyEvent* event)
+{
+    if (m_rows.empty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int before = m_focus;
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        setExpanded(m_focus, !m_rows[m_focus].expanded);
+        break;
+    case Qt::Key_Down:
+        m_focus = std::min(m_focus + 1, count() - 1);
+        break;
+    case Qt::Key_Up:
+        m_focus = std::max(m_focus - 1, 0);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    update(headerRect(before));
+    update(headerRect(m_focus));
+    event->accept();
 }
 
 // ----- ProjectPill ------------------------------------------------------------------------------------------
@@ -580,17 +668,8 @@ EmployerSection::EmployerSection(const Json& report, ReportBlock* block, QWidget
         m_empty->setFont(wbFont(14));
         col->addWidget(m_empty);
     } else {
-        auto* rows = new QWidget(this);
-        rows->setObjectName(QStringLiteral("reportsTasks"));
-        auto* rowCol = new QVBoxLayout(rows);
-        rowCol->setContentsMargins(0, 0, 0, 0);
-        rowCol->setSpacing(0);
-        for (const Json* task : shownTasks) {
-            auto* row = new TaskRow(*task, block, rows);
-            rowCol->addWidget(row);
-            m_rows.append(row);
-        }
-        col->addWidget(rows);
+        m_list = new TaskList(shownTasks, block, this);
+        col->addWidget(m_list);
     }
     refresh();
 }
@@ -600,8 +679,8 @@ void EmployerSection::retranslate()
     refresh();
     for (ProjectPill* pill : m_pills)
         pill->retranslate();
-    for (TaskRow* row : m_rows)
-        row->retranslate();
+    if (m_list)
+        m_list->retranslate();
 }
 
 void EmployerSection::refresh()
@@ -627,8 +706,8 @@ void EmployerSection::setBusy(bool busy)
 {
     if (m_markAll)
         m_markAll->setEnabled(!busy);
-    for (TaskRow* row : m_rows)
-        row->setBusy(busy);
+    if (m_list)
+        m_list->setBusy(busy);
 }
 
 void EmployerSection::paintEvent(QPaintEvent*)

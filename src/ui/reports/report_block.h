@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 #include <optional>
 
 class QLabel;
@@ -51,26 +52,31 @@ private:
     QList<Line> m_lines;
 };
 
-// One task of a client card: its title (with the paid pill), the time and money under it, and, once opened,
-// its entries and its paid-mark action. Collapsed rows are painted and hold no child widgets, so a long report
-// is ready at once; the entries are built the first time the row is opened.
-class TaskRow : public QWidget
+// The tasks of a client card, one row each: its title (with the paid pill) and the time and money under it;
+// an opened row adds its entries and its paid-mark action. The rows are painted by this one widget and hold
+// no child widgets until first opened, so a report of thousands of tasks is ready at once.
+class TaskList : public QWidget
 {
     Q_OBJECT
 
 public:
-    TaskRow(const Json& task, ReportBlock* block, QWidget* parent = nullptr);
+    TaskList(QList<const Json*> tasks, ReportBlock* block, QWidget* parent = nullptr);
 
-    QString title() const { return m_title; }
-    QString subtitle() const { return m_subtitle; }
-    bool isPaid() const { return m_paid; }
-    std::optional<std::int64_t> taskId() const { return m_id; }
+    int count() const { return static_cast<int>(m_rows.size()); }
+    QString title(int row) const { return m_rows[row].title; }
+    QString subtitle(int row) const { return m_rows[row].subtitle; }
+    bool isPaid(int row) const { return m_rows[row].paid; }
+    std::optional<std::int64_t> taskId(int row) const { return m_rows[row].id; }
 
-    bool isExpanded() const { return m_expanded; }
-    void setExpanded(bool expanded);
+    bool isExpanded(int row) const { return m_rows[row].expanded; }
+    void setExpanded(int row, bool expanded);
     // Null until the row is first opened.
-    EntryLines* entries() const { return m_entries; }
-    QPushButton* actionButton() const { return m_action; }
+    EntryLines* entries(int row) const { return m_rows[row].entries; }
+    QPushButton* actionButton(int row) const { return m_rows[row].action; }
+    // Where the row's title and figures stand; a tap there opens or closes it.
+    QRect headerRect(int row) const;
+    // The row whose header holds the point, or -1.
+    int rowAt(QPoint pos) const;
 
     void retranslate();
     void setBusy(bool busy);
@@ -79,32 +85,42 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
-    void buildDetails();
-    void placeDetails();
-    void refreshAction();
-    int headerHeight() const;
+    struct Row
+    {
+        const Json* task;
+        QString title;
+        QString subtitle;
+        bool paid = false;
+        std::optional<std::int64_t> id;
+        bool expanded = false;
+        int top = 0;
+        QWidget* details = nullptr;
+        EntryLines* entries = nullptr;
+        QPushButton* action = nullptr;
+    };
 
-    const Json& m_task;
+    void buildDetails(int row);
+    void refreshAction(Row& row);
+    void relayout();
+    void paintRow(QPainter& p, int row);
+
     ReportBlock* m_block;
-    QString m_title;
-    QString m_subtitle;
-    bool m_paid;
-    std::optional<std::int64_t> m_id;
-    bool m_expanded = false;
-    bool m_hovered = false;
-    bool m_pressed = false;
-    QWidget* m_details = nullptr;
-    EntryLines* m_entries = nullptr;
-    QPushButton* m_action = nullptr;
+    std::vector<Row> m_rows;
+    int m_header;
+    int m_height = 0;
+    int m_hover = -1;
+    int m_pressed = -1;
+    int m_focus = 0;
 };
 
 // A project's figures in a client card: a rounded tinted box with the project's colour along its left edge.
@@ -145,7 +161,8 @@ public:
     // Null when every task of the client is paid.
     QPushButton* markAllButton() const { return m_markAll; }
     QList<ProjectPill*> projectPills() const { return m_pills; }
-    QList<TaskRow*> taskRows() const { return m_rows; }
+    // Null while the client has no tasks.
+    TaskList* taskList() const { return m_list; }
     // The "no work" note; null while the client has tasks.
     QLabel* emptyLabel() const { return m_empty; }
     // The ids of the tasks without a paid mark, in the answer's order.
@@ -169,7 +186,7 @@ private:
     QPushButton* m_markAll = nullptr;
     QLabel* m_empty = nullptr;
     QList<ProjectPill*> m_pills;
-    QList<TaskRow*> m_rows;
+    TaskList* m_list = nullptr;
     QList<qint64> m_unpaid;
 };
 
