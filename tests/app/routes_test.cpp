@@ -4,6 +4,7 @@
 #include "support/shell_scope.h"
 #include "ui/auth_gate.h"
 #include "ui/login_page.h"
+#include "ui/reports_page.h"
 
 #include <QLabel>
 
@@ -112,6 +113,20 @@ TEST_F(RoutesTest, GuardedScreensShowTheLoginWhileNobodyIsSignedIn)
     EXPECT_NE(qobject_cast<LoginPage*>(gate->current()), nullptr);
     // The public report never asks anybody to sign in.
     EXPECT_EQ(report->objectName(), nameOf(RouteScreen::publicReport));
+}
+
+TEST_F(RoutesTest, TheBuiltInReportsRouteBuildsTheReportsScreen)
+{
+    AppScope& scope = env.make(env.auth.issueToken("alice"));
+    ASSERT_TRUE(waitUntil([&] { return scope.auth().value().loggedIn; }));
+    unregisterPage(RouteScreen::reports);
+    registerBuiltInPages();
+    std::unique_ptr<QWidget> page(onGenerateRoute(scope, QStringLiteral("/reports")));
+    auto* gate = qobject_cast<AuthGate*>(page.get());
+    ASSERT_NE(gate, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return gate->showing() == AuthGate::Showing::child; }));
+    EXPECT_NE(qobject_cast<ReportsPage*>(gate->child()), nullptr);
+    EXPECT_EQ(routeNameOf(page.get()), QStringLiteral("/reports"));
 }
 
 TEST_F(RoutesTest, InitialRoutesAreExactlyThePageOfTheName)

@@ -1,0 +1,169 @@
+// The reports screen with 20 clients × 200 tasks × 10 entries: time from the answer's arrival to the screen
+// being ready (rows closed), and the cost of opening one row. Run:
+// QT_QPA_PLATFORM=offscreen build/test/bench/reports_bench
+#include "data/api.h"
+#include "data/app_db.h"
+#include "models/clock.h"
+#include "state/app_scope.h"
+#include "support/coro.h"
+#include "support/fake_service.h"
+#include "support/fake_timers.h"
+#include "support/memory_secure_store.h"
+#include "ui/reports/report_block.h"
+#include "ui/reports_page.h"
+#include "ui/style/theme.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScrollArea>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace wb;
+
+namespace {
+
+Json bigAnswer()
+{
+    Json a = Json::object();
+    a["total_seconds"] = 20 * 200 * 3600;
+    a["total_earnings"] = 20 * 200 * 40.5;
+    a["reports"] = Json::array();
+    for (int c = 0; c < 20; ++c) {
+        Json r = Json::object();
+        r["employer"] = {{"name", "Client " + std::to_string(c)}, {"color", "#336699"}};
+        r["total_seconds"] = 200 * 3600;
+        r["total_earnings"] = 200 * 40.5;
+        r["projects"] = Json::array();
+        for (int p = 0; p < 4; ++p)
+            r["projects"].push_back({{"code", "P" + std::to_string(p)},
+                                     {"name", "Project " + std::to_string(p)},
+                                     {"color", "#aa6633"},
+                                     {"total_seconds", 50 * 3600},
+                                     {"total_earnings", 50 * 40.5}});
+        r["tasks"] = Json::array();
+        for (int i = 0; i < 200; ++i) {
+            Json task = Json::object();
+            task["id"] = c * 1000 + i;
+            task["title"] = "Task number " + std::to_string(i) + " with a title of ordinary length";
+            task["number"] = i + 1;
+            task["project_code"] = "P" + std::to_string(i % 4);
+            task["paid_at"] = i % 7 ? Json(nullptr) : Json("2026-03-02T10:00:00Z");
+            task["total_seconds"] = 3600;
+            task["earnings"] = 40.5;
+            task["entries"] = Json::array();
+            for (int e = 0; e < 10; ++e)
+                task["entries"].push_back(
+                    {{"start", "2026-03-02T09:00:00Z"}, {"end", "2026-03-02T09:06:00Z"}, {"seconds", 360}});
+            r["tasks"].push_back(std::move(task));
+        }
+        a["reports"].push_back(std::move(r));
+    }
+    return a;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // The product's style sheet, so every widget is polished as in the application.
+    applyTheme(app, Brightness::light);
+
+    const std::string body = bigAnswer().dump();
+    QElapsedTimer parsing;
+    parsing.start();
+    const Json parsed = parseJson(body);
+    const double parseMs = static_cast<double>(parsing.nsecsElapsed()) / 1e6;
+
+    test::FakeService http;
+    http.on("GET", "/reports", test::FakeAnswer{200, body});
+    QTemporaryDir dir;
+    test::FakeTimerSource timers;
+    AppScope::Overrides o;
+    o.dataDirectory = [&] { return dir.path(); };
+    o.apiBaseUrl = http.baseUrl();
+    o.secureStore = [] { return std::make_unique<test::MemorySecureStore>(); };
+    o.timers = &timers;
+    AppScope scope(o);
+    Employer e;
+    e.uuid = QStringLiteral("client-0");
+    e.id = 1;
+    e.name = QStringLiteral("Client 0");
+    e.color = QStringLiteral("#336699");
+    test::await(scope.db().upsertEmployer(e));
+    scope.projects();
+    test::waitUntil([&] { return scope.employers()->hasValue() && scope.projects()->hasValue(); });
+
+    // From the moment the reply is complete (its bytes are in) to the report laid out and painted.
+    QElapsedTimer sinceArrival;
+    QObject::connect(scope.api().networkManager(), &QNetworkAccessManager::finished, &app,
+                     [&](QNetworkReply*) { sinceArrival.start(); });
+    ReportsPage page(scope);
+    page.resize(1100, 900);
+    page.show();
+    test::waitUntil([&] { return page.report() != nullptr; }, 60000);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const double readyMs = static_cast<double>(sinceArrival.nsecsElapsed()) / 1e6;
+
+    reports::ReportBlock* block = page.report();
+    int rows = 0;
+    for (reports::EmployerSection* s : block->sections())
+        rows += s->taskList()->count();
+
+    // The screen's own part, from the parsed answer in hand: the block built, laid out in a scrolling window
+    // as on the screen, and its first view painted.
+    std::vector<double> builds;
+    for (int i = 0; i < 5; ++i) {
+        auto shared = std::make_shared<const Json>(parsed);
+        QScrollArea window;
+        window.setWidgetResizable(true);
+        window.resize(1100, 900);
+        window.show();
+        QCoreApplication::processEvents();
+        QElapsedTimer building;
+        building.start();
+        window.setWidget(new reports::ReportBlock(shared, false));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        builds.push_back(static_cast<double>(building.nsecsElapsed()) / 1e6);
+    }
+
+    // Opening rows spread over the report, each followed by the layout and paint it causes.
+    std::vector<double> opens;
+    for (int c = 0; c < 20; c += 2) {
+        for (int i : {0, 99, 199}) {
+            reports::TaskList* list = block->sections()[c]->taskList();
+            QElapsedTimer t;
+            t.start();
+            list->setExpanded(i, true);
+            QCoreApplication::processEvents();
+            opens.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+        }
+    }
+
+    std::printf("report answer: %.1f MB, %d clients, %d task rows, %d entries\n",
+                static_cast<double>(body.size()) / 1e6, static_cast<int>(block->sections().size()), rows, rows * 10);
+    std::printf("JSON parse of the answer alone (Api does it on the interface thread): %.1f ms\n", parseMs);
+    std::printf("reply complete -> screen ready (Api's decode and parse, build, layout, paint): %.1f ms\n", readyMs);
+    std::printf("parsed answer -> report ready (build, layout, first paint): median %.1f ms, max %.1f ms over %zu\n",
+                median(builds), *std::max_element(builds.begin(), builds.end()), builds.size());
+    std::printf("opening a task row (with its layout and paint): median %.2f ms, max %.2f ms over %zu rows\n",
+                median(opens), *std::max_element(opens.begin(), opens.end()), opens.size());
+    return 0;
+}

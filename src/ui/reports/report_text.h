@@ -1,0 +1,47 @@
+#pragma once
+
+#include "models/json.h"
+
+#include <QColor>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// The reports screen's reading of a server report and its display forms. The answer comes from outside and may
+// be damaged: every reader takes what it can and falls back instead of throwing.
+namespace wb::reports {
+
+// "YYYY-MM-DD" of a local date, the year padded to four digits.
+QString toIsoDate(const QDate& date);
+QString toIsoDate(const QDateTime& moment);
+
+// An entry's ISO-8601 time as local "YYYY-MM-DD HH:MM": a text with "Z" or an offset is converted to local time,
+// one without is a local time already. A text that does not parse is returned as it came.
+QString fmtEntryTime(const QString& text);
+
+// An amount with exactly two decimals, a decimal point, no grouping and no currency: 1234.5 is "1234.50".
+QString money(double value);
+
+// A report task's title with its prefix: "WEB-12: Logo", "#12: Logo" or the bare title.
+QString taskDisplayTitle(const Json& task);
+
+// A client's or project's colour text; anything but "#" and six hex digits gives the neutral slate.
+QColor hexColor(const QString& text);
+
+// Lenient field readers. Absent and null are alike.
+// A number, or a text that holds one; otherwise 0.
+double number(const Json& obj, const char* key);
+// A number used as an integer (truncated), or a text that holds one; none otherwise.
+std::optional<std::int64_t> integer(const Json& obj, const char* key);
+// A text as received; a number or boolean is written as JSON writes it; anything else reads as "".
+QString text(const Json& obj, const char* key);
+// The field when it is a list or an object; null otherwise.
+const Json* list(const Json& obj, const char* key);
+const Json* object(const Json& obj, const char* key);
+// Present and not null.
+bool has(const Json& obj, const char* key);
+
+} // namespace wb::reports
