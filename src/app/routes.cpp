@@ -7,6 +7,7 @@
 #include "ui/auth_gate.h"
 #include "ui/board_page.h"
 #include "ui/login_page.h"
+#include "ui/settings_page.h"
 #include "ui/widgets/back_button.h"
 
 #include <QHBoxLayout>
@@ -92,6 +93,8 @@ void registerBuiltInPages()
         registerPage(RouteScreen::board, [](AppScope& scope) { return new BoardPage(scope); });
     if (!hasPage(RouteScreen::archive))
         registerPage(RouteScreen::archive, [](AppScope& scope) { return new ArchivePage(scope); });
+    if (!hasPage(RouteScreen::settings))
+        registerPage(RouteScreen::settings, [](AppScope& scope) { return new SettingsPage(scope); });
 }
 
 QString routeNameOf(const QWidget* page)
