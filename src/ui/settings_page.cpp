@@ -209,68 +209,96 @@ EmployerRow::EmployerRow(AppScope& scope, Employer employer, QWidget* parent)
 void EmployerRow::setEmployer(Employer employer)
 {
     m_employer = std::move(employer);
+    applyPending();
+}
+
+void EmployerRow::applyPending()
+{
+    if (m_pending.name)
+        m_employer.name = *m_pending.name;
+    if (m_pending.hourlyRate)
+        m_employer.hourlyRate = *m_pending.hourlyRate;
+    if (m_pending.color)
+        m_employer.color = *m_pending.color;
     m_square->setColorText(m_employer.color);
     m_palette->setChosen(m_employer.color);
+}
+
+QCoro::Task<bool> EmployerRow::write(Employer before, Json changes)
+{
+    // Taken into the row's own copy at once: a second commit before the list brings the written row back
+    // finds nothing new to send.
+    Pending mine;
+    if (const auto it = changes.find("name"); it != changes.end())
+        mine.name = QString::fromStdString(it->get<std::string>());
+    if (const auto it = changes.find("hourly_rate"); it != changes.end())
+        mine.hourlyRate = it->get<double>();
+    if (const auto it = changes.find("color"); it != changes.end())
+        mine.color = QString::fromStdString(it->get<std::string>());
+    if (mine.name)
+        m_pending.name = mine.name;
+    if (mine.hourlyRate)
+        m_pending.hourlyRate = mine.hourlyRate;
+    if (mine.color)
+        m_pending.color = mine.color;
+    ++m_pending.writes;
+    applyPending();
+
+    WorkGuard guard(this);
+    SyncEngine& engine = m_scope.syncEngine();
+    auto written = std::make_shared<bool>(false);
+    auto acting =
+        runUserAction(engine, noteWritten(m_scope.store().updateEmployer(before, std::move(changes)), written));
+    co_await acting;
+    if (!guard)
+        co_return *written;
+    if (!*written) {
+        // Nothing was written: the copy goes back to what the client has, so the next commit offers the
+        // typed text again, and the colour mark returns to the client's colour.
+        if (mine.name && m_pending.name == mine.name) {
+            m_pending.name.reset();
+            if (m_employer.name == *mine.name)
+                m_employer.name = before.name;
+        }
+        if (mine.hourlyRate && m_pending.hourlyRate == mine.hourlyRate) {
+            m_pending.hourlyRate.reset();
+            if (m_employer.hourlyRate == *mine.hourlyRate)
+                m_employer.hourlyRate = before.hourlyRate;
+        }
+        if (mine.color && m_pending.color == mine.color) {
+            m_pending.color.reset();
+            if (m_employer.color == *mine.color)
+                m_employer.color = before.color;
+        }
+    }
+    // A list delivered after the last write has finished shows it: the client's own values count again.
+    if (--m_pending.writes == 0)
+        m_pending = Pending();
+    applyPending();
+    co_return *written;
 }
 
 QCoro::Task<> EmployerRow::_commit()
 {
     Json changes = Json::object();
     const QString name = m_name->text().trimmed();
-    const bool nameChanged = name != m_employer.name;
-    if (nameChanged)
+    if (name != m_employer.name)
         changes["name"] = name.toStdString();
     const std::optional<double> rate = parseDecimal(m_rate->text());
-    const bool rateChanged = rate && *rate != m_employer.hourlyRate;
-    if (rateChanged)
+    if (rate && *rate != m_employer.hourlyRate)
         changes["hourly_rate"] = *rate;
     if (changes.empty())
         co_return;
-
-    const Employer before = m_employer;
-    // Taken into the row's own copy at once: a second commit before the list brings the written row back
-    // finds nothing new to send.
-    if (nameChanged)
-        m_employer.name = name;
-    if (rateChanged)
-        m_employer.hourlyRate = *rate;
-
-    WorkGuard guard(this);
-    SyncEngine& engine = m_scope.syncEngine();
-    auto written = std::make_shared<bool>(false);
-    auto acting =
-        runUserAction(engine, noteWritten(m_scope.store().updateEmployer(before, std::move(changes)), written));
-    co_await acting;
-    if (*written || !guard)
-        co_return;
-    // Nothing was written: the fields still hold what was typed, and the next commit offers it again.
-    if (nameChanged && m_employer.name == name)
-        m_employer.name = before.name;
-    if (rateChanged && m_employer.hourlyRate == *rate)
-        m_employer.hourlyRate = before.hourlyRate;
+    auto writing = write(m_employer, std::move(changes));
+    co_await writing;
 }
 
 QCoro::Task<> EmployerRow::_changeColor(QString color)
 {
-    const Employer before = m_employer;
-    m_employer.color = color;
-    m_square->setColorText(color);
-    m_palette->setChosen(color);
-
     Json changes = Json::object();
     changes["color"] = color.toStdString();
-    WorkGuard guard(this);
-    SyncEngine& engine = m_scope.syncEngine();
-    auto written = std::make_shared<bool>(false);
-    auto acting =
-        runUserAction(engine, noteWritten(m_scope.store().updateEmployer(before, std::move(changes)), written));
-    co_await acting;
-    if (*written || !guard || m_employer.color != color)
-        co_return;
-    // Nothing was written: the mark goes back to the colour the client still has.
-    m_employer.color = before.color;
-    m_square->setColorText(before.color);
-    m_palette->setChosen(before.color);
+    auto writing = write(m_employer, std::move(changes));
+    co_await writing;
 }
 
 QCoro::Task<> EmployerRow::_openProjects()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/json.h"
 #include "models/records.h"
 
 #include <QFrame>
@@ -9,6 +10,8 @@
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
+
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -84,10 +87,22 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What this row has written and the list may not show yet: a list that was read before the write must not
+    // take it back, or the next commit would send the same change again.
+    struct Pending
+    {
+        std::optional<QString> name;
+        std::optional<double> hourlyRate;
+        std::optional<QString> color;
+        int writes = 0;
+    };
+    QCoro::Task<bool> write(Employer before, Json changes);
+    void applyPending();
     void refresh();
 
     AppScope& m_scope;
     Employer m_employer;
+    Pending m_pending;
     ColorSquare* m_square;
     QLabel* m_nameLabel;
     QLabel* m_rateLabel;
