@@ -8,6 +8,7 @@
 #include "ui/board_page.h"
 #include "ui/login_page.h"
 #include "ui/reports_page.h"
+#include "ui/settings_page.h"
 #include "ui/widgets/back_button.h"
 
 #include <QHBoxLayout>
@@ -95,6 +96,8 @@ void registerBuiltInPages()
         registerPage(RouteScreen::archive, [](AppScope& scope) { return new ArchivePage(scope); });
     if (!hasPage(RouteScreen::reports))
         registerPage(RouteScreen::reports, [](AppScope& scope) { return new ReportsPage(scope); });
+    if (!hasPage(RouteScreen::settings))
+        registerPage(RouteScreen::settings, [](AppScope& scope) { return new SettingsPage(scope); });
 }
 
 QString routeNameOf(const QWidget* page)

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <unicode/dtptngen.h>
 #include <unicode/numberformatter.h>
@@ -153,6 +154,23 @@ QString taskPrefix(const QString& code, std::optional<std::int64_t> number)
 QString taskPrefix(const Task& task)
 {
     return taskPrefix(task.projectCode.value_or(QString()), task.number);
+}
+
+std::optional<double> parseDecimal(const QString& text)
+{
+    // The pattern decides what counts as a number; the conversion only reads what it let through, so the
+    // locale's separators and words such as "inf" never slip in.
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    const QString trimmed = text.trimmed();
+    if (!decimal.match(trimmed).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(trimmed, &ok);
+    // An exponent past the largest double reads as infinity, which no rate may be.
+    if (!std::isfinite(value))
+        return std::nullopt;
+    // What is left unconverted is a number too small for a double, which is as good as zero.
+    return ok ? value : 0.0;
 }
 
 } // namespace wb

@@ -40,4 +40,9 @@ QString fmtClock(double seconds);
 QString taskPrefix(const QString& code, std::optional<std::int64_t> number);
 QString taskPrefix(const Task& task);
 
+// A number as a user types it into a rate field: an optional sign, digits with an optional point (never a
+// comma) and an optional exponent, white space around it ignored. Anything else, and a number too large to be
+// finite, gives none.
+std::optional<double> parseDecimal(const QString& text);
+
 } // namespace wb

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "ui/archive_page.h"
+#include "ui/settings_page.h"
 #include "ui/task_editor.h"
 #include "ui/widgets/back_button.h"
 
@@ -379,6 +380,48 @@ TEST_F(RootViewTest, TheArchiveAndEveryPlaceholderLeadBackToTheBoard)
     // Nothing beneath the board: the keys leave nothing.
     QTest::keyClick(&view, Qt::Key_Escape);
     EXPECT_EQ(view.routeDepth(), 1);
+}
+
+TEST_F(RootViewTest, LeavingTheSettingsSavesTheClientFieldBeingEdited)
+{
+    RootView& view = start(env.auth.issueToken("alice"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(waitUntil([&] { return signedInAndRunning(); }));
+    // Other tests put a placeholder in its place.
+    unregisterPage(RouteScreen::settings);
+    registerBuiltInPages();
+    const Employer acme =
+        await(env.scope->store().createEmployer(QStringLiteral("Acme"), 10, QStringLiteral("#ef4444")));
+    const auto sentNames = [&] {
+        QStringList names;
+        for (const SyncOp& op : await(env.scope->db().allOps())) {
+            if (op.type == QLatin1String("employer.update") && op.payload["changes"].contains("name"))
+                names << QString::fromStdString(op.payload["changes"]["name"].get<std::string>());
+        }
+        return names;
+    };
+    QStringList expected;
+    for (const char* how : {"back control", "Escape", "Alt+Left"}) {
+        SCOPED_TRACE(how);
+        view.pushNamed(QStringLiteral("/settings"));
+        auto* gate = qobject_cast<AuthGate*>(view.topPage());
+        ASSERT_NE(gate, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return gate->showing() == AuthGate::Showing::child; }));
+        auto* settings = qobject_cast<SettingsPage*>(gate->child());
+        ASSERT_NE(settings, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return settings->rowOf(acme.uuid) && settings->rowOf(acme.uuid)->isVisible(); }));
+        QLineEdit* name = settings->rowOf(acme.uuid)->nameField();
+        name->setFocus(Qt::OtherFocusReason);
+        name->selectAll();
+        const QString typed = QStringLiteral("Left by ") + QString::fromLatin1(how);
+        QTest::keyClicks(name, typed);
+        ASSERT_EQ(view.focusWidget(), name);
+        leaveBy(view, how, settings);
+        EXPECT_EQ(view.routeDepth(), 1);
+        expected << typed;
+        ASSERT_TRUE(waitUntil([&] { return sentNames() == expected; })) << sentNames().join(u'|').toStdString();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(RootViewTest, EscapeOverAnOpenDialogClosesOnlyTheDialog)

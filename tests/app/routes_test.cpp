@@ -5,6 +5,7 @@
 #include "ui/auth_gate.h"
 #include "ui/login_page.h"
 #include "ui/reports_page.h"
+#include "ui/settings_page.h"
 
 #include <QLabel>
 
@@ -150,6 +151,19 @@ TEST_F(RoutesTest, UnregisteredScreensOpenAPlaceholderWithTheirOwnGating)
     auto* gate = qobject_cast<AuthGate*>(settings.get());
     ASSERT_NE(gate, nullptr);
     EXPECT_EQ(gate->child()->objectName(), QStringLiteral("placeholderPage"));
+}
+
+TEST_F(RoutesTest, SettingsOpensTheSettingsScreenBehindTheGate)
+{
+    AppScope& scope = env.make(env.auth.issueToken("alice"));
+    ASSERT_TRUE(waitUntil([&] { return scope.auth().value().loggedIn; }));
+    unregisterPage(RouteScreen::settings);
+    registerBuiltInPages();
+    std::unique_ptr<QWidget> page(onGenerateRoute(scope, QStringLiteral("/settings")));
+    auto* gate = qobject_cast<AuthGate*>(page.get());
+    ASSERT_NE(gate, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return gate->child() != nullptr; }));
+    EXPECT_NE(qobject_cast<SettingsPage*>(gate->child()), nullptr);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace wb {
@@ -206,6 +207,71 @@ TEST(TaskPrefixTest, ReadsTheTasksCopiedProjectCode)
     EXPECT_EQ(taskPrefix(task), QStringLiteral("APP-7"));
     task.number.reset();
     EXPECT_EQ(taskPrefix(task), QString());
+}
+
+TEST(ParseDecimalTest, ReadsOnlyDecimalsWrittenWithAPoint)
+{
+    struct Case
+    {
+        const char* text;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {"1500", 1500.0},
+        {"1500.00", 1500.0},
+        {"1500.0", 1500.0},
+        {"12.5", 12.5},
+        {"  12.5  ", 12.5},
+        {"\t7\n", 7.0},
+        {"-5", -5.0},
+        {"+5", 5.0},
+        {"-0", 0.0},
+        {"5.", 5.0},
+        {".5", 0.5},
+        {"1e3", 1000.0},
+        {"1.5E+2", 150.0},
+        {"2e-2", 0.02},
+        {"1e-400", 0.0},
+        {"007", 7.0},
+        // Nothing but the point separates decimals; no group separators.
+        {"12,5", std::nullopt},
+        {"1,500.00", std::nullopt},
+        {"1 500", std::nullopt},
+        {"1_500", std::nullopt},
+        // Finite numbers only: an exponent past the largest double is no rate.
+        {"1e309", std::nullopt},
+        {"-1e309", std::nullopt},
+        {"inf", std::nullopt},
+        {"Infinity", std::nullopt},
+        {"NaN", std::nullopt},
+        {"0x10", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {".", std::nullopt},
+        {"-", std::nullopt},
+        {"e5", std::nullopt},
+        {"1e", std::nullopt},
+        {"1e+", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"--5", std::nullopt},
+        {"12.5 $", std::nullopt},
+        {"abc", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<double> got = parseDecimal(QString::fromUtf8(c.text));
+        ASSERT_EQ(got.has_value(), c.expected.has_value());
+        if (got) {
+            EXPECT_DOUBLE_EQ(*got, *c.expected);
+        }
+    }
+}
+
+TEST(ParseDecimalTest, DigitsOfOtherScriptsAreNoNumber)
+{
+    // Arabic-Indic and full-width digits look like numbers but are not what the rule reads.
+    EXPECT_FALSE(parseDecimal(QString::fromUtf8("\u0661\u0662")));
+    EXPECT_FALSE(parseDecimal(QString::fromUtf8("\uFF11\uFF12")));
 }
 
 } // namespace
