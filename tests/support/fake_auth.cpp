@@ -49,6 +49,36 @@ std::optional<std::string> FakeAuth::localeOf(const std::string& username) const
     return m_accounts.at(username).locale;
 }
 
+std::optional<std::string> FakeAuth::usernameOf(const std::string& token) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_tokens.find(token);
+    if (it == m_tokens.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::optional<Json> FakeAuth::documentOf(const std::string& username) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_accounts.find(username);
+    if (it == m_accounts.end())
+        return std::nullopt;
+    return document(it->second);
+}
+
+void FakeAuth::setFullName(const std::string& username, std::string fullName)
+{
+    std::lock_guard lock(m_mutex);
+    m_accounts.at(username).fullName = std::move(fullName);
+}
+
+void FakeAuth::setRequisites(const std::string& username, Json requisites)
+{
+    std::lock_guard lock(m_mutex);
+    m_accounts.at(username).requisites = std::move(requisites);
+}
+
 void FakeAuth::failWith(std::optional<int> status)
 {
     std::lock_guard lock(m_mutex);
@@ -76,8 +106,8 @@ Json FakeAuth::document(const FakeAccount& account)
                 {"email", account.username + "@example.test"},
                 {"locale", account.locale ? Json(*account.locale) : Json(nullptr)},
                 {"is_admin", account.isAdmin},
-                {"full_name", ""},
-                {"requisites", Json::object()}};
+                {"full_name", account.fullName},
+                {"requisites", account.requisites}};
 }
 
 std::optional<FakeAnswer> FakeAuth::override() const

@@ -18,6 +18,10 @@ struct FakeAccount
     std::optional<std::string> locale;
     bool verified = true;
     bool isAdmin = false;
+    // The profile's full name and the user's own requisites ("legal_status" and the values by key), as the
+    // account document carries them.
+    std::string fullName;
+    Json requisites = Json::object();
 };
 
 // The service's sign-in endpoints on a FakeService, with accounts and the session tokens handed out:
@@ -38,6 +42,13 @@ public:
     std::string issueToken(const std::string& username);
     bool tokenValid(const std::string& token) const;
     std::optional<std::string> localeOf(const std::string& username) const;
+    // The account a handed-out token belongs to; none for a token this helper did not hand out.
+    std::optional<std::string> usernameOf(const std::string& token) const;
+    // The account document of GET "/auth/me" as it stands now; none for an unknown account.
+    std::optional<Json> documentOf(const std::string& username) const;
+    // Replaces the profile's full name or the user's own requisites, as a profile save would.
+    void setFullName(const std::string& username, std::string fullName);
+    void setRequisites(const std::string& username, Json requisites);
 
     // Every auth request is answered with this status and a JSON error body; none for normal answers.
     void failWith(std::optional<int> status);

@@ -239,7 +239,7 @@ FakeAnswer FakeReportsService::onReports(const FakeRequest& r)
         delay = m_delay;
     }
     FakeAnswer answer =
-        fail ? FakeAnswer::text(500, "<html>Internal Server Error</html>", "text/html") : report(r.query);
+        fail ? FakeAnswer::text(500, "<html>Internal Server Error</html>", "text/html") : reportOf(m_sync, r.query);
     answer.delay = delay;
     if (hold) {
         auto stream = std::make_shared<FakeStream>();
@@ -253,7 +253,8 @@ FakeAnswer FakeReportsService::onReports(const FakeRequest& r)
     return answer;
 }
 
-FakeAnswer FakeReportsService::report(const std::string& query) const
+// The report of a valid query, or the 400 answer of one that is not.
+FakeAnswer FakeReportsService::reportOf(const FakeSyncService& sync, const std::string& query)
 {
     const auto params = queryParams(query);
     auto param = [&](const char* key) -> std::optional<std::string> {
@@ -294,10 +295,10 @@ FakeAnswer FakeReportsService::report(const std::string& query) const
     const Instant start = midnight(*from, tz);
     const Instant end = midnight(to->addDays(1), tz);
 
-    const auto tasks = m_sync.tasks();
-    const auto clients = m_sync.employers();
-    const auto projects = m_sync.projects();
-    const auto entries = m_sync.timeEntries();
+    const auto tasks = sync.tasks();
+    const auto clients = sync.employers();
+    const auto projects = sync.projects();
+    const auto entries = sync.timeEntries();
 
     auto liveClient = [&](const Json& task) -> const Json* {
         const std::string uuid = text(task, "employer_uuid");

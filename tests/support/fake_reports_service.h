@@ -49,12 +49,14 @@ public:
     // Sends the oldest held answer; false when none waits.
     bool releaseLoad();
 
+    // The answer of GET "/reports" with this raw query over these records, by the rules above; the other
+    // stand-ins that bill finished work share them.
+    static FakeAnswer reportOf(const FakeSyncService& sync, const std::string& query);
+
 private:
     FakeAnswer onReports(const FakeRequest& r);
     FakeAnswer onPaid(const FakeRequest& r);
     bool authorised(const FakeRequest& r) const;
-    // The report of a valid query, or the 400 answer of one that is not.
-    FakeAnswer report(const std::string& query) const;
 
     FakeSyncService& m_sync;
     std::string m_token;

@@ -5,6 +5,7 @@
 #include "state/prefs.h"
 #include "support/fake_auth.h"
 #include "support/fake_clients_service.h"
+#include "support/fake_documents_service.h"
 #include "support/fake_reports_service.h"
 #include "support/fake_service.h"
 #include "support/fake_sync_service.h"
@@ -20,8 +21,9 @@ namespace wb::test {
 // The provider scope of every shell, screen and widget test that needs one: a temporary data directory, the
 // fake service's address, an in-memory key store (seeded through `storedToken` before the scope is made) and
 // timers that move only when the test says so. The service answers sign-in; `answerSync` makes it a sync
-// server too, `answerClients` also answers the clients' requisites and report links over what was synced, and
-// `refusePushes` makes it refuse every other request (so queued changes stay in the outbox).
+// server too, `answerClients` also answers the clients' requisites and report links over what was synced,
+// `answerReports` and `answerDocuments` the reports and the billing documents of that work, and `refusePushes`
+// makes it refuse every other request (so queued changes stay in the outbox).
 struct ShellScope
 {
     TempDir dir;
@@ -30,6 +32,7 @@ struct ShellScope
     std::optional<FakeSyncService> sync;
     std::optional<FakeClientsService> clients;
     std::optional<FakeReportsService> reports;
+    std::optional<FakeDocumentsService> documents;
     FakeTimerSource timers;
     MemorySecureStore* keys = nullptr;
     // Where the scope keeps its files when not in `dir` (set before `make`).
@@ -71,6 +74,14 @@ struct ShellScope
         if (!reports)
             reports.emplace(service, answerSync());
         return *reports;
+    }
+    // A documents server too, over the sync server's records and the clients' requisites, issuing for alice (token
+    // "tok"); her own requisites are set through `auth`.
+    FakeDocumentsService& answerDocuments()
+    {
+        if (!documents)
+            documents.emplace(service, answerSync(), answerClients(), auth, alice.username);
+        return *documents;
     }
     void refusePushes()
     {

@@ -1,8 +1,10 @@
 // A local stand-in of the Workbloom service for trying the app by hand: sign-in, synchronisation, the clients'
-// requisites and report links, and reports on 127.0.0.1. Prints the API address to use with WORKBLOOM_API_URL;
-// account "demo" / "demo".
+// requisites and report links, reports and billing documents on 127.0.0.1. Prints the API address to use with
+// WORKBLOOM_API_URL; account "demo" / "demo", whose own requisites are filled so that a document can be issued
+// once a client has its requisites.
 #include "support/fake_auth.h"
 #include "support/fake_clients_service.h"
+#include "support/fake_documents_service.h"
 #include "support/fake_reports_service.h"
 #include "support/fake_service.h"
 #include "support/fake_sync_service.h"
@@ -24,6 +26,18 @@ int main(int argc, char** argv)
     clients.setTokenCheck(tokenValid);
     wb::test::FakeReportsService reports(http, sync);
     reports.setTokenCheck(tokenValid);
+    auth.setFullName("demo", "Демо Пользователь");
+    auth.setRequisites("demo", wb::Json::object({{"legal_status", "self_employed"},
+                                                 {"inn", "500100732259"},
+                                                 {"bank_name", "АО «Демо-Банк»"},
+                                                 {"bik", "044525225"},
+                                                 {"account", "40817810099910004312"},
+                                                 {"corr_account", "30101810400000000225"},
+                                                 {"address", "Москва, ул. Примерная, 1"},
+                                                 {"country", "Russia"},
+                                                 {"email", "demo@example.test"}}));
+    wb::test::FakeDocumentsService documents(http, sync, clients, auth, "demo");
+    documents.setTokenCheck(tokenValid);
     std::printf("%s\n", http.baseUrl().toUtf8().constData());
     std::fflush(stdout);
     const int rc = app.exec();
