@@ -21,6 +21,7 @@
 #include <optional>
 
 using namespace wb;
+using wb::test::FakeAnswer;
 using wb::test::await;
 using wb::test::spin;
 using wb::test::waitUntil;
