@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -199,6 +201,11 @@ QCoro::Task<> EmployerRequisitesDialog::_save()
     }
     setErrorText(saveFailureText(failure));
     setSaving(false);
+    // The error sits under the last field; in a short window the body scrolls it into view once laid out.
+    QTimer::singleShot(0, this, [this] {
+        if (m_errorLabel->isVisible())
+            scrollArea()->ensureWidgetVisible(m_errorLabel);
+    });
 }
 
 void EmployerRequisitesDialog::restyle()

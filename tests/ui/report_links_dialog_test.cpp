@@ -71,8 +71,9 @@ protected:
     ReportLinksDialog* openLoaded(Employer employer = acme())
     {
         ReportLinksDialog* dialog = openDialog(std::move(employer));
-        if (dialog)
+        if (dialog) {
             EXPECT_TRUE(waitUntil([&] { return !dialog->state().loading; }));
+        }
         return dialog;
     }
 
