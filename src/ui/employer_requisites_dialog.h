@@ -5,7 +5,13 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <array>
+#include <memory>
 #include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
 
 namespace wb {
 
@@ -18,6 +24,11 @@ class EmployerRequisitesDialog : public DialogCard
     Q_OBJECT
 
 public:
+    static constexpr int kBodyWidth = 440;
+    // The requisite keys in the order of the fields and of the object sent.
+    static constexpr std::array<const char*, 8> kKeys{"legal_name", "inn",      "kpp",     "ogrn",
+                                                      "address",    "contract", "country", "email"};
+
     EmployerRequisitesDialog(AppScope& scope, Json employer, QWidget* parent = nullptr);
 
     // Shows the dialog through the current shell; completes with the server's updated client object after a
@@ -25,10 +36,34 @@ public:
     static QCoro::Task<std::optional<Json>> open(AppScope& scope, Json employer);
 
     const Json& employer() const { return m_employer; }
+    QLineEdit* field(const char* key) const;
+    bool saving() const { return m_saving; }
+    const std::optional<QString>& errorText() const { return m_error; }
+
+    // Shows an error under the fields as a failed save would (previews of the look).
+    void setErrorText(std::optional<QString> text);
+
+    // The body is of a fixed width, so the card is as tall as its size hint says (content that wraps would
+    // otherwise be measured at the body's unwrapped size and leave a gap under it).
+    bool hasHeightForWidth() const override { return false; }
 
 private:
+    QCoro::Task<> _save();
+    void setSaving(bool saving);
+    void restyle();
+
     AppScope& m_scope;
     Json m_employer;
+    bool m_saving = false;
+    std::optional<QString> m_error;
+    // Where open() finds the answer once the dialog has gone.
+    std::shared_ptr<std::optional<Json>> m_result = std::make_shared<std::optional<Json>>();
+
+    std::array<QLabel*, kKeys.size()> m_labels{};
+    std::array<QLineEdit*, kKeys.size()> m_fields{};
+    QLabel* m_errorLabel;
+    QPushButton* m_cancel;
+    QPushButton* m_save;
 };
 
 } // namespace wb
