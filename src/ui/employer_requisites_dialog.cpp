@@ -89,7 +89,6 @@ EmployerRequisitesDialog::EmployerRequisitesDialog(AppScope& scope, Json employe
 {
     setObjectName(QStringLiteral("employerRequisitesDialog"));
     // A client's name is shown as typed, never as markup.
-    titleLabel()->setTextFormat(Qt::PlainText);
 
     const Json requisites =
         m_employer.is_object() && m_employer.contains("requisites") ? m_employer.at("requisites") : Json(nullptr);

@@ -43,10 +43,6 @@ public:
     // Shows an error under the fields as a failed save would (previews of the look).
     void setErrorText(std::optional<QString> text);
 
-    // The body is of a fixed width, so the card is as tall as its size hint says (content that wraps would
-    // otherwise be measured at the body's unwrapped size and leave a gap under it).
-    bool hasHeightForWidth() const override { return false; }
-
 private:
     QCoro::Task<> _save();
     void setSaving(bool saving);

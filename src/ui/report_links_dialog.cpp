@@ -162,7 +162,6 @@ ReportLinksDialog::ReportLinksDialog(AppScope& scope, Employer employer, QWidget
 {
     setObjectName(QStringLiteral("reportLinksDialog"));
     // A client's name is shown as typed, never as markup.
-    titleLabel()->setTextFormat(Qt::PlainText);
 
     m_notice = new NoticeBox(bodyWidget());
     auto* noticeRow = new QHBoxLayout(m_notice);

@@ -65,10 +65,6 @@ public:
     // The family "Menlo" when the system has it, else the system's fixed-pitch font.
     static QFont monospaceFont(int pixelSize);
 
-    // The body is of a fixed width, so the card is as tall as its size hint says (content that wraps would
-    // otherwise be measured at the body's unwrapped size and leave a gap under it).
-    bool hasHeightForWidth() const override { return false; }
-
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

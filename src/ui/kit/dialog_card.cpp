@@ -34,6 +34,8 @@ DialogCard::DialogCard(WbText title, int bodyWidth, QWidget* parent)
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("dialogTitle"));
     m_title->setWordWrap(true);
+    // Titles carry names the user or the server chose; they are never markup.
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(wbFont(18, QFont::Bold));
     m_title->setFixedWidth(bodyWidth);
     col->addWidget(m_title);

@@ -43,6 +43,9 @@ public:
     void finish(const QVariant& answer = {});
 
     QSize sizeHint() const override;
+    // The card is as tall as its sizeHint says (the body scrolls below that), not what its wrapping labels
+    // would make of the width.
+    bool hasHeightForWidth() const override { return false; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
