@@ -235,12 +235,20 @@ void RootView::pushPage(QWidget* page)
     page->setProperty("wbRouteDepth", static_cast<int>(m_pages.size()) + 1);
     m_pages.append(page);
     m_routes->addWidget(page);
+    // The keyboard starts on the new screen itself (or the field the screen focuses as it is shown), not on
+    // whatever control of it the focus chain reaches first when the screen below hides: the focus leaves the
+    // screen below before it hides.
+    releaseFocusOfRoutes();
     m_routes->setCurrentWidget(page);
-    // The keyboard starts on the new screen itself, not on whatever control of it the focus chain reaches
-    // first when the screen below hides.
     if (isVisible() && !page->isAncestorOf(window()->focusWidget()))
         page->setFocus(Qt::OtherFocusReason);
     updateBackKeys();
+}
+
+void RootView::releaseFocusOfRoutes()
+{
+    if (QWidget* focused = window()->focusWidget(); focused && m_routes->isAncestorOf(focused))
+        focused->clearFocus();
 }
 
 void RootView::pushNamed(const QString& route)
@@ -253,6 +261,7 @@ void RootView::pop()
     if (m_pages.size() <= 1)
         return;
     QWidget* page = m_pages.takeLast();
+    releaseFocusOfRoutes();
     m_routes->setCurrentWidget(m_pages.last());
     m_routes->removeWidget(page);
     page->hide();

@@ -76,6 +76,8 @@ public:
     QLabel* snackBar() const { return m_messageBar; }
 
 private:
+    // Takes the keyboard focus off the shown screen, so hiding it does not hand the focus down its chain.
+    void releaseFocusOfRoutes();
     void _ensureIdleDetector();
     QCoro::Task<> _uploadLocale(QString language);
 

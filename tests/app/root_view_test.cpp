@@ -15,6 +15,7 @@
 #include "ui/login_page.h"
 #include "ui/widgets/idle_warning_host.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -380,6 +381,39 @@ TEST_F(RootViewTest, TheArchiveAndEveryPlaceholderLeadBackToTheBoard)
     // Nothing beneath the board: the keys leave nothing.
     QTest::keyClick(&view, Qt::Key_Escape);
     EXPECT_EQ(view.routeDepth(), 1);
+}
+
+TEST_F(RootViewTest, AScreenOpenedFromAFocusedControlStartsWithTheFocusOnItself)
+{
+    // Other tests put stand-ins in their places.
+    unregisterPage(RouteScreen::board);
+    unregisterPage(RouteScreen::archive);
+    registerBuiltInPages();
+    RootView& view = start(env.auth.issueToken("alice"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(waitUntil([&] { return signedInAndRunning(); }));
+    // A control of the board holds the focus, as after a click on its link.
+    QAbstractButton* link = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QAbstractButton* b : view.topPage()->findChildren<QAbstractButton*>()) {
+            if (b->isVisible() && b->isEnabled() && b->focusPolicy() != Qt::NoFocus) {
+                link = b;
+                return true;
+            }
+        }
+        return false;
+    }));
+    link->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return view.focusWidget() == link; }));
+    view.pushNamed(QStringLiteral("/archive"));
+    auto* gate = qobject_cast<AuthGate*>(view.topPage());
+    ASSERT_NE(gate, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return gate->showing() == AuthGate::Showing::child; }));
+    auto* back = gate->child()->findChild<BackButton*>();
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->hasFocus()) << "the way back must not look chosen when a screen opens";
+    view.pop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(RootViewTest, LeavingTheSettingsSavesTheClientFieldBeingEdited)
