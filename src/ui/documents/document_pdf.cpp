@@ -1,14 +1,970 @@
 #include "ui/documents/document_pdf.h"
 
-#include <stdexcept>
+#include "models/errors.h"
+#include "models/json_read.h"
+#include "ui/format.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFontDatabase>
+#include <QLocale>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTextLayout>
+#include <QTimer>
+#include <QtDebug>
+
+#include <algorithm>
+#include <charconv>
+#include <coroutine>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The fonts live in the style layer's resource bundle; a program that never applied the theme has not loaded it.
+static void loadAssetBundle()
+{
+    Q_INIT_RESOURCE(wb_assets);
+}
 
 namespace wb {
+namespace {
+
+// A4 portrait in points; the painter works in points (72 dpi).
+constexpr qreal kPageWidth = 595.28;
+constexpr qreal kPageHeight = 841.89;
+constexpr qreal kMargin = 40;
+constexpr qreal kContentWidth = kPageWidth - 2 * kMargin;
+constexpr qreal kContentBottom = kPageHeight - kMargin;
+constexpr qreal kCellPadding = 4;
+constexpr qreal kRuleWidth = 0.5;
+constexpr qreal kEpsilon = 0.01;
+
+const QColor kTextColor(0x00, 0x00, 0x00);
+const QColor kSecondaryColor(0x61, 0x61, 0x61);
+const QColor kRuleColor(0x9E, 0x9E, 0x9E);
+const QColor kHeaderFill(0xEE, 0xEE, 0xEE);
+const QColor kSignatureColor(0x75, 0x75, 0x75);
+
+const QString kRegularFontFile = QStringLiteral(":/fonts/Manrope-400.ttf");
+const QString kBoldFontFile = QStringLiteral(":/fonts/Manrope-700.ttf");
+
+// ---------------------------------------------------------------------------------------------------------------
+// Reading the document
+
+using Requisites = std::map<std::string, QString>;
+
+struct Item
+{
+    QString title;
+    double hours = 0;
+    double rate = 0;
+    double amount = 0;
+    QString urgency; // the text after "×"
+    bool rush = false;
+};
+
+struct Document
+{
+    bool ru = false;
+    QString kind;
+    QString number;
+    QDate issued;
+    QString currency;
+    Requisites executor;
+    Requisites customer;
+    QString customerName;
+    std::vector<Item> items;
+    std::optional<QDate> from;
+    std::optional<QDate> to;
+    double total = 0;
+    QString totalWords;
+    bool vatNote = false;
+};
+
+[[noreturn]] void malformed(const std::string& where, const std::exception& error)
+{
+    throw TypeError("billing document: " + where + error.what());
+}
+
+// Runs a reader and names the place it read from in its failure.
+template <typename F> auto within(const std::string& where, F&& read)
+{
+    try {
+        return read();
+    } catch (const TypeError& e) {
+        malformed(where, e);
+    } catch (const FormatError& e) {
+        malformed(where, e);
+    }
+}
+
+const Json& requiredObject(const Json& obj, const char* key)
+{
+    const Json* v = jsonread::field(obj, key);
+    if (!v)
+        throw TypeError(std::string("\"") + key + "\" is required");
+    if (!v->is_object())
+        throw TypeError(std::string("\"") + key + "\": expected an object, got " + v->type_name());
+    return *v;
+}
+
+// Requisite values are texts; an empty one counts as absent, so only non-empty values are kept.
+Requisites readRequisites(const Json& party, std::initializer_list<const char*> keys)
+{
+    Requisites out;
+    for (const char* key : keys) {
+        const QString value = jsonread::optText(party, key).value_or(QString());
+        if (!value.isEmpty())
+            out.emplace(key, value);
+    }
+    return out;
+}
+
+QString requisite(const Requisites& r, const char* key)
+{
+    const auto it = r.find(key);
+    return it == r.end() ? QString() : it->second;
+}
+
+bool has(const Requisites& r, const char* key)
+{
+    return r.find(key) != r.end();
+}
+
+// The number is written as it came: a text unchanged, a number in its JSON form.
+QString readNumber(const Json& data)
+{
+    const Json* v = jsonread::field(data, "number");
+    if (!v)
+        return {};
+    if (v->is_string())
+        return fromStd(v->get_ref<const std::string&>());
+    if (v->is_number())
+        return fromStd(v->dump());
+    throw TypeError(std::string("\"number\": expected a number or text, got ") + v->type_name());
+}
+
+// A rush multiplier in the JSON number's own form: an integer without fraction digits, any other number in its
+// shortest decimal form with at least one fraction digit (2.0 stays "2.0").
+QString urgencyForm(const Json& value)
+{
+    if (value.is_number_integer())
+        return fromStd(value.dump());
+    const double d = value.get<double>();
+    char buffer[400];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed);
+    std::string text(buffer, written.ptr);
+    if (text.find('.') == std::string::npos)
+        text += ".0";
+    return fromStd(text);
+}
+
+// A calendar day from an ISO-8601 date or date-time text. The issue date keeps the day as written; the period's
+// days are read in local time.
+QDate readDay(const QString& text, const char* key, bool inLocalTime)
+{
+    static const QRegularExpression dateOnly(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    QDate day;
+    if (dateOnly.match(text).hasMatch()) {
+        day = QDate::fromString(text, Qt::ISODate);
+    } else {
+        const QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
+        if (moment.isValid())
+            day = inLocalTime ? moment.toLocalTime().date() : moment.date();
+    }
+    if (!day.isValid())
+        throw FormatError(std::string("\"") + key + "\": not an ISO-8601 date: " + toStd(text));
+    return day;
+}
+
+Item readItem(const Json& item)
+{
+    jsonread::requireObject(item, "item");
+    Item out;
+    out.title = jsonread::text(item, "title");
+    out.hours = jsonread::real(item, "hours");
+    out.rate = jsonread::real(item, "rate");
+    out.amount = jsonread::real(item, "amount");
+    if (const Json* urgency = jsonread::field(item, "urgency")) {
+        jsonread::optReal(item, "urgency"); // kind and finiteness
+        out.urgency = urgencyForm(*urgency);
+        out.rush = urgency->get<double>() != 1.0;
+    } else {
+        out.urgency = QStringLiteral("1");
+    }
+    return out;
+}
+
+Document readDocument(const Json& document)
+{
+    return within("", [&] {
+        jsonread::requireObject(document, "document");
+        const Json& data = requiredObject(document, "data");
+        Document doc;
+        doc.ru = jsonread::optText(data, "format") == QStringLiteral("ru");
+        doc.kind = jsonread::text(data, "kind");
+        doc.number = readNumber(data);
+        doc.issued = readDay(jsonread::text(data, "issued_on"), "issued_on", false);
+        doc.currency = jsonread::text(data, "currency");
+        doc.executor = within("executor: ", [&] {
+            return readRequisites(requiredObject(data, "executor"),
+                                  {"company_name", "full_name", "legal_status", "inn", "kpp", "ogrn", "address",
+                                   "account", "bank_name", "bik", "corr_account", "country", "iban", "swift", "email",
+                                   "phone"});
+        });
+        within("customer: ", [&] {
+            const Json& customer = requiredObject(data, "customer");
+            doc.customer = readRequisites(customer, {"legal_name", "name", "legal_status", "inn", "kpp", "ogrn",
+                                                     "address", "contract", "country", "email", "phone"});
+            doc.customerName = has(doc.customer, "legal_name") ? requisite(doc.customer, "legal_name")
+                                                               : jsonread::text(customer, "name");
+        });
+        const Json* items = jsonread::field(data, "items");
+        if (!items)
+            throw TypeError("\"items\" is required");
+        if (!items->is_array())
+            throw TypeError(std::string("\"items\": expected a list, got ") + items->type_name());
+        for (std::size_t i = 0; i < items->size(); ++i)
+            doc.items.push_back(within("items[" + std::to_string(i) + "]: ", [&] { return readItem((*items)[i]); }));
+        if (const Json* period = jsonread::field(data, "period")) {
+            within("period: ", [&] {
+                jsonread::requireObject(*period, "\"period\"");
+                if (const auto from = jsonread::optText(*period, "from"))
+                    doc.from = readDay(*from, "from", true);
+                if (const auto to = jsonread::optText(*period, "to"))
+                    doc.to = readDay(*to, "to", true);
+            });
+        }
+        doc.total = jsonread::real(data, "total");
+        doc.totalWords = jsonread::optText(data, "total_words").value_or(QString());
+        if (const Json* vat = jsonread::field(data, "vat_note")) {
+            if (!vat->is_boolean())
+                throw TypeError(std::string("\"vat_note\": expected a boolean, got ") + vat->type_name());
+            doc.vatNote = vat->get<bool>();
+        }
+        return doc;
+    });
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Texts of the document
+
+QString number(const Document& doc, double value)
+{
+    return money(value, doc.ru ? QStringLiteral("ru") : QStringLiteral("en"));
+}
+
+QString day(const Document& doc, QDate date)
+{
+    if (doc.ru)
+        return date.toString(QStringLiteral("dd.MM.yyyy"));
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(date, QStringLiteral("d MMM yyyy"));
+}
+
+QString titleLine(const Document& doc)
+{
+    if (doc.ru && doc.kind == QStringLiteral("act"))
+        return QStringLiteral("Акт № ") + doc.number + QStringLiteral(" от ") + day(doc, doc.issued);
+    if (doc.ru && doc.kind == QStringLiteral("invoice"))
+        return QStringLiteral("Счёт на оплату № ") + doc.number + QStringLiteral(" от ") + day(doc, doc.issued);
+    if (!doc.ru && doc.kind == QStringLiteral("act"))
+        return QStringLiteral("Certificate of services rendered No. ") + doc.number;
+    return QStringLiteral("Invoice No. ") + doc.number;
+}
+
+QString periodText(const Document& doc)
+{
+    if (!doc.from || !doc.to)
+        return {};
+    return (doc.ru ? QStringLiteral("Период: ") : QStringLiteral("Period: ")) + day(doc, *doc.from) +
+           QStringLiteral(" — ") + day(doc, *doc.to);
+}
+
+QString executorName(const Document& doc)
+{
+    const Requisites& r = doc.executor;
+    QString name = has(r, "company_name") ? requisite(r, "company_name") : requisite(r, "full_name");
+    if (!doc.ru)
+        return name;
+    const QString status = requisite(r, "legal_status");
+    if (status == QStringLiteral("self_employed"))
+        name += QStringLiteral(" (самозанятый, плательщик НПД)");
+    else if (status == QStringLiteral("ip"))
+        name = QStringLiteral("ИП ") + name;
+    return name;
+}
+
+QStringList partyLines(const Document& doc, const Requisites& r, bool isExecutor)
+{
+    QStringList lines;
+    auto add = [&](const char* key, const QString& prefix) {
+        if (has(r, key))
+            lines << prefix + requisite(r, key);
+    };
+    if (doc.ru) {
+        if (has(r, "inn")) {
+            QString line = QStringLiteral("ИНН ") + requisite(r, "inn");
+            if (has(r, "kpp"))
+                line += QStringLiteral(", КПП ") + requisite(r, "kpp");
+            lines << line;
+        }
+        if (has(r, "ogrn"))
+            lines << (requisite(r, "legal_status") == QStringLiteral("ip") ? QStringLiteral("ОГРНИП ")
+                                                                           : QStringLiteral("ОГРН ")) +
+                         requisite(r, "ogrn");
+        add("address", QString());
+        if (isExecutor) {
+            if (has(r, "account")) {
+                QString line = QStringLiteral("Р/с ") + requisite(r, "account");
+                if (has(r, "bank_name"))
+                    line += QStringLiteral(", ") + requisite(r, "bank_name");
+                lines << line;
+            }
+            if (has(r, "bik"))
+                lines << QStringLiteral("БИК ") + requisite(r, "bik") + QStringLiteral(", к/с ") +
+                             requisite(r, "corr_account");
+        } else {
+            add("contract", QStringLiteral("Основание: "));
+        }
+        add("email", QStringLiteral("E-mail: "));
+        add("phone", QStringLiteral("Тел.: "));
+        return lines;
+    }
+    add("address", QString());
+    add("country", QString());
+    if (isExecutor) {
+        add("bank_name", QStringLiteral("Bank: "));
+        if (has(r, "iban"))
+            lines << QStringLiteral("Account / IBAN: ") + requisite(r, "iban");
+        else if (has(r, "account"))
+            lines << QStringLiteral("Account / IBAN: ") + requisite(r, "account");
+        add("swift", QStringLiteral("SWIFT: "));
+    } else {
+        add("contract", QStringLiteral("Contract: "));
+    }
+    add("email", QStringLiteral("E-mail: "));
+    return lines;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Fonts
+
+QByteArray readFontFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("billing document: cannot read the font " + toStd(path) + ": " +
+                                 toStd(file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (bytes.isEmpty())
+        throw std::runtime_error("billing document: the font " + toStd(path) + " is empty");
+    return bytes;
+}
+
+// Both faces read from their files for this document and registered while it is drawn. The faces are the
+// family's only regular and bold, so the fonts the layout asks for are the ones embedded.
+class DocumentFonts
+{
+public:
+    DocumentFonts(const QString& regularFile, const QString& boldFile)
+    {
+        static const bool bundleLoaded = (loadAssetBundle(), true);
+        (void)bundleLoaded;
+        const QByteArray regular = readFontFile(regularFile);
+        const QByteArray bold = readFontFile(boldFile);
+        m_regular = add(regular, regularFile);
+        m_bold = add(bold, boldFile);
+        const QStringList families = QFontDatabase::applicationFontFamilies(m_regular);
+        m_family = families.value(0);
+        if (!QFontDatabase::applicationFontFamilies(m_bold).contains(m_family)) {
+            release();
+            throw std::runtime_error("billing document: the regular and the bold font are not of one family");
+        }
+    }
+    ~DocumentFonts() { release(); }
+    DocumentFonts(const DocumentFonts&) = delete;
+    DocumentFonts& operator=(const DocumentFonts&) = delete;
+
+    QFont font(bool bold, qreal size) const
+    {
+        QFont f(m_family);
+        f.setPointSizeF(size);
+        f.setWeight(bold ? QFont::Bold : QFont::Normal);
+        // Outlines as designed: the PDF is scaled freely, hinted advances would only skew the spacing.
+        f.setHintingPreference(QFont::PreferNoHinting);
+        // Shaping swaps in ligatures and contextual forms (the "fi" ligature, a hyphen or a bracket raised between
+        // digits or capitals) whose glyphs have no character behind them in the embedded font: the text would
+        // copy and search wrongly. Plain character-to-glyph mapping keeps every glyph extractable.
+        f.setStyleStrategy(QFont::PreferNoShaping);
+        f.setKerning(true);
+        return f;
+    }
+
+private:
+    int add(const QByteArray& bytes, const QString& path)
+    {
+        const int id = QFontDatabase::addApplicationFontFromData(bytes);
+        if (id < 0) {
+            release();
+            throw std::runtime_error("billing document: " + toStd(path) + " is not a usable font");
+        }
+        return id;
+    }
+
+    void release()
+    {
+        for (int* id : {&m_regular, &m_bold}) {
+            if (*id >= 0)
+                QFontDatabase::removeApplicationFont(*id);
+            *id = -1;
+        }
+    }
+
+    int m_regular = -1;
+    int m_bold = -1;
+    QString m_family;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// Layout: the content is a column of bands (a paragraph, the parties row, a table row, ...), each placed on a page
+// whole or, when it must be, cut between two lines of text.
+
+struct Text
+{
+    std::shared_ptr<QTextLayout> layout;
+    QPointF at; // top left, in the band
+    QColor color;
+    qreal height = 0;
+};
+
+Text layText(QPaintDevice* device, QString content, const QFont& font, qreal width, Qt::Alignment align,
+             const QColor& color, QPointF at)
+{
+    // Line breaks in a requisite (an address over two lines) stay line breaks.
+    content.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    auto layout = std::make_shared<QTextLayout>(content, font, device);
+    QTextOption option(align);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setUseDesignMetrics(true);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    qreal y = 0;
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout->endLayout();
+    return Text{std::move(layout), at, color, y};
+}
+
+// Draws the lines of a text that begin within [from, to) of its band, the band's `from` landing at `top`.
+void paintText(QPainter& painter, const Text& text, qreal top, qreal from, qreal to)
+{
+    painter.setPen(text.color);
+    const QPointF origin(kMargin + text.at.x(), top - from + text.at.y());
+    for (int i = 0; i < text.layout->lineCount(); ++i) {
+        const QTextLine line = text.layout->lineAt(i);
+        const qreal lineTop = text.at.y() + line.y();
+        if (lineTop < from - kEpsilon || lineTop >= to - kEpsilon)
+            continue;
+        line.draw(&painter, origin);
+    }
+}
+
+// The offsets in a band where a cut passes between lines of every text.
+std::vector<qreal> cutsBetweenLines(const std::vector<Text>& texts, qreal height)
+{
+    std::vector<std::pair<qreal, qreal>> lines;
+    for (const Text& t : texts) {
+        for (int i = 0; i < t.layout->lineCount(); ++i) {
+            const QTextLine line = t.layout->lineAt(i);
+            lines.emplace_back(t.at.y() + line.y(), t.at.y() + line.y() + line.height());
+        }
+    }
+    std::vector<qreal> cuts;
+    for (const auto& [top, bottom] : lines) {
+        (void)top;
+        if (bottom >= height - kEpsilon)
+            continue;
+        const bool clean = std::none_of(lines.begin(), lines.end(), [c = bottom](const auto& l) {
+            return l.first < c - kEpsilon && l.second > c + kEpsilon;
+        });
+        if (clean)
+            cuts.push_back(bottom);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end(), [](qreal a, qreal b) { return b - a < kEpsilon; }), cuts.end());
+    return cuts;
+}
+
+struct Band
+{
+    qreal height = 0;
+    qreal gapBefore = 0;
+    // Moved whole to the next page when it does not fit; cut only when it is taller than a page.
+    bool keepTogether = true;
+    // A table row: the table's header row opens every page the table is continued on.
+    const Band* header = nullptr;
+    std::vector<qreal> cuts;
+    // Paints the part [from, to) of the band with its `from` at page height `top`.
+    std::function<void(QPainter&, qreal top, qreal from, qreal to)> paint;
+};
+
+struct TableColumn
+{
+    qreal width;
+    Qt::Alignment align;
+};
+
+class DocumentLayout
+{
+public:
+    DocumentLayout(const Document& doc, const DocumentFonts& fonts, QPaintDevice* device)
+        : m_doc(doc), m_fonts(fonts), m_device(device)
+    {
+    }
+
+    // The bands of the document from top to bottom.
+    std::vector<std::unique_ptr<Band>> build()
+    {
+        const Document& d = m_doc;
+        paragraph(titleLine(d), m_fonts.font(true, 15), kTextColor, 0);
+        if (const QString period = periodText(d); !period.isEmpty())
+            paragraph(period, m_fonts.font(false, 9), kSecondaryColor, 0);
+        if (!d.ru)
+            paragraph(QStringLiteral("Date: ") + day(d, d.issued), m_fonts.font(false, 9), kSecondaryColor, 0);
+        parties(16);
+        table(16);
+        totalBlock(8);
+        if (d.ru)
+            paragraph(QStringLiteral("Всего оказано услуг ") + QString::number(d.items.size()) +
+                          QStringLiteral(" на сумму: ") + d.totalWords,
+                      m_fonts.font(false, 9), kTextColor, 8);
+        else
+            paragraph(QStringLiteral("Amount in words: ") + d.totalWords, m_fonts.font(false, 9), kTextColor, 8);
+        if (d.ru && d.kind == QStringLiteral("act"))
+            paragraph(QStringLiteral("Вышеперечисленные услуги выполнены полностью и в срок. Заказчик претензий по "
+                                     "объёму, качеству и срокам оказания услуг не имеет."),
+                      m_fonts.font(false, 9), kTextColor, 8);
+        if (d.ru && requisite(d.executor, "legal_status") == QStringLiteral("self_employed"))
+            paragraph(QStringLiteral("Исполнитель применяет специальный налоговый режим «Налог на профессиональный "
+                                     "доход» (422-ФЗ). Чек будет сформирован в приложении «Мой налог» после оплаты."),
+                      m_fonts.font(false, 8), kSecondaryColor, 6);
+        signatures(36);
+        return std::move(m_bands);
+    }
+
+private:
+    Band& add(qreal gapBefore)
+    {
+        m_bands.push_back(std::make_unique<Band>());
+        m_bands.back()->gapBefore = gapBefore;
+        return *m_bands.back();
+    }
+
+    Text text(const QString& content, const QFont& font, qreal width, QColor color, QPointF at,
+              Qt::Alignment align = Qt::AlignLeft)
+    {
+        return layText(m_device, content, font, width, align, color, at);
+    }
+
+    static auto painter(std::vector<Text> texts)
+    {
+        return [texts = std::move(texts)](QPainter& p, qreal top, qreal from, qreal to) {
+            for (const Text& t : texts)
+                paintText(p, t, top, from, to);
+        };
+    }
+
+    // Text across the content width, cut between lines where a page ends.
+    void paragraph(const QString& content, const QFont& font, const QColor& color, qreal gapBefore,
+                   Qt::Alignment align = Qt::AlignLeft)
+    {
+        Band& band = add(gapBefore);
+        std::vector<Text> texts{text(content, font, kContentWidth, color, {0, 0}, align)};
+        band.height = texts.front().height;
+        band.keepTogether = false;
+        band.cuts = cutsBetweenLines(texts, band.height);
+        band.paint = painter(std::move(texts));
+    }
+
+    // A party block: the label, a gap of 2, the name, then one line per requisite.
+    qreal party(std::vector<Text>& texts, qreal x, qreal width, const QString& label, const QString& name,
+                const QStringList& lines)
+    {
+        qreal y = 0;
+        auto put = [&](const QString& content, const QFont& font, const QColor& color) {
+            texts.push_back(text(content, font, width, color, {x, y}));
+            y += texts.back().height;
+        };
+        put(label, m_fonts.font(false, 8), kSecondaryColor);
+        y += 2;
+        put(name, m_fonts.font(true, 10), kTextColor);
+        for (const QString& line : lines)
+            put(line, m_fonts.font(false, 9), kTextColor);
+        return y;
+    }
+
+    void parties(qreal gapBefore)
+    {
+        const Document& d = m_doc;
+        constexpr qreal kGap = 20;
+        const qreal width = (kContentWidth - kGap) / 2;
+        std::vector<Text> texts;
+        const qreal left = party(texts, 0, width, d.ru ? QStringLiteral("Исполнитель") : QStringLiteral("From"),
+                                 executorName(d), partyLines(d, d.executor, true));
+        const QString customerLabel = !d.ru                                 ? QStringLiteral("Bill to")
+                                      : d.kind == QStringLiteral("invoice") ? QStringLiteral("Плательщик")
+                                                                            : QStringLiteral("Заказчик");
+        const qreal right =
+            party(texts, width + kGap, width, customerLabel, d.customerName, partyLines(d, d.customer, false));
+        Band& band = add(gapBefore);
+        band.height = std::max(left, right);
+        band.cuts = cutsBetweenLines(texts, band.height);
+        band.paint = painter(std::move(texts));
+    }
+
+    // One row of the items table: its cells with their inner margins, the rules around and between them.
+    void tableRow(Band& band, const std::vector<TableColumn>& columns, const QStringList& cells, bool header)
+    {
+        const QFont font = m_fonts.font(header, 9);
+        std::vector<Text> texts;
+        std::vector<qreal> edges{0};
+        qreal x = 0;
+        qreal height = 0;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const qreal inner = std::max<qreal>(columns[i].width - 2 * kCellPadding, 1);
+            texts.push_back(text(cells.value(static_cast<int>(i)), font, inner, kTextColor,
+                                 {x + kCellPadding, kCellPadding}, columns[i].align));
+            height = std::max(height, texts.back().height);
+            x += columns[i].width;
+            edges.push_back(x);
+        }
+        band.height = height + 2 * kCellPadding;
+        band.cuts = cutsBetweenLines(texts, band.height);
+        band.paint = [texts = std::move(texts), edges = std::move(edges), header](QPainter& p, qreal top, qreal from,
+                                                                                  qreal to) {
+            const QRectF box(kMargin, top, kContentWidth, to - from);
+            if (header)
+                p.fillRect(box, kHeaderFill);
+            for (const Text& t : texts)
+                paintText(p, t, top, from, to);
+            QPen pen(kRuleColor, kRuleWidth);
+            pen.setCapStyle(Qt::SquareCap);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawLine(QPointF(box.left(), box.top()), QPointF(box.right(), box.top()));
+            p.drawLine(QPointF(box.left(), box.bottom()), QPointF(box.right(), box.bottom()));
+            for (qreal edge : edges)
+                p.drawLine(QPointF(kMargin + edge, box.top()), QPointF(kMargin + edge, box.bottom()));
+        };
+    }
+
+    void table(qreal gapBefore)
+    {
+        const Document& d = m_doc;
+        const bool rush = std::any_of(d.items.begin(), d.items.end(), [](const Item& i) { return i.rush; });
+        const Qt::Alignment left = Qt::AlignLeft;
+        const Qt::Alignment right = Qt::AlignRight;
+        const qreal fixed = 22 + 48 + 64 + (rush ? 40 : 0) + 72;
+        std::vector<TableColumn> columns{{22, left}, {kContentWidth - fixed, left}, {48, right}, {64, right}};
+        QStringList headers{QStringLiteral("№"),
+                            d.ru ? QStringLiteral("Наименование работ, услуг") : QStringLiteral("Description"),
+                            d.ru ? QStringLiteral("Часы") : QStringLiteral("Hours"),
+                            d.ru ? QStringLiteral("Ставка") : QStringLiteral("Rate")};
+        if (rush) {
+            columns.push_back({40, right});
+            headers << (d.ru ? QStringLiteral("Коэф.") : QStringLiteral("Rush"));
+        }
+        columns.push_back({72, right});
+        headers << (d.ru ? QStringLiteral("Сумма") : QStringLiteral("Amount"));
+
+        // The header is drawn at the table's top and again on every page the table continues on; it is no band
+        // of the column itself.
+        m_header = std::make_unique<Band>();
+        tableRow(*m_header, columns, headers, true);
+        for (std::size_t i = 0; i < d.items.size(); ++i) {
+            const Item& item = d.items[i];
+            QStringList cells{QString::number(i + 1), item.title, number(d, item.hours), number(d, item.rate)};
+            if (rush)
+                cells << QStringLiteral("×") + item.urgency;
+            cells << number(d, item.amount);
+            Band& band = add(i == 0 ? gapBefore : 0);
+            tableRow(band, columns, cells, false);
+            band.header = m_header.get();
+        }
+        if (d.items.empty()) {
+            // A table without rows still shows its header.
+            Band& band = add(gapBefore);
+            band.height = m_header->height;
+            band.paint = m_header->paint;
+        }
+    }
+
+    void totalBlock(qreal gapBefore)
+    {
+        const Document& d = m_doc;
+        std::vector<Text> texts;
+        texts.push_back(text((d.ru ? QStringLiteral("Итого") : QStringLiteral("Total")) + QStringLiteral(": ") +
+                                 number(d, d.total) + QLatin1Char(' ') + d.currency,
+                             m_fonts.font(true, 11), kContentWidth, kTextColor, {0, 0}, Qt::AlignRight));
+        qreal height = texts.back().height;
+        if (d.vatNote) {
+            texts.push_back(text(QStringLiteral("Без НДС"), m_fonts.font(false, 9), kContentWidth, kTextColor,
+                                 {0, height}, Qt::AlignRight));
+            height += texts.back().height;
+        }
+        Band& band = add(gapBefore);
+        band.height = height;
+        band.cuts = cutsBetweenLines(texts, height);
+        band.paint = painter(std::move(texts));
+    }
+
+    // The signatures row: two halves with a gap of 30, each a label, a gap of 24 and a line to sign on.
+    void signatures(qreal gapBefore)
+    {
+        const Document& d = m_doc;
+        constexpr qreal kGap = 30;
+        constexpr qreal kLineGap = 24;
+        const qreal width = (kContentWidth - kGap) / 2;
+        QStringList labels{d.ru ? QStringLiteral("Исполнитель") : QStringLiteral("Contractor")};
+        if (d.kind == QStringLiteral("act"))
+            labels << (d.ru ? QStringLiteral("Заказчик") : QStringLiteral("Client"));
+        std::vector<Text> texts;
+        std::vector<QRectF> rules;
+        qreal height = 0;
+        for (int i = 0; i < labels.size(); ++i) {
+            const qreal x = i * (width + kGap);
+            texts.push_back(text(labels[i], m_fonts.font(false, 9), width, kTextColor, {x, 0}));
+            const qreal ruleTop = texts.back().height + kLineGap;
+            rules.emplace_back(x, ruleTop, width, kRuleWidth);
+            height = std::max(height, ruleTop + kRuleWidth);
+        }
+        Band& band = add(gapBefore);
+        band.height = height;
+        band.paint = [texts = std::move(texts), rules = std::move(rules)](QPainter& p, qreal top, qreal from,
+                                                                          qreal to) {
+            for (const Text& t : texts)
+                paintText(p, t, top, from, to);
+            for (const QRectF& r : rules)
+                p.fillRect(r.translated(kMargin, top - from), kSignatureColor);
+        };
+    }
+
+    const Document& m_doc;
+    const DocumentFonts& m_fonts;
+    QPaintDevice* m_device;
+    std::vector<std::unique_ptr<Band>> m_bands;
+    // Owned here, not in the column: the flow places it above the rows.
+    std::unique_ptr<Band> m_header;
+};
+
+struct Slice
+{
+    const Band* band;
+    qreal top;
+    qreal from;
+    qreal to;
+};
+
+using Pages = std::vector<std::vector<Slice>>;
+
+// Places the bands on pages. A band that does not fit the rest of a page goes whole to the next one (a table row
+// with the header row above it); only a band taller than a whole page is cut, between two lines. Paragraphs are
+// cut between lines wherever a page ends. A gap that would open a page is dropped.
+Pages flow(const std::vector<std::unique_ptr<Band>>& bands)
+{
+    Pages pages(1);
+    qreal y = kMargin;
+    bool pageEmpty = true;
+    const Band* headerOnPage = nullptr;
+    auto newPage = [&] {
+        pages.emplace_back();
+        y = kMargin;
+        pageEmpty = true;
+        headerOnPage = nullptr;
+    };
+    auto put = [&](const Band* band, qreal from, qreal to) {
+        pages.back().push_back({band, y, from, to});
+        y += to - from;
+        pageEmpty = false;
+    };
+    for (const auto& owned : bands) {
+        const Band& band = *owned;
+        qreal from = 0;
+        for (;;) {
+            const bool needHeader = band.header && headerOnPage != band.header;
+            const qreal headerHeight = needHeader ? band.header->height : 0;
+            const qreal gap = pageEmpty || from > 0 ? 0 : band.gapBefore;
+            const qreal room = kContentBottom - y - gap - headerHeight;
+            const qreal rest = band.height - from;
+            const qreal pageRoom = kContentBottom - kMargin - (band.header ? band.header->height : 0);
+            auto open = [&] {
+                y += gap;
+                if (needHeader) {
+                    put(band.header, 0, band.header->height);
+                    headerOnPage = band.header;
+                }
+            };
+            if (rest <= room + kEpsilon) {
+                open();
+                put(&band, from, band.height);
+                break;
+            }
+            if (!pageEmpty && band.keepTogether && rest <= pageRoom + kEpsilon) {
+                newPage();
+                continue;
+            }
+            qreal cut = -1;
+            for (qreal c : band.cuts) {
+                if (c > from + kEpsilon && c - from <= room + kEpsilon)
+                    cut = c;
+            }
+            if (cut < 0) {
+                if (!pageEmpty) {
+                    newPage();
+                    continue;
+                }
+                // Not even one line fits an empty page: give it the page and go on below it.
+                cut = std::min(band.height, from + std::max<qreal>(room, 1));
+            }
+            open();
+            put(&band, from, cut);
+            newPage();
+            from = cut;
+        }
+    }
+    return pages;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Finishing the file
+
+QByteArray pdfText(const QString& s)
+{
+    QByteArray out("<FEFF");
+    for (const QChar c : s)
+        out += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    return out + '>';
+}
+
+// QPdfWriter writes page boxes in whole points and has no author entry. The box numbers are patched in place
+// (same length, so the cross-reference offsets hold); the document information is replaced by an incremental
+// update, the standard way to change an object of a finished PDF.
+QByteArray finishPdf(QByteArray pdf, QSizeF writtenSize, const QString& title, const QString& author,
+                     const QDateTime& created)
+{
+    auto box = [](qreal w, qreal h) -> QByteArray {
+        return "/MediaBox [0 0 " + QByteArray::number(w, 'f') + ' ' + QByteArray::number(h, 'f') + ']';
+    };
+    const QByteArray written = box(writtenSize.width(), writtenSize.height());
+    const QByteArray exact = box(kPageWidth, kPageHeight);
+    if (written != exact && written.size() == exact.size())
+        pdf.replace(written, exact);
+
+    const qsizetype startxref = pdf.lastIndexOf("startxref");
+    const qsizetype trailer = pdf.lastIndexOf("trailer", startxref);
+    const QString tail = QString::fromLatin1(pdf.mid(trailer, pdf.size() - trailer));
+    static const QRegularExpression info(QStringLiteral("/Info\\s+(\\d+)\\s+(\\d+)\\s+R"));
+    static const QRegularExpression root(QStringLiteral("/Root\\s+(\\d+\\s+\\d+\\s+R)"));
+    static const QRegularExpression size(QStringLiteral("/Size\\s+(\\d+)"));
+    static const QRegularExpression previous(QStringLiteral("startxref\\s+(\\d+)"));
+    const auto infoMatch = info.match(tail);
+    const auto rootMatch = root.match(tail);
+    const auto sizeMatch = size.match(tail);
+    const auto previousMatch = previous.match(tail);
+    if (startxref < 0 || trailer < 0 || !infoMatch.hasMatch() || !rootMatch.hasMatch() || !sizeMatch.hasMatch() ||
+        !previousMatch.hasMatch()) {
+        qWarning() << "billing document: unexpected PDF trailer; the author is not recorded";
+        return pdf;
+    }
+    if (!pdf.endsWith('\n'))
+        pdf += '\n';
+    const qsizetype objectAt = pdf.size();
+    const QByteArray objectId = infoMatch.captured(1).toLatin1() + ' ' + infoMatch.captured(2).toLatin1();
+    pdf += objectId + " obj\n<<\n/Title " + pdfText(title) + "\n/Author " + pdfText(author) + "\n/Creator " +
+           pdfText(QStringLiteral("Workbloom")) + "\n/Producer " + pdfText(QStringLiteral("Qt " QT_VERSION_STR)) +
+           "\n/CreationDate (D:" + created.toUTC().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
+           "Z)\n>>\nendobj\n";
+    const qsizetype xrefAt = pdf.size();
+    pdf += "xref\n" + infoMatch.captured(1).toLatin1() + " 1\n" + QByteArray::number(objectAt).rightJustified(10, '0') +
+           ' ' + infoMatch.captured(2).toLatin1().rightJustified(5, '0') + " n \n";
+    pdf += "trailer\n<<\n/Size " + sizeMatch.captured(1).toLatin1() + "\n/Root " + rootMatch.captured(1).toLatin1() +
+           "\n/Info " + objectId + " R\n/Prev " + previousMatch.captured(1).toLatin1() + "\n>>\nstartxref\n" +
+           QByteArray::number(xrefAt) + "\n%%EOF\n";
+    return pdf;
+}
+
+// Hands the event loop one turn, so a long document is drawn in slices between the window's own events.
+struct NextTurn
+{
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiter) const
+    {
+        QTimer::singleShot(0, QCoreApplication::instance(), [waiter] { waiter.resume(); });
+    }
+    void await_resume() const noexcept {}
+};
+
+} // namespace
 
 QCoro::Task<QByteArray> buildDocumentPdf(Json document)
 {
-    (void)document;
-    throw std::runtime_error("not built yet");
-    co_return QByteArray();
+    return buildDocumentPdf(std::move(document), kRegularFontFile, kBoldFontFile);
+}
+
+QCoro::Task<QByteArray> buildDocumentPdf(Json document, QString regularFontFile, QString boldFontFile)
+{
+    // Everything is checked before the first byte: a malformed document or an unreadable font gives nothing.
+    const Document doc = readDocument(document);
+    const DocumentFonts fonts(regularFontFile, boldFontFile);
+    const QString title = titleLine(doc);
+    const QString author = executorName(doc);
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageOrientation(QPageLayout::Portrait);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("Workbloom"));
+    const QSizeF writtenSize = writer.pageLayout().fullRectPoints().size();
+
+    DocumentLayout layout(doc, fonts, &writer);
+    const std::vector<std::unique_ptr<Band>> bands = layout.build();
+    const Pages pages = flow(bands);
+
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw std::runtime_error("billing document: cannot start the PDF");
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The writer's page is whole points high, the page box is patched to A4's exact height: the content moves by
+    // the difference so the top margin stays 40.
+    painter.translate(0, writtenSize.height() - kPageHeight);
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0) {
+            co_await NextTurn{};
+            writer.newPage();
+        }
+        for (const Slice& slice : pages[i])
+            slice.band->paint(painter, slice.top, slice.from, slice.to);
+    }
+    painter.end();
+    buffer.close();
+    co_return finishPdf(std::move(bytes), writtenSize, title, author, QDateTime::currentDateTimeUtc());
 }
 
 } // namespace wb

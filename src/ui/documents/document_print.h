@@ -5,6 +5,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+
+class QPrinter;
+
 namespace wb {
 
 // Hands a finished PDF to the system's print dialog under a document name ("act-12.pdf") and completes when the
@@ -20,5 +24,29 @@ public:
     // Installs a printer (null goes back to the system dialog); the caller keeps it alive while installed.
     static void setCurrent(DocumentPrinter* printer);
 };
+
+// The system printer. It lets the user pick a printer, then either saves the PDF unchanged (printing to a PDF
+// file) or draws its pages onto the chosen printer. A file that cannot be written fails the print.
+class SystemDocumentPrinter final : public DocumentPrinter
+{
+public:
+    // Lets the user set up the printer (its name is already the document's); completes with false on cancel.
+    using Chooser = std::function<QCoro::Task<bool>(QPrinter& printer)>;
+
+    // Asks through the system print dialog, opened window-modal over the active window.
+    SystemDocumentPrinter();
+    explicit SystemDocumentPrinter(Chooser choose);
+
+    QCoro::Task<> print(QString name, QByteArray pdf) override;
+
+private:
+    Chooser m_choose;
+};
+
+// Draws the PDF's pages (those of the printer's page range when it has one) onto the printer through poppler's
+// QPainter backend, so text stays vector outlines; each page keeps its size unless it must shrink to fit the
+// printable area, and is centred there. Gives the number of pages drawn; throws when the bytes are no PDF or
+// the printer cannot start.
+QCoro::Task<int> paintPdfPages(QByteArray pdf, QPrinter& printer);
 
 } // namespace wb
