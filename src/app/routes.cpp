@@ -6,6 +6,7 @@
 #include "ui/archive_page.h"
 #include "ui/auth_gate.h"
 #include "ui/board_page.h"
+#include "ui/documents_page.h"
 #include "ui/login_page.h"
 #include "ui/widgets/back_button.h"
 
@@ -92,6 +93,8 @@ void registerBuiltInPages()
         registerPage(RouteScreen::board, [](AppScope& scope) { return new BoardPage(scope); });
     if (!hasPage(RouteScreen::archive))
         registerPage(RouteScreen::archive, [](AppScope& scope) { return new ArchivePage(scope); });
+    if (!hasPage(RouteScreen::documents))
+        registerPage(RouteScreen::documents, [](AppScope& scope) { return new DocumentsPage(scope); });
 }
 
 QString routeNameOf(const QWidget* page)
