@@ -29,6 +29,9 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QTableView>
+#include <QTextCharFormat>
+#include <QToolButton>
+#include <QTransform>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorofuture.h>
@@ -316,19 +319,38 @@ DocumentDatePicker::DocumentDatePicker(QDate initial, QDate first, QDate last, Q
     connect(m_cancel, &QPushButton::clicked, this, [this] { finish(); });
     connect(m_calendar, &QCalendarWidget::selectionChanged, this,
             [this] { setTitle(WbText(dayText(m_calendar->selectedDate()))); });
-    // A click on a day of the next or the previous month only turns the page; the day is picked as well.
+    // A single click picks, as in the system pickers; Enter picks the day the keys moved to.
     connect(m_calendar, &QCalendarWidget::clicked, this, [this](QDate day) { finish(day); });
     connect(m_calendar, &QCalendarWidget::activated, this, [this](QDate day) { finish(day); });
-    followThemeAndLanguage(this, [this] {
-        const WbColors& c = wb();
-        m_calendar->setStyleSheet(
-            QStringLiteral("QCalendarWidget QAbstractItemView { background-color: %1; color: %2; "
-                           "selection-background-color: %3; selection-color: %4; border: none; }"
-                           "QCalendarWidget QAbstractItemView:disabled { color: %5; }"
-                           "QCalendarWidget QWidget#qt_calendar_navigationbar { background-color: %1; }"
-                           "QCalendarWidget QToolButton { color: %2; font-weight: 600; }")
-                .arg(c.surface.name(), c.text.name(), c.primary.name(), c.white.name(), c.textMuted.name()));
-    });
+    followThemeAndLanguage(this, [this] { restyle(); });
+    restyle();
+}
+
+void DocumentDatePicker::restyle()
+{
+    const WbColors& c = wb();
+    m_calendar->setStyleSheet(
+        QStringLiteral("QCalendarWidget QAbstractItemView { background-color: %1; color: %2; "
+                       "selection-background-color: %3; selection-color: %4; border: none; }"
+                       "QCalendarWidget QAbstractItemView:disabled { color: %5; }"
+                       "QCalendarWidget QWidget#qt_calendar_navigationbar { background-color: %1; }"
+                       "QCalendarWidget QToolButton { color: %2; font-weight: 600; background: transparent; }"
+                       "QCalendarWidget QToolButton:hover { background-color: %6; }")
+            .arg(c.surface.name(), c.text.name(), c.primary.name(), c.white.name(), c.textMuted.name(),
+                 c.hover.name()));
+    const QIcon back = tintedIcon(u"arrow-left", c.text);
+    if (auto* previous = m_calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
+        previous->setIcon(back);
+    if (auto* next = m_calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
+        next->setIcon(QIcon(back.pixmap(QSize(16, 16), 2.0).transformed(QTransform().scale(-1, 1))));
+    // Weekends look like every other day: the period is any run of days.
+    QTextCharFormat weekday;
+    weekday.setForeground(c.text);
+    for (Qt::DayOfWeek d : {Qt::Saturday, Qt::Sunday})
+        m_calendar->setWeekdayTextFormat(d, weekday);
+    QTextCharFormat header;
+    header.setForeground(c.textMuted);
+    m_calendar->setHeaderTextFormat(header);
 }
 
 // ----- DocumentsPage ----------------------------------------------------------------------------------------

@@ -82,6 +82,8 @@ public:
     QPushButton* cancelButton() const { return m_cancel; }
 
 private:
+    void restyle();
+
     QCalendarWidget* m_calendar;
     QPushButton* m_cancel;
 };
