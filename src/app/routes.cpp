@@ -6,6 +6,7 @@
 #include "ui/archive_page.h"
 #include "ui/auth_gate.h"
 #include "ui/board_page.h"
+#include "ui/documents_page.h"
 #include "ui/login_page.h"
 #include "ui/reports_page.h"
 #include "ui/settings_page.h"
@@ -98,6 +99,8 @@ void registerBuiltInPages()
         registerPage(RouteScreen::reports, [](AppScope& scope) { return new ReportsPage(scope); });
     if (!hasPage(RouteScreen::settings))
         registerPage(RouteScreen::settings, [](AppScope& scope) { return new SettingsPage(scope); });
+    if (!hasPage(RouteScreen::documents))
+        registerPage(RouteScreen::documents, [](AppScope& scope) { return new DocumentsPage(scope); });
 }
 
 QString routeNameOf(const QWidget* page)

@@ -28,6 +28,8 @@ FakeShell::~FakeShell()
 void FakeShell::pushNamed(const QString& route)
 {
     pushed << route;
+    if (onPush)
+        onPush(route);
 }
 
 void FakeShell::pop()

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -44,6 +45,8 @@ public:
 
     QWidget* top = nullptr;
     QStringList pushed;
+    // Called after a route was recorded, e.g. to put a page of the test's own on top as the route's screen.
+    std::function<void(const QString& route)> onPush;
     int pops = 0;
     QStringList snacks;
     // Every dialog shown so far, open or closed.

@@ -6,6 +6,7 @@
 #include "ui/format.h"
 #include "ui/style/theme.h"
 
+#include <QFontInfo>
 #include <QDateTime>
 #include <QFile>
 #include <QFontDatabase>
