@@ -103,7 +103,7 @@ Json emptyAnswer()
 }
 
 // Holds answers back until the test lets them go; the service's thread waits, the test never sleeps.
-struct Gate
+struct HeldReport
 {
     std::mutex m;
     std::condition_variable cv;
@@ -413,7 +413,7 @@ TEST_F(ReportsPageTest, WithNoSynchronisedClientTheRequestCarriesNoClient)
 TEST_F(ReportsPageTest, AnOlderAnswerArrivingAfterANewerOneIsIgnored)
 {
     addEmployer("e-acme", "Acme", 7);
-    auto gate = std::make_shared<Gate>();
+    auto gate = std::make_shared<HeldReport>();
     std::atomic<int> served{0};
     // The first two loads (the opening one and the one for "show paid") are slow; the last is quick.
     service().on("GET", "/reports", [gate, &served](const FakeRequest& r) {
@@ -449,7 +449,7 @@ TEST_F(ReportsPageTest, AnOlderAnswerArrivingAfterANewerOneIsIgnored)
 TEST_F(ReportsPageTest, AFailedLoadShowsTheErrorOverThePreviousAnswer)
 {
     addEmployer("e-acme", "Acme", 7);
-    auto gate = std::make_shared<Gate>();
+    auto gate = std::make_shared<HeldReport>();
     service().on("GET", "/reports", [gate](const FakeRequest& r) {
         if (r.query.find("include_paid") == std::string::npos)
             return FakeAnswer::json(acmeAnswer());
@@ -488,7 +488,7 @@ TEST_F(ReportsPageTest, AFailedLoadShowsTheErrorOverThePreviousAnswer)
 TEST_F(ReportsPageTest, AnAnswerAfterTheScreenClosedIsDropped)
 {
     addEmployer("e-acme", "Acme", 7);
-    auto gate = std::make_shared<Gate>();
+    auto gate = std::make_shared<HeldReport>();
     service().on("GET", "/reports", [gate](const FakeRequest&) {
         gate->wait();
         return FakeAnswer::json(acmeAnswer());
@@ -767,7 +767,7 @@ TEST_F(ReportsPageTest, MarkAndUnmarkOneTaskAreBusyUntilTheReloadAndAskWithTheTi
 {
     addEmployer("e-acme", "Acme", 7);
     answerReports(acmeAnswer());
-    auto gate = std::make_shared<Gate>();
+    auto gate = std::make_shared<HeldReport>();
     service().on("POST", "/reports/paid", [gate](const FakeRequest&) {
         gate->wait();
         return FakeAnswer::json(Json::parse(R"({"updated": 1})"));
@@ -809,7 +809,7 @@ TEST_F(ReportsPageTest, MarkAndUnmarkOneTaskAreBusyUntilTheReloadAndAskWithTheTi
         ASSERT_TRUE(waitUntil([&] { return !page->isBusy(); }));
         EXPECT_EQ(Json::parse(paidRequests().back().body), Json::parse(c.body));
         EXPECT_TRUE(block()->sections()[0]->markAllButton()->isEnabled());
-        gate = std::make_shared<Gate>();
+        gate = std::make_shared<HeldReport>();
         service().on("POST", "/reports/paid", [gate](const FakeRequest&) {
             gate->wait();
             return FakeAnswer::json(Json::parse(R"({"updated": 1})"));
