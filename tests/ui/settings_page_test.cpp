@@ -21,8 +21,8 @@
 #include <optional>
 
 using namespace wb;
-using wb::test::FakeAnswer;
 using wb::test::await;
+using wb::test::FakeAnswer;
 using wb::test::spin;
 using wb::test::waitUntil;
 
