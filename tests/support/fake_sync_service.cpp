@@ -404,4 +404,20 @@ int FakeSyncService::setPaid(const std::vector<std::int64_t>& ids, bool paid)
     return changed;
 }
 
+FakeSyncService::RejectOutcome FakeSyncService::reject(std::int64_t id, const std::string& comment)
+{
+    std::lock_guard lock(m_mutex);
+    for (auto& [uuid, rec] : m_tasks) {
+        if (rec.value("id", Json(nullptr)) != Json(id) || !rec.value("deleted_at", Json()).is_null())
+            continue;
+        if (!rec.value("paid_at", Json()).is_null() || !rec.value("rejected_at", Json()).is_null())
+            return RejectOutcome::conflict;
+        rec["rejected_at"] = nowText();
+        rec["reject_comment"] = comment;
+        touch(rec);
+        return RejectOutcome::rejected;
+    }
+    return RejectOutcome::missing;
+}
+
 } // namespace wb::test

@@ -74,6 +74,16 @@ public:
     // Sets "paid_at" (now) on, or clears it from, the live tasks with these server ids. Each task that changes
     // gets a new version and update time, so the next pull brings it. Returns how many changed.
     int setPaid(const std::vector<std::int64_t>& ids, bool paid);
+    enum class RejectOutcome
+    {
+        missing,  // no live task has this server id
+        conflict, // the task is paid or already rejected; nothing changed
+        rejected,
+    };
+    // Sets "rejected_at" (now) and "reject_comment" on the live task with this server id, as a client's rejection
+    // on the public report does, unless it is paid or already rejected. The task gets a new version and update
+    // time, so the next pull brings it.
+    RejectOutcome reject(std::int64_t id, const std::string& comment);
 
 private:
     FakeAnswer onSync(const FakeRequest& r);

@@ -6,6 +6,7 @@
 #include "support/fake_auth.h"
 #include "support/fake_clients_service.h"
 #include "support/fake_documents_service.h"
+#include "support/fake_public_report_service.h"
 #include "support/fake_reports_service.h"
 #include "support/fake_service.h"
 #include "support/fake_sync_service.h"
@@ -22,8 +23,9 @@ namespace wb::test {
 // fake service's address, an in-memory key store (seeded through `storedToken` before the scope is made) and
 // timers that move only when the test says so. The service answers sign-in; `answerSync` makes it a sync
 // server too, `answerClients` also answers the clients' requisites and report links over what was synced,
-// `answerReports` and `answerDocuments` the reports and the billing documents of that work, and `refusePushes`
-// makes it refuse every other request (so queued changes stay in the outbox).
+// `answerReports` and `answerDocuments` the reports and the billing documents of that work,
+// `answerPublicReports` the public report that a client opens with one of those links, and `refusePushes` makes
+// it refuse every other request (so queued changes stay in the outbox).
 struct ShellScope
 {
     TempDir dir;
@@ -33,6 +35,7 @@ struct ShellScope
     std::optional<FakeClientsService> clients;
     std::optional<FakeReportsService> reports;
     std::optional<FakeDocumentsService> documents;
+    std::optional<FakePublicReportService> publicReports;
     FakeTimerSource timers;
     MemorySecureStore* keys = nullptr;
     // Where the scope keeps its files when not in `dir` (set before `make`).
@@ -82,6 +85,13 @@ struct ShellScope
         if (!documents)
             documents.emplace(service, answerSync(), answerClients(), auth, alice.username);
         return *documents;
+    }
+    // The public report of the clients' report links over the sync server's records; it wants no sign-in.
+    FakePublicReportService& answerPublicReports()
+    {
+        if (!publicReports)
+            publicReports.emplace(service, answerSync(), answerClients());
+        return *publicReports;
     }
     void refusePushes()
     {

@@ -1,10 +1,11 @@
 // A local stand-in of the Workbloom service for trying the app by hand: sign-in, synchronisation, the clients'
-// requisites and report links, reports and billing documents on 127.0.0.1. Prints the API address to use with
-// WORKBLOOM_API_URL; account "demo" / "demo", whose own requisites are filled so that a document can be issued
-// once a client has its requisites.
+// requisites and report links, reports, billing documents and the public report a link opens, on 127.0.0.1.
+// Prints the API address to use with WORKBLOOM_API_URL; account "demo" / "demo", whose own requisites are filled
+// so that a document can be issued once a client has its requisites.
 #include "support/fake_auth.h"
 #include "support/fake_clients_service.h"
 #include "support/fake_documents_service.h"
+#include "support/fake_public_report_service.h"
 #include "support/fake_reports_service.h"
 #include "support/fake_service.h"
 #include "support/fake_sync_service.h"
@@ -38,6 +39,8 @@ int main(int argc, char** argv)
                                                  {"email", "demo@example.test"}}));
     wb::test::FakeDocumentsService documents(http, sync, clients, auth, "demo");
     documents.setTokenCheck(tokenValid);
+    // A client opens a report link without signing in: the link's password is the only check.
+    wb::test::FakePublicReportService publicReports(http, sync, clients);
     std::printf("%s\n", http.baseUrl().toUtf8().constData());
     std::fflush(stdout);
     const int rc = app.exec();
