@@ -7,6 +7,7 @@
 #include "ui/auth_gate.h"
 #include "ui/board_page.h"
 #include "ui/login_page.h"
+#include "ui/public_report_page.h"
 #include "ui/reports_page.h"
 #include "ui/settings_page.h"
 #include "ui/widgets/back_button.h"
@@ -98,6 +99,10 @@ void registerBuiltInPages()
         registerPage(RouteScreen::reports, [](AppScope& scope) { return new ReportsPage(scope); });
     if (!hasPage(RouteScreen::settings))
         registerPage(RouteScreen::settings, [](AppScope& scope) { return new SettingsPage(scope); });
+    if (!hasPage(RouteScreen::publicReport))
+        registerPage(RouteScreen::publicReport, PageFactory([](AppScope& scope, const RouteMatch& match) {
+                         return new PublicReportPage(scope, match.token);
+                     }));
 }
 
 QString routeNameOf(const QWidget* page)
