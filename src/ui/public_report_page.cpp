@@ -204,11 +204,14 @@ QWidget* PublicReportPage::buildReportView()
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
     header->addWidget(new BrandLogo(30, 22, columnWidget), 0, Qt::AlignVCenter);
-    header->addStretch(1);
-    m_madeIn = button("publicMadeIn", "text", columnWidget);
-    header->addWidget(m_madeIn, 0, Qt::AlignVCenter);
-    m_prefs = new PrefsControls(m_scope.prefs(), true, columnWidget);
-    header->addWidget(m_prefs, 0, Qt::AlignVCenter);
+    // On a narrow page the link and the switcher go onto lines of their own instead of widening the page.
+    auto* right = new QWidget(columnWidget);
+    auto* rightWrap = new WrapLayout(12, 8, Qt::AlignRight, right);
+    m_madeIn = button("publicMadeIn", "text", right);
+    rightWrap->addWidget(m_madeIn);
+    m_prefs = new PrefsControls(m_scope.prefs(), true, right);
+    rightWrap->addWidget(m_prefs);
+    header->addWidget(right, 1, Qt::AlignVCenter);
     m_column->addLayout(header);
 
     // 2. The client card.
@@ -550,16 +553,16 @@ void PublicReportPage::refreshForms()
 void PublicReportPage::restyle()
 {
     const WbColors& c = wb();
-    m_clientName->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 22px; font-weight: 700; }")
-                                    .arg(c.text.name(QColor::HexArgb)));
+    m_clientName->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-size: 22px; font-weight: 700; }").arg(c.text.name(QColor::HexArgb)));
     m_period->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 14px; }").arg(c.textMuted.name()));
     m_rate->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 14px; }").arg(c.text.name()));
     m_notice->setStyleSheet(
         QStringLiteral("QLabel { color: %1; background-color: %2; border-radius: 10px; padding: 12px; "
                        "margin-top: 12px; font-size: 14px; }")
             .arg(c.success.name(), c.successBg.name(QColor::HexArgb)));
-    m_reportView->setStyleSheet(QStringLiteral("#publicReportView, #publicReportContent { background: %1; }")
-                                    .arg(c.bg.name()));
+    m_reportView->setStyleSheet(
+        QStringLiteral("#publicReportView, #publicReportContent { background: %1; }").arg(c.bg.name()));
 }
 
 void PublicReportPage::refresh()
@@ -597,18 +600,17 @@ void PublicReportPage::refresh()
     const QString name = hasEmployer ? reports::text(*employer, "name") : QString();
     m_clientName->setText(name.isEmpty() ? t(QStringLiteral("public.report")) : name);
     const Json* color = hasEmployer ? field(*employer, "color") : nullptr;
-    m_clientCard->setEdge(Panel::Edge::top, color ? public_report::colorOf(*color) : std::nullopt,
-                          &WbColors::accent);
+    m_clientCard->setEdge(Panel::Edge::top, color ? public_report::colorOf(*color) : std::nullopt, &WbColors::accent);
     if (s.shownPeriod) {
         m_period->setText(t(QStringLiteral("public.period"), {{QStringLiteral("from"), dayText(s.shownPeriod->first)},
                                                               {QStringLiteral("to"), dayText(s.shownPeriod->second)}}));
     }
     m_period->setVisible(s.shownPeriod.has_value());
     m_rate->setText(t(QStringLiteral("public.rate")) + QStringLiteral(": ") +
-                    (hasEmployer ? t(QStringLiteral("reports.perHour"),
-                                     {{QStringLiteral("rate"), money(reports::number(*employer, "hourly_rate"),
-                                                                     language())}})
-                                 : QStringLiteral("—")));
+                    (hasEmployer
+                         ? t(QStringLiteral("reports.perHour"),
+                             {{QStringLiteral("rate"), money(reports::number(*employer, "hourly_rate"), language())}})
+                         : QStringLiteral("—")));
 
     if (m_totals.size() == 3) {
         const Json* tasks = field(report, "tasks");

@@ -189,10 +189,7 @@ protected:
         shell.top = page.get();
         showAndWait(*page);
     }
-    void typePassword(const char* password)
-    {
-        page->passwordField()->setText(QString::fromUtf8(password));
-    }
+    void typePassword(const char* password) { page->passwordField()->setText(QString::fromUtf8(password)); }
     // Opens the page and the report with the right password.
     void openReport()
     {

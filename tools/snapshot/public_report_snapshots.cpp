@@ -55,9 +55,8 @@ Json sampleReport()
                      {"urgency", 1.5},
                      {"total_seconds", 12600},
                      {"earnings", 175},
-                     {"entries",
-                      Json::array({entry("2026-03-03T09:00:00Z", "2026-03-03T11:30:00Z", 9000),
-                                   entry("2026-03-04T14:00:00Z", "2026-03-04T15:00:00Z", 3600)})}});
+                     {"entries", Json::array({entry("2026-03-03T09:00:00Z", "2026-03-03T11:30:00Z", 9000),
+                                              entry("2026-03-04T14:00:00Z", "2026-03-04T15:00:00Z", 3600)})}});
     tasks.push_back({{"id", 42},
                      {"title", "Landing page layout"},
                      {"number", 13},
@@ -154,7 +153,9 @@ const bool registered = [] {
              s.error = PublicReportMessage{QStringLiteral("public.badPeriod"), {}};
              return pageWith(std::move(s));
          },
-         [](QWidget* w) { return renderSized(w, {420, 1100}); }});
+         [](QWidget* w) {
+             return renderSized(w, {420, 1100});
+         }});
     return true;
 }();
 

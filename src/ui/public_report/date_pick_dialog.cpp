@@ -31,8 +31,7 @@ DatePickDialog::DatePickDialog(WbText title, QDate current, QDate first, QDate l
     connect(cancel, &QPushButton::clicked, this, [this] { finish(); });
     connect(m_calendar, &QCalendarWidget::clicked, this, [this](QDate day) { choose(day); });
     connect(m_calendar, &QCalendarWidget::activated, this, [this](QDate day) { choose(day); });
-    followThemeAndLanguage(this,
-                           [this] { m_calendar->setLocale(QLocale(L10nContext::instance().language())); });
+    followThemeAndLanguage(this, [this] { m_calendar->setLocale(QLocale(L10nContext::instance().language())); });
 }
 
 QCoro::Task<std::optional<QDate>> DatePickDialog::pick(WbText title, QDate current, QDate first, QDate last)

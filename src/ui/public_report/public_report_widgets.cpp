@@ -429,8 +429,8 @@ void PublicTaskCard::retranslate()
                        moneyText(reports::number(m_task, "earnings"));
     const double urgency = urgencyOf(m_task);
     if (urgency != 1)
-        subtitle += QStringLiteral(" · ") +
-                    t(QStringLiteral("urgency.badge"), {{QStringLiteral("k"), urgencyFactor(urgency)}});
+        subtitle +=
+            QStringLiteral(" · ") + t(QStringLiteral("urgency.badge"), {{QStringLiteral("k"), urgencyFactor(urgency)}});
     m_subtitle->setText(subtitle);
 
     QStringList lines;
@@ -454,10 +454,10 @@ void PublicTaskCard::restyle()
     m_description->setStyleSheet(css(c.text, 14));
     m_entries->setStyleSheet(css(c.textMuted, 13));
     // A keyboard user sees which card Space opens.
-    m_header->setStyleSheet(m_header->hasFocus() && showsFocusRing(m_header)
-                                ? QStringLiteral("#publicTaskHeader { border: 2px solid %1; border-radius: 14px; }")
-                                      .arg(c.accent.name())
-                                : QString());
+    m_header->setStyleSheet(
+        m_header->hasFocus() && showsFocusRing(m_header)
+            ? QStringLiteral("#publicTaskHeader { border: 2px solid %1; border-radius: 14px; }").arg(c.accent.name())
+            : QString());
 }
 
 } // namespace wb::public_report
