@@ -8,6 +8,7 @@
 #include "ui/board_page.h"
 #include "ui/documents_page.h"
 #include "ui/login_page.h"
+#include "ui/public_report_page.h"
 #include "ui/reports_page.h"
 #include "ui/settings_page.h"
 #include "ui/widgets/back_button.h"
@@ -101,6 +102,10 @@ void registerBuiltInPages()
         registerPage(RouteScreen::settings, [](AppScope& scope) { return new SettingsPage(scope); });
     if (!hasPage(RouteScreen::documents))
         registerPage(RouteScreen::documents, [](AppScope& scope) { return new DocumentsPage(scope); });
+    if (!hasPage(RouteScreen::publicReport))
+        registerPage(RouteScreen::publicReport, PageFactory([](AppScope& scope, const RouteMatch& match) {
+                         return new PublicReportPage(scope, match.token);
+                     }));
 }
 
 QString routeNameOf(const QWidget* page)

@@ -24,6 +24,14 @@ ApiHeaders reportPassword(const QString& password)
     return {{QStringLiteral("X-Report-Password"), password}};
 }
 
+// The network layer reads "." and ".." (escaped or not) as the path's own dot segments and would send the call
+// to another endpoint, so such a code cannot be one path segment. No report link has one: it is not found.
+void requireOneSegment(const QString& code)
+{
+    if (code == QLatin1String(".") || code == QLatin1String(".."))
+        throw ApiException(404, QStringLiteral("A report code of dots cannot be sent"));
+}
+
 } // namespace
 
 QCoro::Task<std::optional<Json>> AccountApi::send(QString method, QString path, ApiCallOptions options)
@@ -156,6 +164,7 @@ QCoro::Task<Json> AccountApi::updateEmployerRequisites(std::int64_t employerId, 
 
 QCoro::Task<Json> AccountApi::publicReport(QString code, QString password, QDate from, QDate to)
 {
+    requireOneSegment(code);
     ApiQuery query{{QStringLiteral("from"), apiwire::isoDate(from)},
                    {QStringLiteral("to"), apiwire::isoDate(to)},
                    {QStringLiteral("tz"), QString::number(apiwire::localUtcOffsetMinutes())}};
@@ -167,6 +176,7 @@ QCoro::Task<Json> AccountApi::publicReport(QString code, QString password, QDate
 
 QCoro::Task<> AccountApi::rejectPublicTask(QString code, QString password, std::int64_t id, QString comment)
 {
+    requireOneSegment(code);
     Json body = object({{"comment", toStd(comment)}});
     const QString path = QStringLiteral("/public/report/") + apiwire::pathComponent(code) + QStringLiteral("/tasks/") +
                          QString::number(id) + QStringLiteral("/reject");

@@ -4,6 +4,7 @@
 #include "support/shell_scope.h"
 #include "ui/auth_gate.h"
 #include "ui/login_page.h"
+#include "ui/public_report_page.h"
 #include "ui/reports_page.h"
 #include "ui/settings_page.h"
 
@@ -164,6 +165,20 @@ TEST_F(RoutesTest, SettingsOpensTheSettingsScreenBehindTheGate)
     ASSERT_NE(gate, nullptr);
     ASSERT_TRUE(waitUntil([&] { return gate->child() != nullptr; }));
     EXPECT_NE(qobject_cast<SettingsPage*>(gate->child()), nullptr);
+}
+
+TEST_F(RoutesTest, AReportLinkOpensThePublicReportPageWithItsDecodedTokenWithoutSignIn)
+{
+    // Nobody is signed in.
+    AppScope& scope = env.make();
+    unregisterPage(RouteScreen::publicReport);
+    registerBuiltInPages();
+    std::unique_ptr<QWidget> page(onGenerateRoute(scope, QStringLiteral("/report/a%2Fb")));
+    EXPECT_EQ(qobject_cast<AuthGate*>(page.get()), nullptr);
+    auto* report = qobject_cast<PublicReportPage*>(page.get());
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->token(), QStringLiteral("a/b"));
+    EXPECT_EQ(routeNameOf(page.get()), QStringLiteral("/report/a%2Fb"));
 }
 
 } // namespace
