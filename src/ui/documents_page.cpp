@@ -14,6 +14,7 @@
 #include "ui/documents/document_print.h"
 #include "ui/employer_requisites_dialog.h"
 #include "ui/format.h"
+#include "ui/kit/date_pick_dialog.h"
 #include "ui/shell.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
@@ -298,61 +299,6 @@ void MissingRequisitesDialog::retranslate()
     }
 }
 
-// ----- DocumentDatePicker -----------------------------------------------------------------------------------
-
-DocumentDatePicker::DocumentDatePicker(QDate initial, QDate first, QDate last, QWidget* parent)
-    : DialogCard(WbText(dayText(initial)), 340, parent)
-{
-    setObjectName(QStringLiteral("documentDatePicker"));
-    m_calendar = new QCalendarWidget(bodyWidget());
-    m_calendar->setObjectName(QStringLiteral("documentCalendar"));
-    m_calendar->setDateRange(first, last);
-    m_calendar->setSelectedDate(initial);
-    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    m_calendar->setGridVisible(false);
-    m_calendar->setFirstDayOfWeek(QLocale(language()).firstDayOfWeek());
-    m_calendar->setLocale(QLocale(language()));
-    m_calendar->setMinimumHeight(260);
-    body()->addWidget(m_calendar);
-    m_cancel = addAction(WbText([] { return t(QStringLiteral("common.cancel")); }), ActionKind::text,
-                         QStringLiteral("pickerCancel"));
-    connect(m_cancel, &QPushButton::clicked, this, [this] { finish(); });
-    connect(m_calendar, &QCalendarWidget::selectionChanged, this,
-            [this] { setTitle(WbText(dayText(m_calendar->selectedDate()))); });
-    // A single click picks, as in the system pickers; Enter picks the day the keys moved to.
-    connect(m_calendar, &QCalendarWidget::clicked, this, [this](QDate day) { finish(day); });
-    connect(m_calendar, &QCalendarWidget::activated, this, [this](QDate day) { finish(day); });
-    followThemeAndLanguage(this, [this] { restyle(); });
-    restyle();
-}
-
-void DocumentDatePicker::restyle()
-{
-    const WbColors& c = wb();
-    m_calendar->setStyleSheet(
-        QStringLiteral("QCalendarWidget QAbstractItemView { background-color: %1; color: %2; "
-                       "selection-background-color: %3; selection-color: %4; border: none; }"
-                       "QCalendarWidget QAbstractItemView:disabled { color: %5; }"
-                       "QCalendarWidget QWidget#qt_calendar_navigationbar { background-color: %1; }"
-                       "QCalendarWidget QToolButton { color: %2; font-weight: 600; background: transparent; }"
-                       "QCalendarWidget QToolButton:hover { background-color: %6; }")
-            .arg(c.surface.name(), c.text.name(), c.primary.name(), c.white.name(), c.textMuted.name(),
-                 c.hover.name()));
-    const QIcon back = tintedIcon(u"arrow-left", c.text);
-    if (auto* previous = m_calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
-        previous->setIcon(back);
-    if (auto* next = m_calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
-        next->setIcon(QIcon(back.pixmap(QSize(16, 16), 2.0).transformed(QTransform().scale(-1, 1))));
-    // Weekends look like every other day: the period is any run of days.
-    QTextCharFormat weekday;
-    weekday.setForeground(c.text);
-    for (Qt::DayOfWeek d : {Qt::Saturday, Qt::Sunday})
-        m_calendar->setWeekdayTextFormat(d, weekday);
-    QTextCharFormat header;
-    header.setForeground(c.textMuted);
-    m_calendar->setHeaderTextFormat(header);
-}
-
 // ----- DocumentsPage ----------------------------------------------------------------------------------------
 
 DocumentsPage::DocumentsPage(AppScope& scope, QWidget* parent)
@@ -613,18 +559,13 @@ void DocumentsPage::setBusy(bool busy)
 
 QCoro::Task<> DocumentsPage::_pickDate(bool start)
 {
-    Shell* shell = Shell::current();
-    if (!shell)
-        co_return;
     WorkGuard guard(this);
-    auto* picker = new DocumentDatePicker(start ? m_from : m_to, firstPickableDay(), lastPickableDay());
-    auto picking = shell->showDialog(picker);
-    const QVariant answer = co_await std::move(picking);
-    if (!guard || answer.typeId() != QMetaType::QDate)
+    auto picking = DatePickDialog::pick([](QDate selected) { return dayText(selected); }, start ? m_from : m_to,
+                                        firstPickableDay(), lastPickableDay());
+    const std::optional<QDate> picked = co_await std::move(picking);
+    if (!guard || !picked)
         co_return;
-    const QDate day = answer.toDate();
-    if (!day.isValid())
-        co_return;
+    const QDate day = *picked;
     if (start) {
         m_from = day;
         if (m_to < day)

@@ -69,25 +69,6 @@ private:
     QPushButton* m_fill;
 };
 
-// Picks one day between two bounds in a month calendar. A click on a day (or Enter on it) answers that day as
-// a QDate; "common.cancel", the scrim and Escape answer nothing.
-class DocumentDatePicker : public DialogCard
-{
-    Q_OBJECT
-
-public:
-    DocumentDatePicker(QDate initial, QDate first, QDate last, QWidget* parent = nullptr);
-
-    QCalendarWidget* calendar() const { return m_calendar; }
-    QPushButton* cancelButton() const { return m_cancel; }
-
-private:
-    void restyle();
-
-    QCalendarWidget* m_calendar;
-    QPushButton* m_cancel;
-};
-
 // The screen of the user's billing documents ("/documents"): a form that asks the server for a new act or
 // invoice of one client over a period and prints it at once, and the list of every document the server keeps,
 // each with printing and deletion. Everything shown is the server's; nothing is stored on the machine.

@@ -11,7 +11,7 @@
 #include "ui/auth_error.h"
 #include "ui/auth_text.h"
 #include "ui/format.h"
-#include "ui/public_report/date_pick_dialog.h"
+#include "ui/kit/date_pick_dialog.h"
 #include "ui/public_report/public_report_text.h"
 #include "ui/public_report/public_report_widgets.h"
 #include "ui/reports/report_text.h"
@@ -392,9 +392,10 @@ QCoro::Task<> PublicReportPage::_pickDate(bool end)
     const WorkGuard guard(this);
     const QDate first(2020, 1, 1);
     const QDate last = Clock::now().toDateTime().toLocalTime().addDays(366).date();
-    WbText title = end ? WbText([] { return t(QStringLiteral("reports.to")); })
-                       : WbText([] { return t(QStringLiteral("reports.from")); });
-    auto picking = public_report::DatePickDialog::pick(std::move(title), end ? m_state.to : m_state.from, first, last);
+    DatePickDialog::TitleOf title = [end](QDate) {
+        return t(end ? QStringLiteral("reports.to") : QStringLiteral("reports.from"));
+    };
+    auto picking = DatePickDialog::pick(std::move(title), end ? m_state.to : m_state.from, first, last);
     const std::optional<QDate> picked = co_await std::move(picking);
     auto* self = guard.get<PublicReportPage>();
     if (!self || !picked)

@@ -114,15 +114,12 @@ void FakeClientsService::failNext(int count, int status)
 
 bool FakeClientsService::authorised(const FakeRequest& r) const
 {
-    const std::string header = r.header("Authorization");
     std::function<bool(const std::string&)> check;
     {
         std::lock_guard lock(m_mutex);
         check = m_tokenCheck;
     }
-    if (check)
-        return header.rfind("Bearer ", 0) == 0 && check(header.substr(7));
-    return header == "Bearer " + m_token;
+    return bearerAccepted(r, m_token, check);
 }
 
 std::optional<FakeAnswer> FakeClientsService::refusal(const FakeRequest& r)

@@ -420,4 +420,13 @@ void FakeService::handle(const httplib::Request& req, httplib::Response& res)
         res.set_content(answer.body, answer.contentType);
 }
 
+bool bearerAccepted(const FakeRequest& r, const std::string& token,
+                    const std::function<bool(const std::string&)>& check)
+{
+    const std::string header = r.header("Authorization");
+    if (check)
+        return header.rfind("Bearer ", 0) == 0 && check(header.substr(7));
+    return header == "Bearer " + token;
+}
+
 } // namespace wb::test

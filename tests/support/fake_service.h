@@ -100,6 +100,11 @@ private:
     int m_sent = 0;
 };
 
+// Whether the request's "Authorization" carries a bearer token this service takes: one `check` approves, or
+// without a check, the one fixed token.
+bool bearerAccepted(const FakeRequest& r, const std::string& token,
+                    const std::function<bool(const std::string&)>& check);
+
 // What the fake service answers to one request.
 struct FakeAnswer
 {

@@ -81,15 +81,12 @@ void FakeSyncService::setTokenCheck(std::function<bool(const std::string&)> chec
 
 bool FakeSyncService::authorised(const FakeRequest& r) const
 {
-    const std::string header = r.header("Authorization");
     std::function<bool(const std::string&)> check;
     {
         std::lock_guard lock(m_mutex);
         check = m_tokenCheck;
     }
-    if (check)
-        return header.rfind("Bearer ", 0) == 0 && check(header.substr(7));
-    return header == "Bearer " + m_token;
+    return bearerAccepted(r, m_token, check);
 }
 
 void FakeSyncService::failPushes(PushFault fault, int count)

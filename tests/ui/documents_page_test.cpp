@@ -1,4 +1,5 @@
 #include "ui/documents_page.h"
+#include "ui/kit/date_pick_dialog.h"
 
 #include "l10n/l10n_context.h"
 #include "models/clock.h"
@@ -200,12 +201,12 @@ protected:
         return ids;
     }
 
-    DocumentDatePicker* openPicker(const char* button)
+    DatePickDialog* openPicker(const char* button)
     {
         click(button);
-        return shell.topDialogAs<DocumentDatePicker>();
+        return shell.topDialogAs<DatePickDialog>();
     }
-    void pick(DocumentDatePicker* picker, QDate date)
+    void pick(DatePickDialog* picker, QDate date)
     {
         picker->calendar()->setSelectedDate(date);
         QTest::keyClick(picker->calendar()->findChild<QTableView*>(), Qt::Key_Return);
@@ -398,7 +399,7 @@ TEST_F(DocumentsPageTest, PickedDaysMoveTheOtherEndWhenTheyCross)
     open();
     ASSERT_EQ(page->from(), QDate(2025, 2, 1));
 
-    DocumentDatePicker* picker = openPicker("docFrom");
+    DatePickDialog* picker = openPicker("docFrom");
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->calendar()->selectedDate(), QDate(2025, 2, 1));
     EXPECT_EQ(picker->calendar()->minimumDate(), QDate(2020, 1, 1));

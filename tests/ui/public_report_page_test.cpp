@@ -7,7 +7,7 @@
 #include "platform/app_config.h"
 #include "ui/auth_card.h"
 #include "ui/auth_error.h"
-#include "ui/public_report/date_pick_dialog.h"
+#include "ui/kit/date_pick_dialog.h"
 #include "ui/public_report/public_report_text.h"
 #include "ui/public_report/public_report_widgets.h"
 #include "ui/style/theme.h"
@@ -755,7 +755,7 @@ TEST_F(PublicReportPageTest, PickedDatesWaitForShowAndTheCalendarSpansFrom2020To
 {
     openReport();
     tap(page->fromButton());
-    auto* dialog = shell.topDialogAs<public_report::DatePickDialog>();
+    auto* dialog = shell.topDialogAs<DatePickDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->calendar()->minimumDate(), QDate(2020, 1, 1));
     EXPECT_EQ(dialog->calendar()->maximumDate(), QDate(2027, 3, 3));

@@ -3,11 +3,15 @@
 // on loopback, answering what each entry needs; the clock stands still at one day.
 
 #include "snapshot_registry.h"
+#include "snapshot_widgets.h"
 
 #include "models/clock.h"
 #include "state/app_scope.h"
 #include "support/fake_service.h"
 #include "ui/documents_page.h"
+#include "l10n/l10n_context.h"
+#include "ui/format.h"
+#include "ui/kit/date_pick_dialog.h"
 #include "ui/style/theme.h"
 
 #include <QAbstractButton>
@@ -97,26 +101,6 @@ QImage renderPage(QWidget* widget, QSize size, const std::function<void(Document
     return image;
 }
 
-// A dialog card centred on a dimmed page, as the window shows it.
-class Backdrop : public QWidget
-{
-public:
-    explicit Backdrop(QWidget* card)
-    {
-        auto* col = new QVBoxLayout(this);
-        col->setContentsMargins(40, 40, 40, 40);
-        col->addWidget(card, 0, Qt::AlignCenter);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), wb().bg);
-        p.fillRect(rect(), QColor(0, 0, 0, 110));
-    }
-};
-
 QImage renderDialog(QWidget* widget, QSize size)
 {
     widget->resize(size);
@@ -182,8 +166,9 @@ const bool registered = [] {
          }});
     add({QStringLiteral("documents_date_picker"),
          [] {
-             return static_cast<QWidget*>(
-                 new Backdrop(new DocumentDatePicker(QDate(2025, 3, 1), QDate(2020, 1, 1), QDate(2026, 4, 15))));
+             return static_cast<QWidget*>(new Backdrop(new DatePickDialog(
+                 [](QDate day) { return shortDate(QDateTime(day, QTime(12, 0)), L10nContext::instance().language()); },
+                 QDate(2025, 3, 1), QDate(2020, 1, 1), QDate(2026, 4, 15))));
          },
          [](QWidget* w) {
              return renderDialog(w, {520, 560});

@@ -2,6 +2,7 @@
 // temporary database.
 
 #include "snapshot_registry.h"
+#include "snapshot_widgets.h"
 
 #include "ui/style/theme.h"
 #include "data/app_db.h"
@@ -124,35 +125,6 @@ AppScope& sampleScope()
         return s;
     }();
     return *scope;
-}
-
-// A dialog card centred on a dimmed page, as the window shows it.
-class Backdrop : public QWidget
-{
-public:
-    explicit Backdrop(QWidget* card)
-    {
-        auto* col = new QVBoxLayout(this);
-        col->setContentsMargins(40, 40, 40, 40);
-        col->addWidget(card, 0, Qt::AlignCenter);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), wb().bg);
-        p.fillRect(rect(), QColor(0, 0, 0, 110));
-    }
-};
-
-QImage renderSized(QWidget* widget, QSize size)
-{
-    widget->resize(size);
-    widget->show();
-    for (int i = 0; i < 10; ++i)
-        QApplication::processEvents();
-    return widget->grab().toImage();
 }
 
 QWidget* editor(std::optional<Task> task, std::optional<Task> cloneFrom)

@@ -2,6 +2,7 @@
 // (filled, and with the error of a refused field), as the window shows them over a dimmed page.
 
 #include "snapshot_registry.h"
+#include "snapshot_widgets.h"
 
 #include "l10n/l10n_context.h"
 #include "state/app_scope.h"
@@ -30,34 +31,6 @@ AppScope& linksScope()
         return new AppScope(o);
     }();
     return *scope;
-}
-
-class Backdrop : public QWidget
-{
-public:
-    explicit Backdrop(QWidget* card)
-    {
-        auto* col = new QVBoxLayout(this);
-        col->setContentsMargins(40, 40, 40, 40);
-        col->addWidget(card, 0, Qt::AlignCenter);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), wb().bg);
-        p.fillRect(rect(), QColor(0, 0, 0, 110));
-    }
-};
-
-QImage renderSized(QWidget* widget, QSize size)
-{
-    widget->resize(size);
-    widget->show();
-    for (int i = 0; i < 10; ++i)
-        QApplication::processEvents();
-    return widget->grab().toImage();
 }
 
 Employer client()

@@ -2,6 +2,7 @@
 // form and the notice after a task was sent back.
 
 #include "snapshot_registry.h"
+#include "snapshot_widgets.h"
 
 #include "state/app_scope.h"
 #include "ui/public_report_page.h"
@@ -100,15 +101,6 @@ QWidget* pageWith(PublicReportState state, const QString& typed = {})
     auto* page = new PublicReportPage(publicScope(), QStringLiteral("k3F9xQ2mLp7Va1Rt"));
     page->preview(std::move(state), typed);
     return page;
-}
-
-QImage renderSized(QWidget* widget, QSize size)
-{
-    widget->resize(size);
-    widget->show();
-    for (int i = 0; i < 10; ++i)
-        QApplication::processEvents();
-    return widget->grab().toImage();
 }
 
 const bool registered = [] {
