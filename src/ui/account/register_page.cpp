@@ -148,8 +148,6 @@ void RegisterPage::refresh()
     m_submit->setText(m_busy ? t("auth.sending") : t("auth.register"));
     m_submit->setEnabled(!m_busy);
     m_haveAccount->setText(t("auth.haveAccount"));
-    if (m_backToLogin)
-        m_backToLogin->setText(t("auth.backToLogin"));
     if (m_errorText) {
         m_error->setText(*m_errorText);
         m_error->show();
@@ -162,26 +160,57 @@ void RegisterPage::showCheckMail()
 {
     if (m_checkMail)
         return;
-    const QString email = m_email->text().trimmed();
-    m_sentText = new AuthText(WbText([email] {
-        return L10nContext::instance().t(QStringLiteral("auth.verifySent"), {{QStringLiteral("email"), email}});
-    }));
-    m_sentText->setObjectName(QStringLiteral("verifySent"));
-    m_resend = new ResendButton(m_scope, email);
-    m_backToLogin = new QPushButton;
-    m_backToLogin->setObjectName(QStringLiteral("backToLogin"));
-    m_backToLogin->setProperty("kind", QStringLiteral("text"));
-    m_backToLogin->setCursor(Qt::PointingHandCursor);
-    connect(m_backToLogin, &QPushButton::clicked, this, [] { toLogin(); });
-    m_checkMail = new AuthCard(m_scope.prefs(), key("auth.checkMail"), {m_sentText, m_resend, m_backToLogin}, this);
-    m_checkMail->setObjectName(QStringLiteral("checkMail"));
+    m_checkMail = new CheckMailView(m_scope, m_email->text(), this);
     // The form's fields lose the keyboard before they hide, so it does not wander down the focus chain.
     if (QWidget* focused = focusWidget(); focused && m_form->isAncestorOf(focused))
         focused->clearFocus();
     layout()->replaceWidget(m_form, m_checkMail);
     m_form->hide();
     m_checkMail->show();
-    refresh();
+}
+
+AuthCard* RegisterPage::checkMailCard() const
+{
+    return m_checkMail ? m_checkMail->card() : nullptr;
+}
+
+AuthText* RegisterPage::checkMailText() const
+{
+    return m_checkMail ? m_checkMail->text() : nullptr;
+}
+
+ResendButton* RegisterPage::resendButton() const
+{
+    return m_checkMail ? m_checkMail->resendButton() : nullptr;
+}
+
+QPushButton* RegisterPage::backToLoginButton() const
+{
+    return m_checkMail ? m_checkMail->backToLoginButton() : nullptr;
+}
+
+// ----- CheckMailView ----------------------------------------------------------------------------------------
+
+CheckMailView::CheckMailView(AppScope& scope, const QString& email, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("checkMail"));
+    const QString address = email.trimmed();
+    m_text = new AuthText(WbText([address] {
+        return L10nContext::instance().t(QStringLiteral("auth.verifySent"), {{QStringLiteral("email"), address}});
+    }));
+    m_text->setObjectName(QStringLiteral("verifySent"));
+    m_resend = new ResendButton(scope, address);
+    m_back = new QPushButton(t("auth.backToLogin"));
+    m_back->setObjectName(QStringLiteral("backToLogin"));
+    m_back->setProperty("kind", QStringLiteral("text"));
+    m_back->setCursor(Qt::PointingHandCursor);
+    connect(m_back, &QPushButton::clicked, this, [] { toLogin(); });
+    connect(&L10nContext::instance(), &L10nContext::languageChanged, m_back,
+            [this] { m_back->setText(t("auth.backToLogin")); });
+    m_card = new AuthCard(scope.prefs(), key("auth.checkMail"), {m_text, m_resend, m_back}, this);
+    auto* fill = new QVBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(m_card);
 }
 
 QCoro::Task<> RegisterPage::_submit()

@@ -23,6 +23,28 @@ class AuthText;
 class PasswordFields;
 class ResendButton;
 
+// Once the registration went through: the request to open the mail's link, the button that sends the mail again
+// and the way back to sign-in.
+class CheckMailView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // `email` as the user typed it; the view shows and resends to it without the white space around it.
+    CheckMailView(AppScope& scope, const QString& email, QWidget* parent = nullptr);
+
+    AuthCard* card() const { return m_card; }
+    AuthText* text() const { return m_text; }
+    ResendButton* resendButton() const { return m_resend; }
+    QPushButton* backToLoginButton() const { return m_back; }
+
+private:
+    AuthCard* m_card;
+    AuthText* m_text;
+    ResendButton* m_resend;
+    QPushButton* m_back;
+};
+
 // Creating an account: e-mail, a new password twice and the consent to the privacy policy. Once the service
 // took the registration, the form gives way for good to the request to confirm the address from the mail.
 class RegisterPage : public QWidget
@@ -46,10 +68,11 @@ public:
     QPushButton* haveAccountButton() const { return m_haveAccount; }
     AuthError* errorBox() const { return m_error; }
     // Present once the registration went through.
-    AuthCard* checkMailCard() const { return m_checkMail; }
-    AuthText* checkMailText() const { return m_sentText; }
-    ResendButton* resendButton() const { return m_resend; }
-    QPushButton* backToLoginButton() const { return m_backToLogin; }
+    CheckMailView* checkMailView() const { return m_checkMail; }
+    AuthCard* checkMailCard() const;
+    AuthText* checkMailText() const;
+    ResendButton* resendButton() const;
+    QPushButton* backToLoginButton() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -70,10 +93,7 @@ private:
     AuthError* m_error;
     QPushButton* m_submit;
     QPushButton* m_haveAccount;
-    AuthCard* m_checkMail = nullptr;
-    AuthText* m_sentText = nullptr;
-    ResendButton* m_resend = nullptr;
-    QPushButton* m_backToLogin = nullptr;
+    CheckMailView* m_checkMail = nullptr;
     bool m_busy = false;
     bool m_done = false;
     std::optional<WbText> m_errorText;
