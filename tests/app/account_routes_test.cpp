@@ -170,8 +170,8 @@ TEST_F(AccountRoutesTest, TheLoginLinksOpenRegistrationAndTheLinkRequestWhoseBut
         const char* route;
         const char* back;
     };
-    for (const Target& t : {Target{"createAccount", "/register", "haveAccount"},
-                            Target{"forgot", "/forgot-password", "backToLogin"}}) {
+    for (const Target& t :
+         {Target{"createAccount", "/register", "haveAccount"}, Target{"forgot", "/forgot-password", "backToLogin"}}) {
         SCOPED_TRACE(t.route);
         auto* start = qobject_cast<AuthGate*>(view.topPage());
         ASSERT_NE(start, nullptr);

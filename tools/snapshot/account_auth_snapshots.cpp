@@ -138,20 +138,22 @@ const bool registered = [] {
          renderAfter<RegisterPage>([](RegisterPage* p) { fillRegistration(p, "correct horse", true); },
                                    [](RegisterPage* p) { return p->busy(); })});
     add({QStringLiteral("register_check_mail"),
-         [] { return static_cast<QWidget*>(new CheckMailView(accountScope(), QStringLiteral(" new.user@example.com "))); },
+         [] {
+             return static_cast<QWidget*>(new CheckMailView(accountScope(), QStringLiteral(" new.user@example.com ")));
+         },
          renderAfter<CheckMailView>()});
     add({QStringLiteral("register_check_mail_resent"),
-         [] { return static_cast<QWidget*>(new CheckMailView(accountScope(), QStringLiteral("new.user@example.com"))); },
-         renderAfter<CheckMailView>([](CheckMailView* v) { v->resendButton()->button()->click(); },
-                                    [](CheckMailView* v) {
-                                        return v->resendButton()->state() == ResendButton::State::done;
-                                    })});
+         [] {
+             return static_cast<QWidget*>(new CheckMailView(accountScope(), QStringLiteral("new.user@example.com")));
+         },
+         renderAfter<CheckMailView>(
+             [](CheckMailView* v) { v->resendButton()->button()->click(); },
+             [](CheckMailView* v) { return v->resendButton()->state() == ResendButton::State::done; })});
     add({QStringLiteral("register_check_mail_resend_failed"),
          [] { return static_cast<QWidget*>(new CheckMailView(accountScope(), QStringLiteral("fail@example.com"))); },
-         renderAfter<CheckMailView>([](CheckMailView* v) { v->resendButton()->button()->click(); },
-                                    [](CheckMailView* v) {
-                                        return v->resendButton()->state() == ResendButton::State::error;
-                                    })});
+         renderAfter<CheckMailView>(
+             [](CheckMailView* v) { v->resendButton()->button()->click(); },
+             [](CheckMailView* v) { return v->resendButton()->state() == ResendButton::State::error; })});
     add({QStringLiteral("verify_email_verifying"),
          [] { return static_cast<QWidget*>(new VerifyEmailPage(accountScope(), QStringLiteral("hold"))); },
          renderAfter<VerifyEmailPage>()});

@@ -43,7 +43,8 @@ std::optional<WbText> checkPasswords(const QString& password, const QString& rep
 {
     if (password.size() < kMinPasswordLength)
         return WbText([] {
-            return L10nContext::instance().t(QStringLiteral("auth.passwordHint"), {{QStringLiteral("n"), kMinPasswordLength}});
+            return L10nContext::instance().t(QStringLiteral("auth.passwordHint"),
+                                             {{QStringLiteral("n"), kMinPasswordLength}});
         });
     if (password != repeat)
         return key("auth.passwordMismatch");
@@ -103,8 +104,7 @@ QLabel* authFieldLabel(WbText text, QWidget* buddy)
 
 // ----- PasswordFields ---------------------------------------------------------------------------------------
 
-PasswordFields::PasswordFields(QLineEdit* password, QLineEdit* repeat, std::function<void()> onSubmit,
-                               QWidget* parent)
+PasswordFields::PasswordFields(QLineEdit* password, QLineEdit* repeat, std::function<void()> onSubmit, QWidget* parent)
     : QWidget(parent), m_password(password), m_repeat(repeat)
 {
     setObjectName(QStringLiteral("passwordFields"));
@@ -112,7 +112,8 @@ PasswordFields::PasswordFields(QLineEdit* password, QLineEdit* repeat, std::func
     hideTyping(m_repeat);
 
     const WbText hint([] {
-        return L10nContext::instance().t(QStringLiteral("auth.passwordHint"), {{QStringLiteral("n"), kMinPasswordLength}});
+        return L10nContext::instance().t(QStringLiteral("auth.passwordHint"),
+                                         {{QStringLiteral("n"), kMinPasswordLength}});
     });
     m_hint = new QLabel(hint.resolve());
     m_hint->setObjectName(QStringLiteral("passwordHint"));
@@ -172,7 +173,7 @@ void ResendButton::refresh()
     m_done->setVisible(m_state == State::done);
     m_button->setVisible(m_state != State::done);
     m_button->setText(L10nContext::instance().t(m_state == State::error ? QStringLiteral("auth.error")
-                                                                         : QStringLiteral("auth.resend")));
+                                                                        : QStringLiteral("auth.resend")));
     m_button->setEnabled(m_state != State::busy && !m_email.isEmpty());
 }
 

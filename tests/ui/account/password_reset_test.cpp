@@ -173,9 +173,9 @@ TEST_F(PasswordResetTest, TheNewPasswordFollowsThePasswordRuleBeforeAnythingIsSe
         reset->passwordField()->setText(QString::fromLatin1(c.password));
         reset->repeatField()->setText(QString::fromLatin1(c.repeat));
         QTest::keyClick(reset->repeatField(), Qt::Key_Return);
-        EXPECT_EQ(reset->errorMessage(),
-                  c.tooShort ? L10nContext::instance().t(QStringLiteral("auth.passwordHint"), {{QStringLiteral("n"), 8}})
-                             : resetText("auth.passwordMismatch"));
+        EXPECT_EQ(reset->errorMessage(), c.tooShort ? L10nContext::instance().t(QStringLiteral("auth.passwordHint"),
+                                                                                {{QStringLiteral("n"), 8}})
+                                                    : resetText("auth.passwordMismatch"));
         EXPECT_TRUE(reset->errorBox()->isVisible());
     }
     spin(50);

@@ -107,9 +107,9 @@ TEST_F(RegisterPageTest, ThePasswordRuleRefusesShortPasswordsFirstThenAnyDiffere
         const char* repeat;
         bool tooShort; // else: a mismatch
     };
-    for (const Case& c : {Case{"1234567", "1234567", true}, Case{"1234567", "different", true},
-                          Case{"", "", true}, Case{"12345678", "12345678 ", false},
-                          Case{"12345678", "1234567", false}, Case{"Password1", "password1", false}}) {
+    for (const Case& c : {Case{"1234567", "1234567", true}, Case{"1234567", "different", true}, Case{"", "", true},
+                          Case{"12345678", "12345678 ", false}, Case{"12345678", "1234567", false},
+                          Case{"Password1", "password1", false}}) {
         SCOPED_TRACE(std::string(c.password) + " / " + c.repeat);
         open();
         fill(QStringLiteral("a@example.test"), QString::fromLatin1(c.password), QString::fromLatin1(c.repeat), true);
@@ -188,8 +188,8 @@ TEST_F(RegisterPageTest, RegisteringSendsTheTrimmedAddressTheExactPasswordAndSho
     // The view follows a language switch while shown.
     L10nContext::instance().setLanguage(QStringLiteral("ru"));
     EXPECT_TRUE(page->checkMailText()->text().contains(QStringLiteral("new@example.test")));
-    EXPECT_EQ(page->checkMailText()->text(), regText("auth.verifySent").replace(QStringLiteral("{email}"),
-                                                                         QStringLiteral("new@example.test")));
+    EXPECT_EQ(page->checkMailText()->text(),
+              regText("auth.verifySent").replace(QStringLiteral("{email}"), QStringLiteral("new@example.test")));
     EXPECT_EQ(page->backToLoginButton()->text(), regText("auth.backToLogin"));
 
     QTest::mouseClick(page->backToLoginButton(), Qt::LeftButton);
@@ -287,10 +287,10 @@ TEST_F(RegisterPageTest, OnlyWebAddressesGoToTheBrowser)
         const char* address;
         bool opened;
     };
-    for (const Case& c : {Case{"https://workbloom.example/privacy", true}, Case{"HTTP://example.test/p", true},
-                          Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false},
-                          Case{"mailto:a@example.test", false}, Case{"https://", false}, Case{"", false},
-                          Case{"/privacy", false}}) {
+    for (const Case& c :
+         {Case{"https://workbloom.example/privacy", true}, Case{"HTTP://example.test/p", true},
+          Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false}, Case{"mailto:a@example.test", false},
+          Case{"https://", false}, Case{"", false}, Case{"/privacy", false}}) {
         SCOPED_TRACE(c.address);
         catcher.opened.clear();
         EXPECT_EQ(openWebAddress(QString::fromLatin1(c.address)), c.opened);
