@@ -154,8 +154,9 @@ TEST_F(RegisterPageTest, RegisteringSendsTheTrimmedAddressTheExactPasswordAndSho
     EXPECT_EQ(page->passwordField()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(page->repeatField()->echoMode(), QLineEdit::Password);
     QTest::keyClicks(page->emailField(), QStringLiteral("  new@example.test \t"));
-    QTest::keyClicks(page->passwordField(), QStringLiteral(" pass word "));
-    QTest::keyClicks(page->repeatField(), QStringLiteral(" pass word "));
+    // Eight characters only with the spaces around it: the rule counts what was typed, and it all goes out.
+    QTest::keyClicks(page->passwordField(), QStringLiteral("  pass  "));
+    QTest::keyClicks(page->repeatField(), QStringLiteral("  pass  "));
     page->consentBox()->setChecked(true);
     QTest::keyClick(page->repeatField(), Qt::Key_Return);
 
@@ -172,7 +173,7 @@ TEST_F(RegisterPageTest, RegisteringSendsTheTrimmedAddressTheExactPasswordAndSho
     ASSERT_EQ(requests.size(), 1u);
     const Json body = Json::parse(requests[0].body);
     EXPECT_EQ(body.value("email", ""), "new@example.test");
-    EXPECT_EQ(body.value("password", ""), " pass word ");
+    EXPECT_EQ(body.value("password", ""), "  pass  ");
     EXPECT_EQ(body.value("locale", ""), "en");
 
     ASSERT_NE(page->checkMailCard(), nullptr);
