@@ -10,6 +10,7 @@
 #include "ui/auth_text.h"
 
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QTest>
 
@@ -281,6 +282,50 @@ TEST_F(PasswordResetTest, ScreensClosedWhileTheirRequestRunsLeaveTheAnswerAlone)
     gate.open();
     spin(100);
     EXPECT_TRUE(shell.resets.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+QStringList* capturedLog = nullptr;
+
+void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (capturedLog)
+        *capturedLog << message;
+}
+
+TEST_F(PasswordResetTest, NeitherTheLinkTokenNorTheNewPasswordReachesTheLog)
+{
+    QStringList log;
+    capturedLog = &log;
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    // Quiet categories are switched on so that nothing hides in them.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
+
+    env.auth.addResetToken("bob@example.test", "tok-Xq7-secret");
+    openReset(QStringLiteral("tok-Xq7-secret"));
+    reset->passwordField()->setText(QStringLiteral("pw-Zk9-secret"));
+    reset->repeatField()->setText(QStringLiteral("pw-Zk9-secret"));
+    QTest::mouseClick(reset->submitButton(), Qt::LeftButton);
+    const bool signedIn = waitUntil([&] { return !shell.resets.isEmpty(); });
+    // A refused one as well: failures are where texts get logged.
+    openReset(QStringLiteral("tok-Xq7-secret"));
+    reset->passwordField()->setText(QStringLiteral("pw-Zk9-secret"));
+    reset->repeatField()->setText(QStringLiteral("pw-Zk9-secret"));
+    QTest::mouseClick(reset->submitButton(), Qt::LeftButton);
+    const bool refused = waitUntil([&] { return !reset->busy() && !reset->errorMessage().isEmpty(); });
+
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    capturedLog = nullptr;
+    ASSERT_TRUE(signedIn);
+    ASSERT_TRUE(refused);
+    for (const QString& line : log) {
+        EXPECT_FALSE(line.contains(QStringLiteral("Xq7"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("Zk9"))) << line.toStdString();
+    }
 }
 
 } // namespace
