@@ -272,6 +272,39 @@ void RootView::pop()
     updateBackKeys();
 }
 
+void RootView::dropPage(QWidget* page)
+{
+    m_pages.removeOne(page);
+    m_routes->removeWidget(page);
+    page->hide();
+    // The page may be the one whose button asked for the change.
+    page->deleteLater();
+}
+
+void RootView::replaceTop(const QString& route)
+{
+    QWidget* replaced = topPage();
+    pushPage(onGenerateRoute(m_scope, route));
+    if (replaced && topPage() != replaced)
+        dropPage(replaced);
+    for (int i = 0; i < m_pages.size(); ++i)
+        m_pages.at(i)->setProperty("wbRouteDepth", i + 1);
+    updateBackKeys();
+}
+
+void RootView::resetTo(const QString& route)
+{
+    const QList<QWidget*> old = m_pages;
+    pushPage(onGenerateRoute(m_scope, route));
+    for (QWidget* page : old) {
+        if (page != topPage())
+            dropPage(page);
+    }
+    if (QWidget* page = topPage())
+        page->setProperty("wbRouteDepth", 1);
+    updateBackKeys();
+}
+
 QWidget* RootView::pageBelow(const QWidget* page) const
 {
     for (int i = 1; i < m_pages.size(); ++i) {

@@ -60,6 +60,8 @@ public:
 
     void pushNamed(const QString& route) override;
     void pop() override;
+    void replaceTop(const QString& route) override;
+    void resetTo(const QString& route) override;
     QWidget* topPage() const override;
     QWidget* pageBelow(const QWidget* page) const override;
     QCoro::Task<QVariant> showDialog(QWidget* card) override;
@@ -88,6 +90,8 @@ private:
     void wrapInIdleHost();
     void unwrapIdleHost();
     void pushPage(QWidget* page);
+    // Takes a page out of the stack that is not the shown one.
+    void dropPage(QWidget* page);
     void layoutLayers();
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Escape and Alt+Left leave a screen opened over another one, while nothing lies over it.

@@ -3,6 +3,10 @@
 #include "ui/style/brand.h"
 #include "ui/style/theme.h"
 #include "state/app_scope.h"
+#include "ui/account/forgot_password_page.h"
+#include "ui/account/register_page.h"
+#include "ui/account/reset_password_page.h"
+#include "ui/account/verify_email_page.h"
 #include "ui/archive_page.h"
 #include "ui/auth_gate.h"
 #include "ui/board_page.h"
@@ -105,6 +109,18 @@ void registerBuiltInPages()
     if (!hasPage(RouteScreen::publicReport))
         registerPage(RouteScreen::publicReport, PageFactory([](AppScope& scope, const RouteMatch& match) {
                          return new PublicReportPage(scope, match.token);
+                     }));
+    if (!hasPage(RouteScreen::registration))
+        registerPage(RouteScreen::registration, [](AppScope& scope) { return new RegisterPage(scope); });
+    if (!hasPage(RouteScreen::verifyEmail))
+        registerPage(RouteScreen::verifyEmail, PageFactory([](AppScope& scope, const RouteMatch& match) {
+                         return new VerifyEmailPage(scope, match.token);
+                     }));
+    if (!hasPage(RouteScreen::forgotPassword))
+        registerPage(RouteScreen::forgotPassword, [](AppScope& scope) { return new ForgotPasswordPage(scope); });
+    if (!hasPage(RouteScreen::resetPassword))
+        registerPage(RouteScreen::resetPassword, PageFactory([](AppScope& scope, const RouteMatch& match) {
+                         return new ResetPasswordPage(scope, match.token);
                      }));
 }
 

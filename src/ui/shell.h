@@ -20,6 +20,10 @@ public:
     virtual void pushNamed(const QString& route) = 0;
     // Leaves the top screen (nothing happens on the last one).
     virtual void pop() = 0;
+    // Opens the screen of a route name in place of the top one, so going back skips the screen it replaced.
+    virtual void replaceTop(const QString& route) = 0;
+    // Opens the screen of a route name and drops every other one: the history then holds only that screen.
+    virtual void resetTo(const QString& route) = 0;
     // The page widget on top of the route stack, or null.
     virtual QWidget* topPage() const = 0;
     // The page right beneath `page` in the route stack; null for the bottom page and for a widget that is no

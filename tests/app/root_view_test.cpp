@@ -479,9 +479,10 @@ TEST_F(RootViewTest, EscapeOverAnOpenDialogClosesOnlyTheDialog)
 
 TEST_F(RootViewTest, TheLoginTargetsLeadBackToTheLogin)
 {
+    RootView& view = start();
+    // The view registers the built-in screens as it first comes up; these two stay placeholders here.
     unregisterPage(RouteScreen::forgotPassword);
     unregisterPage(RouteScreen::registration);
-    RootView& view = start();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     auto* gate = qobject_cast<AuthGate*>(view.topPage());
     ASSERT_NE(gate, nullptr);

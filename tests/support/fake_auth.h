@@ -3,10 +3,12 @@
 #include "support/fake_service.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace wb::test {
 
@@ -50,6 +52,25 @@ public:
     void setFullName(const std::string& username, std::string fullName);
     void setRequisites(const std::string& username, Json requisites);
 
+    // Registration, verification and password reset: POST "/auth/register" (an unverified account named by its
+    // e-mail; 409 for a taken address, 422 for a password under 8 characters), "/auth/resend-verification" and
+    // "/auth/password/forgot" (always 200, a mail only for an account that needs one), "/auth/verify-email" and
+    // "/auth/password/reset" (the session, or 400 for a token no mail carried).
+    struct Mail
+    {
+        std::string to;
+        // "verify" or "reset".
+        std::string kind;
+        std::string token;
+    };
+    // Called on the service's thread for every mail sent, while this helper is locked: it must not call back.
+    void setMailbox(std::function<void(const Mail&)> mailbox);
+    std::vector<Mail> mails() const;
+    // A token as a verification or reset mail would have carried it.
+    void addVerificationToken(const std::string& username, std::string token);
+    void addResetToken(const std::string& username, std::string token);
+    std::optional<FakeAccount> account(const std::string& username) const;
+
     // Every auth request is answered with this status and a JSON error body; none for normal answers.
     void failWith(std::optional<int> status);
     // Every auth request loses its connection before an answer arrives (the client sees status 0).
@@ -69,6 +90,12 @@ private:
     FakeAnswer logout(const FakeRequest& request);
     FakeAnswer me(const FakeRequest& request);
     FakeAnswer patchMe(const FakeRequest& request);
+    FakeAnswer registerAccount(const FakeRequest& request);
+    FakeAnswer resendVerification(const FakeRequest& request);
+    FakeAnswer verifyEmail(const FakeRequest& request);
+    FakeAnswer forgotPassword(const FakeRequest& request);
+    FakeAnswer resetPassword(const FakeRequest& request);
+    void sendMail(const std::string& to, const std::string& kind, std::map<std::string, std::string>& tokens);
 
     FakeService& m_service;
     mutable std::mutex m_mutex;
@@ -77,6 +104,10 @@ private:
     std::optional<int> m_failStatus;
     bool m_unreachable = false;
     int m_issued = 0;
+    std::map<std::string, std::string> m_verifyTokens; // token -> username
+    std::map<std::string, std::string> m_resetTokens;  // token -> username
+    std::vector<Mail> m_mails;
+    std::function<void(const Mail&)> m_mailbox;
 };
 
 } // namespace wb::test

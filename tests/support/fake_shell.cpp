@@ -37,6 +37,20 @@ void FakeShell::pop()
     ++pops;
 }
 
+void FakeShell::replaceTop(const QString& route)
+{
+    replacedBy << route;
+    if (onPush)
+        onPush(route);
+}
+
+void FakeShell::resetTo(const QString& route)
+{
+    resets << route;
+    if (onPush)
+        onPush(route);
+}
+
 void FakeShell::showSnack(const QString& text)
 {
     snacks << text;

@@ -28,6 +28,8 @@ public:
 
     void pushNamed(const QString& route) override;
     void pop() override;
+    void replaceTop(const QString& route) override;
+    void resetTo(const QString& route) override;
     QWidget* topPage() const override { return top; }
     QCoro::Task<QVariant> showDialog(QWidget* card) override;
     void closeDialog(QWidget* card, const QVariant& answer = {}) override;
@@ -48,6 +50,9 @@ public:
     // Called after a route was recorded, e.g. to put a page of the test's own on top as the route's screen.
     std::function<void(const QString& route)> onPush;
     int pops = 0;
+    // Routes that replaced the top screen, and routes that replaced the whole history, in order.
+    QStringList replacedBy;
+    QStringList resets;
     QStringList snacks;
     // Every dialog shown so far, open or closed.
     int shownDialogs = 0;
