@@ -3,6 +3,7 @@
 #include "ui/style/brand.h"
 #include "ui/style/theme.h"
 #include "state/app_scope.h"
+#include "ui/account/profile_page.h"
 #include "ui/archive_page.h"
 #include "ui/auth_gate.h"
 #include "ui/board_page.h"
@@ -102,6 +103,8 @@ void registerBuiltInPages()
         registerPage(RouteScreen::settings, [](AppScope& scope) { return new SettingsPage(scope); });
     if (!hasPage(RouteScreen::documents))
         registerPage(RouteScreen::documents, [](AppScope& scope) { return new DocumentsPage(scope); });
+    if (!hasPage(RouteScreen::profile))
+        registerPage(RouteScreen::profile, [](AppScope& scope) { return new ProfilePage(scope); });
     if (!hasPage(RouteScreen::publicReport))
         registerPage(RouteScreen::publicReport, PageFactory([](AppScope& scope, const RouteMatch& match) {
                          return new PublicReportPage(scope, match.token);
