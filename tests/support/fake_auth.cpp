@@ -23,6 +23,7 @@ void FakeAuth::installRoutes()
     service.on("POST", "/auth/logout", [this](const FakeRequest& r) { return logout(r); });
     service.on("GET", "/auth/me", [this](const FakeRequest& r) { return me(r); });
     service.on("PATCH", "/auth/me", [this](const FakeRequest& r) { return patchMe(r); });
+    installProfileRoutes();
 }
 
 void FakeAuth::addAccount(FakeAccount account)
@@ -107,7 +108,8 @@ Json FakeAuth::document(const FakeAccount& account)
                 {"locale", account.locale ? Json(*account.locale) : Json(nullptr)},
                 {"is_admin", account.isAdmin},
                 {"full_name", account.fullName},
-                {"requisites", account.requisites}};
+                {"requisites", account.requisites},
+                {"avatar_url", account.avatarUrl ? Json(*account.avatarUrl) : Json(nullptr)}};
 }
 
 std::optional<FakeAnswer> FakeAuth::override() const
@@ -198,6 +200,8 @@ FakeAnswer FakeAuth::patchMe(const FakeRequest& request)
             return errorAnswer(422, "invalid_locale");
         account.locale = body["locale"].get<std::string>();
     }
+    if (auto refused = patchProfile(account, body))
+        return *refused;
     return FakeAnswer::json(document(account));
 }
 

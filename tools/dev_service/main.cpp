@@ -1,7 +1,8 @@
 // A local stand-in of the Workbloom service for trying the app by hand: sign-in, synchronisation, the clients'
 // requisites and report links, reports, billing documents and the public report a link opens, on 127.0.0.1.
 // Prints the API address to use with WORKBLOOM_API_URL; account "demo" / "demo", whose own requisites are filled
-// so that a document can be issued once a client has its requisites.
+// so that a document can be issued once a client has its requisites. "demo" is the only administrator, so its
+// deletion is refused; "guest" / "guest" is a plain account whose profile starts empty and which can be deleted.
 #include "support/fake_auth.h"
 #include "support/fake_clients_service.h"
 #include "support/fake_documents_service.h"
@@ -19,7 +20,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     wb::test::FakeService http;
     wb::test::FakeAuth auth(http);
-    auth.addAccount({.id = 1, .username = "demo", .password = "demo", .locale = std::nullopt});
+    auth.addAccount({.id = 1, .username = "demo", .password = "demo", .locale = std::nullopt, .isAdmin = true});
+    auth.addAccount({.id = 2, .username = "guest", .password = "guest", .locale = std::nullopt});
     wb::test::FakeSyncService sync(http);
     const auto tokenValid = [&auth](const std::string& token) { return auth.tokenValid(token); };
     sync.setTokenCheck(tokenValid);

@@ -186,6 +186,29 @@ AvatarUpload prepareAvatar(const QString& path)
     return upload;
 }
 
+std::optional<QUrl> privacyPolicyLink(const QString& address)
+{
+    // Only a web address goes to the system's browser, whatever the build was configured with.
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return std::nullopt;
+    return url;
+}
+
+std::optional<QUrl> supportMailLink(const QString& address)
+{
+    // Only a plain address: nothing that would add recipients, headers or a body to the mail.
+    const QString trimmed = address.trimmed();
+    static const QRegularExpression plain(QStringLiteral("^[^\\s@?&#/:%,;<>\"]+@[^\\s@?&#/:%,;<>\"]+$"));
+    if (!plain.match(trimmed).hasMatch())
+        return std::nullopt;
+    const QUrl url(QStringLiteral("mailto:") + trimmed, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
 // ----- AvatarCircle -------------------------------------------------------------------------------------------
 
 AvatarCircle::AvatarCircle(QWidget* parent) : QWidget(parent)
@@ -749,24 +772,8 @@ void ProfilePage::retranslate()
 
 void ProfilePage::openLink(const QString& address, bool mail)
 {
-    QUrl url;
-    if (mail) {
-        // Only a plain address: anything that would add headers or a body to the mail is refused.
-        const QString trimmed = address.trimmed();
-        static const QRegularExpression plain(QStringLiteral("^[^\\s@?&#/:%]+@[^\\s@?&#/:%]+$"));
-        if (!plain.match(trimmed).hasMatch())
-            return;
-        url = QUrl(QStringLiteral("mailto:") + trimmed, QUrl::StrictMode);
-    } else {
-        // Only a web address goes to the system's browser, whatever the build was configured with.
-        url = QUrl(address, QUrl::StrictMode);
-        const QString scheme = url.scheme().toLower();
-        if (!url.isValid() || url.host().isEmpty() ||
-            (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-            return;
-    }
-    if (url.isValid())
-        QDesktopServices::openUrl(url);
+    if (const std::optional<QUrl> url = mail ? supportMailLink(address) : privacyPolicyLink(address))
+        QDesktopServices::openUrl(*url);
 }
 
 // ----- the server calls ---------------------------------------------------------------------------------------

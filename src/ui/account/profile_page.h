@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
@@ -38,6 +39,11 @@ bool isNumericRequisiteField(const QString& key);
 // The keys a profile save sends for a status: its fields (none for no or an unknown status), then "phone" and
 // "email".
 QStringList requisiteKeysFor(const std::optional<QString>& legalStatus);
+
+// The address the privacy-policy link opens: only an http(s) address with a host, else none.
+std::optional<QUrl> privacyPolicyLink(const QString& address);
+// The "mailto:" link of the support address; none for anything but one plain address.
+std::optional<QUrl> supportMailLink(const QString& address);
 
 // The content type of an avatar picture by its file name, in lower case: "image/png", "image/webp" or
 // "image/jpeg".
