@@ -22,7 +22,7 @@ struct FakeAccount
     // account document carries them.
     std::string fullName;
     Json requisites = Json::object();
-    // The server path of the avatar picture ("/media/avatars/…"); none without one.
+    // The server path of the avatar picture ("/api/media/avatars/…", served by the fake); none without one.
     std::optional<std::string> avatarUrl;
 };
 

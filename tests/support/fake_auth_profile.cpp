@@ -99,8 +99,10 @@ FakeAnswer FakeAuth::putAvatar(const FakeRequest& request)
     const FakeAvatar picture{type, request.body};
     if (account.avatarUrl)
         m_media.erase(*account.avatarUrl);
+    // The stand-in serves only below "/api", so its media paths start there; the client makes them absolute
+    // the same way as the real service's "/media/…" paths.
     const std::string path =
-        "/media/avatars/" + std::to_string(account.id) + "-" + std::to_string(++m_uploads) + "." + extensionOf(type);
+        "/api/media/avatars/" + std::to_string(account.id) + "-" + std::to_string(++m_uploads) + "." + extensionOf(type);
     account.avatarUrl = path;
     m_avatars[account.username] = picture;
     m_media[path] = picture;
@@ -126,7 +128,7 @@ FakeAnswer FakeAuth::deleteAvatar(const FakeRequest& request)
 FakeAnswer FakeAuth::avatarPicture(const FakeRequest& request)
 {
     std::lock_guard lock(m_mutex);
-    const auto it = m_media.find(request.path);
+    const auto it = m_media.find("/api" + request.path);
     if (it == m_media.end())
         return FakeAnswer::text(404, "not found");
     FakeAnswer answer;

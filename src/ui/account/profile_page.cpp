@@ -656,8 +656,9 @@ void ProfilePage::loadPicture(const QString& url)
 
 void ProfilePage::updateLetter()
 {
-    const QString name = m_fullName->text();
-    m_avatar->setLetter(firstCharacterUpper(name.isEmpty() ? m_displayNameText : name));
+    // Spaces typed before the name would leave the circle blank.
+    const QString name = m_fullName->text().trimmed();
+    m_avatar->setLetter(firstCharacterUpper(name.isEmpty() ? m_displayNameText.trimmed() : name));
 }
 
 ProfilePage::RequisiteRow& ProfilePage::rowOf(const QString& key)
