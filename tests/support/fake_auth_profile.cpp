@@ -101,8 +101,8 @@ FakeAnswer FakeAuth::putAvatar(const FakeRequest& request)
         m_media.erase(*account.avatarUrl);
     // The stand-in serves only below "/api", so its media paths start there; the client makes them absolute
     // the same way as the real service's "/media/…" paths.
-    const std::string path =
-        "/api/media/avatars/" + std::to_string(account.id) + "-" + std::to_string(++m_uploads) + "." + extensionOf(type);
+    const std::string path = "/api/media/avatars/" + std::to_string(account.id) + "-" + std::to_string(++m_uploads) +
+                             "." + extensionOf(type);
     account.avatarUrl = path;
     m_avatars[account.username] = picture;
     m_media[path] = picture;

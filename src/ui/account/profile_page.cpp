@@ -112,16 +112,17 @@ const std::vector<std::pair<QString, QStringList>>& requisiteFieldsByStatus()
           QStringLiteral("address"), QStringLiteral("director"), QStringLiteral("bank_name"), QStringLiteral("bik"),
           QStringLiteral("account"), QStringLiteral("corr_account")}},
         {QStringLiteral("foreign"),
-         {QStringLiteral("address"), QStringLiteral("country"), QStringLiteral("bank_name"),
-          QStringLiteral("account"), QStringLiteral("iban"), QStringLiteral("swift")}},
+         {QStringLiteral("address"), QStringLiteral("country"), QStringLiteral("bank_name"), QStringLiteral("account"),
+          QStringLiteral("iban"), QStringLiteral("swift")}},
     };
     return table;
 }
 
 bool isNumericRequisiteField(const QString& key)
 {
-    static const QStringList numeric = {QStringLiteral("inn"),  QStringLiteral("kpp"),     QStringLiteral("ogrn"),
-                                        QStringLiteral("bik"),  QStringLiteral("account"), QStringLiteral("corr_account")};
+    static const QStringList numeric = {QStringLiteral("inn"),     QStringLiteral("kpp"),
+                                        QStringLiteral("ogrn"),    QStringLiteral("bik"),
+                                        QStringLiteral("account"), QStringLiteral("corr_account")};
     return numeric.contains(key);
 }
 
@@ -255,7 +256,8 @@ namespace {
 class LinkTile : public QAbstractButton
 {
 public:
-    LinkTile(const char* icon, const QString& objectName, QWidget* parent) : QAbstractButton(parent), m_icon(wbIcon(QString::fromLatin1(icon)))
+    LinkTile(const char* icon, const QString& objectName, QWidget* parent)
+        : QAbstractButton(parent), m_icon(wbIcon(QString::fromLatin1(icon)))
     {
         setObjectName(objectName);
         setCursor(Qt::PointingHandCursor);
@@ -312,8 +314,9 @@ ProfilePage::ImageChooser& imageChooser()
 
 QString chooseWithDialog(QWidget* parent)
 {
-    const QString filter = t(QStringLiteral("profile.avatarAdd")) +
-                           QStringLiteral(" (*.png *.jpg *.jpeg *.webp *.gif *.bmp *.PNG *.JPG *.JPEG *.WEBP *.GIF *.BMP)");
+    const QString filter =
+        t(QStringLiteral("profile.avatarAdd")) +
+        QStringLiteral(" (*.png *.jpg *.jpeg *.webp *.gif *.bmp *.PNG *.JPG *.JPEG *.WEBP *.GIF *.BMP)");
     return QFileDialog::getOpenFileName(parent, t(QStringLiteral("profile.avatarAdd")), QString(), filter);
 }
 
@@ -376,7 +379,9 @@ void DeleteAccountDialog::restyle()
     m_confirm->setStyleSheet(
         QStringLiteral("QPushButton { background-color: %1; border-color: %1; color: %2; }"
                        "QPushButton:disabled { background-color: %3; border-color: transparent; color: %4; }")
-            .arg(c.danger.name(), c.white.name(), c.dangerBg.name(), c.textMuted.name()));
+            // The dark theme's red is light: dark text reads on it, white would not.
+            .arg(c.danger.name(), (currentBrightness() == Brightness::dark ? c.bg : c.white).name(), c.dangerBg.name(),
+                 c.textMuted.name()));
 }
 
 // ----- ProfilePage --------------------------------------------------------------------------------------------
@@ -488,8 +493,8 @@ ProfilePage::ProfilePage(AppScope& scope, QWidget* parent)
     saveLayout->addStretch(1);
 
     auto* requisites = new AccountSection(WbText([] { return t(QStringLiteral("profile.requisites")); }),
-                                          WbText([] { return t(QStringLiteral("profile.requisitesHint")); }),
-                                          nullptr, {statusBox, fieldsBox, saveRow});
+                                          WbText([] { return t(QStringLiteral("profile.requisitesHint")); }), nullptr,
+                                          {statusBox, fieldsBox, saveRow});
     sections->addWidget(requisites);
 
     // 3. more
@@ -539,8 +544,7 @@ ProfilePage::ProfilePage(AppScope& scope, QWidget* parent)
         if (Shell* shell = Shell::current())
             shell->pushNamed(QStringLiteral("/admin"));
     });
-    connect(m_privacyLink, &QAbstractButton::clicked, this,
-            [this] { openLink(AppConfig::privacyPolicyUrl(), false); });
+    connect(m_privacyLink, &QAbstractButton::clicked, this, [this] { openLink(AppConfig::privacyPolicyUrl(), false); });
     connect(m_supportLink, &QAbstractButton::clicked, this, [this] { openLink(AppConfig::supportEmail(), true); });
 
     AccountNotifier& account = m_scope.account();
@@ -623,7 +627,8 @@ void ProfilePage::showAccount(const Json& account)
     const QString avatarPath = textOf(account, "avatar_url");
     const bool hasAvatar = !avatarPath.isEmpty();
     m_avatarRemove->setVisible(hasAvatar);
-    m_avatarButton->setText(t(hasAvatar ? QStringLiteral("profile.avatarChange") : QStringLiteral("profile.avatarAdd")));
+    m_avatarButton->setText(
+        t(hasAvatar ? QStringLiteral("profile.avatarChange") : QStringLiteral("profile.avatarAdd")));
     loadPicture(hasAvatar ? serverUrl(m_scope.api(), avatarPath) : QString());
     updateLetter();
 }
@@ -762,7 +767,8 @@ void ProfilePage::retranslate()
     m_documentsLink->setText(t(QStringLiteral("nav.documents")));
     m_adminLink->setText(t(QStringLiteral("nav.admin")));
     m_privacyLink->setText(t(QStringLiteral("profile.privacy")));
-    m_supportLink->setText(t(QStringLiteral("profile.support"), {{QStringLiteral("email"), AppConfig::supportEmail()}}));
+    m_supportLink->setText(
+        t(QStringLiteral("profile.support"), {{QStringLiteral("email"), AppConfig::supportEmail()}}));
     m_delete->setText(t(QStringLiteral("profile.delete")));
     const AccountValue& value = m_scope.account().value();
     if (value.data && value.data->is_object())
@@ -811,7 +817,8 @@ QCoro::Task<> ProfilePage::_save()
             std::rethrow_exception(failure);
         } catch (const ApiException& e) {
             if (const std::optional<QString> field = refusedField(e))
-                showSnack(t(QStringLiteral("profile.invalidField"), {{QStringLiteral("field"), requisiteLabel(*field)}}));
+                showSnack(
+                    t(QStringLiteral("profile.invalidField"), {{QStringLiteral("field"), requisiteLabel(*field)}}));
             else
                 showSnack(errorText(e));
         } catch (...) {

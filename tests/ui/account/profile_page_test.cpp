@@ -194,7 +194,8 @@ TEST_F(ProfilePageTest, WithoutAnAccountDocumentTheScreenSaysItNeedsTheServer)
     // Signed out: no document, one line instead of a blank page.
     open();
     EXPECT_EQ(page->status()->state(), StatusView::State::empty);
-    EXPECT_EQ(page->status()->emptyLabel()->text(), u"The profile is available when the app is connected to the server."_qs);
+    EXPECT_EQ(page->status()->emptyLabel()->text(),
+              u"The profile is available when the app is connected to the server."_qs);
     EXPECT_TRUE(page->status()->emptyLabel()->isVisible());
     EXPECT_FALSE(page->filled());
 
@@ -241,9 +242,8 @@ TEST_F(ProfilePageTest, TheDocumentFillsTheFieldsOnceAndTheHeaderFollowsEveryCha
     EXPECT_EQ(page->requisiteField(u"address"_qs)->text(), u"Москва"_qs);
     EXPECT_EQ(page->requisiteField(u"company_name"_qs)->text(), u"kept while hidden"_qs);
     EXPECT_FALSE(page->requisiteField(u"company_name"_qs)->isVisible());
-    EXPECT_EQ(page->shownRequisiteKeys(),
-              (QStringList{u"inn"_qs, u"ogrn"_qs, u"address"_qs, u"bank_name"_qs, u"bik"_qs, u"account"_qs,
-                           u"corr_account"_qs, u"phone"_qs, u"email"_qs}));
+    EXPECT_EQ(page->shownRequisiteKeys(), (QStringList{u"inn"_qs, u"ogrn"_qs, u"address"_qs, u"bank_name"_qs, u"bik"_qs,
+                                                       u"account"_qs, u"corr_account"_qs, u"phone"_qs, u"email"_qs}));
     EXPECT_EQ(page->requisiteField(u"inn"_qs)->inputMethodHints() & Qt::ImhDigitsOnly, Qt::ImhDigitsOnly);
     EXPECT_EQ(page->requisiteField(u"address"_qs)->inputMethodHints() & Qt::ImhDigitsOnly, Qt::ImhNone);
     EXPECT_EQ(page->findChild<QLabel*>(u"requisiteLabel_inn"_qs)->text(), u"INN (tax ID)"_qs);
@@ -374,7 +374,8 @@ TEST_F(ProfilePageTest, WithoutAStatusOnlyPhoneAndEmailAreSent)
     page->fullNameField()->setText(u"  Alice Liddell  "_qs);
     save();
     const Json sent = lastPatch();
-    EXPECT_EQ(sent, (Json{{"full_name", "Alice Liddell"}, {"requisites", {{"phone", ""}, {"email", "docs@example.test"}}}}));
+    EXPECT_EQ(sent,
+              (Json{{"full_name", "Alice Liddell"}, {"requisites", {{"phone", ""}, {"email", "docs@example.test"}}}}));
 }
 
 TEST_F(ProfilePageTest, SaveIsBusyWhileTheRequestRunsAndARefusalNamesItsField)
@@ -386,8 +387,8 @@ TEST_F(ProfilePageTest, SaveIsBusyWhileTheRequestRunsAndARefusalNamesItsField)
     type(u"inn"_qs, u"12ab"_qs);
     Gate gate;
     env.service.on("PATCH", "/auth/me", gate.holding([](const FakeRequest&) {
-                       return FakeAnswer::json(Json{{"detail", {{"field", "inn"}, {"code", "invalid"}}}}, 422);
-                   }));
+        return FakeAnswer::json(Json{{"detail", {{"field", "inn"}, {"code", "invalid"}}}}, 422);
+    }));
     click(page->saveButton());
     EXPECT_TRUE(page->saving());
     EXPECT_EQ(page->saveButton()->text(), u"Saving…"_qs);
@@ -424,7 +425,8 @@ TEST_F(ProfilePageTest, EveryOtherRefusalShowsTheErrorText)
         {"a field that is no text", FakeAnswer::json(Json{{"detail", {{"field", 3}}}}, 422),
          uR"(Error: {"detail":{"field":3}})"_qs},
         {"no detail", FakeAnswer::json(Json{{"error", "x"}}, 400), uR"(Error: {"error":"x"})"_qs},
-        {"no JSON", FakeAnswer::text(502, "<html>Bad gateway</html>", "text/html"), u"Error: <html>Bad gateway</html>"_qs},
+        {"no JSON", FakeAnswer::text(502, "<html>Bad gateway</html>", "text/html"),
+         u"Error: <html>Bad gateway</html>"_qs},
     };
     for (const Case& c : cases) {
         env.service.on("PATCH", "/auth/me", c.answer);
@@ -463,8 +465,8 @@ TEST_F(ProfilePageTest, ASaveAnsweredAfterTheScreenClosedStillUpdatesTheAccountB
     page->fullNameField()->setText(u"Late Name"_qs);
     Gate gate;
     env.service.on("PATCH", "/auth/me", gate.holding([](const FakeRequest&) {
-                       return FakeAnswer::json(Json{{"id", 1}, {"username", "alice"}, {"full_name", "Late Name"}});
-                   }));
+        return FakeAnswer::json(Json{{"id", 1}, {"username", "alice"}, {"full_name", "Late Name"}});
+    }));
     click(page->saveButton());
     page.reset();
     shell.top = nullptr;
@@ -661,8 +663,8 @@ TEST(ProfileLinks, OnlySafeAddressesAreOpened)
 {
     EXPECT_EQ(privacyPolicyLink(u"https://workbloom.app/privacy"_qs), QUrl(u"https://workbloom.app/privacy"_qs));
     EXPECT_EQ(privacyPolicyLink(u"HTTP://example.test/p"_qs), QUrl(u"HTTP://example.test/p"_qs));
-    for (const QString& bad : {u"file:///etc/passwd"_qs, u"javascript:alert(1)"_qs, u"mailto:a@b.c"_qs,
-                               u"/privacy"_qs, u"https://"_qs, QString()})
+    for (const QString& bad : {u"file:///etc/passwd"_qs, u"javascript:alert(1)"_qs, u"mailto:a@b.c"_qs, u"/privacy"_qs,
+                               u"https://"_qs, QString()})
         EXPECT_FALSE(privacyPolicyLink(bad).has_value()) << bad.toStdString();
 
     EXPECT_EQ(supportMailLink(u"support@workbloom.app"_qs), QUrl(u"mailto:support@workbloom.app"_qs));
@@ -734,7 +736,8 @@ TEST_F(ProfilePageTest, RefusedDeletionsKeepTheUserSignedIn)
         EXPECT_TRUE(scope().auth().value().loggedIn) << c.what;
         EXPECT_TRUE(env.auth.hasAccount("root")) << c.what;
     }
-    EXPECT_EQ(Json::parse(env.service.requestsTo("POST", "/auth/me/delete").front().body), (Json{{"password", "wrong"}}));
+    EXPECT_EQ(Json::parse(env.service.requestsTo("POST", "/auth/me/delete").front().body),
+              (Json{{"password", "wrong"}}));
     EXPECT_EQ(page->status()->state(), StatusView::State::content);
 }
 
