@@ -757,8 +757,10 @@ void ProfilePage::retranslate()
     m_fullNameLabel->setText(t(QStringLiteral("profile.fullName")));
     m_fullNameHint->setText(t(QStringLiteral("profile.fullNameHint")));
     m_statusLabel->setText(t(QStringLiteral("req.legal_status")));
-    for (int i = 1; i < m_statusChoice->count(); ++i)
-        m_statusChoice->setItemText(i, t(QStringLiteral("req.status.") + m_statusChoice->itemData(i).toString()));
+    for (int i = 1; i < m_statusChoice->count(); ++i) {
+        const QString key = QStringLiteral("req.status.") + m_statusChoice->itemData(i).toString();
+        m_statusChoice->setItemText(i, t(key));
+    }
     for (auto& [key, row] : m_rows)
         row.label->setText(requisiteLabel(key));
     m_badge->setText(t(QStringLiteral("admin.badge")));
