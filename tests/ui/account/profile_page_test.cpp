@@ -19,6 +19,7 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -783,6 +784,44 @@ TEST_F(ProfilePageTest, AScreenClosedWhileTheDialogIsOpenDeletesNothing)
     spin(100);
     EXPECT_TRUE(env.service.requestsTo("POST", "/auth/me/delete").empty());
     EXPECT_TRUE(scope().auth().value().loggedIn);
+}
+
+TEST_F(ProfilePageTest, AnAccountDeletedAfterTheScreenClosedIsStillForgotten)
+{
+    signIn();
+    open();
+    Gate gate;
+    env.service.on("POST", "/auth/me/delete", gate.holding(FakeAnswer::empty(204)));
+    click(page->deleteButton());
+    auto* dialog = shell.topDialogAs<DeleteAccountDialog>();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->passwordField(), u"wonderland"_qs);
+    click(dialog->confirmButton());
+    ASSERT_TRUE(waitUntil([&] { return env.service.requestsTo("POST", "/auth/me/delete").size() == 1; }));
+    page.reset();
+    shell.top = nullptr;
+    gate.open();
+    // The server has removed the account: nothing of it may stay signed in here.
+    ASSERT_TRUE(waitUntil([&] { return !scope().auth().value().loggedIn; }));
+    spin(50);
+    EXPECT_TRUE(shell.snacks.isEmpty());
+}
+
+TEST_F(ProfilePageTest, ALoadingAndAFailedDocumentShowWhileTheScreenIsOpen)
+{
+    open();
+    EXPECT_EQ(page->status()->state(), StatusView::State::empty);
+    Gate gate;
+    env.service.on("GET", "/auth/me",
+                   gate.holding(FakeAnswer::json(Json{{"detail", "Account service is resting"}}, 500)));
+    const std::string token = env.auth.issueToken("alice");
+    await(scope().auth().acceptSession(Json{{"token", token}, {"id", 1}, {"username", "alice"}, {"locale", "en"}}));
+    ASSERT_TRUE(waitUntil([&] { return page->status()->state() == StatusView::State::loading; }));
+    EXPECT_TRUE(page->status()->progress()->isVisible());
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return page->status()->state() == StatusView::State::error; }));
+    EXPECT_EQ(page->status()->errorLabel()->text(), u"Error: Account service is resting"_qs);
+    EXPECT_FALSE(page->filled());
 }
 
 } // namespace
