@@ -7,6 +7,7 @@
 #include "ui/account/register_page.h"
 #include "ui/account/reset_password_page.h"
 #include "ui/account/verify_email_page.h"
+#include "ui/account/profile_page.h"
 #include "ui/archive_page.h"
 #include "ui/auth_gate.h"
 #include "ui/board_page.h"
@@ -106,6 +107,8 @@ void registerBuiltInPages()
         registerPage(RouteScreen::settings, [](AppScope& scope) { return new SettingsPage(scope); });
     if (!hasPage(RouteScreen::documents))
         registerPage(RouteScreen::documents, [](AppScope& scope) { return new DocumentsPage(scope); });
+    if (!hasPage(RouteScreen::profile))
+        registerPage(RouteScreen::profile, [](AppScope& scope) { return new ProfilePage(scope); });
     if (!hasPage(RouteScreen::publicReport))
         registerPage(RouteScreen::publicReport, PageFactory([](AppScope& scope, const RouteMatch& match) {
                          return new PublicReportPage(scope, match.token);

@@ -30,6 +30,7 @@ void FakeAuth::installRoutes()
     service.on("POST", "/auth/verify-email", [this](const FakeRequest& r) { return verifyEmail(r); });
     service.on("POST", "/auth/password/forgot", [this](const FakeRequest& r) { return forgotPassword(r); });
     service.on("POST", "/auth/password/reset", [this](const FakeRequest& r) { return resetPassword(r); });
+    installProfileRoutes();
 }
 
 void FakeAuth::addAccount(FakeAccount account)
@@ -114,7 +115,8 @@ Json FakeAuth::document(const FakeAccount& account)
                 {"locale", account.locale ? Json(*account.locale) : Json(nullptr)},
                 {"is_admin", account.isAdmin},
                 {"full_name", account.fullName},
-                {"requisites", account.requisites}};
+                {"requisites", account.requisites},
+                {"avatar_url", account.avatarUrl ? Json(*account.avatarUrl) : Json(nullptr)}};
 }
 
 std::optional<FakeAnswer> FakeAuth::override() const
@@ -205,6 +207,8 @@ FakeAnswer FakeAuth::patchMe(const FakeRequest& request)
             return errorAnswer(422, "invalid_locale");
         account.locale = body["locale"].get<std::string>();
     }
+    if (auto refused = patchProfile(account, body))
+        return *refused;
     return FakeAnswer::json(document(account));
 }
 

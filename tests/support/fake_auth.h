@@ -24,6 +24,15 @@ struct FakeAccount
     // account document carries them.
     std::string fullName;
     Json requisites = Json::object();
+    // The server path of the avatar picture ("/api/media/avatars/…", served by the fake); none without one.
+    std::optional<std::string> avatarUrl;
+};
+
+// A picture the profile uploaded, as the server received it.
+struct FakeAvatar
+{
+    std::string contentType;
+    std::string bytes;
 };
 
 // The service's sign-in endpoints on a FakeService, with accounts and the session tokens handed out:
@@ -71,6 +80,15 @@ public:
     void addResetToken(const std::string& username, std::string token);
     std::optional<FakeAccount> account(const std::string& username) const;
 
+    // ----- the profile's endpoints: PATCH "/auth/me" with {"full_name", "requisites"} (422 with a "detail"
+    // object naming the field for an "inn" that is not 10 or 12 digits), PUT and DELETE "/auth/me/avatar" (the
+    // picture is then served at its "avatar_url"), POST "/auth/me/delete" with {"password"} (403 for a wrong
+    // password, 409 for the last administrator).
+    // The last picture uploaded for the account; none when it has none.
+    std::optional<FakeAvatar> avatarOf(const std::string& username) const;
+    // Whether the account still exists (a deletion removes it and its sessions).
+    bool hasAccount(const std::string& username) const;
+
     // Every auth request is answered with this status and a JSON error body; none for normal answers.
     void failWith(std::optional<int> status);
     // Every auth request loses its connection before an answer arrives (the client sees status 0).
@@ -97,6 +115,14 @@ private:
     FakeAnswer resetPassword(const FakeRequest& request);
     void sendMail(const std::string& to, const std::string& kind, std::map<std::string, std::string>& tokens);
 
+    void installProfileRoutes();
+    // The profile part of a PATCH "/auth/me"; an answer when the body is refused.
+    std::optional<FakeAnswer> patchProfile(FakeAccount& account, const Json& body);
+    FakeAnswer putAvatar(const FakeRequest& request);
+    FakeAnswer deleteAvatar(const FakeRequest& request);
+    FakeAnswer avatarPicture(const FakeRequest& request);
+    FakeAnswer deleteMe(const FakeRequest& request);
+
     FakeService& m_service;
     mutable std::mutex m_mutex;
     std::map<std::string, FakeAccount> m_accounts;
@@ -108,6 +134,11 @@ private:
     std::map<std::string, std::string> m_resetTokens;  // token -> username
     std::vector<Mail> m_mails;
     std::function<void(const Mail&)> m_mailbox;
+
+    // Uploaded pictures by account name, and by the path they are served at.
+    std::map<std::string, FakeAvatar> m_avatars;
+    std::map<std::string, FakeAvatar> m_media;
+    int m_uploads = 0;
 };
 
 } // namespace wb::test

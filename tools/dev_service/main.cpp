@@ -1,9 +1,11 @@
 // A local stand-in of the Workbloom service for trying the app by hand: sign-in, synchronisation, the clients'
 // requisites and report links, reports, billing documents and the public report a link opens, on 127.0.0.1.
 // Prints the API address to use with WORKBLOOM_API_URL; account "demo" / "demo", whose own requisites are filled
-// so that a document can be issued once a client has its requisites. The mails of registration and password
-// reset are not sent: their links are printed to stderr as the command that opens them, and the fixed links
-// "/verify-email?token=demo-verify" and "/reset-password?token=demo-reset" work once each for "demo".
+// so that a document can be issued once a client has its requisites. "demo" is the only administrator, so its
+// deletion is refused; "guest" / "guest" is a plain account whose profile starts empty and which can be deleted.
+// The mails of registration and password reset are not sent: their links are printed to stderr as the command
+// that opens them, and the fixed links "/verify-email?token=demo-verify" and "/reset-password?token=demo-reset"
+// work once each for "demo".
 #include "support/fake_auth.h"
 #include "support/fake_clients_service.h"
 #include "support/fake_documents_service.h"
@@ -21,7 +23,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     wb::test::FakeService http;
     wb::test::FakeAuth auth(http);
-    auth.addAccount({.id = 1, .username = "demo", .password = "demo", .locale = std::nullopt});
+    auth.addAccount({.id = 1, .username = "demo", .password = "demo", .locale = std::nullopt, .isAdmin = true});
+    auth.addAccount({.id = 2, .username = "guest", .password = "guest", .locale = std::nullopt});
     auth.addVerificationToken("demo", "demo-verify");
     auth.addResetToken("demo", "demo-reset");
     auth.setMailbox([](const wb::test::FakeAuth::Mail& mail) {

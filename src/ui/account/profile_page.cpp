@@ -1,0 +1,932 @@
+#include "ui/account/profile_page.h"
+
+#include "data/account_api.h"
+#include "data/api.h"
+#include "data/api_exception.h"
+#include "l10n/l10n_context.h"
+#include "platform/app_config.h"
+#include "platform/async.h"
+#include "state/account_notifier.h"
+#include "state/app_scope.h"
+#include "state/auth_notifier.h"
+#include "ui/kit/status_view.h"
+#include "ui/kit/work_guard.h"
+#include "ui/shell.h"
+#include "ui/style/theme.h"
+#include "ui/style/wb_paint.h"
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <stdexcept>
+
+namespace wb {
+
+namespace {
+
+constexpr int kAvatarBox = 1024;
+
+QString t(const QString& key, const L10nParams& params = {})
+{
+    return L10nContext::instance().t(key, params);
+}
+
+QString textOf(const Json& object, const char* key)
+{
+    if (!object.is_object())
+        return {};
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+// A requisite value as its field shows it: a text unchanged, anything else in its text form.
+QString valueText(const Json& value)
+{
+    if (value.is_string())
+        return QString::fromStdString(value.get<std::string>());
+    if (value.is_null())
+        return {};
+    return QString::fromStdString(value.dump());
+}
+
+QString firstCharacterUpper(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype end = graphemes.toNextBoundary();
+    return text.left(end > 0 ? end : 1).toUpper();
+}
+
+// The field a refusal names: "detail" as an object holding a text "field".
+std::optional<QString> refusedField(const ApiException& error)
+{
+    const std::optional<Json> body = error.json();
+    if (!body || !body->is_object())
+        return std::nullopt;
+    const auto detail = body->find("detail");
+    if (detail == body->end() || !detail->is_object())
+        return std::nullopt;
+    const auto field = detail->find("field");
+    if (field == detail->end() || !field->is_string())
+        return std::nullopt;
+    return QString::fromStdString(field->get<std::string>());
+}
+
+} // namespace
+
+// ----- requisites and pictures --------------------------------------------------------------------------------
+
+const std::vector<std::pair<QString, QStringList>>& requisiteFieldsByStatus()
+{
+    static const std::vector<std::pair<QString, QStringList>> table = {
+        {QStringLiteral("self_employed"),
+         {QStringLiteral("inn"), QStringLiteral("bank_name"), QStringLiteral("bik"), QStringLiteral("account"),
+          QStringLiteral("corr_account")}},
+        {QStringLiteral("ip"),
+         {QStringLiteral("inn"), QStringLiteral("ogrn"), QStringLiteral("address"), QStringLiteral("bank_name"),
+          QStringLiteral("bik"), QStringLiteral("account"), QStringLiteral("corr_account")}},
+        {QStringLiteral("ooo"),
+         {QStringLiteral("company_name"), QStringLiteral("inn"), QStringLiteral("kpp"), QStringLiteral("ogrn"),
+          QStringLiteral("address"), QStringLiteral("director"), QStringLiteral("bank_name"), QStringLiteral("bik"),
+          QStringLiteral("account"), QStringLiteral("corr_account")}},
+        {QStringLiteral("foreign"),
+         {QStringLiteral("address"), QStringLiteral("country"), QStringLiteral("bank_name"), QStringLiteral("account"),
+          QStringLiteral("iban"), QStringLiteral("swift")}},
+    };
+    return table;
+}
+
+bool isNumericRequisiteField(const QString& key)
+{
+    static const QStringList numeric = {QStringLiteral("inn"),     QStringLiteral("kpp"),
+                                        QStringLiteral("ogrn"),    QStringLiteral("bik"),
+                                        QStringLiteral("account"), QStringLiteral("corr_account")};
+    return numeric.contains(key);
+}
+
+QStringList requisiteKeysFor(const std::optional<QString>& legalStatus)
+{
+    QStringList keys;
+    if (legalStatus) {
+        for (const auto& [status, fields] : requisiteFieldsByStatus()) {
+            if (status == *legalStatus)
+                keys = fields;
+        }
+    }
+    keys << QStringLiteral("phone") << QStringLiteral("email");
+    return keys;
+}
+
+QString avatarContentType(const QString& fileName)
+{
+    const QString name = fileName.toLower();
+    if (name.endsWith(QLatin1String(".png")))
+        return QStringLiteral("image/png");
+    if (name.endsWith(QLatin1String(".webp")))
+        return QStringLiteral("image/webp");
+    return QStringLiteral("image/jpeg");
+}
+
+AvatarUpload prepareAvatar(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    // A large photo is decoded straight at the smaller size where the format allows it, so a 40-megapixel
+    // picture never has to sit in memory whole.
+    const QSize full = reader.size();
+    if (full.isValid() && (full.width() > kAvatarBox || full.height() > kAvatarBox))
+        reader.setScaledSize(full.scaled(kAvatarBox, kAvatarBox, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (image.isNull())
+        throw std::runtime_error(reader.errorString().toStdString());
+    // Formats that cannot scale while decoding, and rotated photos, may still come out larger.
+    if (image.width() > kAvatarBox || image.height() > kAvatarBox)
+        image = image.scaled(kAvatarBox, kAvatarBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+
+    AvatarUpload upload;
+    upload.contentType = avatarContentType(path);
+    const char* format = upload.contentType == QLatin1String("image/png")    ? "png"
+                         : upload.contentType == QLatin1String("image/webp") ? "webp"
+                                                                             : "jpeg";
+    if (upload.contentType == QLatin1String("image/jpeg") && image.hasAlphaChannel()) {
+        // JPEG has no transparency; transparent parts become white rather than black.
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        image = flat;
+    }
+    QBuffer buffer(&upload.bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(image))
+        throw std::runtime_error(writer.errorString().toStdString());
+    return upload;
+}
+
+std::optional<QUrl> privacyPolicyLink(const QString& address)
+{
+    // Only a web address goes to the system's browser, whatever the build was configured with.
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return std::nullopt;
+    return url;
+}
+
+std::optional<QUrl> supportMailLink(const QString& address)
+{
+    // Only a plain address: nothing that would add recipients, headers or a body to the mail.
+    const QString trimmed = address.trimmed();
+    static const QRegularExpression plain(QStringLiteral("^[^\\s@?&#/:%,;<>\"]+@[^\\s@?&#/:%,;<>\"]+$"));
+    if (!plain.match(trimmed).hasMatch())
+        return std::nullopt;
+    const QUrl url(QStringLiteral("mailto:") + trimmed, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+// ----- AvatarCircle -------------------------------------------------------------------------------------------
+
+AvatarCircle::AvatarCircle(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("profileAvatar"));
+    setFixedSize(kRadius * 2, kRadius * 2);
+}
+
+void AvatarCircle::setLetter(const QString& letter)
+{
+    if (letter == m_letter)
+        return;
+    m_letter = letter;
+    update();
+}
+
+void AvatarCircle::setPicture(QPixmap picture)
+{
+    m_picture = std::move(picture);
+    update();
+}
+
+void AvatarCircle::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath circle;
+    circle.addEllipse(QRectF(rect()));
+    p.fillPath(circle, wb().accentBg);
+    p.setPen(wb().accentText);
+    p.setFont(wbFont(26, QFont::Black));
+    p.drawText(rect(), Qt::AlignCenter, m_letter);
+    if (!m_picture.isNull()) {
+        p.setClipPath(circle);
+        p.drawPixmap(rect(), m_picture.scaled(size() * devicePixelRatioF(), Qt::KeepAspectRatioByExpanding,
+                                              Qt::SmoothTransformation));
+    }
+}
+
+// ----- a row of the "more" section ----------------------------------------------------------------------------
+
+namespace {
+
+class LinkTile : public QAbstractButton
+{
+public:
+    LinkTile(const char* icon, const QString& objectName, QWidget* parent)
+        : QAbstractButton(parent), m_icon(wbIcon(QString::fromLatin1(icon)))
+    {
+        setObjectName(objectName);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setMinimumHeight(46);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAttribute(Qt::WA_Hover);
+    }
+
+    QSize sizeHint() const override
+    {
+        return {QFontMetrics(wbFont(14, QFont::DemiBold)).horizontalAdvance(text()) + 80, 46};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const WbColors& c = wb();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse() || isDown() || (hasFocus() && showsFocusRing(this))) {
+            QPainterPath bg;
+            bg.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+            p.fillPath(bg, c.hover);
+            if (hasFocus() && showsFocusRing(this)) {
+                p.setPen(QPen(c.accent, 2));
+                p.drawPath(bg);
+            }
+        }
+        const qreal mid = height() / 2.0;
+        paintIcon(p, m_icon, QRectF(8, mid - 10, 20, 20), c.accentText);
+        p.setPen(c.text);
+        p.setFont(wbFont(14, QFont::DemiBold));
+        const QRect textRect(40, 0, width() - 40 - 36, height());
+        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+                   p.fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+        // The chevron points to the right: the arrow-down icon turned a quarter.
+        p.save();
+        p.translate(width() - 18, mid);
+        p.rotate(-90);
+        paintIcon(p, wbIcon(u"chevron-down"), QRectF(-8, -8, 16, 16), c.textMuted);
+        p.restore();
+    }
+
+private:
+    QIcon m_icon;
+};
+
+ProfilePage::ImageChooser& imageChooser()
+{
+    static ProfilePage::ImageChooser chooser;
+    return chooser;
+}
+
+QString chooseWithDialog(QWidget* parent)
+{
+    const QString filter =
+        t(QStringLiteral("profile.avatarAdd")) +
+        QStringLiteral(" (*.png *.jpg *.jpeg *.webp *.gif *.bmp *.PNG *.JPG *.JPEG *.WEBP *.GIF *.BMP)");
+    return QFileDialog::getOpenFileName(parent, t(QStringLiteral("profile.avatarAdd")), QString(), filter);
+}
+
+} // namespace
+
+// ----- DeleteAccountDialog ------------------------------------------------------------------------------------
+
+DeleteAccountDialog::DeleteAccountDialog(QWidget* parent)
+    : DialogCard(WbText([] { return t(QStringLiteral("profile.deleteTitle")); }), kBodyWidth, parent)
+{
+    setObjectName(QStringLiteral("deleteAccountDialog"));
+    QVBoxLayout* col = body();
+    col->setSpacing(0);
+    m_text = new QLabel(bodyWidget());
+    m_text->setObjectName(QStringLiteral("deleteAccountText"));
+    m_text->setWordWrap(true);
+    col->addWidget(m_text);
+    col->addSpacing(12);
+    m_passwordLabel = new QLabel(bodyWidget());
+    m_passwordLabel->setFont(wbFont(13, QFont::DemiBold));
+    col->addWidget(m_passwordLabel);
+    col->addSpacing(6);
+    m_password = new QLineEdit(bodyWidget());
+    m_password->setObjectName(QStringLiteral("deleteAccountPassword"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_passwordLabel->setBuddy(m_password);
+    col->addWidget(m_password);
+    col->addStretch(1);
+
+    m_cancel = addAction(WbText([] { return t(QStringLiteral("common.cancel")); }), ActionKind::text,
+                         QStringLiteral("deleteAccountCancel"));
+    m_confirm = addAction(WbText([] { return t(QStringLiteral("profile.deleteForever")); }), ActionKind::filled,
+                          QStringLiteral("deleteAccountConfirm"));
+    m_confirm->setEnabled(false);
+    connect(m_password, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_confirm->setEnabled(!text.isEmpty()); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { finish(); });
+    connect(m_confirm, &QPushButton::clicked, this, [this] {
+        if (!m_password->text().isEmpty())
+            finish(m_password->text());
+    });
+    connect(m_password, &QLineEdit::returnPressed, m_confirm, &QPushButton::click);
+
+    followThemeAndLanguage(this, [this] { restyle(); });
+    restyle();
+}
+
+void DeleteAccountDialog::showEvent(QShowEvent* event)
+{
+    DialogCard::showEvent(event);
+    m_password->setFocus(Qt::OtherFocusReason);
+}
+
+void DeleteAccountDialog::restyle()
+{
+    const WbColors& c = wb();
+    m_text->setText(t(QStringLiteral("profile.deleteText")));
+    m_passwordLabel->setText(t(QStringLiteral("login.password")));
+    m_passwordLabel->setStyleSheet(QStringLiteral("color: %1;").arg(c.textMuted.name()));
+    m_confirm->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; border-color: %1; color: %2; }"
+                       "QPushButton:disabled { background-color: %3; border-color: transparent; color: %4; }")
+            // The dark theme's red is light: dark text reads on it, white would not.
+            .arg(c.danger.name(), (currentBrightness() == Brightness::dark ? c.bg : c.white).name(), c.dangerBg.name(),
+                 c.textMuted.name()));
+}
+
+// ----- ProfilePage --------------------------------------------------------------------------------------------
+
+void ProfilePage::setImageChooser(ImageChooser chooser)
+{
+    imageChooser() = std::move(chooser);
+}
+
+ProfilePage::ProfilePage(AppScope& scope, QWidget* parent)
+    : AccountScaffold(WbText([] { return t(QStringLiteral("nav.profile")); }), {}, parent), m_scope(scope)
+{
+    setObjectName(QStringLiteral("profilePage"));
+    setAutoFillBackground(true);
+
+    m_status = new StatusView(QStringLiteral("profile"));
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("profileContent"));
+    auto* sections = new QVBoxLayout(m_content);
+    sections->setContentsMargins(0, 0, 0, 0);
+    sections->setSpacing(0);
+
+    // 1. the account
+    auto* identity = new QWidget;
+    auto* identityRow = new QHBoxLayout(identity);
+    identityRow->setContentsMargins(0, 0, 0, 0);
+    identityRow->setSpacing(16);
+    m_avatar = new AvatarCircle(identity);
+    identityRow->addWidget(m_avatar, 0, Qt::AlignTop);
+    auto* who = new QVBoxLayout;
+    who->setSpacing(2);
+    m_displayName = new QLabel(identity);
+    m_displayName->setObjectName(QStringLiteral("profileDisplayName"));
+    m_displayName->setTextFormat(Qt::PlainText);
+    m_displayName->setFont(wbFont(15, QFont::Bold));
+    m_displayName->setWordWrap(true);
+    who->addWidget(m_displayName);
+    m_badge = new QLabel(identity);
+    m_badge->setObjectName(QStringLiteral("profileAdminBadge"));
+    m_badge->setFont(wbFont(12, QFont::DemiBold));
+    who->addWidget(m_badge);
+    who->addSpacing(8);
+    auto* avatarButtons = new QHBoxLayout;
+    avatarButtons->setSpacing(8);
+    m_avatarButton = new QPushButton(identity);
+    m_avatarButton->setObjectName(QStringLiteral("profileAvatarButton"));
+    m_avatarRemove = new QPushButton(identity);
+    m_avatarRemove->setObjectName(QStringLiteral("profileAvatarRemove"));
+    m_avatarRemove->setProperty("kind", QStringLiteral("text"));
+    avatarButtons->addWidget(m_avatarButton);
+    avatarButtons->addWidget(m_avatarRemove);
+    avatarButtons->addStretch(1);
+    who->addLayout(avatarButtons);
+    identityRow->addLayout(who, 1);
+
+    auto* nameBox = new QWidget;
+    auto* nameCol = new QVBoxLayout(nameBox);
+    nameCol->setContentsMargins(0, 16, 0, 0);
+    nameCol->setSpacing(6);
+    m_fullNameLabel = new QLabel(nameBox);
+    m_fullNameLabel->setFont(wbFont(13, QFont::DemiBold));
+    m_fullName = new QLineEdit(nameBox);
+    m_fullName->setObjectName(QStringLiteral("profileFullName"));
+    m_fullNameLabel->setBuddy(m_fullName);
+    m_fullNameHint = new QLabel(nameBox);
+    m_fullNameHint->setFont(wbFont(12));
+    m_fullNameHint->setWordWrap(true);
+    nameCol->addWidget(m_fullNameLabel);
+    nameCol->addWidget(m_fullName);
+    nameCol->addWidget(m_fullNameHint);
+    connect(m_fullName, &QLineEdit::textChanged, this, [this] { updateLetter(); });
+
+    sections->addWidget(new AccountSection(WbText([] { return t(QStringLiteral("profile.title")); }), std::nullopt,
+                                           nullptr, {identity, nameBox}));
+
+    // 2. the requisites
+    auto* statusBox = new QWidget;
+    auto* statusCol = new QVBoxLayout(statusBox);
+    statusCol->setContentsMargins(0, 0, 0, 0);
+    statusCol->setSpacing(6);
+    m_statusLabel = new QLabel(statusBox);
+    m_statusLabel->setFont(wbFont(13, QFont::DemiBold));
+    m_statusChoice = new QComboBox(statusBox);
+    m_statusChoice->setObjectName(QStringLiteral("profileLegalStatus"));
+    m_statusLabel->setBuddy(m_statusChoice);
+    m_statusChoice->addItem(QString(), QString());
+    for (const auto& entry : requisiteFieldsByStatus())
+        m_statusChoice->addItem(QString(), entry.first);
+    statusCol->addWidget(m_statusLabel);
+    statusCol->addWidget(m_statusChoice);
+    connect(m_statusChoice, &QComboBox::activated, this, [this](int index) {
+        const QString status = m_statusChoice->itemData(index).toString();
+        setLegalStatus(status.isEmpty() ? std::nullopt : std::optional<QString>(status));
+    });
+
+    auto* fieldsBox = new QWidget;
+    fieldsBox->setObjectName(QStringLiteral("profileRequisites"));
+    m_requisites = new QVBoxLayout(fieldsBox);
+    m_requisites->setContentsMargins(0, 0, 0, 0);
+    m_requisites->setSpacing(10);
+
+    auto* saveRow = new QWidget;
+    auto* saveLayout = new QHBoxLayout(saveRow);
+    saveLayout->setContentsMargins(0, 6, 0, 0);
+    m_save = new QPushButton(saveRow);
+    m_save->setObjectName(QStringLiteral("profileSave"));
+    m_save->setProperty("kind", QStringLiteral("filled"));
+    saveLayout->addWidget(m_save);
+    saveLayout->addStretch(1);
+
+    auto* requisites = new AccountSection(WbText([] { return t(QStringLiteral("profile.requisites")); }),
+                                          WbText([] { return t(QStringLiteral("profile.requisitesHint")); }), nullptr,
+                                          {statusBox, fieldsBox, saveRow});
+    sections->addWidget(requisites);
+
+    // 3. more
+    auto* links = new QWidget;
+    auto* linkCol = new QVBoxLayout(links);
+    linkCol->setContentsMargins(0, 0, 0, 0);
+    linkCol->setSpacing(2);
+    m_documentsLink = new LinkTile("receipt", QStringLiteral("profileDocumentsLink"), links);
+    m_adminLink = new LinkTile("badge", QStringLiteral("profileAdminLink"), links);
+    m_privacyLink = new LinkTile("shield", QStringLiteral("profilePrivacyLink"), links);
+    m_supportLink = new LinkTile("mail", QStringLiteral("profileSupportLink"), links);
+    for (QAbstractButton* link : {m_documentsLink, m_adminLink, m_privacyLink, m_supportLink})
+        linkCol->addWidget(link);
+    sections->addWidget(
+        new AccountSection(WbText([] { return t(QStringLiteral("profile.more")); }), std::nullopt, nullptr, {links}));
+
+    // 4. deletion
+    auto* dangerRow = new QWidget;
+    auto* dangerLayout = new QHBoxLayout(dangerRow);
+    dangerLayout->setContentsMargins(0, 0, 0, 0);
+    m_delete = new QPushButton(dangerRow);
+    m_delete->setObjectName(QStringLiteral("profileDelete"));
+    dangerLayout->addWidget(m_delete);
+    dangerLayout->addStretch(1);
+    sections->addWidget(new AccountSection(WbText([] { return t(QStringLiteral("profile.danger")); }),
+                                           WbText([] { return t(QStringLiteral("profile.deleteHint")); }), nullptr,
+                                           {dangerRow}));
+
+    m_status->addContent(m_content);
+    addChild(m_status);
+
+    connect(m_save, &QPushButton::clicked, this, [this] {
+        if (!m_saving)
+            detach(_save());
+    });
+    connect(m_avatarButton, &QPushButton::clicked, this, [this] {
+        if (!m_uploading)
+            detach(_pickAvatar());
+    });
+    connect(m_avatarRemove, &QPushButton::clicked, this, [this] { detach(_removeAvatar()); });
+    connect(m_delete, &QPushButton::clicked, this, [this] { detach(_deleteAccount()); });
+    connect(m_documentsLink, &QAbstractButton::clicked, this, [] {
+        if (Shell* shell = Shell::current())
+            shell->pushNamed(QStringLiteral("/documents"));
+    });
+    connect(m_adminLink, &QAbstractButton::clicked, this, [] {
+        if (Shell* shell = Shell::current())
+            shell->pushNamed(QStringLiteral("/admin"));
+    });
+    connect(m_privacyLink, &QAbstractButton::clicked, this, [this] { openLink(AppConfig::privacyPolicyUrl(), false); });
+    connect(m_supportLink, &QAbstractButton::clicked, this, [this] { openLink(AppConfig::supportEmail(), true); });
+
+    AccountNotifier& account = m_scope.account();
+    connect(&account, &AccountNotifier::changed, this, [this](const AccountValue& now) { onAccount(now); });
+    followThemeAndLanguage(this, [this] {
+        restyle();
+        retranslate();
+    });
+    restyle();
+    retranslate();
+    onAccount(account.value());
+}
+
+ProfilePage::~ProfilePage() = default;
+
+QLineEdit* ProfilePage::requisiteField(const QString& key) const
+{
+    const auto it = m_rows.find(key);
+    return it == m_rows.end() ? nullptr : it->second.edit;
+}
+
+QStringList ProfilePage::shownRequisiteKeys() const
+{
+    QStringList shown;
+    for (const QString& key : requisiteKeysFor(m_legalStatus)) {
+        const auto it = m_rows.find(key);
+        if (it != m_rows.end() && !it->second.row->isHidden())
+            shown << key;
+    }
+    return shown;
+}
+
+void ProfilePage::onAccount(const AccountValue& value)
+{
+    if (value.loading) {
+        m_status->showLoading();
+        return;
+    }
+    if (value.hasError()) {
+        m_status->showError(errorText(value.error));
+        return;
+    }
+    if (!value.data || !value.data->is_object()) {
+        m_status->showEmpty(t(QStringLiteral("profile.offline")));
+        return;
+    }
+    _fill(*value.data);
+    showAccount(*value.data);
+    m_status->showContent(m_content);
+}
+
+void ProfilePage::_fill(const Json& account)
+{
+    if (m_filled)
+        return;
+    m_filled = true;
+    m_fullName->setText(textOf(account, "full_name"));
+    const auto found = account.find("requisites");
+    const Json requisites = found != account.end() && found->is_object() ? *found : Json::object();
+    std::optional<QString> status;
+    for (const auto& [key, value] : requisites.items()) {
+        if (key == "legal_status") {
+            if (value.is_string())
+                status = QString::fromStdString(value.get<std::string>());
+            continue;
+        }
+        rowOf(QString::fromStdString(key)).edit->setText(valueText(value));
+    }
+    setLegalStatus(status);
+}
+
+void ProfilePage::showAccount(const Json& account)
+{
+    const QString email = textOf(account, "email");
+    m_displayNameText = email.isEmpty() ? textOf(account, "username") : email;
+    m_displayName->setText(m_displayNameText);
+    const bool admin = isAdmin(account);
+    m_badge->setVisible(admin);
+    m_adminLink->setVisible(admin);
+    const QString avatarPath = textOf(account, "avatar_url");
+    const bool hasAvatar = !avatarPath.isEmpty();
+    m_avatarRemove->setVisible(hasAvatar);
+    m_avatarButton->setText(
+        t(hasAvatar ? QStringLiteral("profile.avatarChange") : QStringLiteral("profile.avatarAdd")));
+    loadPicture(hasAvatar ? serverUrl(m_scope.api(), avatarPath) : QString());
+    updateLetter();
+}
+
+void ProfilePage::loadPicture(const QString& url)
+{
+    if (url == m_pictureUrl)
+        return;
+    m_pictureUrl = url;
+    m_avatar->setPicture({});
+    if (url.isEmpty())
+        return;
+    const QUrl address(url);
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return;
+    if (!m_net)
+        m_net = new QNetworkAccessManager(this);
+    QNetworkReply* reply = m_net->get(QNetworkRequest(address));
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
+        reply->deleteLater();
+        // Only the picture of the current document counts; an older one arriving late is dropped.
+        if (reply->error() != QNetworkReply::NoError || url != m_pictureUrl)
+            return;
+        QPixmap picture;
+        if (picture.loadFromData(reply->readAll()))
+            m_avatar->setPicture(picture);
+    });
+}
+
+void ProfilePage::updateLetter()
+{
+    // Spaces typed before the name would leave the circle blank.
+    const QString name = m_fullName->text().trimmed();
+    m_avatar->setLetter(firstCharacterUpper(name.isEmpty() ? m_displayNameText.trimmed() : name));
+}
+
+ProfilePage::RequisiteRow& ProfilePage::rowOf(const QString& key)
+{
+    auto it = m_rows.find(key);
+    if (it != m_rows.end())
+        return it->second;
+    RequisiteRow row;
+    row.row = new QWidget;
+    auto* col = new QVBoxLayout(row.row);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(6);
+    row.label = new QLabel(row.row);
+    row.label->setObjectName(QStringLiteral("requisiteLabel_") + key);
+    row.label->setFont(wbFont(13, QFont::DemiBold));
+    row.label->setText(requisiteLabel(key));
+    row.label->setStyleSheet(QStringLiteral("color: %1;").arg(wb().textMuted.name()));
+    row.edit = new QLineEdit(row.row);
+    row.edit->setObjectName(QStringLiteral("requisite_") + key);
+    if (isNumericRequisiteField(key))
+        row.edit->setInputMethodHints(Qt::ImhDigitsOnly);
+    row.label->setBuddy(row.edit);
+    col->addWidget(row.label);
+    col->addWidget(row.edit);
+    row.row->hide();
+    m_requisites->addWidget(row.row);
+    return m_rows.emplace(key, row).first->second;
+}
+
+void ProfilePage::setLegalStatus(std::optional<QString> status)
+{
+    m_legalStatus = std::move(status);
+    int index = 0;
+    if (m_legalStatus) {
+        const int found = m_statusChoice->findData(*m_legalStatus);
+        index = found > 0 ? found : 0;
+    }
+    m_statusChoice->setCurrentIndex(index);
+    layoutRequisites();
+}
+
+void ProfilePage::layoutRequisites()
+{
+    const QStringList keys = requisiteKeysFor(m_legalStatus);
+    for (auto& [key, row] : m_rows) {
+        if (!keys.contains(key)) {
+            row.row->hide();
+            m_requisites->removeWidget(row.row);
+        }
+    }
+    // The shown fields go back into the column in the status's order; the others keep their texts hidden.
+    for (int i = 0; i < keys.size(); ++i) {
+        RequisiteRow& row = rowOf(keys[i]);
+        m_requisites->removeWidget(row.row);
+        m_requisites->insertWidget(i, row.row);
+        row.row->show();
+    }
+}
+
+void ProfilePage::setSaving(bool saving)
+{
+    m_saving = saving;
+    m_save->setEnabled(!saving);
+    m_save->setText(t(saving ? QStringLiteral("common.saving") : QStringLiteral("common.save")));
+}
+
+void ProfilePage::setUploading(bool uploading)
+{
+    m_uploading = uploading;
+    m_avatarButton->setEnabled(!uploading);
+}
+
+void ProfilePage::restyle()
+{
+    const WbColors& c = wb();
+    const QString muted = QStringLiteral("color: %1;").arg(c.textMuted.name());
+    m_fullNameLabel->setStyleSheet(muted);
+    m_fullNameHint->setStyleSheet(muted);
+    m_statusLabel->setStyleSheet(muted);
+    m_badge->setStyleSheet(QStringLiteral("color: %1;").arg(c.accentText.name()));
+    for (auto& [key, row] : m_rows)
+        row.label->setStyleSheet(muted);
+    m_delete->setStyleSheet(QStringLiteral("QPushButton { background-color: transparent; color: %1; border: 1px "
+                                           "solid %1; } QPushButton:hover { background-color: %2; }")
+                                .arg(c.danger.name(), c.dangerBg.name()));
+    m_avatar->update();
+}
+
+void ProfilePage::retranslate()
+{
+    m_fullNameLabel->setText(t(QStringLiteral("profile.fullName")));
+    m_fullNameHint->setText(t(QStringLiteral("profile.fullNameHint")));
+    m_statusLabel->setText(t(QStringLiteral("req.legal_status")));
+    for (int i = 1; i < m_statusChoice->count(); ++i) {
+        const QString key = QStringLiteral("req.status.") + m_statusChoice->itemData(i).toString();
+        m_statusChoice->setItemText(i, t(key));
+    }
+    for (auto& [key, row] : m_rows)
+        row.label->setText(requisiteLabel(key));
+    m_badge->setText(t(QStringLiteral("admin.badge")));
+    m_avatarRemove->setText(t(QStringLiteral("profile.avatarRemove")));
+    m_save->setText(t(m_saving ? QStringLiteral("common.saving") : QStringLiteral("common.save")));
+    m_documentsLink->setText(t(QStringLiteral("nav.documents")));
+    m_adminLink->setText(t(QStringLiteral("nav.admin")));
+    m_privacyLink->setText(t(QStringLiteral("profile.privacy")));
+    m_supportLink->setText(
+        t(QStringLiteral("profile.support"), {{QStringLiteral("email"), AppConfig::supportEmail()}}));
+    m_delete->setText(t(QStringLiteral("profile.delete")));
+    const AccountValue& value = m_scope.account().value();
+    if (value.data && value.data->is_object())
+        showAccount(*value.data);
+    else
+        onAccount(value);
+}
+
+void ProfilePage::openLink(const QString& address, bool mail)
+{
+    if (const std::optional<QUrl> url = mail ? supportMailLink(address) : privacyPolicyLink(address))
+        QDesktopServices::openUrl(*url);
+}
+
+// ----- the server calls ---------------------------------------------------------------------------------------
+
+QCoro::Task<> ProfilePage::_save()
+{
+    if (m_saving)
+        co_return;
+    setSaving(true);
+    Json requisites = Json::object();
+    if (m_legalStatus)
+        requisites["legal_status"] = m_legalStatus->toStdString();
+    for (const QString& key : requisiteKeysFor(m_legalStatus))
+        requisites[key.toStdString()] = rowOf(key).edit->text().trimmed().toStdString();
+    const QString fullName = m_fullName->text().trimmed();
+
+    const WorkGuard guard(this);
+    AccountNotifier* account = &m_scope.account();
+    std::optional<Json> answer;
+    std::exception_ptr failure;
+    try {
+        auto pending = m_scope.accountApi().updateProfile(fullName, std::move(requisites));
+        answer = co_await std::move(pending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (answer) {
+        // The cached document follows the server whether or not the screen is still there.
+        account->set(std::move(answer));
+        if (guard)
+            showSnack(t(QStringLiteral("profile.saved")));
+    } else if (guard) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ApiException& e) {
+            if (const std::optional<QString> field = refusedField(e))
+                showSnack(
+                    t(QStringLiteral("profile.invalidField"), {{QStringLiteral("field"), requisiteLabel(*field)}}));
+            else
+                showSnack(errorText(e));
+        } catch (...) {
+            // Anything but a server answer ends the save quietly.
+        }
+    }
+    if (guard)
+        setSaving(false);
+}
+
+QCoro::Task<> ProfilePage::_pickAvatar()
+{
+    const ImageChooser& chooser = imageChooser();
+    const QString path = chooser ? chooser(this) : chooseWithDialog(this);
+    if (path.isEmpty())
+        co_return;
+    const WorkGuard guard(this);
+    setUploading(true);
+    AccountApi* api = &m_scope.accountApi();
+    AccountNotifier* account = &m_scope.account();
+    std::optional<Json> answer;
+    std::exception_ptr failure;
+    try {
+        // Decoding and scaling a large photo takes a while; the window keeps answering meanwhile.
+        auto preparing = QtConcurrent::run([path] { return prepareAvatar(path); });
+        AvatarUpload upload = co_await std::move(preparing);
+        if (!guard)
+            co_return;
+        auto pending = api->uploadAvatar(std::move(upload.bytes), upload.contentType);
+        answer = co_await std::move(pending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (answer)
+        account->set(std::move(answer));
+    if (!guard)
+        co_return;
+    if (!answer)
+        showSnack(errorText(failure));
+    setUploading(false);
+}
+
+QCoro::Task<> ProfilePage::_removeAvatar()
+{
+    const WorkGuard guard(this);
+    AccountNotifier* account = &m_scope.account();
+    std::optional<Json> answer;
+    std::exception_ptr failure;
+    try {
+        auto pending = m_scope.accountApi().deleteAvatar();
+        answer = co_await std::move(pending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (answer)
+        account->set(std::move(answer));
+    if (!guard)
+        co_return;
+    if (!answer)
+        showSnack(errorText(failure));
+}
+
+QCoro::Task<> ProfilePage::_deleteAccount()
+{
+    Shell* shell = Shell::current();
+    if (!shell)
+        co_return;
+    const WorkGuard guard(this);
+    auto asking = shell->showDialog(new DeleteAccountDialog);
+    const QVariant answer = co_await std::move(asking);
+    if (!guard || answer.typeId() != QMetaType::QString)
+        co_return;
+    const QString password = answer.toString();
+    AuthNotifier* auth = &m_scope.auth();
+    try {
+        auto pending = m_scope.accountApi().deleteAccount(password);
+        co_await std::move(pending);
+    } catch (const ApiException& e) {
+        if (guard) {
+            if (e.status == 403)
+                showSnack(t(QStringLiteral("profile.wrongPassword")));
+            else if (e.status == 409)
+                showSnack(t(QStringLiteral("profile.lastAdmin")));
+            else
+                showSnack(errorText(e));
+        }
+        co_return;
+    } catch (...) {
+        co_return;
+    }
+    // The account is gone on the server: nothing of it may stay here, whether or not the screen is still open.
+    auto forgetting = auth->forget();
+    co_await std::move(forgetting);
+    if (!guard)
+        co_return;
+    // Back to the start route alone; its sign-in gate shows the login screen now.
+    if (Shell* current = Shell::current()) {
+        QWidget* top = current->topPage();
+        while (top && current->pageBelow(top)) {
+            current->pop();
+            QWidget* next = current->topPage();
+            if (next == top)
+                break;
+            top = next;
+        }
+    }
+}
+
+} // namespace wb

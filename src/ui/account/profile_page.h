@@ -1,0 +1,206 @@
+#pragma once
+
+#include "models/json.h"
+#include "ui/account/common.h"
+#include "ui/kit/dialog_card.h"
+
+#include <QByteArray>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QNetworkAccessManager;
+class QVBoxLayout;
+class QAbstractButton;
+
+namespace wb {
+
+class AppScope;
+class StatusView;
+struct AccountValue;
+
+// The legal statuses of the status choice, in their order, with the requisite fields each one asks for.
+const std::vector<std::pair<QString, QStringList>>& requisiteFieldsByStatus();
+// Fields that take digits only; a hint to the input method, any text is accepted.
+bool isNumericRequisiteField(const QString& key);
+// The keys a profile save sends for a status: its fields (none for no or an unknown status), then "phone" and
+// "email".
+QStringList requisiteKeysFor(const std::optional<QString>& legalStatus);
+
+// The address the privacy-policy link opens: only an http(s) address with a host, else none.
+std::optional<QUrl> privacyPolicyLink(const QString& address);
+// The "mailto:" link of the support address; none for anything but one plain address.
+std::optional<QUrl> supportMailLink(const QString& address);
+
+// The content type of an avatar picture by its file name, in lower case: "image/png", "image/webp" or
+// "image/jpeg".
+QString avatarContentType(const QString& fileName);
+
+// A picked avatar made ready for upload: decoded, scaled to fit 1024 × 1024 and encoded in the format its name
+// says. Throws when the file is no picture this build can read.
+struct AvatarUpload
+{
+    QByteArray bytes;
+    QString contentType;
+};
+AvatarUpload prepareAvatar(const QString& path);
+
+// The circle of the profile: the picture when one is loaded, else the first letter over the accent background.
+class AvatarCircle : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kRadius = 36;
+
+    explicit AvatarCircle(QWidget* parent = nullptr);
+
+    void setLetter(const QString& letter);
+    QString letter() const { return m_letter; }
+    void setPicture(QPixmap picture);
+    bool hasPicture() const { return !m_picture.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_letter;
+    QPixmap m_picture;
+};
+
+// Asks for the password before the account is deleted; answers the typed text, or nothing when cancelled.
+class DeleteAccountDialog : public DialogCard
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kBodyWidth = 400;
+
+    explicit DeleteAccountDialog(QWidget* parent = nullptr);
+
+    QLineEdit* passwordField() const { return m_password; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    QPushButton* confirmButton() const { return m_confirm; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void restyle();
+
+    QLabel* m_text;
+    QLabel* m_passwordLabel;
+    QLineEdit* m_password;
+    QPushButton* m_cancel;
+    QPushButton* m_confirm;
+};
+
+// The signed-in user's account: avatar and full name, the legal status with its requisites, links to the
+// documents, administration, privacy policy and support, and the deletion of the account. Everything shown
+// comes from the cached account document; every change goes to the server and its answer replaces that document.
+class ProfilePage : public AccountScaffold
+{
+    Q_OBJECT
+
+public:
+    // Chooses the picture for the avatar; an empty path means the user cancelled. Tests replace it, so no
+    // modal file dialog ever opens there.
+    using ImageChooser = std::function<QString(QWidget* parent)>;
+    static void setImageChooser(ImageChooser chooser);
+
+    explicit ProfilePage(AppScope& scope, QWidget* parent = nullptr);
+    ~ProfilePage() override;
+
+    const std::optional<QString>& legalStatus() const { return m_legalStatus; }
+    bool filled() const { return m_filled; }
+    bool saving() const { return m_saving; }
+    bool uploading() const { return m_uploading; }
+
+    StatusView* status() const { return m_status; }
+    AvatarCircle* avatar() const { return m_avatar; }
+    QLineEdit* fullNameField() const { return m_fullName; }
+    QComboBox* statusChoice() const { return m_statusChoice; }
+    // The field of a requisite key, once it exists (it is kept while its key is not shown).
+    QLineEdit* requisiteField(const QString& key) const;
+    // The requisite keys whose fields are shown, in order.
+    QStringList shownRequisiteKeys() const;
+    QPushButton* saveButton() const { return m_save; }
+    QPushButton* avatarButton() const { return m_avatarButton; }
+    QPushButton* avatarRemoveButton() const { return m_avatarRemove; }
+    QLabel* displayNameLabel() const { return m_displayName; }
+    QLabel* adminBadge() const { return m_badge; }
+    QAbstractButton* adminLink() const { return m_adminLink; }
+    QPushButton* deleteButton() const { return m_delete; }
+
+private:
+    struct RequisiteRow
+    {
+        QWidget* row = nullptr;
+        QLabel* label = nullptr;
+        QLineEdit* edit = nullptr;
+    };
+
+    void onAccount(const AccountValue& value);
+    void _fill(const Json& account);
+    void showAccount(const Json& account);
+    void setLegalStatus(std::optional<QString> status);
+    void layoutRequisites();
+    RequisiteRow& rowOf(const QString& key);
+    void updateLetter();
+    void loadPicture(const QString& url);
+    void setSaving(bool saving);
+    void setUploading(bool uploading);
+    void restyle();
+    void retranslate();
+
+    QCoro::Task<> _save();
+    QCoro::Task<> _pickAvatar();
+    QCoro::Task<> _removeAvatar();
+    QCoro::Task<> _deleteAccount();
+    void openLink(const QString& address, bool mail);
+
+    AppScope& m_scope;
+    std::optional<QString> m_legalStatus;
+    bool m_filled = false;
+    bool m_saving = false;
+    bool m_uploading = false;
+    QString m_displayNameText;
+    QString m_pictureUrl;
+
+    StatusView* m_status;
+    QWidget* m_content;
+    AvatarCircle* m_avatar;
+    QLabel* m_displayName;
+    QLabel* m_badge;
+    QPushButton* m_avatarButton;
+    QPushButton* m_avatarRemove;
+    QLabel* m_fullNameLabel;
+    QLineEdit* m_fullName;
+    QLabel* m_fullNameHint;
+    QLabel* m_statusLabel;
+    QComboBox* m_statusChoice;
+    QVBoxLayout* m_requisites;
+    std::map<QString, RequisiteRow> m_rows;
+    QPushButton* m_save;
+    QAbstractButton* m_documentsLink;
+    QAbstractButton* m_adminLink;
+    QAbstractButton* m_privacyLink;
+    QAbstractButton* m_supportLink;
+    QPushButton* m_delete;
+    QNetworkAccessManager* m_net = nullptr;
+};
+
+} // namespace wb
