@@ -916,17 +916,9 @@ QCoro::Task<> ProfilePage::_deleteAccount()
     co_await std::move(forgetting);
     if (!guard)
         co_return;
-    // Back to the start route alone; its sign-in gate shows the login screen now.
-    if (Shell* current = Shell::current()) {
-        QWidget* top = current->topPage();
-        while (top && current->pageBelow(top)) {
-            current->pop();
-            QWidget* next = current->topPage();
-            if (next == top)
-                break;
-            top = next;
-        }
-    }
+    // Only the board's route is left; its sign-in gate shows the login screen now.
+    if (Shell* current = Shell::current())
+        current->resetTo(QStringLiteral("/"));
 }
 
 } // namespace wb

@@ -768,6 +768,8 @@ TEST_F(ProfilePageTest, ADeletedAccountIsForgottenHere)
     ASSERT_NE(env.keys, nullptr);
     EXPECT_FALSE(env.keys->values.contains(QString::fromLatin1(AuthNotifier::kTokenKey)));
     EXPECT_EQ(shell.snacks.size(), 1);
+    EXPECT_TRUE(waitUntil([&] { return shell.resets == QStringList{u"/"_qs}; }))
+        << "only the board's route is left, with the login over it";
 }
 
 TEST_F(ProfilePageTest, AScreenClosedWhileTheDialogIsOpenDeletesNothing)
