@@ -19,6 +19,8 @@
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
 
+#include "ui/widgets/wheel_guard.h"
+
 #include <QAbstractButton>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -363,6 +365,7 @@ DocumentsPage::DocumentsPage(AppScope& scope, QWidget* parent)
     auto* employerRowWidget = new QWidget(employerColumn);
     auto* employerRow = rowOf(employerRowWidget);
     m_employerBox = new QComboBox(employerRowWidget);
+    keepWheelForFocused(m_employerBox);
     m_employerBox->setObjectName(QStringLiteral("docEmployer"));
     m_employerBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_employerBox->setMinimumContentsLength(12);
@@ -389,6 +392,7 @@ DocumentsPage::DocumentsPage(AppScope& scope, QWidget* parent)
     auto* dash = new QLabel(QStringLiteral("—"), period);
     dash->setObjectName(QStringLiteral("docPeriodDash"));
     m_currencyBox = new QComboBox(period);
+    keepWheelForFocused(m_currencyBox);
     m_currencyBox->setObjectName(QStringLiteral("docCurrency"));
     for (const char* code : {"RUB", "USD", "EUR"})
         m_currencyBox->addItem(QString::fromLatin1(code), QString::fromLatin1(code));

@@ -11,6 +11,8 @@
 #include "ui/shell.h"
 #include "ui/style/wb_paint.h"
 
+#include "ui/widgets/wheel_guard.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -228,23 +230,27 @@ TaskEditor::TaskEditor(AppScope& scope, std::optional<Task> task, std::optional<
 
     m_employerLabel = fieldLabel(content);
     m_employer = new QComboBox(content);
+    keepWheelForFocused(m_employer);
     m_employer->setObjectName(QStringLiteral("taskEditorEmployer"));
     addField(m_employerLabel, m_employer);
 
     m_projectLabel = fieldLabel(content);
     m_project = new QComboBox(content);
+    keepWheelForFocused(m_project);
     m_project->setObjectName(QStringLiteral("taskEditorProject"));
     addField(m_projectLabel, m_project);
 
     if (m_mode == Mode::edit && !m_task->paidAt) {
         m_statusLabel = fieldLabel(content);
         m_statusField = new QComboBox(content);
+        keepWheelForFocused(m_statusField);
         m_statusField->setObjectName(QStringLiteral("taskEditorStatus"));
         addField(m_statusLabel, m_statusField);
     }
 
     m_urgencyLabel = fieldLabel(content);
     m_urgencyField = new QComboBox(content);
+    keepWheelForFocused(m_urgencyField);
     m_urgencyField->setObjectName(QStringLiteral("taskEditorUrgency"));
     m_urgencyHint = new QLabel(content);
     m_urgencyHint->setWordWrap(true);

@@ -15,6 +15,8 @@
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
 
+#include "ui/widgets/wheel_guard.h"
+
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QComboBox>
@@ -465,6 +467,7 @@ ProfilePage::ProfilePage(AppScope& scope, QWidget* parent)
     m_statusLabel = new QLabel(statusBox);
     m_statusLabel->setFont(wbFont(13, QFont::DemiBold));
     m_statusChoice = new QComboBox(statusBox);
+    keepWheelForFocused(m_statusChoice);
     m_statusChoice->setObjectName(QStringLiteral("profileLegalStatus"));
     m_statusLabel->setBuddy(m_statusChoice);
     m_statusChoice->addItem(QString(), QString());
