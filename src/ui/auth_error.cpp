@@ -27,6 +27,16 @@ void AuthError::setText(WbText text)
     m_label->setText(m_text.resolve());
 }
 
+void AuthError::showMessage(const std::optional<WbText>& text)
+{
+    if (!text) {
+        hide();
+        return;
+    }
+    setText(*text);
+    show();
+}
+
 QString AuthError::text() const
 {
     return m_label->text();

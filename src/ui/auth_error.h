@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <optional>
+
 namespace wb {
 
 // The inline error box of the sign-in screens: the text in the danger colour on its soft background, rounded,
@@ -17,6 +19,8 @@ public:
     explicit AuthError(WbText text, QWidget* parent = nullptr);
 
     void setText(WbText text);
+    // Shows the box with this text, or hides it when there is none.
+    void showMessage(const std::optional<WbText>& text);
     QString text() const;
 
 private:

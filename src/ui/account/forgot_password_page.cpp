@@ -99,12 +99,7 @@ void ForgotPasswordPage::refresh()
     m_submit->setText(m_busy ? t("auth.sending") : t("auth.sendLink"));
     m_submit->setEnabled(!m_busy);
     m_back->setText(t("auth.backToLogin"));
-    if (m_errorText) {
-        m_error->setText(*m_errorText);
-        m_error->show();
-    } else {
-        m_error->hide();
-    }
+    m_error->showMessage(m_errorText);
 }
 
 QCoro::Task<> ForgotPasswordPage::_submit()

@@ -148,12 +148,7 @@ void RegisterPage::refresh()
     m_submit->setText(m_busy ? t("auth.sending") : t("auth.register"));
     m_submit->setEnabled(!m_busy);
     m_haveAccount->setText(t("auth.haveAccount"));
-    if (m_errorText) {
-        m_error->setText(*m_errorText);
-        m_error->show();
-    } else {
-        m_error->hide();
-    }
+    m_error->showMessage(m_errorText);
 }
 
 void RegisterPage::showCheckMail()

@@ -100,12 +100,7 @@ void ResetPasswordPage::refresh()
     m_submit->setText(m_busy ? t("auth.sending") : t("common.save"));
     m_submit->setEnabled(!m_busy);
     m_newLink->setText(t("auth.requestNewLink"));
-    if (m_errorText) {
-        m_error->setText(*m_errorText);
-        m_error->show();
-    } else {
-        m_error->hide();
-    }
+    m_error->showMessage(m_errorText);
 }
 
 QCoro::Task<> ResetPasswordPage::_submit()
