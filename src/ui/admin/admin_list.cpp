@@ -1,0 +1,65 @@
+#include "ui/admin/admin_list.h"
+
+#include "ui/style/theme.h"
+#include "ui/style/wb_paint.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace wb {
+
+AdminList::AdminList(const QString& name, QWidget* parent) : QScrollArea(parent)
+{
+    setObjectName(name);
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* outer = new QWidget;
+    outer->setObjectName(name + QStringLiteral("Outer"));
+    auto* centre = new QHBoxLayout(outer);
+    centre->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    centre->setSpacing(0);
+    m_content = new QWidget(outer);
+    m_content->setObjectName(name + QStringLiteral("Column"));
+    m_content->setMaximumWidth(kMaxWidth);
+    m_column = new QVBoxLayout(m_content);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    m_column->setAlignment(Qt::AlignTop);
+    centre->addWidget(m_content, 1, Qt::AlignTop);
+    setWidget(outer);
+    // The list sits on the window's ground, not on the scroll area's own.
+    viewport()->setAutoFillBackground(false);
+    outer->setAutoFillBackground(false);
+}
+
+AdminBadge::AdminBadge(const QString& text, QWidget* parent) : QLabel(text, parent)
+{
+    setTextFormat(Qt::PlainText);
+    setFont(wbFont(11, QFont::DemiBold));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    followThemeAndLanguage(this, [this] { update(); });
+}
+
+QSize AdminBadge::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(text()) + 12, fm.height() + 4};
+}
+
+void AdminBadge::paintEvent(QPaintEvent*)
+{
+    const WbColors& c = wb();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 6, 6);
+    p.fillPath(shape, c.accentBg);
+    p.setPen(c.accentText);
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignCenter, text());
+}
+
+} // namespace wb
