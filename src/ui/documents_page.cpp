@@ -19,6 +19,8 @@
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
 
+#include "ui/widgets/segmented.h"
+#include "ui/widgets/toggle_switch.h"
 #include "ui/widgets/wheel_guard.h"
 
 #include <QAbstractButton>
@@ -95,89 +97,6 @@ QHBoxLayout* rowOf(QWidget* owner)
     row->setSpacing(8);
     return row;
 }
-
-QPushButton* segment(const char* objectName, QWidget* parent)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QString::fromLatin1(objectName));
-    button->setCheckable(true);
-    button->setAutoExclusive(true);
-    button->setAutoDefault(false);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setProperty("segment", true);
-    return button;
-}
-
-QString segmentSheet(const WbColors& c)
-{
-    return QStringLiteral("QPushButton[segment=\"true\"] { background-color: %1; color: %2; border: 1px solid %3; "
-                          "border-radius: 0; "
-                          "padding: 9px 16px; font-weight: 600; }"
-                          "QPushButton[segment=\"true\"]:hover { background-color: %4; }"
-                          "QPushButton[segment=\"true\"]:checked { background-color: %5; color: %6; }"
-                          "QPushButton[segment=\"true\"]:focus { border: 2px solid %7; padding: 8px 15px; }"
-                          "QPushButton[segment=\"true\"][first=\"true\"] { border-top-left-radius: 12px; "
-                          "border-bottom-left-radius: 12px; }"
-                          "QPushButton[segment=\"true\"][last=\"true\"] { border-top-right-radius: 12px; "
-                          "border-bottom-right-radius: 12px; }")
-        .arg(c.surface.name(), c.text.name(), c.borderStrong.name(), c.hover.name(), c.accentBg.name(),
-             c.accentText.name(), c.accent.name());
-}
-
-// Two segments side by side, joined into one pill.
-QWidget* segmentedPair(QPushButton* first, QPushButton* second)
-{
-    auto* box = new QWidget;
-    auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    first->setParent(box);
-    second->setParent(box);
-    first->setProperty("first", true);
-    second->setProperty("last", true);
-    row->addWidget(first);
-    row->addWidget(second);
-    return box;
-}
-
-// An on/off switch: a rounded track with a knob at its right end while on.
-class ToggleSwitch : public QAbstractButton
-{
-public:
-    explicit ToggleSwitch(QWidget* parent = nullptr) : QAbstractButton(parent)
-    {
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-
-    QSize sizeHint() const override { return {44, 26}; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const WbColors& c = wb();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-        const qreal radius = track.height() / 2;
-        p.setPen(isChecked() ? Qt::NoPen : QPen(c.borderStrong, 1.5));
-        p.setBrush(isChecked() ? c.primary : c.hover);
-        p.drawRoundedRect(track, radius, radius);
-        const qreal knob = isChecked() ? track.height() - 8 : track.height() - 12;
-        const qreal cx = isChecked() ? track.right() - radius : track.left() + radius;
-        p.setPen(Qt::NoPen);
-        p.setBrush(isChecked() ? c.white : c.textMuted);
-        p.drawEllipse(QPointF(cx, track.center().y()), knob / 2, knob / 2);
-        if (hasFocus() && showsFocusRing(this)) {
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(c.accent, 2));
-            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius + 1, radius + 1);
-        }
-    }
-};
 
 // Waits for an object to be destroyed. The wait resumes from the event loop, never from inside the
 // destruction itself, and a watched object that is already gone ends it at once.
