@@ -3,6 +3,7 @@
 #include "data/account_api.h"
 #include "data/api_exception.h"
 #include "l10n/l10n_context.h"
+#include "ui/account/auth_forms.h"
 #include "models/clock.h"
 #include "platform/app_config.h"
 #include "platform/async.h"
@@ -22,7 +23,6 @@
 #include "ui/widgets/wrap_layout.h"
 
 #include <QBoxLayout>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -440,12 +440,7 @@ void PublicReportPage::logout()
 
 void PublicReportPage::openProductSite()
 {
-    // Only a web address goes to the system's browser, whatever the build was configured with.
-    const QUrl url(AppConfig::productSiteUrl(), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return;
-    QDesktopServices::openUrl(url);
+    openWebAddress(AppConfig::productSiteUrl());
 }
 
 void PublicReportPage::rebuildBody()
