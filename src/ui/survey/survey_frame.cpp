@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -15,6 +16,8 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace wb {
 
@@ -118,7 +121,8 @@ SurveyChoice::SurveyChoice(Kind kind, const QString& text, int textSize, QWidget
     setObjectName(QStringLiteral("surveyChoice"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 3, 0, 3);
-    row->setSpacing(10);
+    // The box carries the style's own spacing after its indicator.
+    row->setSpacing(2);
     if (kind == Kind::tick)
         m_button = new QCheckBox(this);
     else
@@ -135,8 +139,24 @@ SurveyChoice::SurveyChoice(Kind kind, const QString& text, int textSize, QWidget
     m_label->installEventFilter(this);
     row->addWidget(m_label, 1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    followThemeAndLanguage(this, [this] { m_label->setStyleSheet(QStringLiteral("color: %1;").arg(wb().text.name())); });
-    m_label->setStyleSheet(QStringLiteral("color: %1;").arg(wb().text.name()));
+    // The box stands level with the first line of the text.
+    m_button->setFixedHeight(std::max(QFontMetrics(m_label->font()).lineSpacing(), 20));
+    followThemeAndLanguage(this, [this] { restyle(); });
+    restyle();
+}
+
+void SurveyChoice::restyle()
+{
+    const WbColors& c = wb();
+    m_label->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
+    // The window's style draws no radio of its own in the app's colours: a ring, filled thick once chosen.
+    if (qobject_cast<QRadioButton*>(m_button))
+        m_button->setStyleSheet(
+            QStringLiteral("QRadioButton::indicator { width: 12px; height: 12px; border: 2px solid %1; border-radius: "
+                           "8px; background-color: %2; }"
+                           "QRadioButton::indicator:hover, QRadioButton:focus::indicator { border-color: %3; }"
+                           "QRadioButton::indicator:checked { border: 5px solid %4; width: 6px; height: 6px; }")
+                .arg(c.textMuted.name(), c.surface.name(), c.accent.name(), c.primary.name()));
 }
 
 QString SurveyChoice::text() const

@@ -83,6 +83,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void restyle();
+
     QAbstractButton* m_button;
     QLabel* m_label;
 };

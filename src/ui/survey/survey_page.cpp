@@ -125,11 +125,14 @@ private:
         int lines = 0;
         for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
             lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+        // Up to four lines the whole text shows, so a scroll bar would only take room.
+        setVerticalScrollBarPolicy(lines > 4 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         lines = std::clamp(lines, 1, 4);
         const int lineHeight = fontMetrics().lineSpacing();
+        // The contents margins hold the frame and the style's padding.
         const QMargins m = contentsMargins();
-        const int height = lines * lineHeight + static_cast<int>(2 * document()->documentMargin()) + m.top() +
-                           m.bottom() + 2 * frameWidth();
+        const int height =
+            lines * lineHeight + static_cast<int>(2 * document()->documentMargin()) + m.top() + m.bottom();
         if (height != this->height())
             setFixedHeight(height);
     }
