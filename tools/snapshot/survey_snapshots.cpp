@@ -52,11 +52,11 @@ void settle(int rounds = 10)
 // What each stand-in does.
 enum class Server
 {
-    answers,    // the survey, and results with sample responses
-    noAnswers,  // the survey, and results without responses
-    accepts,    // the survey, taking every response
-    holds,      // nothing ever answers
-    fails,      // the survey fails, the results are refused
+    answers,   // the survey, and results with sample responses
+    noAnswers, // the survey, and results without responses
+    accepts,   // the survey, taking every response
+    holds,     // nothing ever answers
+    fails,     // the survey fails, the results are refused
 };
 
 struct Stand
@@ -107,8 +107,7 @@ AppScope& scopeFor(Server kind)
         break;
     case Server::fails:
         stand->http.on("GET", "/public/survey", test::FakeAnswer::json(Json::object({{"detail", "down"}}), 503));
-        stand->http.on("GET", "/survey/results",
-                       test::FakeAnswer::json(Json::object({{"detail", "admin only"}}), 403));
+        stand->http.on("GET", "/survey/results", test::FakeAnswer::json(Json::object({{"detail", "admin only"}}), 403));
         break;
     }
     AppScope::Overrides o;
@@ -201,22 +200,33 @@ const bool registered = [] {
          }});
     add({QStringLiteral("survey_unavailable"), [] { return new SurveyPage(scopeFor(Server::fails)); },
          [](QWidget* w) {
-             return renderSurvey(w, {900, 300}, [](SurveyPage* page) {
-                 return page->state() == SurveyPage::State::unavailable;
-             });
+             return renderSurvey(w, {900, 300},
+                                 [](SurveyPage* page) { return page->state() == SurveyPage::State::unavailable; });
          }});
     add({QStringLiteral("survey_loading"), [] { return new SurveyPage(scopeFor(Server::holds)); },
-         [](QWidget* w) { return renderSurvey(w, {900, 300}, [](SurveyPage*) { return true; }); }});
+         [](QWidget* w) {
+             return renderSurvey(w, {900, 300}, [](SurveyPage*) { return true; });
+         }});
     add({QStringLiteral("survey_results"), [] { return new SurveyResultsPage(scopeFor(Server::answers)); },
-         [](QWidget* w) { return renderResults(w, {900, 2700}, resultsDone); }});
+         [](QWidget* w) {
+             return renderResults(w, {900, 2700}, resultsDone);
+         }});
     add({QStringLiteral("survey_results_narrow"), [] { return new SurveyResultsPage(scopeFor(Server::answers)); },
-         [](QWidget* w) { return renderResults(w, {400, 3300}, resultsDone); }});
+         [](QWidget* w) {
+             return renderResults(w, {400, 3300}, resultsDone);
+         }});
     add({QStringLiteral("survey_results_refused"), [] { return new SurveyResultsPage(scopeFor(Server::fails)); },
-         [](QWidget* w) { return renderResults(w, {900, 260}, resultsDone); }});
+         [](QWidget* w) {
+             return renderResults(w, {900, 260}, resultsDone);
+         }});
     add({QStringLiteral("survey_results_empty"), [] { return new SurveyResultsPage(scopeFor(Server::noAnswers)); },
-         [](QWidget* w) { return renderResults(w, {900, 1500}, resultsDone); }});
+         [](QWidget* w) {
+             return renderResults(w, {900, 1500}, resultsDone);
+         }});
     add({QStringLiteral("survey_results_loading"), [] { return new SurveyResultsPage(scopeFor(Server::holds)); },
-         [](QWidget* w) { return renderResults(w, {900, 200}, [](SurveyResultsPage*) { return true; }); }});
+         [](QWidget* w) {
+             return renderResults(w, {900, 200}, [](SurveyResultsPage*) { return true; });
+         }});
     return true;
 }();
 

@@ -285,9 +285,9 @@ void SurveyPage::buildForm()
     contactCard->setObjectName(QStringLiteral("surveyContactCard"));
     contactCard->addChild(surveyLabel(QStringLiteral("Хотите попробовать сервис первыми?"), 16, QFont::Bold));
     contactCard->addSpacing(6);
-    contactCard->addChild(surveyLabel(
-        QStringLiteral("Необязательно. Оставьте почту или Telegram, и мы напишем, когда откроем доступ."), 14,
-        QFont::Normal, SurveyTone::muted));
+    contactCard->addChild(
+        surveyLabel(QStringLiteral("Необязательно. Оставьте почту или Telegram, и мы напишем, когда откроем доступ."),
+                    14, QFont::Normal, SurveyTone::muted));
     contactCard->addSpacing(10);
     m_contact = new QLineEdit;
     m_contact->setObjectName(QStringLiteral("surveyContact"));
@@ -339,8 +339,7 @@ QWidget* SurveyPage::questionCard(const SurveyQuestion& question)
     auto* card = new SurveyCard;
     card->setObjectName(QStringLiteral("surveyQuestion"));
     card->setProperty("questionId", question.id);
-    auto* title =
-        surveyLabel(question.title + (question.required ? QStringLiteral(" *") : QString()), 16, QFont::Bold);
+    auto* title = surveyLabel(question.title + (question.required ? QStringLiteral(" *") : QString()), 16, QFont::Bold);
     title->setObjectName(QStringLiteral("surveyQuestionTitle"));
     card->addChild(title);
     card->addSpacing(8);
@@ -413,8 +412,8 @@ void SurveyPage::showTicks(const SurveyQuestion& question)
     if (choices == m_choices.end())
         return;
     for (const auto& [optionId, choice] : choices->second) {
-        const bool ticked = held.is_array() && std::find(held.begin(), held.end(), Json(optionId.toStdString())) !=
-                                                   held.end();
+        const bool ticked =
+            held.is_array() && std::find(held.begin(), held.end(), Json(optionId.toStdString())) != held.end();
         const QSignalBlocker quiet(choice->button());
         choice->button()->setChecked(ticked);
     }

@@ -158,8 +158,9 @@ int _percent(std::int64_t count, std::int64_t answered)
 
 QString surveyMoment(const QString& createdAt)
 {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})[Tt ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?\\s*(Z|z|[+-]\\d{2}(?::?\\d{2})?)?$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})[Tt "
+                       "](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?\\s*(Z|z|[+-]\\d{2}(?::?\\d{2})?)?$"));
     const QRegularExpressionMatch match = pattern.match(createdAt.trimmed());
     if (!match.hasMatch())
         return createdAt;
@@ -330,7 +331,8 @@ QCoro::Task<> SurveyResultsPage::_load()
 QCoro::Task<> SurveyResultsPage::_remove(std::int64_t id)
 {
     const WorkGuard guard(this);
-    auto asking = ConfirmDialog::ask(QStringLiteral("Удалить этот ответ вместе с контактом?"), QStringLiteral("Удалить"));
+    auto asking =
+        ConfirmDialog::ask(QStringLiteral("Удалить этот ответ вместе с контактом?"), QStringLiteral("Удалить"));
     const bool yes = co_await std::move(asking);
     if (!guard || !yes)
         co_return;
@@ -395,8 +397,8 @@ SurveyCard* SurveyResultsPage::summaryCard(const Json& item)
     card->setObjectName(QStringLiteral("surveySummary"));
     card->addChild(surveyLabel(textOf(item, "title"), 15, QFont::Bold));
     const std::int64_t answered = countOf(item, "answered");
-    card->addChild(surveyLabel(QStringLiteral("Ответили: ") + QString::number(answered), 13, QFont::Normal,
-                               SurveyTone::muted));
+    card->addChild(
+        surveyLabel(QStringLiteral("Ответили: ") + QString::number(answered), 13, QFont::Normal, SurveyTone::muted));
     card->addSpacing(8);
     for (const Json& option : listOf(item, "options")) {
         if (!option.is_object())
@@ -411,9 +413,9 @@ SurveyCard* SurveyResultsPage::summaryCard(const Json& item)
         QLabel* label = surveyLabel(textOf(option, "label"), 14, QFont::Normal, SurveyTone::text, line);
         label->setObjectName(QStringLiteral("surveySummaryLabel"));
         row->addWidget(label, 1);
-        QLabel* share = surveyLabel(QString::number(count) + QStringLiteral(" · ") + QString::number(percent) +
-                                        QStringLiteral("%"),
-                                    14, QFont::Normal, SurveyTone::text, line);
+        QLabel* share =
+            surveyLabel(QString::number(count) + QStringLiteral(" · ") + QString::number(percent) + QStringLiteral("%"),
+                        14, QFont::Normal, SurveyTone::text, line);
         share->setObjectName(QStringLiteral("surveySummaryShare"));
         share->setWordWrap(false);
         row->addWidget(share, 0, Qt::AlignTop);

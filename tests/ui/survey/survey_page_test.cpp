@@ -399,8 +399,7 @@ TEST_F(SurveyPageTest, AFailedSendKeepsTheFormForAnotherTry)
             cut.dropAfter = 0;
             service().on("POST", "/public/survey", cut);
         } else {
-            service().on("POST", "/public/survey",
-                         FakeAnswer::json(Json::object({{"detail", "no"}}), c.status));
+            service().on("POST", "/public/survey", FakeAnswer::json(Json::object({{"detail", "no"}}), c.status));
         }
         open();
         answerRequired();

@@ -35,7 +35,7 @@ public:
     Q_INVOKABLE void take(const QUrl& url) { urls << url; }
 };
 
-QStringList labelTexts(const QWidget* root, const QString& name = {})
+QStringList surveyLabelTexts(const QWidget* root, const QString& name = {})
 {
     QStringList texts;
     for (const QLabel* label : root->findChildren<QLabel*>(name))
@@ -218,28 +218,28 @@ TEST_F(SurveyResultsPageTest, ShowsTheSummaryAndEveryResponse)
 
     const QList<SurveyCard*> summary = page->summaryCards();
     ASSERT_EQ(summary.size(), 5);
-    const QStringList team = labelTexts(summary[1]);
-    EXPECT_EQ(team.mid(0, 2), (QStringList{QStringLiteral("Сколько человек в вашей команде?"),
-                                           QStringLiteral("Ответили: 2")}));
-    EXPECT_EQ(labelTexts(summary[1], QStringLiteral("surveySummaryShare")),
+    const QStringList team = surveyLabelTexts(summary[1]);
+    EXPECT_EQ(team.mid(0, 2),
+              (QStringList{QStringLiteral("Сколько человек в вашей команде?"), QStringLiteral("Ответили: 2")}));
+    EXPECT_EQ(surveyLabelTexts(summary[1], QStringLiteral("surveySummaryShare")),
               (QStringList{QStringLiteral("1 · 50%"), QStringLiteral("1 · 50%"), QStringLiteral("0 · 0%"),
                            QStringLiteral("0 · 0%")}));
     // Only one response answered where it works, so its one choice has the whole share.
-    EXPECT_EQ(labelTexts(summary[3], QStringLiteral("surveySummaryShare")).first(), QStringLiteral("1 · 100%"));
-    EXPECT_TRUE(labelTexts(summary[0], QStringLiteral("surveySummaryShare")).isEmpty());
+    EXPECT_EQ(surveyLabelTexts(summary[3], QStringLiteral("surveySummaryShare")).first(), QStringLiteral("1 · 100%"));
+    EXPECT_TRUE(surveyLabelTexts(summary[0], QStringLiteral("surveySummaryShare")).isEmpty());
 
     const QList<SurveyCard*> responses = page->responseCards();
     ASSERT_EQ(responses.size(), 2);
     // Newest first; the contact only where there is one.
-    EXPECT_EQ(labelTexts(responses[0], QStringLiteral("surveyResponseHead")),
+    EXPECT_EQ(surveyLabelTexts(responses[0], QStringLiteral("surveyResponseHead")),
               QStringList{surveyMoment(QStringLiteral("2024-03-06T08:30:00.000125Z"))});
-    EXPECT_EQ(labelTexts(responses[1], QStringLiteral("surveyResponseHead")),
+    EXPECT_EQ(surveyLabelTexts(responses[1], QStringLiteral("surveyResponseHead")),
               QStringList{surveyMoment(QStringLiteral("2024-03-05T11:07:09.250000Z")) +
                           QStringLiteral(" · anna@example.com")});
-    EXPECT_EQ(labelTexts(responses[1], QStringLiteral("surveyResponseAnswer")),
-              (QStringList{QStringLiteral("В таблице"), QStringLiteral("Работаю один"),
-                           QStringLiteral("Таймер в один клик; Счета и акты"), QStringLiteral("—"),
-                           QStringLiteral("—")}));
+    EXPECT_EQ(
+        surveyLabelTexts(responses[1], QStringLiteral("surveyResponseAnswer")),
+        (QStringList{QStringLiteral("В таблице"), QStringLiteral("Работаю один"),
+                     QStringLiteral("Таймер в один клик; Счета и акты"), QStringLiteral("—"), QStringLiteral("—")}));
     EXPECT_NE(page->deleteButton(1), nullptr);
     EXPECT_NE(page->deleteButton(2), nullptr);
 }
@@ -253,7 +253,7 @@ TEST_F(SurveyResultsPageTest, NoResponsesShowsZeroWithoutTheCsvButton)
     EXPECT_TRUE(page->responseCards().isEmpty());
     // Nobody answered: every option has 0 %.
     for (SurveyCard* card : page->summaryCards()) {
-        for (const QString& share : labelTexts(card, QStringLiteral("surveySummaryShare")))
+        for (const QString& share : surveyLabelTexts(card, QStringLiteral("surveySummaryShare")))
             EXPECT_EQ(share, QStringLiteral("0 · 0%"));
     }
 }
@@ -268,7 +268,7 @@ TEST_F(SurveyResultsPageTest, CountsMayComeAsNumbersWithAFraction)
     ASSERT_TRUE(page->loaded());
     EXPECT_EQ(page->heading()->text(), QStringLiteral("Ответы на опрос: 8"));
     ASSERT_EQ(page->summaryCards().size(), 1);
-    EXPECT_EQ(labelTexts(page->summaryCards()[0], QStringLiteral("surveySummaryShare")),
+    EXPECT_EQ(surveyLabelTexts(page->summaryCards()[0], QStringLiteral("surveySummaryShare")),
               (QStringList{QStringLiteral("1 · 13%"), QStringLiteral("7 · 88%")}));
 }
 
