@@ -16,6 +16,8 @@
 #include "ui/public_report_page.h"
 #include "ui/reports_page.h"
 #include "ui/settings_page.h"
+#include "ui/survey/survey_page.h"
+#include "ui/survey/survey_results_page.h"
 #include "ui/widgets/back_button.h"
 
 #include <QHBoxLayout>
@@ -125,6 +127,10 @@ void registerBuiltInPages()
         registerPage(RouteScreen::resetPassword, PageFactory([](AppScope& scope, const RouteMatch& match) {
                          return new ResetPasswordPage(scope, match.token);
                      }));
+    if (!hasPage(RouteScreen::survey))
+        registerPage(RouteScreen::survey, [](AppScope& scope) { return new SurveyPage(scope); });
+    if (!hasPage(RouteScreen::surveyResults))
+        registerPage(RouteScreen::surveyResults, [](AppScope& scope) { return new SurveyResultsPage(scope); });
 }
 
 QString routeNameOf(const QWidget* page)

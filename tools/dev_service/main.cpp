@@ -12,6 +12,7 @@
 #include "support/fake_public_report_service.h"
 #include "support/fake_reports_service.h"
 #include "support/fake_service.h"
+#include "support/fake_survey_service.h"
 #include "support/fake_sync_service.h"
 
 #include <QCoreApplication>
@@ -53,6 +54,19 @@ int main(int argc, char** argv)
     documents.setTokenCheck(tokenValid);
     // A client opens a report link without signing in: the link's password is the only check.
     wb::test::FakePublicReportService publicReports(http, sync, clients);
+    // The survey: anybody answers it; its results are for administrators only ("demo").
+    wb::test::FakeSurveyService survey(http);
+    survey.setTokenCheck(tokenValid);
+    survey.setAdminCheck([&auth](const std::string& token) {
+        const std::optional<std::string> user = auth.usernameOf(token);
+        const std::optional<wb::Json> document = user ? auth.documentOf(*user) : std::nullopt;
+        return document && document->value("is_admin", false);
+    });
+    survey.setResponseLimit(5);
+    survey.addResponse({{"tracking", "В таблице, вручную"}, {"team", "solo"}, {"needs", {"timer", "invoices"}}},
+                       "anna@example.com", true, "2026-03-05T11:07:09.250000Z");
+    survey.addResponse({{"tracking", "Никак"}, {"team", "small"}, {"needs", {"reports"}}, {"platforms", {"mac"}}},
+                       std::nullopt, false, "2026-03-06T08:30:00.000125Z");
     std::printf("%s\n", http.baseUrl().toUtf8().constData());
     std::fflush(stdout);
     const int rc = app.exec();
