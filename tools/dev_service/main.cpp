@@ -6,6 +6,8 @@
 // The mails of registration and password reset are not sent: their links are printed to stderr as the command
 // that opens them, and the fixed links "/verify-email?token=demo-verify" and "/reset-password?token=demo-reset"
 // work once each for "demo".
+#include "demo_admin_users.h"
+#include "support/fake_admin_users_service.h"
 #include "support/fake_auth.h"
 #include "support/fake_clients_service.h"
 #include "support/fake_documents_service.h"
@@ -53,6 +55,15 @@ int main(int argc, char** argv)
     documents.setTokenCheck(tokenValid);
     // A client opens a report link without signing in: the link's password is the only check.
     wb::test::FakePublicReportService publicReports(http, sync, clients);
+    // The administration endpoints, for the accounts whose sign-in record says administrator.
+    wb::test::FakeAdminUsersService adminUsers(http);
+    adminUsers.setTokenCheck(tokenValid);
+    adminUsers.setAdminCheck([&auth](const std::string& token) {
+        const auto name = auth.usernameOf(token);
+        const auto account = name ? auth.account(*name) : std::nullopt;
+        return account && account->isAdmin;
+    });
+    wb::test::addDemoAdminUsers(adminUsers);
     std::printf("%s\n", http.baseUrl().toUtf8().constData());
     std::fflush(stdout);
     const int rc = app.exec();
