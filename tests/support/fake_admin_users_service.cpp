@@ -211,8 +211,8 @@ std::optional<FakeAnswer> FakeAdminUsersService::takeChangeFailure()
 
 int FakeAdminUsersService::adminCountLocked() const
 {
-    return static_cast<int>(
-        std::count_if(m_users.begin(), m_users.end(), [](const FakeAdminUser& u) { return u.isAdmin.value_or(false); }));
+    return static_cast<int>(std::count_if(m_users.begin(), m_users.end(),
+                                          [](const FakeAdminUser& u) { return u.isAdmin.value_or(false); }));
 }
 
 FakeAnswer FakeAdminUsersService::onList(const FakeRequest& r)
@@ -250,7 +250,8 @@ FakeAnswer FakeAdminUsersService::onList(const FakeRequest& r)
         Json users = Json::array();
         std::int64_t total = 0;
         for (const FakeAdminUser& u : m_users) {
-            const bool match = q.isEmpty() || contains(u.email, q) || contains(u.username, q) || contains(u.fullName, q);
+            const bool match =
+                q.isEmpty() || contains(u.email, q) || contains(u.username, q) || contains(u.fullName, q);
             if (!match)
                 continue;
             if (total >= offset && total < offset + limit)

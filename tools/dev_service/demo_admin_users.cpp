@@ -29,12 +29,12 @@ void addDemoAdminUsers(FakeAdminUsersService& users)
                    .tasks = 0,
                    .createdAt = now});
 
-    static const std::array<const char*, 12> first = {"Анна",  "Борис", "Olga",   "Kenji", "Marie",  "Luca",
-                                                     "Дарья", "Иван",  "Sophie", "Wei",   "Yuki",   "Giulia"};
-    static const std::array<const char*, 10> last = {"Петрова", "Smith",  "Tanaka", "Rossi",  "Dubois",
-                                                    "Иванов",  "Müller", "Chen",   "Sato",   "Bianchi"};
-    static const std::array<const char*, 12> login = {"anna",  "boris",  "olga",   "kenji", "marie", "luca",
-                                                     "darya", "ivan",   "sophie", "wei",   "yuki",  "giulia"};
+    static const std::array<const char*, 12> first = {"Анна",  "Борис", "Olga",   "Kenji", "Marie", "Luca",
+                                                      "Дарья", "Иван",  "Sophie", "Wei",   "Yuki",  "Giulia"};
+    static const std::array<const char*, 10> last = {"Петрова", "Smith",  "Tanaka", "Rossi", "Dubois",
+                                                     "Иванов",  "Müller", "Chen",   "Sato",  "Bianchi"};
+    static const std::array<const char*, 12> login = {"anna",  "boris", "olga",   "kenji", "marie", "luca",
+                                                      "darya", "ivan",  "sophie", "wei",   "yuki",  "giulia"};
     const Instant today = Clock::now();
     for (int i = 0; i < 120; ++i) {
         FakeAdminUser u;
@@ -52,7 +52,8 @@ void addDemoAdminUsers(FakeAdminUsersService& users)
         u.verified = i % 7 != 2;
         u.tasks = (i * 13) % 97;
         // Spread over the last two years, a few within the last week.
-        u.createdAt = today.plusSeconds(-static_cast<std::int64_t>(i) * 6 * 24 * 3600 - i * 3571).toText().toStdString();
+        u.createdAt =
+            today.plusSeconds(-static_cast<std::int64_t>(i) * 6 * 24 * 3600 - i * 3571).toText().toStdString();
         users.addUser(u);
     }
 }

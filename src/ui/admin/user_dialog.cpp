@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace wb {
@@ -59,6 +60,21 @@ QString failureText(std::exception_ptr failure)
     return errorText(failure);
 }
 
+// An address has no spaces to wrap at: when it is wider than the title, it may break after its dots, "@", "_"
+// and "-" instead of running out of the card.
+QString wrappableTitle(const QString& name, const QFont& font, int width)
+{
+    if (QFontMetrics(font).horizontalAdvance(name) <= width)
+        return name;
+    QString out;
+    for (const QChar c : name) {
+        out += c;
+        if (c == u'.' || c == u'@' || c == u'_' || c == u'-')
+            out += QChar(0x200B);
+    }
+    return out;
+}
+
 } // namespace
 
 UserDialog::UserDialog(AppScope& scope, Json entry, QWidget* parent)
@@ -66,6 +82,14 @@ UserDialog::UserDialog(AppScope& scope, Json entry, QWidget* parent)
       m_admin(isTrue(m_entry, "is_admin"))
 {
     setObjectName(QStringLiteral("userDialog"));
+    const QString name = adminShownName(m_entry);
+    const QFont titleFont = titleLabel()->font();
+    const int titleWidth = kWidth - 48;
+    setTitle(WbText([name, titleFont, titleWidth] { return wrappableTitle(name, titleFont, titleWidth); }));
+    // The card's layout would give a wrapped title only its one-line height.
+    titleLabel()->setMinimumHeight(titleLabel()->heightForWidth(titleWidth));
+    // The body is short; the scroll area's own minimum would leave a gap above the actions.
+    scrollArea()->setMinimumHeight(1);
 
     auto* switchRow = new QWidget(bodyWidget());
     auto* row = new QHBoxLayout(switchRow);
@@ -103,6 +127,7 @@ UserDialog::UserDialog(AppScope& scope, Json entry, QWidget* parent)
     m_errorLabel->setContentsMargins(0, 8, 0, 0);
     m_errorLabel->hide();
     body()->addWidget(m_errorLabel);
+    body()->addStretch(1);
 
     if (!me) {
         m_delete = addAction(WbText([] { return t(QStringLiteral("common.delete")); }), ActionKind::text,

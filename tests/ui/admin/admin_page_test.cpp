@@ -486,8 +486,9 @@ TEST_F(AdminPageTest, AFailedLoadShowsItsTextAboveTheKeptRowsUntilALoadSucceeds)
 
     env.service.stop();
     search(u"user1"_qs);
-    ASSERT_TRUE(waitUntil([&] { return lists().size() >= 2 && !tab()->busy() && tab()->error() &&
-                                       *tab()->error() == adminT("account.offline"); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return lists().size() >= 2 && !tab()->busy() && tab()->error() && *tab()->error() == adminT("account.offline");
+    }));
     EXPECT_EQ(tab()->rows().size(), 3u);
 }
 
@@ -566,7 +567,9 @@ TEST_F(AdminPageTest, TheAvatarLetterIsTheFirstWholeCharacterInUpperCase)
     } cases[] = {
         {Json{{"email", "élise@example.test"}, {"username", "x"}}, u"É"_qs},
         {Json{{"email", nullptr}, {"username", "zoe"}}, u"Z"_qs},
-        {Json{{"email", ""}, {"username", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" "fan"}},
+        {Json{{"email", ""},
+              {"username", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"
+                           "fan"}},
          QString::fromUtf8("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD")},
         {Json{{"email", "e\xCC\x81mile@example.test"}}, QString::fromUtf8("E\xCC\x81")},
         {Json{{"username", ""}}, u"?"_qs},
@@ -659,8 +662,7 @@ TEST_F(AdminPageTest, TheDialogOfAnotherUserOffersTheSwitchAndTheThreeActions)
     EXPECT_EQ(dialog->notSelfLabel(), nullptr);
     EXPECT_FALSE(dialog->errorLabel()->isVisible());
     ASSERT_NE(dialog->deleteButton(), nullptr);
-    const int del = dialog->deleteButton()->x(), cancel = dialog->cancelButton()->x(),
-              save = dialog->saveButton()->x();
+    const int del = dialog->deleteButton()->x(), cancel = dialog->cancelButton()->x(), save = dialog->saveButton()->x();
     EXPECT_LT(del, cancel);
     EXPECT_LT(cancel, save);
     EXPECT_EQ(dialog->deleteButton()->text(), u"Delete"_qs);
@@ -669,6 +671,26 @@ TEST_F(AdminPageTest, TheDialogOfAnotherUserOffersTheSwitchAndTheThreeActions)
     click(dialog->cancelButton());
     ASSERT_FALSE(shell.answers.empty());
     EXPECT_EQ(shell.answers.back(), QVariant(false));
+}
+
+TEST_F(AdminPageTest, ALongAddressInTheTitleWrapsInsideTheDialog)
+{
+    signIn();
+    const std::string email = "a.very.long.address.of.someone.who.likes.long.names.konstantinopolsky@example.com";
+    users.addUser(adminUser(11, email.c_str(), "konst"));
+    openLoaded(1);
+    UserDialog* dialog = openDialog(QString::fromStdString(email));
+    ASSERT_NE(dialog, nullptr);
+    QLabel* title = dialog->titleLabel();
+    EXPECT_EQ(title->text().remove(QChar(0x200B)), QString::fromStdString(email));
+    const int width = UserDialog::kWidth - 48;
+    EXPECT_EQ(title->width(), width);
+    // Every part of the address is laid out within the title's width, over more than one line.
+    EXPECT_GT(title->heightForWidth(width), 2 * title->fontMetrics().height() - 1);
+    spin(20);
+    EXPECT_GE(title->height(), title->heightForWidth(width));
+    for (const QString& piece : title->text().split(QChar(0x200B)))
+        EXPECT_LE(title->fontMetrics().horizontalAdvance(piece), width) << piece.toStdString();
 }
 
 TEST_F(AdminPageTest, OnesOwnDialogCannotChangeTheRoleNorDelete)
