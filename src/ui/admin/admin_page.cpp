@@ -88,6 +88,9 @@ void AdminPage::buildNotice()
     m_notice->setFont(wbFont(15));
     m_notice->setContentsMargins(24, 24, 24, 24);
     m_layout->addWidget(m_notice, 1);
+    // Shown at once, not on the layout's next round, so the notice replaces the tabs in one step.
+    m_bar->show();
+    m_notice->show();
 }
 
 void AdminPage::buildTabs()
@@ -111,6 +114,8 @@ void AdminPage::buildTabs()
     row->addWidget(m_tabs);
     row->addStretch(1);
     m_layout->addWidget(m_tabRow);
+    m_bar->show();
+    m_tabRow->show();
 
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { showTab(static_cast<Tab>(index)); });
     showTab(Tab::users);

@@ -471,6 +471,7 @@ void UsersTab::showUsers(const std::vector<Json>& added, bool replace)
         m_users.push_back(entry);
         auto* row = new AdminUserRow(entry, m_list->content());
         m_rows->addWidget(row);
+        row->show();
         connect(row, &AdminUserRow::activated, this, [this, row] { detach(_open(row->entry())); });
         loadPicture(row);
     }

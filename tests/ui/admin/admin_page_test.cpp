@@ -156,7 +156,17 @@ protected:
     {
         open();
         ASSERT_NE(tab(), nullptr);
-        ASSERT_TRUE(waitUntil([&] { return !tab()->busy() && tab()->rows().size() == rows; }));
+        ASSERT_TRUE(waitUntil([&] { return !tab()->busy() && tab()->rows().size() == rows && rowsShown(); }));
+    }
+
+    // New rows appear once the event loop has come round to them.
+    bool rowsShown() const
+    {
+        for (AdminUserRow* row : tab()->rows()) {
+            if (!row->isVisible())
+                return false;
+        }
+        return true;
     }
 
     QStringList shownNames() const
@@ -589,7 +599,7 @@ TEST_F(AdminPageTest, ALongNameIsCutInsideTheRow)
     users.addUser(long_);
     open();
     page->resize(420, 800);
-    ASSERT_TRUE(waitUntil([&] { return !tab()->busy() && tab()->rows().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !tab()->busy() && tab()->rows().size() == 1 && rowsShown(); }));
     spin(30);
     AdminUserRow* row = tab()->rows().front();
     EXPECT_LE(row->geometry().right(), tab()->list()->viewport()->width());
