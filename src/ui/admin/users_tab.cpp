@@ -261,7 +261,7 @@ void AdminUserRow::paintEvent(QPaintEvent*)
         p.setBrush(c.hover);
     else
         p.setBrush(Qt::NoBrush);
-    p.setPen(hasFocus() ? QPen(c.accent, 2) : Qt::NoPen);
+    p.setPen(hasFocus() && showsFocusRing(this) ? QPen(c.accent, 2) : Qt::NoPen);
     p.drawRoundedRect(box, 12, 12);
 
     // The chevron at the right end says the row opens something.
