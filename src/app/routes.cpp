@@ -8,6 +8,7 @@
 #include "ui/account/reset_password_page.h"
 #include "ui/account/verify_email_page.h"
 #include "ui/account/profile_page.h"
+#include "ui/admin/admin_page.h"
 #include "ui/archive_page.h"
 #include "ui/auth_gate.h"
 #include "ui/board_page.h"
@@ -111,6 +112,8 @@ void registerBuiltInPages()
         registerPage(RouteScreen::documents, [](AppScope& scope) { return new DocumentsPage(scope); });
     if (!hasPage(RouteScreen::profile))
         registerPage(RouteScreen::profile, [](AppScope& scope) { return new ProfilePage(scope); });
+    if (!hasPage(RouteScreen::admin))
+        registerPage(RouteScreen::admin, [](AppScope& scope) { return new AdminPage(scope); });
     if (!hasPage(RouteScreen::publicReport))
         registerPage(RouteScreen::publicReport, PageFactory([](AppScope& scope, const RouteMatch& match) {
                          return new PublicReportPage(scope, match.token);

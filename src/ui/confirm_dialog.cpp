@@ -23,7 +23,12 @@ void paintDialogCard(QWidget* card)
 }
 
 ConfirmDialog::ConfirmDialog(QString question, QString yesLabel, QWidget* parent)
-    : QWidget(parent), m_yesLabel(std::move(yesLabel))
+    : ConfirmDialog(std::move(question), std::move(yesLabel), YesKind::primary, parent)
+{
+}
+
+ConfirmDialog::ConfirmDialog(QString question, QString yesLabel, YesKind yesKind, QWidget* parent)
+    : QWidget(parent), m_yesLabel(std::move(yesLabel)), m_yesKind(yesKind)
 {
     setObjectName(QStringLiteral("confirmDialog"));
     // The card itself takes the first focus, so neither answer looks preselected; Tab reaches both.
@@ -66,12 +71,12 @@ ConfirmDialog::ConfirmDialog(QString question, QString yesLabel, QWidget* parent
     refresh();
 }
 
-QCoro::Task<bool> ConfirmDialog::ask(QString question, QString yesLabel)
+QCoro::Task<bool> ConfirmDialog::ask(QString question, QString yesLabel, YesKind yesKind)
 {
     Shell* shell = Shell::current();
     if (!shell)
         co_return false;
-    auto shown = shell->showDialog(new ConfirmDialog(std::move(question), std::move(yesLabel)));
+    auto shown = shell->showDialog(new ConfirmDialog(std::move(question), std::move(yesLabel), yesKind));
     const QVariant answer = co_await shown;
     co_return answer.isValid() && answer.toBool();
 }
@@ -84,7 +89,15 @@ QString ConfirmDialog::question() const
 void ConfirmDialog::refresh()
 {
     m_no->setText(L10nContext::instance().t(QStringLiteral("common.cancel")));
-    m_question->setStyleSheet(QStringLiteral("color: %1;").arg(wb().text.name()));
+    const WbColors& c = wb();
+    m_question->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
+    if (m_yesKind == YesKind::danger)
+        m_yes->setStyleSheet(
+            QStringLiteral("QPushButton { background-color: %1; border-color: %1; color: %2; }"
+                           "QPushButton:disabled { background-color: %3; border-color: transparent; color: %4; }")
+                // The dark theme's red is light: dark text reads on it, white would not.
+                .arg(c.danger.name(), (currentBrightness() == Brightness::dark ? c.bg : c.white).name(),
+                     c.dangerBg.name(), c.textMuted.name()));
     update();
 }
 

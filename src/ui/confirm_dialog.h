@@ -22,12 +22,21 @@ class ConfirmDialog : public QWidget
 public:
     static constexpr int kWidth = 420;
 
+    // The yes action on the primary colour, or on the danger colour for an answer that destroys something.
+    enum class YesKind
+    {
+        primary,
+        danger
+    };
+
     ConfirmDialog(QString question, QString yesLabel, QWidget* parent = nullptr);
+    ConfirmDialog(QString question, QString yesLabel, YesKind yesKind, QWidget* parent = nullptr);
 
     // Shows the question through the current shell; a dismissal (scrim, Escape) and no shell both answer no.
-    static QCoro::Task<bool> ask(QString question, QString yesLabel);
+    static QCoro::Task<bool> ask(QString question, QString yesLabel, YesKind yesKind = YesKind::primary);
 
     QString question() const;
+    QPushButton* yesButton() const { return m_yes; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -37,6 +46,7 @@ private:
     void refresh();
 
     QString m_yesLabel;
+    YesKind m_yesKind = YesKind::primary;
     QLabel* m_question;
     QPushButton* m_no;
     QPushButton* m_yes;

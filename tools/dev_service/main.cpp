@@ -6,6 +6,8 @@
 // The mails of registration and password reset are not sent: their links are printed to stderr as the command
 // that opens them, and the fixed links "/verify-email?token=demo-verify" and "/reset-password?token=demo-reset"
 // work once each for "demo".
+#include "demo_admin_users.h"
+#include "support/fake_admin_users_service.h"
 #include "support/fake_auth.h"
 #include "support/fake_clients_service.h"
 #include "support/fake_documents_service.h"
@@ -67,6 +69,15 @@ int main(int argc, char** argv)
                        "anna@example.com", true, "2026-03-05T11:07:09.250000Z");
     survey.addResponse({{"tracking", "Никак"}, {"team", "small"}, {"needs", {"reports"}}, {"platforms", {"mac"}}},
                        std::nullopt, false, "2026-03-06T08:30:00.000125Z");
+    // The administration endpoints, for the accounts whose sign-in record says administrator.
+    wb::test::FakeAdminUsersService adminUsers(http);
+    adminUsers.setTokenCheck(tokenValid);
+    adminUsers.setAdminCheck([&auth](const std::string& token) {
+        const auto name = auth.usernameOf(token);
+        const auto account = name ? auth.account(*name) : std::nullopt;
+        return account && account->isAdmin;
+    });
+    wb::test::addDemoAdminUsers(adminUsers);
     std::printf("%s\n", http.baseUrl().toUtf8().constData());
     std::fflush(stdout);
     const int rc = app.exec();

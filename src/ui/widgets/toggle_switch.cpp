@@ -20,6 +20,9 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     const WbColors& c = wb();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // A switch that cannot be changed must not look like one that can.
+    if (!isEnabled())
+        p.setOpacity(0.45);
     const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
     const qreal radius = track.height() / 2;
     p.setPen(isChecked() ? Qt::NoPen : QPen(c.borderStrong, 1.5));

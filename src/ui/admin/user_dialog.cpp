@@ -1,0 +1,269 @@
+#include "ui/admin/user_dialog.h"
+
+#include "data/account_api.h"
+#include "data/api_exception.h"
+#include "l10n/l10n_context.h"
+#include "platform/async.h"
+#include "state/app_scope.h"
+#include "state/auth_notifier.h"
+#include "ui/account/common.h"
+#include "ui/admin/users_tab.h"
+#include "ui/confirm_dialog.h"
+#include "ui/kit/work_guard.h"
+#include "ui/style/theme.h"
+#include "ui/style/wb_paint.h"
+#include "ui/widgets/toggle_switch.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace wb {
+
+namespace {
+
+QString t(const QString& key, const L10nParams& params = {})
+{
+    return L10nContext::instance().t(key, params);
+}
+
+bool isTrue(const Json& object, const char* key)
+{
+    if (!object.is_object())
+        return false;
+    const auto it = object.find(key);
+    return it != object.end() && it->is_boolean() && it->get<bool>();
+}
+
+std::optional<std::int64_t> idOf(const Json& entry)
+{
+    if (!entry.is_object())
+        return std::nullopt;
+    const auto it = entry.find("id");
+    if (it == entry.end() || !it->is_number_integer())
+        return std::nullopt;
+    return it->get<std::int64_t>();
+}
+
+// A refused change or deletion: the server keeps its last administrator, anything else is the usual message.
+QString failureText(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& e) {
+        if (e.status == 409)
+            return t(QStringLiteral("profile.lastAdmin"));
+    } catch (...) {
+    }
+    return errorText(failure);
+}
+
+// An address has no spaces to wrap at: when it is wider than the title, it may break after its dots, "@", "_"
+// and "-" instead of running out of the card.
+QString wrappableTitle(const QString& name, const QFont& font, int width)
+{
+    if (QFontMetrics(font).horizontalAdvance(name) <= width)
+        return name;
+    QString out;
+    for (const QChar c : name) {
+        out += c;
+        if (c == u'.' || c == u'@' || c == u'_' || c == u'-')
+            out += QChar(0x200B);
+    }
+    return out;
+}
+
+} // namespace
+
+UserDialog::UserDialog(AppScope& scope, Json entry, QWidget* parent)
+    : DialogCard(WbText(adminShownName(entry)), kWidth - 48, parent), m_scope(scope), m_entry(std::move(entry)),
+      m_admin(isTrue(m_entry, "is_admin"))
+{
+    setObjectName(QStringLiteral("userDialog"));
+    const QString name = adminShownName(m_entry);
+    const QFont titleFont = titleLabel()->font();
+    const int titleWidth = kWidth - 48;
+    setTitle(WbText([name, titleFont, titleWidth] { return wrappableTitle(name, titleFont, titleWidth); }));
+    // The card's layout would give a wrapped title only its one-line height.
+    titleLabel()->setMinimumHeight(titleLabel()->heightForWidth(titleWidth));
+    // The body is short; the scroll area's own minimum would leave a gap above the actions.
+    scrollArea()->setMinimumHeight(1);
+
+    auto* switchRow = new QWidget(bodyWidget());
+    auto* row = new QHBoxLayout(switchRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(2);
+    m_switchLabel = new QLabel(switchRow);
+    m_switchLabel->setObjectName(QStringLiteral("userDialogAdminLabel"));
+    m_switchLabel->setFont(wbFont(14, QFont::DemiBold));
+    texts->addWidget(m_switchLabel);
+    const bool me = _isMe();
+    if (me) {
+        m_notSelf = new QLabel(switchRow);
+        m_notSelf->setObjectName(QStringLiteral("userDialogNotSelf"));
+        m_notSelf->setFont(wbFont(12));
+        m_notSelf->setWordWrap(true);
+        texts->addWidget(m_notSelf);
+    }
+    row->addLayout(texts, 1);
+    m_switch = new ToggleSwitch(switchRow);
+    m_switch->setObjectName(QStringLiteral("userDialogAdminSwitch"));
+    m_switch->setChecked(m_admin);
+    m_switch->setEnabled(!me);
+    m_switchLabel->setBuddy(m_switch);
+    row->addWidget(m_switch, 0, Qt::AlignVCenter);
+    body()->addWidget(switchRow);
+
+    m_errorLabel = new QLabel(bodyWidget());
+    m_errorLabel->setObjectName(QStringLiteral("userDialogError"));
+    m_errorLabel->setTextFormat(Qt::PlainText);
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setFont(wbFont(13));
+    m_errorLabel->setContentsMargins(0, 8, 0, 0);
+    m_errorLabel->hide();
+    body()->addWidget(m_errorLabel);
+    body()->addStretch(1);
+
+    if (!me) {
+        m_delete = addAction(WbText([] { return t(QStringLiteral("common.delete")); }), ActionKind::text,
+                             QStringLiteral("userDialogDelete"));
+        connect(m_delete, &QPushButton::clicked, this, [this] { detach(_delete()); });
+    }
+    m_cancel = addAction(WbText([] { return t(QStringLiteral("common.cancel")); }), ActionKind::text,
+                         QStringLiteral("userDialogCancel"));
+    m_save = addAction(WbText([] { return t(QStringLiteral("common.save")); }), ActionKind::filled,
+                       QStringLiteral("userDialogSave"));
+
+    connect(m_switch, &ToggleSwitch::toggled, this, [this](bool on) { m_admin = on; });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { finish(false); });
+    connect(m_save, &QPushButton::clicked, this, [this] {
+        if (!m_busy)
+            detach(_save());
+    });
+
+    followThemeAndLanguage(this, [this] {
+        restyle();
+        retranslate();
+    });
+    restyle();
+    retranslate();
+}
+
+bool UserDialog::_isMe() const
+{
+    const std::optional<std::int64_t> mine = m_scope.auth().value().userId;
+    const std::optional<std::int64_t> id = idOf(m_entry);
+    return mine && id && *mine == *id;
+}
+
+void UserDialog::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_save->setEnabled(!busy);
+    if (m_delete)
+        m_delete->setEnabled(!busy);
+}
+
+void UserDialog::setError(std::optional<QString> error)
+{
+    m_error = std::move(error);
+    m_errorLabel->setText(m_error.value_or(QString()));
+    m_errorLabel->setVisible(m_error.has_value());
+    updateGeometry();
+}
+
+QCoro::Task<> UserDialog::_save()
+{
+    Json change = Json::object();
+    if (m_admin != isTrue(m_entry, "is_admin"))
+        change["is_admin"] = m_admin;
+    if (change.empty()) {
+        finish(false);
+        co_return;
+    }
+    const std::optional<std::int64_t> id = idOf(m_entry);
+    if (!id) {
+        finish(false);
+        co_return;
+    }
+    const WorkGuard guard(this);
+    setBusy(true);
+    std::exception_ptr failure;
+    try {
+        auto pending = m_scope.accountApi().adminPatchUser(*id, std::move(change));
+        co_await std::move(pending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!guard)
+        co_return;
+    if (!failure) {
+        finish(true);
+        co_return;
+    }
+    setBusy(false);
+    setError(failureText(failure));
+}
+
+QCoro::Task<> UserDialog::_delete()
+{
+    const std::optional<std::int64_t> id = idOf(m_entry);
+    if (m_deleting || !id)
+        co_return;
+    const WorkGuard guard(this);
+    // One deletion at a time: a second press while the first is asked or sent would only be refused.
+    m_deleting = true;
+    auto asking = ConfirmDialog::ask(
+        t(QStringLiteral("admin.deleteConfirm"), {{QStringLiteral("email"), adminShownName(m_entry)}}),
+        t(QStringLiteral("common.delete")), ConfirmDialog::YesKind::danger);
+    const bool yes = co_await std::move(asking);
+    if (!guard)
+        co_return;
+    if (!yes) {
+        m_deleting = false;
+        co_return;
+    }
+    std::exception_ptr failure;
+    try {
+        auto pending = m_scope.accountApi().adminDeleteUser(*id);
+        co_await std::move(pending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!guard)
+        co_return;
+    m_deleting = false;
+    if (!failure) {
+        finish(true);
+        co_return;
+    }
+    setError(failureText(failure));
+}
+
+void UserDialog::restyle()
+{
+    const WbColors& c = wb();
+    m_switchLabel->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
+    if (m_notSelf)
+        m_notSelf->setStyleSheet(QStringLiteral("color: %1;").arg(c.textMuted.name()));
+    m_errorLabel->setStyleSheet(QStringLiteral("color: %1;").arg(c.danger.name()));
+    if (m_delete)
+        m_delete->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; } QPushButton:hover, QPushButton:pressed { background-color: %2; }"
+                           "QPushButton:disabled { color: %3; background-color: transparent; }")
+                .arg(c.danger.name(), c.dangerBg.name(), c.textMuted.name()));
+}
+
+void UserDialog::retranslate()
+{
+    m_switchLabel->setText(t(QStringLiteral("admin.isAdmin")));
+    if (m_notSelf)
+        m_notSelf->setText(t(QStringLiteral("admin.notSelf")));
+}
+
+} // namespace wb

@@ -1,0 +1,542 @@
+#include "ui/admin/users_tab.h"
+
+#include "data/account_api.h"
+#include "data/api_exception.h"
+#include "l10n/l10n_context.h"
+#include "models/instant.h"
+#include "platform/async.h"
+#include "platform/timer_source.h"
+#include "state/app_scope.h"
+#include "ui/account/common.h"
+#include "ui/admin/admin_list.h"
+#include "ui/admin/user_dialog.h"
+#include "ui/format.h"
+#include "ui/shell.h"
+#include "ui/style/theme.h"
+#include "ui/style/wb_paint.h"
+
+#include <QAction>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextBoundaryFinder>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace wb {
+
+namespace {
+
+QString t(const QString& key, const L10nParams& params = {})
+{
+    return L10nContext::instance().t(key, params);
+}
+
+QString textOf(const Json& object, const char* key)
+{
+    if (!object.is_object())
+        return {};
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+bool isTrue(const Json& object, const char* key)
+{
+    if (!object.is_object())
+        return false;
+    const auto it = object.find(key);
+    return it != object.end() && it->is_boolean() && it->get<bool>();
+}
+
+qint64 integerOf(const Json& object, const char* key)
+{
+    if (!object.is_object())
+        return 0;
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_number())
+        return 0;
+    return it->is_number_integer() ? it->get<qint64>() : static_cast<qint64>(it->get<double>());
+}
+
+QString firstCharacter(const QString& text)
+{
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype end = graphemes.toNextBoundary();
+    return text.left(end > 0 ? end : 1);
+}
+
+// The row's second line: the full name when there is one, the number of tasks, the day of registration.
+QString detailsOf(const Json& entry)
+{
+    QStringList parts;
+    const QString fullName = textOf(entry, "full_name");
+    if (!fullName.isEmpty())
+        parts << fullName;
+    parts << t(QStringLiteral("admin.tasks"), {{QStringLiteral("count"), integerOf(entry, "tasks")}});
+    const QString created = textOf(entry, "created_at");
+    if (!created.isEmpty()) {
+        try {
+            parts << shortDate(Instant::parseServer(created), L10nContext::instance().language());
+        } catch (...) {
+            // A date the server wrote in a form this build cannot read is left out rather than shown raw.
+        }
+    }
+    return parts.join(QStringLiteral(" · "));
+}
+
+// A one-line label that cuts its text with an ellipsis when the room is short; text() keeps the whole text.
+class ElidedLabel : public QLabel
+{
+public:
+    explicit ElidedLabel(QWidget* parent = nullptr) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(font());
+        return {fm.horizontalAdvance(text()) + 1, fm.height()};
+    }
+    QSize minimumSizeHint() const override { return {0, QFontMetrics(font()).height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    }
+};
+
+} // namespace
+
+QString adminShownName(const Json& entry)
+{
+    const QString email = textOf(entry, "email");
+    return email.isEmpty() ? textOf(entry, "username") : email;
+}
+
+QString adminAvatarLetter(const Json& entry)
+{
+    for (const char* key : {"email", "username"}) {
+        const QString text = textOf(entry, key);
+        if (!text.isEmpty())
+            return firstCharacter(text).toUpper();
+    }
+    return QStringLiteral("?");
+}
+
+// ----- AdminAvatar --------------------------------------------------------------------------------------------
+
+AdminAvatar::AdminAvatar(QString letter, QWidget* parent) : QWidget(parent), m_letter(std::move(letter))
+{
+    setObjectName(QStringLiteral("adminUserAvatar"));
+    setFixedSize(kSize, kSize);
+}
+
+void AdminAvatar::setPicture(QPixmap picture)
+{
+    m_picture = std::move(picture);
+    update();
+}
+
+void AdminAvatar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath circle;
+    circle.addEllipse(QRectF(rect()));
+    p.fillPath(circle, wb().accentBg);
+    if (!m_picture.isNull()) {
+        p.setClipPath(circle);
+        p.drawPixmap(rect(), m_picture.scaled(size() * devicePixelRatioF(), Qt::KeepAspectRatioByExpanding,
+                                              Qt::SmoothTransformation));
+        return;
+    }
+    p.setPen(wb().accentText);
+    p.setFont(wbFont(16, QFont::Bold));
+    p.drawText(rect(), Qt::AlignCenter, m_letter);
+}
+
+// ----- AdminUserRow -------------------------------------------------------------------------------------------
+
+AdminUserRow::AdminUserRow(Json entry, QWidget* parent)
+    : QWidget(parent), m_entry(std::move(entry)), m_shownName(adminShownName(m_entry))
+{
+    setObjectName(QStringLiteral("adminUserRow"));
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 10, 40, 10);
+    row->setSpacing(12);
+    m_avatar = new AdminAvatar(adminAvatarLetter(m_entry), this);
+    row->addWidget(m_avatar, 0, Qt::AlignVCenter);
+
+    auto* lines = new QVBoxLayout;
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(3);
+    auto* first = new QHBoxLayout;
+    first->setContentsMargins(0, 0, 0, 0);
+    first->setSpacing(6);
+    m_name = new ElidedLabel(this);
+    m_name->setObjectName(QStringLiteral("adminUserName"));
+    m_name->setFont(wbFont(14, QFont::DemiBold));
+    m_name->setText(m_shownName);
+    first->addWidget(m_name);
+    if (isTrue(m_entry, "is_admin")) {
+        m_adminBadge = new AdminBadge(QString(), this);
+        m_adminBadge->setObjectName(QStringLiteral("adminUserAdminBadge"));
+        first->addWidget(m_adminBadge, 0, Qt::AlignVCenter);
+    }
+    if (!isTrue(m_entry, "verified")) {
+        m_unverifiedBadge = new AdminBadge(QString(), this);
+        m_unverifiedBadge->setObjectName(QStringLiteral("adminUserUnverifiedBadge"));
+        first->addWidget(m_unverifiedBadge, 0, Qt::AlignVCenter);
+    }
+    first->addStretch(1);
+    lines->addLayout(first);
+    m_details = new ElidedLabel(this);
+    m_details->setObjectName(QStringLiteral("adminUserDetails"));
+    m_details->setFont(wbFont(12));
+    lines->addWidget(m_details);
+    row->addLayout(lines, 1);
+
+    followThemeAndLanguage(this, [this] { retranslate(); });
+    retranslate();
+}
+
+std::vector<QLabel*> AdminUserRow::badges() const
+{
+    std::vector<QLabel*> shown;
+    for (QLabel* badge : {m_adminBadge, m_unverifiedBadge}) {
+        if (badge)
+            shown.push_back(badge);
+    }
+    return shown;
+}
+
+void AdminUserRow::retranslate()
+{
+    const WbColors& c = wb();
+    if (m_adminBadge)
+        m_adminBadge->setText(t(QStringLiteral("admin.badge")));
+    if (m_unverifiedBadge)
+        m_unverifiedBadge->setText(t(QStringLiteral("admin.unverified")));
+    for (QLabel* badge : badges())
+        badge->updateGeometry();
+    m_details->setText(detailsOf(m_entry));
+    QPalette name = m_name->palette();
+    name.setColor(QPalette::WindowText, c.text);
+    m_name->setPalette(name);
+    QPalette details = m_details->palette();
+    details.setColor(QPalette::WindowText, c.textMuted);
+    m_details->setPalette(details);
+    update();
+}
+
+void AdminUserRow::paintEvent(QPaintEvent*)
+{
+    const WbColors& c = wb();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (m_hover)
+        p.setBrush(c.hover);
+    else
+        p.setBrush(Qt::NoBrush);
+    p.setPen(hasFocus() && showsFocusRing(this) ? QPen(c.accent, 2) : Qt::NoPen);
+    p.drawRoundedRect(box, 12, 12);
+
+    // The chevron at the right end says the row opens something.
+    const QPointF centre(width() - 22, height() / 2.0);
+    QPainterPath chevron;
+    chevron.moveTo(centre + QPointF(-3, -6));
+    chevron.lineTo(centre + QPointF(3, 0));
+    chevron.lineTo(centre + QPointF(-3, 6));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(c.textMuted, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(chevron);
+}
+
+void AdminUserRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    update();
+}
+
+void AdminUserRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        Q_EMIT activated();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void AdminUserRow::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        Q_EMIT activated();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void AdminUserRow::enterEvent(QEnterEvent* event)
+{
+    m_hover = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void AdminUserRow::leaveEvent(QEvent* event)
+{
+    m_hover = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+// ----- UsersTab -----------------------------------------------------------------------------------------------
+
+UsersTab::UsersTab(AppScope& scope, QWidget* parent) : QWidget(parent), m_scope(scope)
+{
+    setObjectName(QStringLiteral("usersTab"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_list = new AdminList(QStringLiteral("adminUsersList"), this);
+    outer->addWidget(m_list);
+    QVBoxLayout* col = m_list->column();
+
+    m_search = new QLineEdit(m_list->content());
+    m_search->setObjectName(QStringLiteral("adminUsersSearch"));
+    m_search->setClearButtonEnabled(false);
+    col->addWidget(m_search);
+
+    col->addSpacing(8);
+    m_found = new QLabel(m_list->content());
+    m_found->setObjectName(QStringLiteral("adminUsersFound"));
+    m_found->setFont(wbFont(12));
+    col->addWidget(m_found);
+
+    m_errorLabel = new QLabel(m_list->content());
+    m_errorLabel->setObjectName(QStringLiteral("adminUsersError"));
+    m_errorLabel->setTextFormat(Qt::PlainText);
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setContentsMargins(0, 8, 0, 0);
+    m_errorLabel->hide();
+    col->addWidget(m_errorLabel);
+
+    col->addSpacing(8);
+    m_rows = new QVBoxLayout;
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(2);
+    col->addLayout(m_rows);
+
+    m_more = new QPushButton(m_list->content());
+    m_more->setObjectName(QStringLiteral("adminUsersMore"));
+    m_more->setProperty("kind", QStringLiteral("text"));
+    m_more->setAutoDefault(false);
+    m_more->setCursor(Qt::PointingHandCursor);
+    m_more->hide();
+    col->addSpacing(4);
+    col->addWidget(m_more, 0, Qt::AlignHCenter);
+
+    m_spinner = new QProgressBar(m_list->content());
+    m_spinner->setObjectName(QStringLiteral("adminUsersSpinner"));
+    m_spinner->setRange(0, 0);
+    m_spinner->setTextVisible(false);
+    m_spinner->setFixedSize(160, 4);
+    col->addSpacing(16);
+    col->addWidget(m_spinner, 0, Qt::AlignHCenter);
+
+    m_searchTimer = m_scope.timers().makeTimer();
+    m_searchTimer->onTimeout = [this] { detach(_load()); };
+    connect(m_search, &QLineEdit::textChanged, this, [this] { onSearchChanged(); });
+    connect(m_more, &QPushButton::clicked, this, [this] {
+        if (!m_busy)
+            detach(_load(true));
+    });
+
+    followThemeAndLanguage(this, [this] {
+        retranslate();
+        refresh();
+    });
+    retranslate();
+    refresh();
+    detach(_load());
+}
+
+UsersTab::~UsersTab() = default;
+
+std::vector<AdminUserRow*> UsersTab::rows() const
+{
+    std::vector<AdminUserRow*> found;
+    for (int i = 0; i < m_rows->count(); ++i) {
+        if (auto* row = qobject_cast<AdminUserRow*>(m_rows->itemAt(i)->widget()))
+            found.push_back(row);
+    }
+    return found;
+}
+
+void UsersTab::onSearchChanged()
+{
+    // Each change starts the wait afresh, so typing sends one request after the last keystroke.
+    m_searchTimer->stop();
+    m_searchTimer->start(kSearchDelayMs, false);
+}
+
+void UsersTab::setBusy(bool busy)
+{
+    m_busy = busy;
+    refresh();
+}
+
+QCoro::Task<> UsersTab::_load(bool more)
+{
+    WorkGuard guard;
+    if (more) {
+        guard = m_nextPage.begin();
+    } else {
+        m_nextPage.cancel();
+        guard = m_firstPage.begin();
+    }
+    const unsigned ticket = ++m_busyTicket;
+    const unsigned generation = m_listGeneration;
+    const std::int64_t offset = more ? static_cast<std::int64_t>(m_users.size()) : 0;
+    setBusy(true);
+
+    std::optional<Json> answer;
+    std::exception_ptr failure;
+    try {
+        auto pending = m_scope.accountApi().adminUsers(offset, m_search->text());
+        answer = co_await std::move(pending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A next page belongs to the list it continued; once the list was replaced it has nothing to add to.
+    if (!guard || (more && generation != m_listGeneration))
+        co_return;
+    if (answer) {
+        std::vector<Json> added;
+        const auto users = answer->is_object() ? answer->find("users") : answer->end();
+        if (answer->is_object() && users != answer->end() && users->is_array()) {
+            for (const Json& entry : *users)
+                added.push_back(entry);
+        }
+        m_total = integerOf(*answer, "total");
+        m_error.reset();
+        showUsers(added, !more);
+    } else {
+        m_error = errorText(failure);
+    }
+    // Only the newest request decides whether the tab is still busy.
+    if (ticket == m_busyTicket)
+        m_busy = false;
+    refresh();
+}
+
+void UsersTab::showUsers(const std::vector<Json>& added, bool replace)
+{
+    if (replace) {
+        ++m_listGeneration;
+        m_users.clear();
+        for (AdminUserRow* row : rows()) {
+            m_rows->removeWidget(row);
+            row->hide();
+            row->deleteLater();
+        }
+    }
+    for (const Json& entry : added) {
+        m_users.push_back(entry);
+        auto* row = new AdminUserRow(entry, m_list->content());
+        m_rows->addWidget(row);
+        row->show();
+        connect(row, &AdminUserRow::activated, this, [this, row] { detach(_open(row->entry())); });
+        loadPicture(row);
+    }
+}
+
+void UsersTab::loadPicture(AdminUserRow* row)
+{
+    const QString path = textOf(row->entry(), "avatar_url");
+    if (path.isEmpty())
+        return;
+    const QUrl address(serverUrl(m_scope.api(), path));
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return;
+    if (!m_net)
+        m_net = new QNetworkAccessManager(this);
+    QNetworkReply* reply = m_net->get(QNetworkRequest(address));
+    QPointer<AdminAvatar> avatar = row->avatar();
+    connect(reply, &QNetworkReply::finished, this, [reply, avatar] {
+        reply->deleteLater();
+        // A failed picture leaves the letter; a row replaced meanwhile takes nothing.
+        if (reply->error() != QNetworkReply::NoError || !avatar)
+            return;
+        QPixmap picture;
+        if (picture.loadFromData(reply->readAll()))
+            avatar->setPicture(picture);
+    });
+}
+
+QCoro::Task<> UsersTab::_open(Json entry)
+{
+    Shell* shell = Shell::current();
+    if (!shell)
+        co_return;
+    const WorkGuard guard(this);
+    auto shown = shell->showDialog(new UserDialog(m_scope, std::move(entry)));
+    const QVariant answer = co_await std::move(shown);
+    if (guard && answer.isValid() && answer.toBool())
+        detach(_load());
+}
+
+void UsersTab::refresh()
+{
+    const WbColors& c = wb();
+    m_found->setStyleSheet(QStringLiteral("color: %1;").arg(c.textMuted.name()));
+    m_errorLabel->setStyleSheet(QStringLiteral("color: %1;").arg(c.danger.name()));
+    m_found->setText(t(QStringLiteral("admin.found"), {{QStringLiteral("count"), static_cast<qint64>(m_total)}}));
+    m_errorLabel->setText(m_error.value_or(QString()));
+    m_errorLabel->setVisible(m_error.has_value());
+    m_more->setVisible(static_cast<std::int64_t>(m_users.size()) < m_total);
+    m_more->setEnabled(!m_busy);
+    m_spinner->setVisible(m_busy && m_users.empty());
+}
+
+void UsersTab::retranslate()
+{
+    m_search->setPlaceholderText(t(QStringLiteral("admin.search")));
+    const QIcon icon = tintedIcon(u"search", wb().textMuted);
+    const QList<QAction*> actions = m_search->actions();
+    for (QAction* action : actions) {
+        m_search->removeAction(action);
+        delete action;
+    }
+    m_search->addAction(icon, QLineEdit::LeadingPosition)->setObjectName(QStringLiteral("adminUsersSearchIcon"));
+    m_more->setText(t(QStringLiteral("admin.more")));
+}
+
+} // namespace wb
