@@ -31,7 +31,7 @@ struct DialogStack::OpenDialog
 namespace {
 
 // The scrim under a dialog card: dims what lies below, takes every pointer press, and answers "nothing" to a
-// press beside the card or to Escape.
+// press beside the card or to Escape, unless the card has its "dismissible" property set to false.
 class DialogLayer : public QWidget
 {
 public:
@@ -73,6 +73,9 @@ protected:
 private:
     void dismiss()
     {
+        const QVariant dismissible = card ? card->property("dismissible") : QVariant();
+        if (dismissible.isValid() && !dismissible.toBool())
+            return;
         if (onDismiss) {
             auto run = onDismiss;
             run();
