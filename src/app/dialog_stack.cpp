@@ -64,17 +64,34 @@ protected:
     {
         if (event->key() == Qt::Key_Escape) {
             event->accept();
-            dismiss();
+            // A card that cannot be dismissed may still have a use for Escape (its own close). What it leaves
+            // unhandled comes back up here once, and ends.
+            if (card && !dismissible()) {
+                if (!m_forwarding) {
+                    m_forwarding = true;
+                    QCoreApplication::sendEvent(card, event);
+                    m_forwarding = false;
+                }
+                event->accept();
+            } else {
+                dismiss();
+            }
             return;
         }
         QWidget::keyPressEvent(event);
     }
 
 private:
+    bool m_forwarding = false;
+
+    bool dismissible() const
+    {
+        const QVariant value = card ? card->property("dismissible") : QVariant();
+        return !value.isValid() || value.toBool();
+    }
     void dismiss()
     {
-        const QVariant dismissible = card ? card->property("dismissible") : QVariant();
-        if (dismissible.isValid() && !dismissible.toBool())
+        if (!dismissible())
             return;
         if (onDismiss) {
             auto run = onDismiss;
