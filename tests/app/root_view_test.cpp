@@ -276,9 +276,9 @@ TEST_F(RootViewTest, TheFullScreenAdStaysOpenOnTheScrimAndEscapeUntilItsCountdow
     DialogRun open(view, dialog);
     QWidget* layer = view.dialogLayers().value(0);
     ASSERT_NE(layer, nullptr);
-    EXPECT_TRUE(waitUntil([&] { return dialog->isAncestorOf(view.window()->focusWidget()) ||
-                                       view.window()->focusWidget() == dialog; }))
-        << "the keyboard goes to the ad, so Escape reaches it";
+    EXPECT_TRUE(waitUntil([&] {
+        return dialog->isAncestorOf(view.window()->focusWidget()) || view.window()->focusWidget() == dialog;
+    })) << "the keyboard goes to the ad, so Escape reaches it";
     QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::keyClick(view.window()->focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(open.answer.has_value());
