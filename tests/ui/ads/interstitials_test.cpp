@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QUrlQuery>
 
+#include <limits>
 #include <memory>
 
 using namespace wb;
@@ -506,6 +507,42 @@ TEST_F(InterstitialsTest, AStopThatFailedOffersNothing)
     await(m_board->stopTask(current(t.uuid)));
     EXPECT_TRUE(adRequests("interstitial").empty());
     EXPECT_EQ(shell.shownDialogs, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(InterstitialsGap, WholeMinutesDropTheFractionTowardsZeroAndOddStoredValuesDoNotOverflow)
+{
+    constexpr std::int64_t kNowUs = 1'772'445'630'000'000; // 2026-03-02T10:00:30Z
+    constexpr std::int64_t kNowMs = kNowUs / 1000;
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    const struct
+    {
+        std::int64_t storedMs;
+        std::int64_t minutes;
+    } cases[] = {
+        {kNowMs, 0},
+        {kNowMs - 59'999, 0},
+        {kNowMs - 60'000, 1},
+        {kNowMs - 30 * 60'000 + 1, 29},
+        {kNowMs + 59'999, 0},
+        {kNowMs + 60'000, -1},
+        {kNowMs + 61'000, -1},
+        {0, kNowUs / 60'000'000},
+        {kMax, kMin / 60'000'000},
+        {kMin, kMax / 60'000'000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.storedMs);
+        EXPECT_EQ(Interstitials::elapsedMinutes(c.storedMs, kNowUs), c.minutes);
+    }
+    EXPECT_EQ(Interstitials::gapMinutes(Json{{"interstitial_minutes", 1e300}}), kMax);
+    EXPECT_EQ(Interstitials::gapMinutes(Json{{"interstitial_minutes", -0.5}}), 0);
+    EXPECT_EQ(Interstitials::gapMinutes(Json{{"interstitial_minutes", 45}}), 45);
+    EXPECT_EQ(Interstitials::gapMinutes(Json::object()), 30);
 }
 
 } // namespace
