@@ -39,6 +39,8 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
+        m_organisation = QCoreApplication::organizationName();
+        m_application = QCoreApplication::applicationName();
         QCoreApplication::setOrganizationName(QStringLiteral("workbloom-tests"));
         QCoreApplication::setApplicationName(QStringLiteral("house-ads"));
         const QString settingsDir = env.dir.path() + QStringLiteral("/settings");
@@ -63,8 +65,8 @@ protected:
         for (const char* scheme : kSchemes)
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
         ScreenTest::TearDown();
-        QCoreApplication::setOrganizationName(QString());
-        QCoreApplication::setApplicationName(QString());
+        QCoreApplication::setOrganizationName(m_organisation);
+        QCoreApplication::setApplicationName(m_application);
     }
 
     static constexpr const char* kSchemes[] = {"http", "https", "file", "javascript", "workbloom"};
@@ -139,6 +141,8 @@ protected:
     HouseAdsUrlCatcher urls;
 
 private:
+    QString m_organisation;
+    QString m_application;
     std::mutex m_mutex;
     std::map<std::string, FakeAnswer> m_ads;
 };
