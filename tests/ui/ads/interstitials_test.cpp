@@ -8,6 +8,7 @@
 #include "ui/widgets/board_column.h"
 #include "ui/widgets/task_card.h"
 
+#include <QBuffer>
 #include <QLabel>
 #include <QPushButton>
 #include <QUrlQuery>
@@ -462,6 +463,25 @@ TEST_F(InterstitialsTest, TheDialogShowsWhatTheAdHas)
     setLanguage("ru");
     EXPECT_EQ(dialog->labelText()->text(), interstitialText("ad.label"));
     EXPECT_EQ(dialog->closeButton()->text(), interstitialText("ad.closeIn", {{QStringLiteral("s"), 5}}));
+}
+
+TEST_F(InterstitialsTest, ThePictureComesFromTheServerTheApiLivesOn)
+{
+    QImage image(160, 90, QImage::Format_RGB32);
+    image.fill(QColor(0x27, 0xAE, 0x60));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    service().on("GET", "/media/ads/7.png", FakeAnswer{200, bytes.toStdString(), "image/png"});
+    Json ad = house();
+    ad["image_url"] = "/api/media/ads/7.png";
+    answerAds("interstitial", reply(ad));
+    HouseInterstitial* dialog = offer();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return dialog->hasPicture(); }));
+    EXPECT_TRUE(dialog->pictureFrame()->isVisible());
+    EXPECT_EQ(service().requestsTo("GET", "/media/ads/7.png").size(), 1u);
 }
 
 TEST_F(InterstitialsTest, ABoardStopThatWasPushedOffersTheAd)
