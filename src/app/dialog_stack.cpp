@@ -31,7 +31,7 @@ struct DialogStack::OpenDialog
 namespace {
 
 // The scrim under a dialog card: dims what lies below, takes every pointer press, and answers "nothing" to a
-// press beside the card or to Escape.
+// press beside the card or to Escape, unless the card has its "dismissible" property set to false.
 class DialogLayer : public QWidget
 {
 public:
@@ -64,15 +64,35 @@ protected:
     {
         if (event->key() == Qt::Key_Escape) {
             event->accept();
-            dismiss();
+            // A card that cannot be dismissed may still have a use for Escape (its own close). What it leaves
+            // unhandled comes back up here once, and ends.
+            if (card && !dismissible()) {
+                if (!m_forwarding) {
+                    m_forwarding = true;
+                    QCoreApplication::sendEvent(card, event);
+                    m_forwarding = false;
+                }
+                event->accept();
+            } else {
+                dismiss();
+            }
             return;
         }
         QWidget::keyPressEvent(event);
     }
 
 private:
+    bool m_forwarding = false;
+
+    bool dismissible() const
+    {
+        const QVariant value = card ? card->property("dismissible") : QVariant();
+        return !value.isValid() || value.toBool();
+    }
     void dismiss()
     {
+        if (!dismissible())
+            return;
         if (onDismiss) {
             auto run = onDismiss;
             run();

@@ -15,7 +15,8 @@ class QWidget;
 namespace wb {
 
 // The in-window dialogs: each card on a scrim layer of its own over the screens, the newest on top, answering
-// whoever awaits it with what closed it, or with nothing when the scrim or Escape dismissed it.
+// whoever awaits it with what closed it, or with nothing when the scrim or Escape dismissed it. A card whose
+// "dismissible" property is false stays open on both and closes only through its own controls.
 class DialogStack
 {
 public:

@@ -5,10 +5,13 @@
 #include "data/sync_engine.h"
 #include "l10n/l10n_context.h"
 #include "platform/async.h"
+#include "ui/ads/ad_banner.h"
+#include "ui/ads/interstitials.h"
 #include "state/app_scope.h"
 #include "state/filter_notifier.h"
 #include "ui/kit/status_view.h"
 #include "ui/kit/user_action.h"
+#include "ui/kit/work_guard.h"
 #include "ui/task_editor.h"
 #include "ui/widgets/board_column.h"
 #include "ui/widgets/board_header.h"
@@ -90,6 +93,9 @@ BoardPage::BoardPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_scop
         connect(m_tabs, &QTabBar::currentChanged, this, [this] { rebuild(); });
     }
     m_body->addContent(m_narrowBox);
+
+    m_adBanner = new AdBanner(scope, this);
+    col->addWidget(m_adBanner);
 
     m_hotkey = new CreateTaskHotkey(this, [this] { newTask(); });
 
@@ -264,8 +270,15 @@ QCoro::Task<> BoardPage::startTask(Task task)
 
 QCoro::Task<> BoardPage::stopTask(Task task)
 {
-    auto stopping = runUserAction(m_scope.syncEngine(), m_scope.store().stopTimer(std::move(task)));
-    co_await stopping;
+    AppScope& scope = m_scope;
+    WorkGuard guard(this);
+    auto stopping = runUserAction(scope.syncEngine(), scope.store().stopTimer(std::move(task)));
+    const bool stopped = co_await stopping;
+    // A house ad may follow a stop that was saved and pushed, but only over the board itself.
+    if (!stopped || !guard || !isVisible())
+        co_return;
+    auto offering = Interstitials::maybeShow(this, scope);
+    co_await std::move(offering);
 }
 
 QCoro::Task<> BoardPage::archiveTask(Task task)

@@ -15,6 +15,7 @@ class QTabBar;
 
 namespace wb {
 
+class AdBanner;
 class AppScope;
 class BoardColumn;
 class BoardHeader;
@@ -25,8 +26,8 @@ class StatusView;
 class SyncBanner;
 
 // The signed-in user's main screen: the sync strip, the header, the client and project filter rows and the
-// three status columns (or, in a narrow window, one column behind a tab bar). Changes go through the Store,
-// each followed by a push.
+// three status columns (or, in a narrow window, one column behind a tab bar), and the house-ad bar at the foot.
+// Changes go through the Store, each followed by a push; a stop may be followed by a full-screen house ad.
 class BoardPage : public QWidget
 {
     Q_OBJECT
@@ -62,6 +63,8 @@ public:
     QString bodyState() const;
     QString errorText() const;
     StatusView* body() const { return m_body; }
+    // The house-ad bar at the foot of the board.
+    AdBanner* adBanner() const { return m_adBanner; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -84,6 +87,7 @@ private:
     QTabBar* m_tabs;
     BoardColumn* m_mobileColumn;
     std::vector<BoardColumn*> m_columns;
+    AdBanner* m_adBanner;
     CreateTaskHotkey* m_hotkey;
     bool m_narrow = false;
     QHash<QString, Employer> m_clients;

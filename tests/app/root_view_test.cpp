@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "ui/ads/house_interstitial.h"
 #include "ui/archive_page.h"
 #include "ui/settings_page.h"
 #include "ui/task_editor.h"
@@ -239,6 +240,55 @@ TEST_F(RootViewTest, DialogsAnswerWhatClosedThemAndNothingOnScrimOrEscape)
     view.closeDialog(view.dialogLayers().value(0)->findChild<QWidget*>(QStringLiteral("card")), QStringLiteral("x"));
     ASSERT_TRUE(lower.answer.has_value());
     EXPECT_EQ(lower.answer->toString(), QStringLiteral("x"));
+}
+
+TEST_F(RootViewTest, ADialogThatIsNotDismissibleClosesOnlyThroughItsOwnControls)
+{
+    RootView& view = start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QPushButton* ok = nullptr;
+    QLineEdit* field = nullptr;
+    QWidget* card = dialogCard(view, &ok, &field);
+    card->setProperty("dismissible", false);
+    DialogRun open(view, card);
+    QWidget* layer = view.dialogLayers().value(0);
+    ASSERT_NE(layer, nullptr);
+    QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClick(layer, Qt::Key_Escape);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(open.answer.has_value());
+    EXPECT_EQ(view.dialogLayers().size(), 1);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_TRUE(open.answer.has_value());
+    EXPECT_EQ(open.answer->toInt(), 7);
+}
+
+TEST_F(RootViewTest, TheFullScreenAdStaysOpenOnTheScrimAndEscapeUntilItsCountdownEnds)
+{
+    RootView& view = start();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    HouseAd ad;
+    ad.id = 3;
+    ad.title = QStringLiteral("Workbloom Pro");
+    ad.url = QStringLiteral("https://workbloom.example");
+    auto* dialog = new HouseInterstitial(ad, env.timers, {});
+    DialogRun open(view, dialog);
+    QWidget* layer = view.dialogLayers().value(0);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(waitUntil([&] {
+        return dialog->isAncestorOf(view.window()->focusWidget()) || view.window()->focusWidget() == dialog;
+    })) << "the keyboard goes to the ad, so Escape reaches it";
+    QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClick(view.window()->focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(open.answer.has_value());
+    for (int i = 0; i < HouseInterstitial::kCountdownSeconds; ++i)
+        env.timers.advance(1000);
+    QTest::mouseClick(layer, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(open.answer.has_value()) << "a press beside it never closes it";
+    QTest::keyClick(view.window()->focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(open.answer.has_value());
+    EXPECT_TRUE(view.dialogLayers().isEmpty());
 }
 
 TEST_F(RootViewTest, ADialogStillOpenWhenTheViewGoesAnswersNothingOnceItIsGone)

@@ -109,8 +109,13 @@ QWidget* FakeShell::topDialog() const
 
 void FakeShell::dismissTop()
 {
-    if (QWidget* card = topDialog())
-        closeDialog(card, QVariant());
+    QWidget* card = topDialog();
+    if (!card)
+        return;
+    const QVariant dismissible = card->property("dismissible");
+    if (dismissible.isValid() && !dismissible.toBool())
+        return;
+    closeDialog(card, QVariant());
 }
 
 } // namespace wb::test

@@ -42,7 +42,8 @@ public:
     std::vector<QWidget*> dialogs() const;
     QWidget* topDialog() const;
     template <typename T> T* topDialogAs() const { return qobject_cast<T*>(topDialog()); }
-    // What a press on the scrim or Escape does: closes the top dialog with an empty answer.
+    // What a press on the scrim or Escape does: closes the top dialog with an empty answer, unless the card's
+    // "dismissible" property is false.
     void dismissTop();
 
     QWidget* top = nullptr;

@@ -48,8 +48,9 @@ protected:
     }
     void TearDown() override
     {
-        while (shell.topDialog())
-            shell.dismissTop();
+        // Closed rather than dismissed: a dialog may refuse a dismissal.
+        while (QWidget* open = shell.topDialog())
+            shell.closeDialog(open);
         spin();
         shell.top = nullptr;
         env.scope.reset();
