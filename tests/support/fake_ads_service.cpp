@@ -18,7 +18,8 @@ FakeAnswer refusal(int status, const std::string& detail)
 std::optional<std::int64_t> idParam(const FakeRequest& r)
 {
     const std::string raw = r.param("id");
-    if (raw.empty() || raw.size() > 18 || !std::all_of(raw.begin(), raw.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (raw.empty() || raw.size() > 18 ||
+        !std::all_of(raw.begin(), raw.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     return std::stoll(raw);
 }
@@ -58,9 +59,9 @@ bool isText(const Json& value)
 
 Json defaults()
 {
-    return Json{{"placement", "banner"}, {"title", ""},         {"body", nullptr},  {"cta", nullptr},
-                {"url", "https://"},     {"locale", nullptr},   {"weight", 1},      {"active", true},
-                {"image_url", nullptr},  {"impressions", 0},    {"clicks", 0}};
+    return Json{{"id", 0},        {"placement", "banner"}, {"title", ""},       {"body", nullptr},
+                {"cta", nullptr}, {"url", "https://"},     {"locale", nullptr}, {"weight", 1},
+                {"active", true}, {"image_url", nullptr},  {"impressions", 0},  {"clicks", 0}};
 }
 
 } // namespace

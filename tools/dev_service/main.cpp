@@ -6,6 +6,7 @@
 // The mails of registration and password reset are not sent: their links are printed to stderr as the command
 // that opens them, and the fixed links "/verify-email?token=demo-verify" and "/reset-password?token=demo-reset"
 // work once each for "demo".
+#include "support/fake_ads_service.h"
 #include "support/fake_auth.h"
 #include "support/fake_clients_service.h"
 #include "support/fake_documents_service.h"
@@ -53,6 +54,27 @@ int main(int argc, char** argv)
     documents.setTokenCheck(tokenValid);
     // A client opens a report link without signing in: the link's password is the only check.
     wb::test::FakePublicReportService publicReports(http, sync, clients);
+    // House ads: administrators manage them, the board shows them. The full-screen ad may come after every
+    // stopped timer here (no gap), so it can be tried by hand without waiting half an hour.
+    wb::test::FakeAdsService houseAds(http);
+    houseAds.setTokenCheck(tokenValid);
+    houseAds.setAdminCheck([&auth](const std::string& token) {
+        const std::optional<std::string> name = auth.usernameOf(token);
+        const std::optional<wb::Json> document = name ? auth.documentOf(*name) : std::nullopt;
+        return document && document->value("is_admin", false);
+    });
+    houseAds.setInterstitialMinutes(0);
+    houseAds.addAd({{"placement", "banner"},
+                    {"title", "Workbloom Pro"},
+                    {"body", "Отчёты и счета в один клик"},
+                    {"cta", "Узнать больше"},
+                    {"url", "https://example.com/pro"},
+                    {"weight", 5}});
+    houseAds.addAd({{"placement", "interstitial"},
+                    {"title", "Расскажите, что улучшить"},
+                    {"body", "Два вопроса, одна минута"},
+                    {"cta", "Ответить"},
+                    {"url", "https://example.com/survey"}});
     std::printf("%s\n", http.baseUrl().toUtf8().constData());
     std::fflush(stdout);
     const int rc = app.exec();

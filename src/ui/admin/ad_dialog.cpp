@@ -390,8 +390,8 @@ Json AdDialog::savedBody() const
     body["cta"] = m_cta->text().trimmed().toStdString();
     body["url"] = m_url->text().trimmed().toStdString();
     const QVariant locale = m_locale->currentData();
-    body["locale"] = locale.isValid() && !locale.toString().isEmpty() ? Json(locale.toString().toStdString())
-                                                                      : Json(nullptr);
+    body["locale"] =
+        locale.isValid() && !locale.toString().isEmpty() ? Json(locale.toString().toStdString()) : Json(nullptr);
     body["weight"] = adWeightOf(m_weight->text());
     body["active"] = m_active->isChecked();
     if (m_imageBase64)
@@ -528,7 +528,8 @@ QCoro::Task<> AdDialog::_pickImage()
     auto fitting = QtConcurrent::run([name = picked->fileName, bytes = picked->bytes] {
         const QByteArray fitted = fitAdImageWidth(name, bytes, kMaxImageWidth);
         // The text is made here too, so a megabyte of Base64 is not built on the interface thread.
-        return std::make_pair(fitted.size(), fitted.size() > kMaxImageBytes ? QString() : QString::fromLatin1(fitted.toBase64()));
+        return std::make_pair(fitted.size(),
+                              fitted.size() > kMaxImageBytes ? QString() : QString::fromLatin1(fitted.toBase64()));
     });
     const auto [size, base64] = co_await std::move(fitting);
     if (!stillOpen(guard))

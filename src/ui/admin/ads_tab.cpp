@@ -145,8 +145,8 @@ QString AdRow::detailText(const Json& ad)
     const QString locale = textOf(ad, "locale");
     return t(QStringLiteral("admin.placement.") + textOf(ad, "placement")) + QStringLiteral(" · ") +
            (locale.isEmpty() ? t(QStringLiteral("admin.allLanguages")) : locale) + QStringLiteral(" · ") +
-           t(QStringLiteral("admin.adStats"),
-             {{QStringLiteral("shows"), countOf(ad, "impressions")}, {QStringLiteral("clicks"), countOf(ad, "clicks")}});
+           t(QStringLiteral("admin.adStats"), {{QStringLiteral("shows"), countOf(ad, "impressions")},
+                                               {QStringLiteral("clicks"), countOf(ad, "clicks")}});
 }
 
 void AdRow::refresh()

@@ -140,8 +140,8 @@ QCoro::Task<> StatsTab::_load()
 void StatsTab::showStats(const Json& stats)
 {
     auto* tiles = m_tiles->layout();
-    tiles->addWidget(new StatTile(WbText([] { return t(QStringLiteral("admin.statUsers")); }),
-                                  figureText(stats, "users"), m_tiles));
+    tiles->addWidget(
+        new StatTile(WbText([] { return t(QStringLiteral("admin.statUsers")); }), figureText(stats, "users"), m_tiles));
     tiles->addWidget(new StatTile(WbText([] { return t(QStringLiteral("admin.statNew")); }),
                                   figureText(stats, "new_this_week"), m_tiles));
     m_status->showContent(m_list);

@@ -204,8 +204,9 @@ TEST_F(AdDialogTest, WeightIsSentAsAWholeNumberOrOne)
     {
         const char* typed;
         std::int64_t sent;
-    } cases[] = {{"abc", 1}, {"", 1}, {"2.5", 1}, {"5", 5}, {" 12 ", 12}, {"1e3", 1}, {"-4", -4}, {"0x10", 1},
-                 {"99999999999999999999", 1}};
+    } cases[] = {{"abc", 1}, {"", 1},      {"2.5", 1},
+                 {"5", 5},   {" 12 ", 12}, {"1e3", 1},
+                 {"-4", -4}, {"0x10", 1},  {"99999999999999999999", 1}};
     AdDialog* dialog = open();
     for (const auto& c : cases) {
         dialog->weightField()->setText(QString::fromLatin1(c.typed));
@@ -367,7 +368,8 @@ TEST_F(AdDialogTest, AFailedSaveShowsTheErrorAndKeepsTheFields)
     ASSERT_TRUE(waitUntil([&] { return dialog->errorLabel()->isVisible(); }));
     EXPECT_TRUE(dialog->errorLabel()->text().contains(QStringLiteral("title is required")))
         << dialog->errorLabel()->text().toStdString();
-    EXPECT_EQ(dialog->errorLabel()->text(), errorText(ApiException(422, QStringLiteral(R"({"detail":"title is required"})"))));
+    EXPECT_EQ(dialog->errorLabel()->text(),
+              errorText(ApiException(422, QStringLiteral(R"({"detail":"title is required"})"))));
     EXPECT_EQ(shell.topDialog(), dialog);
     EXPECT_TRUE(shell.answers.empty());
     EXPECT_TRUE(dialog->saveButton()->isEnabled());

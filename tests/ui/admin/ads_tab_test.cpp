@@ -253,6 +253,36 @@ TEST_F(AdsTabTest, StatsTilesShowTheFiguresAsText)
     EXPECT_EQ(service().requestsTo("GET", "/admin/stats").size(), 2u);
 }
 
+TEST_F(AdsTabTest, NarrowTabsGiveWrappedRowsAndTilesTheirWholeHeight)
+{
+    ads->addAd({{"title", QString(QStringLiteral("A long title that wraps ")).repeated(4).toStdString()},
+                {"url", "https://example.test"}});
+    ads->addAd({{"title", "Short"}, {"url", "https://example.test"}});
+    service().on("GET", "/admin/stats", FakeAnswer::json(Json{{"users", 5}, {"new_this_week", 1}}));
+    AdsTab* tab = show<AdsTab>();
+    tab->resize(380, 800);
+    ASSERT_TRUE(waitUntil([&] { return tab->rows().size() == 2; }));
+    const auto rowsFit = [&] {
+        const QList<AdRow*> rows = tab->rows();
+        return rows[0]->height() >= rows[0]->heightForWidth(rows[0]->width()) &&
+               rows[1]->y() >= rows[0]->geometry().bottom();
+    };
+    EXPECT_TRUE(waitUntil(rowsFit));
+    EXPECT_GT(tab->rows()[1]->titleLabel()->height(), 0);
+
+    auto* stats = new StatsTab(scope(), shell.host());
+    stats->setGeometry(0, 0, 300, 600);
+    stats->show();
+    ASSERT_TRUE(waitUntil([&] { return stats->tiles().size() == 2; }));
+    // Two tiles do not fit side by side: the second goes onto a line of its own, inside the list.
+    EXPECT_TRUE(waitUntil([&] {
+        const QList<StatTile*> tiles = stats->tiles();
+        const QWidget* box = tiles[1]->parentWidget();
+        return tiles[1]->y() == tiles[0]->geometry().bottom() + 1 + 12 &&
+               box->height() >= tiles[1]->geometry().bottom();
+    }));
+}
+
 TEST_F(AdsTabTest, StatsTextFormOfEachFigure)
 {
     const struct
@@ -280,7 +310,8 @@ TEST_F(AdsTabTest, StatsSpinWhileWaitingAndShowTheFailureInstead)
     EXPECT_TRUE(tab->status()->progress()->isVisible());
     held->open();
     ASSERT_TRUE(waitUntil([&] { return tab->status()->state() == StatusView::State::error; }));
-    EXPECT_EQ(tab->status()->errorText(), errorText(ApiException(503, QStringLiteral(R"({"detail":"stats are off"})"))));
+    EXPECT_EQ(tab->status()->errorText(),
+              errorText(ApiException(503, QStringLiteral(R"({"detail":"stats are off"})"))));
     EXPECT_TRUE(tab->tiles().isEmpty());
 }
 
