@@ -143,7 +143,8 @@ AdRow::AdRow(Json ad, QWidget* parent) : QWidget(parent), m_ad(std::move(ad)), m
 QString AdRow::detailText(const Json& ad)
 {
     const QString locale = textOf(ad, "locale");
-    return t(QStringLiteral("admin.placement.") + textOf(ad, "placement")) + QStringLiteral(" · ") +
+    const QString placementKey = QStringLiteral("admin.placement.") + textOf(ad, "placement");
+    return t(placementKey) + QStringLiteral(" · ") +
            (locale.isEmpty() ? t(QStringLiteral("admin.allLanguages")) : locale) + QStringLiteral(" · ") +
            t(QStringLiteral("admin.adStats"), {{QStringLiteral("shows"), countOf(ad, "impressions")},
                                                {QStringLiteral("clicks"), countOf(ad, "clicks")}});
