@@ -8,6 +8,7 @@
 // work once each for "demo".
 #include "demo_admin_users.h"
 #include "support/fake_admin_users_service.h"
+#include "support/fake_ads_service.h"
 #include "support/fake_auth.h"
 #include "support/fake_clients_service.h"
 #include "support/fake_documents_service.h"
@@ -37,6 +38,12 @@ int main(int argc, char** argv)
     });
     wb::test::FakeSyncService sync(http);
     const auto tokenValid = [&auth](const std::string& token) { return auth.tokenValid(token); };
+    // The administration endpoints answer the accounts whose sign-in record says administrator.
+    const auto isAdministrator = [&auth](const std::string& token) {
+        const std::optional<std::string> name = auth.usernameOf(token);
+        const std::optional<wb::test::FakeAccount> account = name ? auth.account(*name) : std::nullopt;
+        return account && account->isAdmin;
+    };
     sync.setTokenCheck(tokenValid);
     wb::test::FakeClientsService clients(http, sync);
     clients.setTokenCheck(tokenValid);
@@ -59,25 +66,34 @@ int main(int argc, char** argv)
     // The survey: anybody answers it; its results are for administrators only ("demo").
     wb::test::FakeSurveyService survey(http);
     survey.setTokenCheck(tokenValid);
-    survey.setAdminCheck([&auth](const std::string& token) {
-        const std::optional<std::string> user = auth.usernameOf(token);
-        const std::optional<wb::Json> document = user ? auth.documentOf(*user) : std::nullopt;
-        return document && document->value("is_admin", false);
-    });
+    survey.setAdminCheck(isAdministrator);
     survey.setResponseLimit(5);
     survey.addResponse({{"tracking", "В таблице, вручную"}, {"team", "solo"}, {"needs", {"timer", "invoices"}}},
                        "anna@example.com", true, "2026-03-05T11:07:09.250000Z");
     survey.addResponse({{"tracking", "Никак"}, {"team", "small"}, {"needs", {"reports"}}, {"platforms", {"mac"}}},
                        std::nullopt, false, "2026-03-06T08:30:00.000125Z");
-    // The administration endpoints, for the accounts whose sign-in record says administrator.
+    // Users and their figures for the administration screen.
     wb::test::FakeAdminUsersService adminUsers(http);
     adminUsers.setTokenCheck(tokenValid);
-    adminUsers.setAdminCheck([&auth](const std::string& token) {
-        const auto name = auth.usernameOf(token);
-        const auto account = name ? auth.account(*name) : std::nullopt;
-        return account && account->isAdmin;
-    });
+    adminUsers.setAdminCheck(isAdministrator);
     wb::test::addDemoAdminUsers(adminUsers);
+    // House ads: administrators manage them, the board shows them. The full-screen ad may come after every
+    // stopped timer here (no gap), so it can be tried by hand without waiting half an hour.
+    wb::test::FakeAdsService houseAds(http);
+    houseAds.setTokenCheck(tokenValid);
+    houseAds.setAdminCheck(isAdministrator);
+    houseAds.setInterstitialMinutes(0);
+    houseAds.addAd({{"placement", "banner"},
+                    {"title", "Workbloom Pro"},
+                    {"body", "Отчёты и счета в один клик"},
+                    {"cta", "Узнать больше"},
+                    {"url", "https://example.com/pro"},
+                    {"weight", 5}});
+    houseAds.addAd({{"placement", "interstitial"},
+                    {"title", "Расскажите, что улучшить"},
+                    {"body", "Два вопроса, одна минута"},
+                    {"cta", "Ответить"},
+                    {"url", "https://example.com/survey"}});
     std::printf("%s\n", http.baseUrl().toUtf8().constData());
     std::fflush(stdout);
     const int rc = app.exec();

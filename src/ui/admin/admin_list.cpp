@@ -27,7 +27,8 @@ AdminList::AdminList(const QString& name, QWidget* parent) : QScrollArea(parent)
     m_column = new QVBoxLayout(m_content);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
-    m_column->setAlignment(Qt::AlignTop);
+    // The column goes to the top here, at the height its rows ask for at its width; aligning the column's own
+    // layout instead would give wrapping rows only their one-line height.
     centre->addWidget(m_content, 1, Qt::AlignTop);
     setWidget(outer);
     // The list sits on the window's ground, not on the scroll area's own.

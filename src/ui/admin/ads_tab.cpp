@@ -1,10 +1,379 @@
 #include "ui/admin/ads_tab.h"
 
+#include "data/account_api.h"
+#include "l10n/l10n_context.h"
+#include "platform/async.h"
+#include "state/app_scope.h"
+#include "ui/account/common.h"
+#include "ui/admin/ad_dialog.h"
+#include "ui/admin/admin_list.h"
+#include "ui/shell.h"
+#include "ui/style/theme.h"
+#include "ui/style/wb_paint.h"
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
 namespace wb {
 
-AdsTab::AdsTab(AppScope&, QWidget* parent) : QWidget(parent)
+namespace {
+
+QString t(const QString& key, const L10nParams& params = {})
+{
+    return L10nContext::instance().t(key, params);
+}
+
+QString textOf(const Json& object, const char* key)
+{
+    if (!object.is_object())
+        return {};
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+// A count as the row shows it: its JSON text form, "0" when the server sent none.
+QString countOf(const Json& object, const char* key)
+{
+    if (!object.is_object())
+        return QStringLiteral("0");
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return QStringLiteral("0");
+    return it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
+}
+
+bool activeOf(const Json& ad)
+{
+    if (!ad.is_object())
+        return false;
+    const auto it = ad.find("active");
+    return it != ad.end() && it->is_boolean() && it->get<bool>();
+}
+
+constexpr int kThumbWidth = 56;
+constexpr int kThumbHeight = 40;
+
+} // namespace
+
+// ----- AdThumb ------------------------------------------------------------------------------------------------
+
+AdThumb::AdThumb(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("adThumb"));
+    setFixedSize(kThumbWidth, kThumbHeight);
+}
+
+void AdThumb::setPicture(QPixmap picture)
+{
+    m_picture = std::move(picture);
+    update();
+}
+
+void AdThumb::paintEvent(QPaintEvent*)
+{
+    const WbColors& c = wb();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 8, 8);
+    p.setClipPath(shape);
+    if (m_picture.isNull()) {
+        p.fillPath(shape, c.accentBg);
+        paintIcon(p, wbIcon(u"megaphone"), QRectF(width() / 2.0 - 11, height() / 2.0 - 11, 22, 22), c.accentText);
+        return;
+    }
+    // Cropped to fill: the picture covers the whole box, centred, with its aspect kept.
+    const QSizeF source = m_picture.deviceIndependentSize();
+    const qreal scale = std::max(width() / source.width(), height() / source.height());
+    const QSizeF drawn = source * scale;
+    const QRectF target((width() - drawn.width()) / 2, (height() - drawn.height()) / 2, drawn.width(), drawn.height());
+    p.drawPixmap(target, m_picture, QRectF(m_picture.rect()));
+}
+
+// ----- AdRow --------------------------------------------------------------------------------------------------
+
+AdRow::AdRow(Json ad, QWidget* parent) : QWidget(parent), m_ad(std::move(ad)), m_active(activeOf(m_ad))
+{
+    setObjectName(QStringLiteral("adRow"));
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 8, 12, 8);
+    row->setSpacing(12);
+    m_thumb = new AdThumb(this);
+    row->addWidget(m_thumb, 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("adRowTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setWordWrap(true);
+    m_title->setFont(wbFont(14, QFont::DemiBold));
+    m_title->setText(textOf(m_ad, "title"));
+    m_detail = new QLabel(this);
+    m_detail->setObjectName(QStringLiteral("adRowDetail"));
+    m_detail->setTextFormat(Qt::PlainText);
+    m_detail->setWordWrap(true);
+    m_detail->setFont(wbFont(12));
+    texts->addWidget(m_title);
+    texts->addWidget(m_detail);
+    row->addLayout(texts, 1);
+    m_eye = new QLabel(this);
+    m_eye->setObjectName(QStringLiteral("adRowActive"));
+    m_eye->setFixedSize(20, 20);
+    row->addWidget(m_eye, 0, Qt::AlignVCenter);
+    followThemeAndLanguage(this, [this] { refresh(); });
+    refresh();
+}
+
+QString AdRow::detailText(const Json& ad)
+{
+    const QString locale = textOf(ad, "locale");
+    const QString placementKey = QStringLiteral("admin.placement.") + textOf(ad, "placement");
+    return t(placementKey) + QStringLiteral(" · ") +
+           (locale.isEmpty() ? t(QStringLiteral("admin.allLanguages")) : locale) + QStringLiteral(" · ") +
+           t(QStringLiteral("admin.adStats"), {{QStringLiteral("shows"), countOf(ad, "impressions")},
+                                               {QStringLiteral("clicks"), countOf(ad, "clicks")}});
+}
+
+void AdRow::refresh()
+{
+    const WbColors& c = wb();
+    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
+    m_detail->setStyleSheet(QStringLiteral("color: %1;").arg(c.textMuted.name()));
+    m_detail->setText(detailText(m_ad));
+    m_eye->setPixmap(tintedIcon(m_active ? u"eye" : u"eye-off", c.textMuted).pixmap(20, 20));
+    update();
+}
+
+void AdRow::paintEvent(QPaintEvent*)
+{
+    if (!m_hovered && !hasFocus())
+        return;
+    const WbColors& c = wb();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
+    p.fillPath(shape, c.hover);
+    if (hasFocus()) {
+        p.setPen(QPen(c.accent, 2));
+        p.drawPath(shape);
+    }
+}
+
+void AdRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        Q_EMIT activated();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void AdRow::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        Q_EMIT activated();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void AdRow::enterEvent(QEnterEvent* event)
+{
+    m_hovered = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void AdRow::leaveEvent(QEvent* event)
+{
+    m_hovered = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+// ----- AdsTab -------------------------------------------------------------------------------------------------
+
+AdsTab::AdsTab(AppScope& scope, QWidget* parent) : QWidget(parent), m_scope(scope)
 {
     setObjectName(QStringLiteral("adsTab"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_list = new AdminList(QStringLiteral("adminAdsList"), this);
+    layout->addWidget(m_list);
+    QVBoxLayout* column = m_list->column();
+
+    m_new = new QPushButton(m_list->content());
+    m_new->setObjectName(QStringLiteral("adNew"));
+    m_new->setProperty("kind", QStringLiteral("filled"));
+    m_new->setCursor(Qt::PointingHandCursor);
+    column->addWidget(m_new, 0, Qt::AlignLeft);
+    column->addSpacing(12);
+
+    m_error = new QLabel(m_list->content());
+    m_error->setObjectName(QStringLiteral("adsError"));
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setWordWrap(true);
+    m_error->setFont(wbFont(13));
+    m_error->setContentsMargins(0, 0, 0, 8);
+    m_error->hide();
+    column->addWidget(m_error);
+
+    m_rows = new QWidget(m_list->content());
+    m_rows->setObjectName(QStringLiteral("adRows"));
+    m_rowsColumn = new QVBoxLayout(m_rows);
+    m_rowsColumn->setContentsMargins(0, 0, 0, 0);
+    m_rowsColumn->setSpacing(2);
+    column->addWidget(m_rows);
+
+    connect(m_new, &QPushButton::clicked, this, [this] { detach(_edit(std::nullopt)); });
+    followThemeAndLanguage(this, [this] {
+        restyle();
+        m_new->setText(t(QStringLiteral("admin.adNew")));
+    });
+    restyle();
+    m_new->setText(t(QStringLiteral("admin.adNew")));
+}
+
+QList<AdRow*> AdsTab::rows() const
+{
+    return m_rows->findChildren<AdRow*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void AdsTab::preview(std::optional<std::vector<Json>> ads, std::optional<QString> error)
+{
+    m_started = true;
+    m_loads.cancel();
+    if (ads)
+        setAds(std::move(*ads));
+    setError(std::move(error));
+}
+
+void AdsTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_started) {
+        m_started = true;
+        detach(_load());
+    }
+}
+
+void AdsTab::restyle()
+{
+    const WbColors& c = wb();
+    m_new->setIcon(tintedIcon(u"plus", c.white));
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(c.danger.name()));
+}
+
+void AdsTab::setError(std::optional<QString> error)
+{
+    m_errorText = std::move(error);
+    m_error->setText(m_errorText.value_or(QString()));
+    m_error->setVisible(m_errorText.has_value());
+}
+
+void AdsTab::setAds(std::vector<Json> ads)
+{
+    for (AdRow* row : rows()) {
+        m_rowsColumn->removeWidget(row);
+        row->hide();
+        // Out of the list at once; a click it is still delivering may finish first.
+        row->setParent(nullptr);
+        row->deleteLater();
+    }
+    m_ads = std::move(ads);
+    for (const Json& ad : *m_ads) {
+        auto* row = new AdRow(ad, m_rows);
+        m_rowsColumn->addWidget(row);
+        connect(row, &AdRow::activated, this, [this, row] { detach(_edit(row->ad())); });
+        const QString image = textOf(ad, "image_url");
+        if (!image.isEmpty())
+            loadPicture(row, serverUrl(m_scope.api(), image));
+    }
+}
+
+void AdsTab::loadPicture(AdRow* row, const QString& url)
+{
+    const QUrl address(url);
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return;
+    if (!m_net)
+        m_net = new QNetworkAccessManager(this);
+    QNetworkReply* reply = m_net->get(QNetworkRequest(address));
+    connect(reply, &QNetworkReply::finished, this, [reply, target = QPointer<AdRow>(row)] {
+        reply->deleteLater();
+        // A row a reload has replaced meanwhile takes nothing.
+        if (!target || reply->error() != QNetworkReply::NoError)
+            return;
+        QPixmap picture;
+        if (picture.loadFromData(reply->readAll()))
+            target->thumb()->setPicture(picture);
+    });
+}
+
+QCoro::Task<> AdsTab::_load()
+{
+    const WorkGuard guard = m_loads.begin();
+    AccountApi& api = m_scope.accountApi();
+    std::optional<Json> answer;
+    std::exception_ptr failure;
+    try {
+        auto pending = api.adminAds();
+        answer = co_await std::move(pending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!guard)
+        co_return;
+    if (failure) {
+        // The rows shown stay as they were.
+        setError(errorText(failure));
+        co_return;
+    }
+    std::vector<Json> ads;
+    if (answer->is_array()) {
+        for (Json& ad : *answer) {
+            if (ad.is_object())
+                ads.push_back(std::move(ad));
+        }
+    }
+    setAds(std::move(ads));
+    setError(std::nullopt);
+}
+
+QCoro::Task<> AdsTab::_edit(std::optional<Json> ad)
+{
+    Shell* shell = Shell::current();
+    if (!shell)
+        co_return;
+    const WorkGuard guard(this);
+    auto asking = shell->showDialog(new AdDialog(m_scope, std::move(ad)));
+    const QVariant answer = co_await std::move(asking);
+    if (!guard || answer.typeId() != QMetaType::Bool || !answer.toBool())
+        co_return;
+    auto loading = _load();
+    co_await std::move(loading);
 }
 
 } // namespace wb

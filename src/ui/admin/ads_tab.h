@@ -1,18 +1,123 @@
 #pragma once
 
+#include "models/json.h"
+#include "ui/kit/work_guard.h"
+
+#include <QPixmap>
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QNetworkAccessManager;
+class QPushButton;
+class QVBoxLayout;
 
 namespace wb {
 
+class AdminList;
 class AppScope;
 
-// Placeholder until the tab is built.
+// The picture of an ad row, cropped to fill its 56 × 40 box, or a megaphone while there is none.
+class AdThumb : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AdThumb(QWidget* parent = nullptr);
+
+    void setPicture(QPixmap picture);
+    bool hasPicture() const { return !m_picture.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap m_picture;
+};
+
+// One house ad in the list: picture, title, where and for whom it shows with its counts, and whether it is on.
+// A click, Enter or Space opens it.
+class AdRow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    AdRow(Json ad, QWidget* parent = nullptr);
+
+    const Json& ad() const { return m_ad; }
+    AdThumb* thumb() const { return m_thumb; }
+    QLabel* titleLabel() const { return m_title; }
+    QLabel* detailLabel() const { return m_detail; }
+    bool shownActive() const { return m_active; }
+
+    // The row's second line: the placement, the language or "all languages", and the counts.
+    static QString detailText(const Json& ad);
+
+Q_SIGNALS:
+    void activated();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void refresh();
+
+    Json m_ad;
+    bool m_active;
+    bool m_hovered = false;
+    AdThumb* m_thumb;
+    QLabel* m_title;
+    QLabel* m_detail;
+    QLabel* m_eye;
+};
+
+// The house ads of the service: a button for a new one, the error of the last load, and one row per ad in the
+// order the server gives them. Loaded when first shown and again after every change made in the ad dialog.
 class AdsTab : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit AdsTab(AppScope& scope, QWidget* parent = nullptr);
+
+    QPushButton* newButton() const { return m_new; }
+    QLabel* errorLabel() const { return m_error; }
+    QList<AdRow*> rows() const;
+    bool loaded() const { return m_ads.has_value(); }
+
+    // Shows this list and error without asking the server (for previews).
+    void preview(std::optional<std::vector<Json>> ads, std::optional<QString> error);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QCoro::Task<> _load();
+    QCoro::Task<> _edit(std::optional<Json> ad);
+    void setAds(std::vector<Json> ads);
+    void setError(std::optional<QString> error);
+    void loadPicture(AdRow* row, const QString& path);
+    void restyle();
+
+    AppScope& m_scope;
+    LatestWork m_loads{this};
+    bool m_started = false;
+    std::optional<std::vector<Json>> m_ads;
+    std::optional<QString> m_errorText;
+    AdminList* m_list;
+    QPushButton* m_new;
+    QLabel* m_error;
+    QWidget* m_rows;
+    QVBoxLayout* m_rowsColumn;
+    QNetworkAccessManager* m_net = nullptr;
 };
 
 } // namespace wb

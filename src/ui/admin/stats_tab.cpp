@@ -1,10 +1,150 @@
 #include "ui/admin/stats_tab.h"
 
+#include "data/account_api.h"
+#include "l10n/l10n_context.h"
+#include "platform/async.h"
+#include "state/app_scope.h"
+#include "ui/account/common.h"
+#include "ui/admin/admin_list.h"
+#include "ui/kit/status_view.h"
+#include "ui/kit/work_guard.h"
+#include "ui/style/theme.h"
+#include "ui/style/wb_paint.h"
+#include "ui/widgets/wrap_layout.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
 namespace wb {
 
-StatsTab::StatsTab(AppScope&, QWidget* parent) : QWidget(parent)
+namespace {
+
+QString t(const QString& key)
+{
+    return L10nContext::instance().t(key);
+}
+
+constexpr int kTileSpacing = 12;
+
+} // namespace
+
+// ----- StatTile -----------------------------------------------------------------------------------------------
+
+StatTile::StatTile(WbText label, QString value, QWidget* parent) : QFrame(parent), m_labelText(std::move(label))
+{
+    setObjectName(QStringLiteral("adminStat"));
+    setFixedWidth(kWidth);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(4);
+    m_label = new QLabel(this);
+    m_label->setObjectName(QStringLiteral("adminStatLabel"));
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setWordWrap(true);
+    m_label->setFont(wbFont(12));
+    m_value = new QLabel(value, this);
+    m_value->setObjectName(QStringLiteral("adminStatValue"));
+    m_value->setTextFormat(Qt::PlainText);
+    m_value->setWordWrap(true);
+    m_value->setFont(wbFont(22, QFont::ExtraBold));
+    column->addWidget(m_label);
+    column->addWidget(m_value);
+    followThemeAndLanguage(this, [this] { refresh(); });
+    refresh();
+}
+
+void StatTile::refresh()
+{
+    const WbColors& c = wb();
+    m_label->setText(m_labelText.resolve());
+    m_label->setStyleSheet(QStringLiteral("color: %1;").arg(c.textMuted.name()));
+    m_value->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
+    update();
+}
+
+void StatTile::paintEvent(QPaintEvent*)
+{
+    const WbColors& c = wb();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    p.fillPath(shape, c.surface);
+    p.setPen(QPen(c.border, 1));
+    p.drawPath(shape);
+}
+
+// ----- StatsTab -----------------------------------------------------------------------------------------------
+
+StatsTab::StatsTab(AppScope& scope, QWidget* parent) : QWidget(parent), m_scope(scope)
 {
     setObjectName(QStringLiteral("statsTab"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_status = new StatusView(QStringLiteral("adminStats"), this);
+    m_list = new AdminList(QStringLiteral("adminStatsList"));
+    m_tiles = new QWidget;
+    m_tiles->setObjectName(QStringLiteral("adminStatTiles"));
+    new WrapLayout(kTileSpacing, kTileSpacing, Qt::AlignLeft, m_tiles);
+    m_list->column()->addWidget(m_tiles);
+    m_status->addContent(m_list);
+    layout->addWidget(m_status);
+    m_status->showLoading();
+    detach(_load());
+}
+
+QList<StatTile*> StatsTab::tiles() const
+{
+    return m_tiles->findChildren<StatTile*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+QString StatsTab::figureText(const Json& stats, const char* key)
+{
+    const Json* value = nullptr;
+    if (stats.is_object()) {
+        const auto it = stats.find(key);
+        if (it != stats.end())
+            value = &*it;
+    }
+    if (!value)
+        return QStringLiteral("null");
+    if (value->is_string())
+        return QString::fromStdString(value->get<std::string>());
+    return QString::fromStdString(value->dump());
+}
+
+QCoro::Task<> StatsTab::_load()
+{
+    const WorkGuard guard(this);
+    AccountApi& api = m_scope.accountApi();
+    std::optional<Json> answer;
+    std::exception_ptr failure;
+    try {
+        auto pending = api.adminStats();
+        answer = co_await std::move(pending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!guard)
+        co_return;
+    if (failure) {
+        m_status->showError(errorText(failure));
+        co_return;
+    }
+    showStats(*answer);
+}
+
+void StatsTab::showStats(const Json& stats)
+{
+    auto* tiles = m_tiles->layout();
+    tiles->addWidget(
+        new StatTile(WbText([] { return t(QStringLiteral("admin.statUsers")); }), figureText(stats, "users"), m_tiles));
+    tiles->addWidget(new StatTile(WbText([] { return t(QStringLiteral("admin.statNew")); }),
+                                  figureText(stats, "new_this_week"), m_tiles));
+    m_status->showContent(m_list);
 }
 
 } // namespace wb

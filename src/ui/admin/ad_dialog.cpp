@@ -1,0 +1,549 @@
+#include "ui/admin/ad_dialog.h"
+
+#include "data/account_api.h"
+#include "l10n/l10n_context.h"
+#include "platform/async.h"
+#include "state/app_scope.h"
+#include "ui/account/common.h"
+#include "ui/kit/work_guard.h"
+#include "ui/style/theme.h"
+#include "ui/style/wb_paint.h"
+#include "ui/widgets/segmented.h"
+#include "ui/widgets/toggle_switch.h"
+#include "ui/widgets/wheel_guard.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTextCursor>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace wb {
+
+namespace {
+
+QString t(const QString& key)
+{
+    return L10nContext::instance().t(key);
+}
+
+QString textOf(const Json& object, const char* key)
+{
+    if (!object.is_object())
+        return {};
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+std::optional<std::int64_t> idOf(const Json& object)
+{
+    if (!object.is_object())
+        return std::nullopt;
+    const auto it = object.find("id");
+    if (it == object.end() || !it->is_number_integer())
+        return std::nullopt;
+    return it->get<std::int64_t>();
+}
+
+AdDialog::ImageChooser& imageChooser()
+{
+    static AdDialog::ImageChooser chooser;
+    return chooser;
+}
+
+std::optional<PickedImage> chooseWithDialog(QWidget* parent)
+{
+    const QString filter = t(QStringLiteral("admin.adImage")) +
+                           QStringLiteral(" (*.png *.jpg *.jpeg *.webp *.gif *.PNG *.JPG *.JPEG *.WEBP *.GIF)");
+    const QString path = QFileDialog::getOpenFileName(parent, t(QStringLiteral("admin.adImage")), QString(), filter);
+    if (path.isEmpty())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return PickedImage{path, file.readAll()};
+}
+
+// The languages an ad can be meant for, by their own names, which no translation changes.
+struct AdLanguage
+{
+    const char* code;
+    const char* name;
+};
+constexpr AdLanguage kAdLanguages[] = {{"ru", "Русский"},  {"en", "English"}, {"fr", "Français"},
+                                       {"it", "Italiano"}, {"ja", "日本語"},  {"zh", "简体中文"}};
+
+} // namespace
+
+QString adImageMime(const QString& fileName)
+{
+    const QString name = fileName.toLower();
+    if (name.endsWith(QLatin1String(".png")))
+        return QStringLiteral("image/png");
+    if (name.endsWith(QLatin1String(".webp")))
+        return QStringLiteral("image/webp");
+    return QStringLiteral("image/jpeg");
+}
+
+QByteArray fitAdImageWidth(const QString& fileName, const QByteArray& bytes, int maxWidth)
+{
+    QByteArray data = bytes;
+    QBuffer source(&data);
+    source.open(QIODevice::ReadOnly);
+    QImageReader reader(&source);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    // Only a picture that is known to be too wide is decoded at all; everything else goes on as it came.
+    if (!size.isValid() || size.width() <= maxWidth)
+        return bytes;
+    reader.setScaledSize(size.scaled(maxWidth, size.height() * maxWidth / size.width() + 1, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (image.isNull())
+        return bytes;
+    if (image.width() > maxWidth)
+        image = image.scaledToWidth(maxWidth, Qt::SmoothTransformation);
+    const QString mime = adImageMime(fileName);
+    const char* format = mime == QLatin1String("image/png")    ? "png"
+                         : mime == QLatin1String("image/webp") ? "webp"
+                                                               : "jpeg";
+    if (mime == QLatin1String("image/jpeg") && image.hasAlphaChannel()) {
+        // JPEG has no transparency; transparent parts become white rather than black.
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        image = flat;
+    }
+    QByteArray out;
+    QBuffer target(&out);
+    target.open(QIODevice::WriteOnly);
+    QImageWriter writer(&target, format);
+    if (!writer.write(image))
+        return bytes;
+    return out;
+}
+
+std::int64_t adWeightOf(const QString& text)
+{
+    // A whole number is ASCII digits with at most one leading sign; "2.5", "1e3", " " or "abc" are not. The
+    // server decides what range it takes.
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString trimmed = text.trimmed();
+    if (!whole.match(trimmed).hasMatch())
+        return 1;
+    bool ok = false;
+    const qlonglong value = trimmed.toLongLong(&ok);
+    return ok ? value : 1;
+}
+
+void AdDialog::setImageChooser(ImageChooser chooser)
+{
+    imageChooser() = std::move(chooser);
+}
+
+AdDialog::AdDialog(AppScope& scope, std::optional<Json> ad, QWidget* parent)
+    : DialogCard(WbText([editing = ad.has_value()] {
+                     return t(editing ? QStringLiteral("admin.adEdit") : QStringLiteral("admin.adNew"));
+                 }),
+                 kBodyWidth, parent),
+      m_scope(scope)
+{
+    setObjectName(QStringLiteral("adDialog"));
+    const Json entry = ad.value_or(Json::object());
+    if (ad) {
+        m_id = idOf(entry);
+        m_hadImage = !textOf(entry, "image_url").isEmpty();
+    }
+    QWidget* host = bodyWidget();
+    QVBoxLayout* column = body();
+    column->setSpacing(6);
+
+    // placement
+    m_banner = segment("adPlacementBanner", host);
+    m_interstitial = segment("adPlacementInterstitial", host);
+    m_segments = segmentedPair(m_banner, m_interstitial);
+    m_segments->setParent(host);
+    auto* segmentsRow = new QHBoxLayout;
+    segmentsRow->addWidget(m_segments);
+    segmentsRow->addStretch(1);
+    column->addLayout(segmentsRow);
+    (textOf(entry, "placement") == QLatin1String("interstitial") ? m_interstitial : m_banner)->setChecked(true);
+    column->addSpacing(8);
+
+    // the texts
+    m_title = new QLineEdit(textOf(entry, "title").left(kTitleLimit), host);
+    m_title->setObjectName(QStringLiteral("adTitle"));
+    m_title->setMaxLength(kTitleLimit);
+    column->addWidget(fieldLabel(WbText([] { return t(QStringLiteral("admin.adTitle")); }), m_title));
+    column->addWidget(m_title);
+    column->addSpacing(6);
+
+    m_body = new QPlainTextEdit(host);
+    m_body->setObjectName(QStringLiteral("adBody"));
+    m_body->setTabChangesFocus(true);
+    m_body->setPlainText(textOf(entry, "body"));
+    {
+        // Up to three lines high; longer text scrolls inside.
+        const QFontMetrics fm(m_body->font());
+        const int frame = m_body->frameWidth() * 2 + static_cast<int>(m_body->document()->documentMargin() * 2);
+        m_body->setFixedHeight(fm.lineSpacing() * 3 + frame + 16);
+    }
+    limitBody();
+    connect(m_body, &QPlainTextEdit::textChanged, this, [this] { limitBody(); });
+    column->addWidget(fieldLabel(WbText([] { return t(QStringLiteral("admin.adBody")); }), m_body));
+    column->addWidget(m_body);
+    column->addSpacing(6);
+
+    m_cta = new QLineEdit(textOf(entry, "cta").left(kCtaLimit), host);
+    m_cta->setObjectName(QStringLiteral("adCta"));
+    m_cta->setMaxLength(kCtaLimit);
+    column->addWidget(fieldLabel(WbText([] { return t(QStringLiteral("admin.adCta")); }), m_cta));
+    column->addWidget(m_cta);
+    column->addSpacing(6);
+
+    m_url = new QLineEdit(ad ? textOf(entry, "url") : QStringLiteral("https://"), host);
+    m_url->setObjectName(QStringLiteral("adUrl"));
+    m_url->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
+    column->addWidget(fieldLabel(WbText(QStringLiteral("URL")), m_url));
+    column->addWidget(m_url);
+    column->addSpacing(6);
+
+    // language and weight
+    auto* pairRow = new QHBoxLayout;
+    pairRow->setSpacing(12);
+    auto* localeColumn = new QVBoxLayout;
+    localeColumn->setSpacing(6);
+    m_locale = new QComboBox(host);
+    m_locale->setObjectName(QStringLiteral("adLocale"));
+    keepWheelForFocused(m_locale);
+    m_locale->addItem(QString(), QVariant());
+    for (const AdLanguage& language : kAdLanguages)
+        m_locale->addItem(QString::fromUtf8(language.name), QString::fromLatin1(language.code));
+    const QString locale = textOf(entry, "locale");
+    if (!locale.isEmpty()) {
+        int index = m_locale->findData(locale);
+        if (index < 0) {
+            // A language this build has no name for stays the ad's language rather than changing on save.
+            m_locale->addItem(locale, locale);
+            index = m_locale->count() - 1;
+        }
+        m_locale->setCurrentIndex(index);
+    }
+    localeColumn->addWidget(fieldLabel(WbText([] { return t(QStringLiteral("prefs.language")); }), m_locale));
+    localeColumn->addWidget(m_locale);
+    pairRow->addLayout(localeColumn, 1);
+    auto* weightColumn = new QVBoxLayout;
+    weightColumn->setSpacing(6);
+    QString weight = QStringLiteral("1");
+    if (ad) {
+        const auto it = entry.find("weight");
+        if (it != entry.end() && it->is_number())
+            weight = QString::fromStdString(it->dump());
+    }
+    m_weight = new QLineEdit(weight, host);
+    m_weight->setObjectName(QStringLiteral("adWeight"));
+    m_weight->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_weight->setFixedWidth(90);
+    weightColumn->addWidget(fieldLabel(WbText([] { return t(QStringLiteral("admin.adWeight")); }), m_weight));
+    weightColumn->addWidget(m_weight);
+    pairRow->addLayout(weightColumn);
+    column->addLayout(pairRow);
+    column->addSpacing(10);
+
+    // active
+    auto* activeRow = new QHBoxLayout;
+    activeRow->setSpacing(10);
+    m_active = new ToggleSwitch(host);
+    m_active->setObjectName(QStringLiteral("adActive"));
+    bool active = true;
+    if (ad) {
+        const auto it = entry.find("active");
+        active = it != entry.end() && it->is_boolean() && it->get<bool>();
+    }
+    m_active->setChecked(active);
+    m_activeLabel = new QLabel(host);
+    m_activeLabel->setObjectName(QStringLiteral("adActiveLabel"));
+    m_activeLabel->setFont(wbFont(14));
+    m_activeLabel->setBuddy(m_active);
+    activeRow->addWidget(m_active);
+    activeRow->addWidget(m_activeLabel, 1);
+    column->addLayout(activeRow);
+    column->addSpacing(10);
+
+    // picture
+    auto* pictureRow = new QHBoxLayout;
+    pictureRow->setSpacing(8);
+    m_imageButton = new QPushButton(host);
+    m_imageButton->setObjectName(QStringLiteral("adImage"));
+    m_imageButton->setAutoDefault(false);
+    m_imageCheck = new QLabel(host);
+    m_imageCheck->setObjectName(QStringLiteral("adImageCheck"));
+    m_imageCheck->setFixedSize(20, 20);
+    m_imageRemove = new QPushButton(host);
+    m_imageRemove->setObjectName(QStringLiteral("adImageRemove"));
+    m_imageRemove->setProperty("kind", QStringLiteral("text"));
+    m_imageRemove->setAutoDefault(false);
+    pictureRow->addWidget(m_imageButton);
+    pictureRow->addWidget(m_imageCheck);
+    pictureRow->addWidget(m_imageRemove);
+    pictureRow->addStretch(1);
+    column->addLayout(pictureRow);
+
+    m_errorLabel = new QLabel(host);
+    m_errorLabel->setObjectName(QStringLiteral("adError"));
+    m_errorLabel->setTextFormat(Qt::PlainText);
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setFont(wbFont(13));
+    m_errorLabel->hide();
+    column->addSpacing(4);
+    column->addWidget(m_errorLabel);
+    column->addStretch(1);
+
+    if (ad) {
+        m_delete = addAction(WbText([] { return t(QStringLiteral("common.delete")); }), ActionKind::text,
+                             QStringLiteral("adDelete"));
+        connect(m_delete, &QPushButton::clicked, this, [this] {
+            if (!m_busy)
+                detach(_delete());
+        });
+    }
+    m_cancel = addAction(WbText([] { return t(QStringLiteral("common.cancel")); }), ActionKind::text,
+                         QStringLiteral("adCancel"));
+    m_save = addAction(WbText([] { return t(QStringLiteral("common.save")); }), ActionKind::filled,
+                       QStringLiteral("adSave"));
+
+    connect(m_cancel, &QPushButton::clicked, this, [this] { finish(false); });
+    connect(m_save, &QPushButton::clicked, this, [this] {
+        if (!m_busy)
+            detach(_save());
+    });
+    connect(m_imageButton, &QPushButton::clicked, this, [this] {
+        if (!m_picking)
+            detach(_pickImage());
+    });
+    connect(m_imageRemove, &QPushButton::clicked, this, [this] {
+        m_imageBase64 = QString();
+        m_imageMime.reset();
+        updatePicture();
+    });
+
+    followThemeAndLanguage(this, [this] {
+        restyle();
+        retranslate();
+    });
+    restyle();
+    retranslate();
+    updatePicture();
+}
+
+QLabel* AdDialog::fieldLabel(WbText text, QWidget* buddy)
+{
+    auto* label = new QLabel(bodyWidget());
+    label->setFont(wbFont(13, QFont::DemiBold));
+    label->setBuddy(buddy);
+    label->setObjectName(buddy->objectName() + QStringLiteral("Label"));
+    m_labels.append({label, std::move(text)});
+    return label;
+}
+
+void AdDialog::limitBody()
+{
+    const QString text = m_body->toPlainText();
+    if (text.size() <= kBodyLimit)
+        return;
+    // A plain-text box has no length limit of its own: whatever goes over, typed or pasted, is cut off, and the
+    // cut never splits a character made of two code units.
+    qsizetype keep = kBodyLimit;
+    if (text.at(keep - 1).isHighSurrogate())
+        --keep;
+    QTextCursor cursor = m_body->textCursor();
+    const int position = cursor.position();
+    const QSignalBlocker blocker(m_body);
+    m_body->setPlainText(text.left(keep));
+    cursor = m_body->textCursor();
+    cursor.setPosition(std::min(position, static_cast<int>(keep)));
+    m_body->setTextCursor(cursor);
+}
+
+Json AdDialog::savedBody() const
+{
+    Json body = Json::object();
+    body["placement"] = m_interstitial->isChecked() ? "interstitial" : "banner";
+    body["title"] = m_title->text().trimmed().toStdString();
+    body["body"] = m_body->toPlainText().trimmed().toStdString();
+    body["cta"] = m_cta->text().trimmed().toStdString();
+    body["url"] = m_url->text().trimmed().toStdString();
+    const QVariant locale = m_locale->currentData();
+    body["locale"] =
+        locale.isValid() && !locale.toString().isEmpty() ? Json(locale.toString().toStdString()) : Json(nullptr);
+    body["weight"] = adWeightOf(m_weight->text());
+    body["active"] = m_active->isChecked();
+    if (m_imageBase64)
+        body["image_base64"] = m_imageBase64->toStdString();
+    if (m_imageMime)
+        body["image_mime"] = m_imageMime->toStdString();
+    return body;
+}
+
+void AdDialog::setError(std::optional<QString> error)
+{
+    m_error = std::move(error);
+    m_errorLabel->setText(m_error.value_or(QString()));
+    m_errorLabel->setVisible(m_error.has_value());
+}
+
+void AdDialog::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_save->setEnabled(!busy);
+    if (m_delete)
+        m_delete->setEnabled(!busy);
+}
+
+void AdDialog::updatePicture()
+{
+    m_imageCheck->setVisible(m_imageBase64 && !m_imageBase64->isEmpty());
+    m_imageRemove->setVisible(m_id.has_value() && m_hadImage && !m_imageBase64);
+}
+
+void AdDialog::restyle()
+{
+    const WbColors& c = wb();
+    m_segments->setStyleSheet(segmentSheet(c));
+    for (auto& [label, text] : m_labels)
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(c.textMuted.name()));
+    m_activeLabel->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
+    m_errorLabel->setStyleSheet(QStringLiteral("color: %1;").arg(c.danger.name()));
+    m_imageCheck->setPixmap(tintedIcon(u"check", c.success).pixmap(20, 20));
+    if (m_delete) {
+        m_delete->setStyleSheet(QStringLiteral("QPushButton { color: %1; } QPushButton:disabled { color: %2; }")
+                                    .arg(c.danger.name(), c.textMuted.name()));
+    }
+}
+
+void AdDialog::retranslate()
+{
+    for (auto& [label, text] : m_labels)
+        label->setText(text.resolve());
+    m_banner->setText(t(QStringLiteral("admin.placement.banner")));
+    m_interstitial->setText(t(QStringLiteral("admin.placement.interstitial")));
+    m_locale->setItemText(0, t(QStringLiteral("admin.allLanguages")));
+    m_activeLabel->setText(t(QStringLiteral("admin.adActive")));
+    m_imageButton->setText(t(QStringLiteral("admin.adImage")));
+    m_imageRemove->setText(t(QStringLiteral("admin.adImageRemove")));
+}
+
+void AdDialog::hideEvent(QHideEvent* event)
+{
+    DialogCard::hideEvent(event);
+    // Closing hides the card before it goes; an answer arriving in between belongs to nobody.
+    if (!event->spontaneous())
+        m_closed = true;
+}
+
+bool AdDialog::stillOpen(const WorkGuard& guard) const
+{
+    return guard.live() && !m_closed;
+}
+
+// ----- the server calls ---------------------------------------------------------------------------------------
+
+QCoro::Task<> AdDialog::_save()
+{
+    if (m_busy)
+        co_return;
+    setBusy(true);
+    setError(std::nullopt);
+    const WorkGuard guard(this);
+    const Json body = savedBody();
+    AccountApi& api = m_scope.accountApi();
+    std::exception_ptr failure;
+    try {
+        auto pending = api.adminSaveAd(m_id, body);
+        co_await std::move(pending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!stillOpen(guard))
+        co_return;
+    if (!failure) {
+        finish(true);
+        co_return;
+    }
+    setBusy(false);
+    setError(errorText(failure));
+}
+
+QCoro::Task<> AdDialog::_delete()
+{
+    if (!m_id || m_busy)
+        co_return;
+    setBusy(true);
+    const WorkGuard guard(this);
+    AccountApi& api = m_scope.accountApi();
+    std::exception_ptr failure;
+    try {
+        auto pending = api.adminDeleteAd(*m_id);
+        co_await std::move(pending);
+    } catch (...) {
+        // A refused or lost deletion is told in the dialog; it never goes on as an uncaught failure.
+        failure = std::current_exception();
+    }
+    if (!stillOpen(guard))
+        co_return;
+    if (!failure) {
+        finish(true);
+        co_return;
+    }
+    setBusy(false);
+    setError(errorText(failure));
+}
+
+QCoro::Task<> AdDialog::_pickImage()
+{
+    const ImageChooser& chooser = imageChooser();
+    std::optional<PickedImage> picked = chooser ? chooser(this) : chooseWithDialog(this);
+    if (!picked)
+        co_return;
+    const WorkGuard guard(this);
+    m_picking = true;
+    m_imageButton->setEnabled(false);
+    // Decoding, scaling and encoding a large photo takes a while; the window keeps answering meanwhile.
+    auto fitting = QtConcurrent::run([name = picked->fileName, bytes = picked->bytes] {
+        const QByteArray fitted = fitAdImageWidth(name, bytes, kMaxImageWidth);
+        // The text is made here too, so a megabyte of Base64 is not built on the interface thread.
+        return std::make_pair(fitted.size(),
+                              fitted.size() > kMaxImageBytes ? QString() : QString::fromLatin1(fitted.toBase64()));
+    });
+    const auto [size, base64] = co_await std::move(fitting);
+    if (!stillOpen(guard))
+        co_return;
+    m_picking = false;
+    m_imageButton->setEnabled(true);
+    if (size > kMaxImageBytes) {
+        // The picture held before, if any, stays.
+        setError(t(QStringLiteral("admin.imageTooBig")));
+        co_return;
+    }
+    m_imageBase64 = base64;
+    m_imageMime = adImageMime(picked->fileName);
+    updatePicture();
+}
+
+} // namespace wb
