@@ -10,6 +10,7 @@
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTabBar>
@@ -133,6 +134,9 @@ void AdminPage::showTab(Tab tab)
     }
     // Each showing starts the tab afresh: what it held before goes with its widget.
     if (m_content) {
+        // The keyboard stays on this screen instead of falling to its first control (the way back).
+        if (m_content->isAncestorOf(QApplication::focusWidget()))
+            setFocus(Qt::OtherFocusReason);
         delete m_content;
         m_content = nullptr;
     }

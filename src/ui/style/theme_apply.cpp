@@ -6,6 +6,8 @@
 #include <QFontDatabase>
 #include <QMenu>
 #include <QProxyStyle>
+#include <QToolButton>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QTimer>
 
@@ -187,6 +189,17 @@ public:
         if (hint == SH_ToolTip_WakeUpDelay)
             return 400;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        // Buttons draw their focus ring through the style sheet; Fusion's dotted frame around the label would
+        // make a second, inner ring.
+        if (element == PE_FrameFocusRect &&
+            (qobject_cast<const QPushButton*>(widget) || qobject_cast<const QToolButton*>(widget)))
+            return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
 };
 

@@ -313,6 +313,21 @@ TEST_F(AdminPageTest, ShowingATabAgainStartsItAfresh)
     EXPECT_EQ(adminQueryValue(lists().back().query, "offset"), u"0"_qs);
 }
 
+TEST_F(AdminPageTest, SwitchingTabsKeepsTheKeyboardOnTheScreenNotOnTheWayBack)
+{
+    signIn();
+    addUsers(3);
+    openLoaded(3);
+    page->activateWindow();
+    tab()->searchField()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return tab()->searchField()->hasFocus(); }));
+
+    QTest::mouseClick(page->tabBar(), Qt::LeftButton, {}, page->tabBar()->tabRect(1).center());
+    ASSERT_NE(qobject_cast<StatsTab*>(page->tabContent()), nullptr);
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_EQ(focused, page.get()) << (focused ? focused->objectName().toStdString() : std::string("none"));
+}
+
 TEST_F(AdminPageTest, AnAnswerAfterTheTabWentIsDropped)
 {
     signIn();
