@@ -406,6 +406,8 @@ void AdDialog::setError(std::optional<QString> error)
     m_error = std::move(error);
     m_errorLabel->setText(m_error.value_or(QString()));
     m_errorLabel->setVisible(m_error.has_value());
+    if (m_error)
+        reveal(m_errorLabel);
 }
 
 void AdDialog::setBusy(bool busy)

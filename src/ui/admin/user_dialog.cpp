@@ -86,10 +86,6 @@ UserDialog::UserDialog(AppScope& scope, Json entry, QWidget* parent)
     const QFont titleFont = titleLabel()->font();
     const int titleWidth = kWidth - 48;
     setTitle(WbText([name, titleFont, titleWidth] { return wrappableTitle(name, titleFont, titleWidth); }));
-    // The card's layout would give a wrapped title only its one-line height.
-    titleLabel()->setMinimumHeight(titleLabel()->heightForWidth(titleWidth));
-    // The body is short; the scroll area's own minimum would leave a gap above the actions.
-    scrollArea()->setMinimumHeight(1);
 
     auto* switchRow = new QWidget(bodyWidget());
     auto* row = new QHBoxLayout(switchRow);

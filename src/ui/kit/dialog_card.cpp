@@ -7,8 +7,10 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -46,6 +48,8 @@ DialogCard::DialogCard(WbText title, int bodyWidth, QWidget* parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFixedWidth(bodyWidth);
+    // A short body keeps its own height: the scroll area's default minimum would leave a gap above the actions.
+    m_scroll->setMinimumHeight(1);
     m_bodyWidget = new QWidget;
     m_bodyWidget->setObjectName(QStringLiteral("dialogBody"));
     m_bodyWidget->setAutoFillBackground(false);
@@ -84,6 +88,15 @@ QPushButton* DialogCard::addAction(WbText label, ActionKind kind, const QString&
     return button;
 }
 
+void DialogCard::reveal(QWidget* part)
+{
+    // The part's place is known only after the layout request it raised by appearing has been handled.
+    QTimer::singleShot(0, this, [this, part = QPointer<QWidget>(part)] {
+        if (part && part->isVisible())
+            m_scroll->ensureWidgetVisible(part, 0, 8);
+    });
+}
+
 void DialogCard::finish(const QVariant& answer)
 {
     if (Shell* shell = Shell::current())
@@ -106,6 +119,8 @@ QSize DialogCard::sizeHint() const
 void DialogCard::refresh()
 {
     m_title->setText(m_titleText.resolve());
+    // The layout would give a wrapped title only the height of its first line.
+    m_title->setMinimumHeight(m_title->heightForWidth(m_bodyWidth));
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(wb().text.name()));
     m_bodyWidget->setStyleSheet(QStringLiteral("#dialogBody { background: transparent; }"));
     update();

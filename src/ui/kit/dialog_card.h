@@ -39,6 +39,10 @@ public:
     // Adds an action at the right end of the actions row, after the ones added before.
     QPushButton* addAction(WbText label, ActionKind kind, const QString& objectName);
 
+    // Scrolls the body so that this part of it is in view once the body has been laid out again (a message
+    // that just appeared below the fold).
+    void reveal(QWidget* part);
+
     // Closes the dialog through the current shell with this answer.
     void finish(const QVariant& answer = {});
 

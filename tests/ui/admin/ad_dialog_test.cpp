@@ -21,6 +21,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <atomic>
@@ -382,6 +384,22 @@ TEST_F(AdDialogTest, AFailedSaveShowsTheErrorAndKeepsTheFields)
     ASSERT_TRUE(waitUntil([&] { return closedWith(true); }));
     ASSERT_EQ(ads->ads().size(), 1u);
     EXPECT_EQ(ads->ads()[0]["title"], "Fixed");
+}
+
+TEST_F(AdDialogTest, AnErrorBelowTheFoldIsScrolledIntoView)
+{
+    AdDialog* dialog = open();
+    // A window too low for the whole form: the body scrolls.
+    dialog->setFixedHeight(360);
+    ASSERT_TRUE(waitUntil([&] { return dialog->scrollArea()->verticalScrollBar()->maximum() > 0; }));
+    dialog->scrollArea()->verticalScrollBar()->setValue(0);
+    dialog->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return dialog->errorLabel()->isVisible(); }));
+    QWidget* viewport = dialog->scrollArea()->viewport();
+    ASSERT_TRUE(waitUntil([&] {
+        const QRect shown(dialog->errorLabel()->mapTo(viewport, QPoint(0, 0)), dialog->errorLabel()->size());
+        return viewport->rect().contains(shown);
+    }));
 }
 
 TEST_F(AdDialogTest, AFailedDeleteShowsTheErrorInTheDialogAndNothingEscapes)
