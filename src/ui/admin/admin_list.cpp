@@ -4,6 +4,8 @@
 #include "ui/style/wb_paint.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -34,6 +36,62 @@ AdminList::AdminList(const QString& name, QWidget* parent) : QScrollArea(parent)
     // The list sits on the window's ground, not on the scroll area's own.
     viewport()->setAutoFillBackground(false);
     outer->setAutoFillBackground(false);
+}
+
+AdminRow::AdminRow(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+}
+
+void AdminRow::paintEvent(QPaintEvent*)
+{
+    const bool ring = hasFocus() && showsFocusRing(this);
+    if (!m_hovered && !ring)
+        return;
+    const WbColors& c = wb();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(m_hovered ? QBrush(c.hover) : QBrush(Qt::NoBrush));
+    p.setPen(ring ? QPen(c.accent, 2) : QPen(Qt::NoPen));
+    p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+}
+
+void AdminRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        Q_EMIT activated();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void AdminRow::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        Q_EMIT activated();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void AdminRow::enterEvent(QEnterEvent* event)
+{
+    m_hovered = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void AdminRow::leaveEvent(QEvent* event)
+{
+    m_hovered = false;
+    update();
+    QWidget::leaveEvent(event);
 }
 
 AdminBadge::AdminBadge(const QString& text, QWidget* parent) : QLabel(text, parent)

@@ -27,6 +27,30 @@ private:
     QVBoxLayout* m_column;
 };
 
+// A row of an administration list that opens something: a click, Enter or Space activates it; it lights up under
+// the mouse and shows the focus ring once the keyboard moves through the list.
+class AdminRow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit AdminRow(QWidget* parent = nullptr);
+
+Q_SIGNALS:
+    void activated();
+
+protected:
+    // Paints the hover ground and the focus ring; rows draw their own marks over it.
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    bool m_hovered = false;
+};
+
 // A small rounded label after a user's name (corner radius 6, text size 11, accent text on the accent ground).
 class AdminBadge : public QLabel
 {

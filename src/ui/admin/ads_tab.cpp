@@ -105,12 +105,9 @@ void AdThumb::paintEvent(QPaintEvent*)
 
 // ----- AdRow --------------------------------------------------------------------------------------------------
 
-AdRow::AdRow(Json ad, QWidget* parent) : QWidget(parent), m_ad(std::move(ad)), m_active(activeOf(m_ad))
+AdRow::AdRow(Json ad, QWidget* parent) : AdminRow(parent), m_ad(std::move(ad)), m_active(activeOf(m_ad))
 {
     setObjectName(QStringLiteral("adRow"));
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 12, 8);
     row->setSpacing(12);
@@ -158,58 +155,6 @@ void AdRow::refresh()
     m_detail->setText(detailText(m_ad));
     m_eye->setPixmap(tintedIcon(m_active ? u"eye" : u"eye-off", c.textMuted).pixmap(20, 20));
     update();
-}
-
-void AdRow::paintEvent(QPaintEvent*)
-{
-    if (!m_hovered && !hasFocus())
-        return;
-    const WbColors& c = wb();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
-    p.fillPath(shape, c.hover);
-    if (hasFocus()) {
-        p.setPen(QPen(c.accent, 2));
-        p.drawPath(shape);
-    }
-}
-
-void AdRow::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        Q_EMIT activated();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
-}
-
-void AdRow::keyPressEvent(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        Q_EMIT activated();
-        return;
-    default:
-        QWidget::keyPressEvent(event);
-    }
-}
-
-void AdRow::enterEvent(QEnterEvent* event)
-{
-    m_hovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void AdRow::leaveEvent(QEvent* event)
-{
-    m_hovered = false;
-    update();
-    QWidget::leaveEvent(event);
 }
 
 // ----- AdsTab -------------------------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/admin/admin_list.h"
+
 #include "models/json.h"
 #include "ui/kit/work_guard.h"
 
@@ -41,7 +43,7 @@ private:
 
 // One house ad in the list: picture, title, where and for whom it shows with its counts, and whether it is on.
 // A click, Enter or Space opens it.
-class AdRow : public QWidget
+class AdRow : public AdminRow
 {
     Q_OBJECT
 
@@ -57,22 +59,11 @@ public:
     // The row's second line: the placement, the language or "all languages", and the counts.
     static QString detailText(const Json& ad);
 
-Q_SIGNALS:
-    void activated();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
 private:
     void refresh();
 
     Json m_ad;
     bool m_active;
-    bool m_hovered = false;
     AdThumb* m_thumb;
     QLabel* m_title;
     QLabel* m_detail;

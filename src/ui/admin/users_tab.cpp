@@ -176,12 +176,9 @@ void AdminAvatar::paintEvent(QPaintEvent*)
 // ----- AdminUserRow -------------------------------------------------------------------------------------------
 
 AdminUserRow::AdminUserRow(Json entry, QWidget* parent)
-    : QWidget(parent), m_entry(std::move(entry)), m_shownName(adminShownName(m_entry))
+    : AdminRow(parent), m_entry(std::move(entry)), m_shownName(adminShownName(m_entry))
 {
     setObjectName(QStringLiteral("adminUserRow"));
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 40, 10);
@@ -251,18 +248,12 @@ void AdminUserRow::retranslate()
     update();
 }
 
-void AdminUserRow::paintEvent(QPaintEvent*)
+void AdminUserRow::paintEvent(QPaintEvent* event)
 {
+    AdminRow::paintEvent(event);
     const WbColors& c = wb();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-    if (m_hover)
-        p.setBrush(c.hover);
-    else
-        p.setBrush(Qt::NoBrush);
-    p.setPen(hasFocus() && showsFocusRing(this) ? QPen(c.accent, 2) : Qt::NoPen);
-    p.drawRoundedRect(box, 12, 12);
 
     // The chevron at the right end says the row opens something.
     const QPointF centre(width() - 22, height() / 2.0);
@@ -279,42 +270,6 @@ void AdminUserRow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     update();
-}
-
-void AdminUserRow::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        Q_EMIT activated();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
-}
-
-void AdminUserRow::keyPressEvent(QKeyEvent* event)
-{
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        Q_EMIT activated();
-        return;
-    default:
-        QWidget::keyPressEvent(event);
-    }
-}
-
-void AdminUserRow::enterEvent(QEnterEvent* event)
-{
-    m_hover = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void AdminUserRow::leaveEvent(QEvent* event)
-{
-    m_hover = false;
-    update();
-    QWidget::leaveEvent(event);
 }
 
 // ----- UsersTab -----------------------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/admin/admin_list.h"
+
 #include "models/json.h"
 #include "ui/kit/work_guard.h"
 
@@ -57,7 +59,7 @@ private:
 };
 
 // One user of the administration list; a click, Enter or Space opens the user.
-class AdminUserRow : public QWidget
+class AdminUserRow : public AdminRow
 {
     Q_OBJECT
 
@@ -73,16 +75,9 @@ public:
     // The full shown name (the label may hold it cut with an ellipsis).
     QString shownName() const { return m_shownName; }
 
-Q_SIGNALS:
-    void activated();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     void retranslate();
@@ -90,7 +85,6 @@ private:
 
     Json m_entry;
     QString m_shownName;
-    bool m_hover = false;
     AdminAvatar* m_avatar;
     QLabel* m_name;
     QLabel* m_adminBadge = nullptr;
