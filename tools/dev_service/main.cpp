@@ -1,8 +1,10 @@
 // A local stand-in of the Workbloom service for trying the app by hand: sign-in, synchronisation, the clients'
-// requisites and report links, reports, billing documents and the public report a link opens, on 127.0.0.1.
-// Prints the API address to use with WORKBLOOM_API_URL; account "demo" / "demo", whose own requisites are filled
-// so that a document can be issued once a client has its requisites. "demo" is the only administrator, so its
-// deletion is refused; "guest" / "guest" is a plain account whose profile starts empty and which can be deleted.
+// requisites and report links, reports, billing documents, the public report a link opens, the survey and its
+// results, the administration endpoints (users, figures, house ads) and the house ads the board shows, on
+// 127.0.0.1. Prints the API address to use with WORKBLOOM_API_URL; account "demo" / "demo", whose own requisites
+// are filled so that a document can be issued once a client has its requisites. "demo" is the only administrator
+// of the sign-in accounts, so its deletion is refused; "guest" / "guest" is a plain account whose profile starts
+// empty and which can be deleted. The administration list holds about 120 more made-up users.
 // The mails of registration and password reset are not sent: their links are printed to stderr as the command
 // that opens them, and the fixed links "/verify-email?token=demo-verify" and "/reset-password?token=demo-reset"
 // work once each for "demo".

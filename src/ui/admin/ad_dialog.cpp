@@ -470,41 +470,27 @@ QCoro::Task<> AdDialog::_save()
 {
     if (m_busy)
         co_return;
-    setBusy(true);
     setError(std::nullopt);
-    const WorkGuard guard(this);
-    const Json body = savedBody();
-    AccountApi& api = m_scope.accountApi();
-    std::exception_ptr failure;
-    try {
-        auto pending = api.adminSaveAd(m_id, body);
-        co_await std::move(pending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!stillOpen(guard))
-        co_return;
-    if (!failure) {
-        finish(true);
-        co_return;
-    }
-    setBusy(false);
-    setError(errorText(failure));
+    auto saving = m_scope.accountApi().adminSaveAd(m_id, savedBody());
+    co_await awaitChange(
+        [](QCoro::Task<Json> request) -> QCoro::Task<> { co_await std::move(request); }(std::move(saving)));
 }
 
 QCoro::Task<> AdDialog::_delete()
 {
     if (!m_id || m_busy)
         co_return;
+    co_await awaitChange(m_scope.accountApi().adminDeleteAd(*m_id));
+}
+
+QCoro::Task<> AdDialog::awaitChange(QCoro::Task<> request)
+{
     setBusy(true);
     const WorkGuard guard(this);
-    AccountApi& api = m_scope.accountApi();
     std::exception_ptr failure;
     try {
-        auto pending = api.adminDeleteAd(*m_id);
-        co_await std::move(pending);
+        co_await std::move(request);
     } catch (...) {
-        // A refused or lost deletion is told in the dialog; it never goes on as an uncaught failure.
         failure = std::current_exception();
     }
     if (!stillOpen(guard))

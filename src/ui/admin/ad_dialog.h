@@ -102,6 +102,9 @@ private:
 
     QCoro::Task<> _save();
     QCoro::Task<> _delete();
+    // Waits for one change on the server: the dialog closes with true once it is taken, or shows why not and
+    // stays open. A failure never goes on as an uncaught one.
+    QCoro::Task<> awaitChange(QCoro::Task<> request);
     QCoro::Task<> _pickImage();
 
     AppScope& m_scope;
