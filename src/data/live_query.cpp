@@ -12,11 +12,15 @@ constexpr int kMinRequeryGapMs = 30;
 
 } // namespace
 
+// Rows that tie on a list's order (tasks created in the same millisecond, two clients of one name) keep the order
+// they were first stored in, so a shown list never swaps them between two deliveries.
+
 std::vector<Task> AppDbTxn::activeTasks()
 {
     return dbrows::readAll<Task>(
-        statement("activeTasks", dbrows::selectSql("tasks", " WHERE \"deleted_at\" IS NULL AND "
-                                                            "\"archived_at\" IS NULL ORDER BY \"created_at\" ASC")),
+        statement("activeTasks",
+                  dbrows::selectSql("tasks", " WHERE \"deleted_at\" IS NULL AND "
+                                             "\"archived_at\" IS NULL ORDER BY \"created_at\" ASC, rowid ASC")),
         "tasks", dbrows::readTask, m_c.reported);
 }
 
@@ -25,14 +29,15 @@ std::vector<Task> AppDbTxn::archivedTasks()
     return dbrows::readAll<Task>(
         statement("archivedTasks", dbrows::selectSql("tasks", " WHERE \"deleted_at\" IS NULL AND "
                                                               "\"archived_at\" IS NOT NULL ORDER BY "
-                                                              "\"archived_at\" DESC")),
+                                                              "\"archived_at\" DESC, rowid DESC")),
         "tasks", dbrows::readTask, m_c.reported);
 }
 
 std::vector<Project> AppDbTxn::liveProjects()
 {
     return dbrows::readAll<Project>(
-        statement("liveProjects", dbrows::selectSql("projects", " WHERE \"deleted_at\" IS NULL ORDER BY \"name\" ASC")),
+        statement("liveProjects",
+                  dbrows::selectSql("projects", " WHERE \"deleted_at\" IS NULL ORDER BY \"name\" ASC, rowid ASC")),
         "projects", dbrows::readProject, m_c.reported);
 }
 
@@ -40,7 +45,7 @@ std::vector<Employer> AppDbTxn::liveEmployers()
 {
     return dbrows::readAll<Employer>(
         statement("liveEmployers",
-                  dbrows::selectSql("employers", " WHERE \"deleted_at\" IS NULL ORDER BY \"name\" ASC")),
+                  dbrows::selectSql("employers", " WHERE \"deleted_at\" IS NULL ORDER BY \"name\" ASC, rowid ASC")),
         "employers", dbrows::readEmployer, m_c.reported);
 }
 

@@ -314,6 +314,30 @@ TEST(AppDbRows, LiveListsFilterAndSort)
                                            QStringLiteral("beta"), QString::fromUtf8("Яблоко")}));
 }
 
+TEST(AppDbRows, TasksOfOneMomentKeepTheOrderTheyWereStoredIn)
+{
+    test::TempDir dir;
+    AppDb db([&] { return dir.path(); });
+    const QString moment = QStringLiteral("2026-01-03T00:00:00Z");
+    // Stored out of name order, so neither the uuid nor chance gives the expected order.
+    const QStringList stored{QStringLiteral("m"), QStringLiteral("c"), QStringLiteral("x"), QStringLiteral("a")};
+    for (const QString& uuid : stored)
+        await(db.upsertTask(sampleTask(uuid, moment)));
+    // A later change of the first one keeps its place.
+    Task first = sampleTask(QStringLiteral("m"), moment);
+    first.title = QStringLiteral("changed");
+    await(db.upsertTask(first));
+
+    auto* tasks = db.watchTasks();
+    QSignalSpy spy(tasks, &LiveQueryBase::updated);
+    tasks->listen();
+    ASSERT_TRUE(spy.wait(5000));
+    QStringList shown;
+    for (const Task& t : *tasks->rows())
+        shown << t.uuid;
+    EXPECT_EQ(shown, stored);
+}
+
 TEST(AppDbRows, BurstOfWritesCoalescesAndEndsOnFinalState)
 {
     test::TempDir dir;
