@@ -33,4 +33,14 @@ private:
     L10n m_l10n;
 };
 
+// The text of a key in the interface language in force.
+inline QString t(const QString& key, const L10nParams& params = {})
+{
+    return L10nContext::instance().t(key, params);
+}
+inline QString t(const char* key, const L10nParams& params = {})
+{
+    return L10nContext::instance().t(QString::fromLatin1(key), params);
+}
+
 } // namespace wb

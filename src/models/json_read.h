@@ -28,3 +28,12 @@ Instant time(const Json& obj, const char* key);
 std::optional<Instant> optTime(const Json& obj, const char* key);
 
 } // namespace wb::jsonread
+
+namespace wb {
+
+// Lenient readers for what a screen only shows: an absent key, null, a value of another kind or an object that is
+// no object reads as the empty text or as false; nothing throws.
+QString textOf(const Json& object, const char* key);
+bool isTrue(const Json& object, const char* key);
+
+} // namespace wb

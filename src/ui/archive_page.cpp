@@ -28,11 +28,6 @@ namespace wb {
 
 namespace {
 
-QString t(const QString& key, const L10nParams& params = {})
-{
-    return L10nContext::instance().t(key, params);
-}
-
 QPushButton* actionButton(const char* objectName, QWidget* parent)
 {
     auto* button = new QPushButton(parent);

@@ -49,11 +49,6 @@ namespace wb {
 
 namespace {
 
-QString t(const QString& key, const L10nParams& params = {})
-{
-    return L10nContext::instance().t(key, params);
-}
-
 QString language()
 {
     return L10nContext::instance().language();
@@ -71,12 +66,6 @@ const Json* member(const Json& object, const char* key)
         return nullptr;
     const auto it = object.find(key);
     return it == object.end() || it->is_null() ? nullptr : &*it;
-}
-
-QString textOf(const Json& object, const char* key)
-{
-    const Json* value = member(object, key);
-    return value && value->is_string() ? QString::fromStdString(value->get<std::string>()) : QString();
 }
 
 std::optional<std::int64_t> integerOf(const Json& object, const char* key)

@@ -25,11 +25,6 @@ namespace wb {
 
 namespace {
 
-QString t(const QString& key, const L10nParams& params = {})
-{
-    return L10nContext::instance().t(key, params);
-}
-
 QString textUnder(const Json& object, const char* key)
 {
     if (!object.is_object())

@@ -22,11 +22,6 @@ namespace wb {
 
 namespace {
 
-QString t(const QString& key)
-{
-    return L10nContext::instance().t(key);
-}
-
 QLabel* fieldLabel(std::function<QString()> text, QWidget* buddy)
 {
     auto* label = new QLabel(text());

@@ -43,11 +43,6 @@ using public_report::TotalBox;
 
 namespace {
 
-QString t(const QString& key, const L10nParams& params = {})
-{
-    return L10nContext::instance().t(key, params);
-}
-
 QString language()
 {
     return L10nContext::instance().language();

@@ -1,4 +1,5 @@
 #include "ui/report_links_dialog.h"
+#include "models/json_read.h"
 
 #include "data/api.h"
 #include "l10n/l10n_context.h"
@@ -31,11 +32,6 @@ namespace wb {
 
 namespace {
 
-QString t(const QString& key, const L10nParams& params = {})
-{
-    return L10nContext::instance().t(key, params);
-}
-
 // A whole number the server sent under `key`; none for anything else.
 std::optional<std::int64_t> integerOf(const Json& object, const char* key)
 {
@@ -52,14 +48,6 @@ std::optional<std::int64_t> integerOf(const Json& object, const char* key)
     if (it->is_number_integer())
         return it->get<std::int64_t>();
     return std::nullopt;
-}
-
-QString textOf(const Json& object, const char* key)
-{
-    if (!object.is_object())
-        return {};
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
 }
 
 // Server text in a label: shown as it is, never read as markup, and selectable where the user may copy it.

@@ -38,11 +38,6 @@ namespace {
 
 constexpr int kMaxWidth = 960;
 
-QString t(const QString& key, const L10nParams& params = {})
-{
-    return L10nContext::instance().t(key, params);
-}
-
 // The label beside the show-paid checkbox; a tap on it is a tap on the box.
 class BoxLabel : public QLabel
 {

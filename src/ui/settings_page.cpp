@@ -44,11 +44,6 @@ namespace {
 constexpr int kSwatch = 20;
 constexpr int kSwatchSpacing = 6;
 
-QString t(const QString& key, const L10nParams& params = {})
-{
-    return L10nContext::instance().t(key, params);
-}
-
 WbText translated(const char* key)
 {
     return WbText([key] { return t(QString::fromLatin1(key)); });

@@ -32,11 +32,6 @@ namespace wb {
 
 namespace {
 
-QString t(const QString& key)
-{
-    return L10nContext::instance().t(key);
-}
-
 std::optional<QString> uuidOf(const QVariant& data)
 {
     if (!data.isValid() || data.isNull())

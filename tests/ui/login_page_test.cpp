@@ -23,11 +23,6 @@ using wb::test::waitUntil;
 
 namespace {
 
-QString t(const char* key)
-{
-    return L10nContext::instance().t(QString::fromLatin1(key));
-}
-
 class LoginPageTest : public ::testing::Test
 {
 protected:

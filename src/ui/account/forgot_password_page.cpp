@@ -17,15 +17,6 @@
 
 namespace wb {
 
-namespace {
-
-QString t(const char* key)
-{
-    return L10nContext::instance().t(QString::fromLatin1(key));
-}
-
-} // namespace
-
 ForgotPasswordPage::ForgotPasswordPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_scope(scope)
 {
     setObjectName(QStringLiteral("forgotPasswordPage"));

@@ -1,4 +1,5 @@
 #include "ui/account/profile_page.h"
+#include "models/json_read.h"
 
 #include "data/account_api.h"
 #include "data/api.h"
@@ -48,19 +49,6 @@ namespace wb {
 namespace {
 
 constexpr int kAvatarBox = 1024;
-
-QString t(const QString& key, const L10nParams& params = {})
-{
-    return L10nContext::instance().t(key, params);
-}
-
-QString textOf(const Json& object, const char* key)
-{
-    if (!object.is_object())
-        return {};
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
 
 // A requisite value as its field shows it: a text unchanged, anything else in its text form.
 QString valueText(const Json& value)

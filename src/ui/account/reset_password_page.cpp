@@ -20,11 +20,6 @@ namespace wb {
 
 namespace {
 
-QString t(const char* key)
-{
-    return L10nContext::instance().t(QString::fromLatin1(key));
-}
-
 WbText key(const char* name)
 {
     const QString k = QString::fromLatin1(name);

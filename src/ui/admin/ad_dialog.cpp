@@ -1,4 +1,5 @@
 #include "ui/admin/ad_dialog.h"
+#include "models/json_read.h"
 
 #include "data/account_api.h"
 #include "l10n/l10n_context.h"
@@ -36,19 +37,6 @@
 namespace wb {
 
 namespace {
-
-QString t(const QString& key)
-{
-    return L10nContext::instance().t(key);
-}
-
-QString textOf(const Json& object, const char* key)
-{
-    if (!object.is_object())
-        return {};
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
 
 std::optional<std::int64_t> idOf(const Json& object)
 {

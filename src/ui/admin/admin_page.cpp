@@ -20,11 +20,6 @@ namespace wb {
 
 namespace {
 
-QString t(const QString& key)
-{
-    return L10nContext::instance().t(key);
-}
-
 // Only a loaded record that says otherwise keeps someone out; while it loads, failed or is missing, the tabs
 // show and the server decides.
 bool keptOut(const AccountValue& account)

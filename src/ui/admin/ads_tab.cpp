@@ -1,4 +1,5 @@
 #include "ui/admin/ads_tab.h"
+#include "models/json_read.h"
 
 #include "data/account_api.h"
 #include "l10n/l10n_context.h"
@@ -29,19 +30,6 @@
 namespace wb {
 
 namespace {
-
-QString t(const QString& key, const L10nParams& params = {})
-{
-    return L10nContext::instance().t(key, params);
-}
-
-QString textOf(const Json& object, const char* key)
-{
-    if (!object.is_object())
-        return {};
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
 
 // A count as the row shows it: its JSON text form, "0" when the server sent none.
 QString countOf(const Json& object, const char* key)

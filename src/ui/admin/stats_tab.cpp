@@ -21,11 +21,6 @@ namespace wb {
 
 namespace {
 
-QString t(const QString& key)
-{
-    return L10nContext::instance().t(key);
-}
-
 constexpr int kTileSpacing = 12;
 
 } // namespace

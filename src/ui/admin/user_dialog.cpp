@@ -1,4 +1,5 @@
 #include "ui/admin/user_dialog.h"
+#include "models/json_read.h"
 
 #include "data/account_api.h"
 #include "data/api_exception.h"
@@ -23,19 +24,6 @@
 namespace wb {
 
 namespace {
-
-QString t(const QString& key, const L10nParams& params = {})
-{
-    return L10nContext::instance().t(key, params);
-}
-
-bool isTrue(const Json& object, const char* key)
-{
-    if (!object.is_object())
-        return false;
-    const auto it = object.find(key);
-    return it != object.end() && it->is_boolean() && it->get<bool>();
-}
 
 std::optional<std::int64_t> idOf(const Json& entry)
 {

@@ -1,4 +1,5 @@
 #include "ui/admin/users_tab.h"
+#include "models/json_read.h"
 
 #include "data/account_api.h"
 #include "data/api_exception.h"
@@ -37,27 +38,6 @@
 namespace wb {
 
 namespace {
-
-QString t(const QString& key, const L10nParams& params = {})
-{
-    return L10nContext::instance().t(key, params);
-}
-
-QString textOf(const Json& object, const char* key)
-{
-    if (!object.is_object())
-        return {};
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
-bool isTrue(const Json& object, const char* key)
-{
-    if (!object.is_object())
-        return false;
-    const auto it = object.find(key);
-    return it != object.end() && it->is_boolean() && it->get<bool>();
-}
 
 qint64 integerOf(const Json& object, const char* key)
 {

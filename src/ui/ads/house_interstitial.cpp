@@ -22,11 +22,6 @@ namespace {
 
 constexpr qreal kRadius = 20;
 
-QString t(const QString& key, const L10nParams& params = {})
-{
-    return L10nContext::instance().t(key, params);
-}
-
 // Keeps the picture's frame at 16:9 of whatever width the dialog has.
 class WideFrame : public QWidget
 {

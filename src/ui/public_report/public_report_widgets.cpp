@@ -28,11 +28,6 @@ const L10nContext& l10n()
     return L10nContext::instance();
 }
 
-QString t(const QString& key, const L10nParams& params = {})
-{
-    return L10nContext::instance().t(key, params);
-}
-
 QString duration(double seconds)
 {
     return l10n().l10n().duration(seconds);

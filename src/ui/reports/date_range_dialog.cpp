@@ -14,15 +14,6 @@
 
 namespace wb::reports {
 
-namespace {
-
-QString t(const QString& key)
-{
-    return L10nContext::instance().t(key);
-}
-
-} // namespace
-
 DateRangeDialog::DateRangeDialog(QDate start, QDate end, QDate first, QDate last, QWidget* parent)
     : DialogCard(WbText([] { return t(QStringLiteral("reports.period")); }), kWidth, parent),
       m_start(std::clamp(start, first, last)), m_end(std::clamp(end, first, last))

@@ -25,11 +25,6 @@ namespace wb::reports {
 
 namespace {
 
-QString t(const QString& key, const L10nParams& params = {})
-{
-    return L10nContext::instance().t(key, params);
-}
-
 QString duration(double seconds)
 {
     return L10nContext::instance().l10n().duration(seconds);

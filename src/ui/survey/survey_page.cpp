@@ -1,4 +1,5 @@
 #include "ui/survey/survey_page.h"
+#include "models/json_read.h"
 
 #include "data/account_api.h"
 #include "data/api_exception.h"
@@ -28,12 +29,6 @@
 namespace wb {
 
 namespace {
-
-QString textOf(const Json& object, const char* key)
-{
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
 
 std::optional<std::int64_t> wholeOf(const Json& object, const char* key)
 {

@@ -1,4 +1,5 @@
 #include "ui/survey/survey_results_page.h"
+#include "models/json_read.h"
 
 #include "data/account_api.h"
 #include "data/api_exception.h"
@@ -29,14 +30,6 @@
 namespace wb {
 
 namespace {
-
-QString textOf(const Json& object, const char* key)
-{
-    if (!object.is_object())
-        return {};
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
 
 // A count as the server writes it, an integer or a number with a fraction; anything else counts as none.
 std::int64_t countOf(const Json& object, const char* key)

@@ -29,11 +29,6 @@ namespace wb {
 
 namespace {
 
-QString t(const QString& key)
-{
-    return L10nContext::instance().t(key);
-}
-
 void openRoute(const QString& route)
 {
     if (Shell* shell = Shell::current())

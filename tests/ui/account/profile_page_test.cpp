@@ -36,11 +36,6 @@ using wb::test::waitUntil;
 
 namespace {
 
-QString t(const char* key)
-{
-    return L10nContext::instance().t(QString::fromLatin1(key));
-}
-
 class UrlCatcher : public QObject
 {
     Q_OBJECT
