@@ -24,25 +24,6 @@ std::optional<std::int64_t> idParam(const FakeRequest& r)
     return std::stoll(raw);
 }
 
-// The decoded value of one query parameter; none when the query lacks it.
-std::optional<std::string> queryValue(const std::string& query, const std::string& name)
-{
-    std::size_t start = 0;
-    while (start <= query.size()) {
-        const std::size_t end = std::min(query.find('&', start), query.size());
-        const std::string pair = query.substr(start, end - start);
-        const std::size_t eq = pair.find('=');
-        const std::string key = pair.substr(0, eq);
-        if (key == name) {
-            std::string value = eq == std::string::npos ? std::string() : pair.substr(eq + 1);
-            std::replace(value.begin(), value.end(), '+', ' ');
-            return QUrl::fromPercentEncoding(QByteArray::fromStdString(value)).toStdString();
-        }
-        start = end + 1;
-    }
-    return std::nullopt;
-}
-
 std::string extensionOf(const std::string& mime)
 {
     if (mime == "image/png")
@@ -293,8 +274,11 @@ FakeAnswer FakeAdsService::remove(const FakeRequest& r)
 
 FakeAnswer FakeAdsService::publicAd(const FakeRequest& r)
 {
-    const std::string placement = queryValue(r.query, "placement").value_or("");
-    const std::optional<std::string> locale = queryValue(r.query, "locale");
+    const auto params = queryParams(r.query);
+    const auto localeParam = params.find("locale");
+    const std::string placement = params.count("placement") ? params.at("placement") : std::string();
+    const std::optional<std::string> locale =
+        localeParam == params.end() ? std::nullopt : std::optional<std::string>(localeParam->second);
     std::lock_guard lock(m_mutex);
     const Json* best = nullptr;
     for (const auto& [id, ad] : m_ads) {

@@ -23,42 +23,6 @@ constexpr std::int64_t kSecondsPerDay = 86400;
 // Real zones lie within UTC-12 and UTC+14; a day either way is a generous bound for a stand-in.
 constexpr std::int64_t kMaxZoneMinutes = 24 * 60;
 
-std::string decoded(const std::string& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            int value = 0;
-            const auto [end, ec] = std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16);
-            if (ec == std::errc() && end == text.data() + i + 3) {
-                out += static_cast<char>(value);
-                i += 2;
-                continue;
-            }
-        }
-        out += text[i] == '+' ? ' ' : text[i];
-    }
-    return out;
-}
-
-// The decoded query parameters; the first of a repeated key counts.
-std::map<std::string, std::string> queryParams(const std::string& query)
-{
-    std::map<std::string, std::string> out;
-    std::size_t pos = 0;
-    while (pos < query.size()) {
-        std::size_t amp = query.find('&', pos);
-        if (amp == std::string::npos)
-            amp = query.size();
-        const std::string part = query.substr(pos, amp - pos);
-        const std::size_t eq = part.find('=');
-        out.emplace(decoded(part.substr(0, eq)),
-                    eq == std::string::npos ? std::string() : decoded(part.substr(eq + 1)));
-        pos = amp + 1;
-    }
-    return out;
-}
-
 std::vector<std::string> split(const std::string& text)
 {
     std::vector<std::string> out;

@@ -1,5 +1,6 @@
 #include "support/fake_service.h"
 
+#include <charconv>
 #include <stdexcept>
 
 namespace wb::test {
@@ -427,6 +428,45 @@ bool bearerAccepted(const FakeRequest& r, const std::string& token,
     if (check)
         return header.rfind("Bearer ", 0) == 0 && check(header.substr(7));
     return header == "Bearer " + token;
+}
+
+namespace {
+
+std::string decoded(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            int value = 0;
+            const auto [end, ec] = std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16);
+            if (ec == std::errc() && end == text.data() + i + 3) {
+                out += static_cast<char>(value);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i] == '+' ? ' ' : text[i];
+    }
+    return out;
+}
+
+} // namespace
+
+std::map<std::string, std::string> queryParams(const std::string& query)
+{
+    std::map<std::string, std::string> out;
+    std::size_t pos = 0;
+    while (pos < query.size()) {
+        std::size_t amp = query.find('&', pos);
+        if (amp == std::string::npos)
+            amp = query.size();
+        const std::string part = query.substr(pos, amp - pos);
+        const std::size_t eq = part.find('=');
+        out.emplace(decoded(part.substr(0, eq)),
+                    eq == std::string::npos ? std::string() : decoded(part.substr(eq + 1)));
+        pos = amp + 1;
+    }
+    return out;
 }
 
 } // namespace wb::test

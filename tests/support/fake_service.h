@@ -105,6 +105,9 @@ private:
 bool bearerAccepted(const FakeRequest& r, const std::string& token,
                     const std::function<bool(const std::string&)>& check);
 
+// The decoded parameters of a raw query ("+" reads as a blank); the first of a repeated key counts.
+std::map<std::string, std::string> queryParams(const std::string& query);
+
 // What the fake service answers to one request.
 struct FakeAnswer
 {

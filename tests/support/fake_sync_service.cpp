@@ -14,32 +14,6 @@ std::string nowText()
     return Clock::now().toText().toStdString();
 }
 
-std::string queryValue(const std::string& query, const std::string& key)
-{
-    std::size_t pos = 0;
-    while (pos <= query.size()) {
-        const std::size_t amp = query.find('&', pos);
-        const std::string part = query.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
-        const std::size_t eq = part.find('=');
-        if (part.substr(0, eq) == key && eq != std::string::npos) {
-            std::string v = part.substr(eq + 1), out;
-            for (std::size_t i = 0; i < v.size(); ++i) {
-                if (v[i] == '%' && i + 2 < v.size()) {
-                    out += static_cast<char>(std::stoi(v.substr(i + 1, 2), nullptr, 16));
-                    i += 2;
-                } else {
-                    out += v[i] == '+' ? ' ' : v[i];
-                }
-            }
-            return out;
-        }
-        if (amp == std::string::npos)
-            break;
-        pos = amp + 1;
-    }
-    return {};
-}
-
 Instant timeOf(const Json& v)
 {
     return Instant::parseServer(QString::fromStdString(v.get<std::string>()));
@@ -259,7 +233,8 @@ FakeAnswer FakeSyncService::onPull(const FakeRequest& r)
     std::lock_guard lock(m_mutex);
     if (m_pullStatus != 200)
         return FakeAnswer::text(m_pullStatus, "pull unavailable");
-    const std::string since = queryValue(r.query, "since");
+    const auto params = queryParams(r.query);
+    const std::string since = params.count("since") ? params.at("since") : std::string();
     std::optional<Instant> from;
     if (!since.empty())
         from = Instant::parseServer(QString::fromStdString(since));
