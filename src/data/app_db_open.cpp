@@ -51,7 +51,8 @@ void AppDb::openIfNeeded()
         }
         c.db.exec("PRAGMA foreign_keys = ON");
     } catch (const DbError& e) {
-        c.openError = e.what();
+        // Kept without the code in front: the next attempt throws it again with the code added once.
+        c.openError = e.message();
         c.errorCode = e.code();
         c.statements.clear();
         c.db.close();

@@ -18,9 +18,12 @@ class DbError : public std::runtime_error
 public:
     DbError(int code, const std::string& message);
     int code() const { return m_code; }
+    // The message without the code in front, for building another DbError from this one.
+    const std::string& message() const { return m_message; }
 
 private:
     int m_code;
+    std::string m_message;
 };
 
 class SqliteStatement;

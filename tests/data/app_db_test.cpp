@@ -215,6 +215,33 @@ TEST(AppDbOpen, ReadOnlyFileFailsTheOpening)
     EXPECT_THROW(await(db.allTasks()), DbError);
 }
 
+TEST(AppDbOpen, AFailedOpeningReadsTheSameEveryTime)
+{
+    test::TempDir dir;
+    const QString notADatabase = dir.file(QStringLiteral("hourloom.sqlite"));
+    QFile f(notADatabase);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(8192, 'x'));
+    f.close();
+    AppDb db([&] { return dir.path(); });
+    std::vector<std::string> messages;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        try {
+            await(db.allTasks());
+            FAIL() << "a file that is no database opened";
+        } catch (const DbError& e) {
+            messages.push_back(e.what());
+            EXPECT_EQ(e.code(), SQLITE_NOTADB);
+        }
+    }
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[1], messages[0]);
+    EXPECT_EQ(messages[2], messages[0]);
+    const std::string prefix = "SqliteException(26): ";
+    EXPECT_EQ(messages[0].rfind(prefix, 0), 0u) << messages[0];
+    EXPECT_EQ(messages[0].find(prefix, 1), std::string::npos) << messages[0];
+}
+
 TEST(AppDbOpen, VersionAboveCurrentIsMarkedCurrent)
 {
     test::TempDir dir;
