@@ -37,8 +37,10 @@ double money(const Task& task, const std::optional<Employer>& client, double ela
 
 QString moneyText(double value)
 {
+    // An amount beyond what a double holds (a rate of 1e308 at an urgency of 1e308) has no true figure to show;
+    // nothing is shown rather than a wrong one.
     if (!std::isfinite(value))
-        return QStringLiteral("0.00");
+        return {};
     // The exact decimal expansion of the double (glibc prints it digit for digit), rounded by hand so an
     // exact half goes up rather than to the even neighbour.
     const bool negative = value < 0;

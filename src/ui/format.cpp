@@ -90,6 +90,9 @@ QString formatDay(QDate day, const QString& locale)
 
 QString money(double value, const QString& locale)
 {
+    // Infinity or NaN is no amount; ICU would write "∞" or "NaN" where a figure belongs.
+    if (!std::isfinite(value))
+        return {};
     UErrorCode status = U_ZERO_ERROR;
     const icu::number::FormattedNumber formatted = moneyFormatter(locale).formatDouble(value, status);
     const icu::UnicodeString text = formatted.toString(status);

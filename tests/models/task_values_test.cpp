@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -71,6 +72,22 @@ TEST(TaskValues, MoneyText)
         SCOPED_TRACE(value);
         EXPECT_EQ(taskvalues::moneyText(value), QString::fromLatin1(text));
     }
+    // An amount past what a double holds shows nothing rather than a figure that is not the amount.
+    for (const double value : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN()}) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(taskvalues::moneyText(value), QString());
+    }
+}
+
+TEST(TaskValues, AnOverflowingRateTimesUrgencyShowsNoAmount)
+{
+    Task t = plainTask();
+    t.urgency = 1e308;
+    const double amount = taskvalues::money(t, clientAt(1e308), 3600);
+    EXPECT_EQ(taskvalues::moneyText(amount), QString());
+    t.urgency = 2;
+    EXPECT_EQ(taskvalues::moneyText(taskvalues::money(t, clientAt(1e300), 3600)).size(), 301 + 3);
 }
 
 TEST(TaskValues, UrgencyText)

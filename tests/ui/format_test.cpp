@@ -72,6 +72,15 @@ TEST(MoneyTest, AcceptsIntegers)
               QStringLiteral("123.456.789,00"));
 }
 
+TEST(MoneyTest, NoFigureForWhatIsNoAmount)
+{
+    for (const double value : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN()}) {
+        for (const char* locale : {"en", "ru"})
+            EXPECT_EQ(money(value, QString::fromLatin1(locale)), QString()) << locale << " " << value;
+    }
+}
+
 struct DateCase
 {
     const char* locale;

@@ -235,6 +235,8 @@ TEST(ReportText, DatesTimesAndMoney)
     } amounts[] = {{1234.5, "1234.50"}, {0, "0.00"}, {-0.001, "0.00"}, {1234567.891, "1234567.89"}, {-12.5, "-12.50"}};
     for (const auto& c : amounts)
         EXPECT_EQ(reports::money(c.in), QString::fromLatin1(c.out)) << c.in;
+    EXPECT_EQ(reports::money(std::numeric_limits<double>::infinity()), QString());
+    EXPECT_EQ(reports::money(std::numeric_limits<double>::quiet_NaN()), QString());
 }
 
 TEST(ReportText, TaskTitlesAndColoursFromDamagedFields)

@@ -68,6 +68,8 @@ QString fmtEntryTime(const QString& text)
 
 QString money(double value)
 {
+    if (!std::isfinite(value))
+        return {};
     QString shown = QString::number(value, 'f', 2);
     // An amount that rounds to nothing carries no sign.
     if (shown == QLatin1String("-0.00"))
