@@ -12,12 +12,14 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -654,6 +656,138 @@ TEST(DocumentPdfTest, UnreadableFontFailsWithoutBytes)
     // The bundled files themselves build.
     EXPECT_FALSE(
         test::await(buildDocumentPdf(sampleDocument(), QStringLiteral(":/fonts/Manrope-400.ttf"), bold)).isEmpty());
+}
+
+namespace document_pdf_test {
+
+// The decoded stream of the PDF object `number`; empty when it is not there.
+QByteArray objectStream(const QByteArray& pdf, int number)
+{
+    const QByteArray head = "\n" + QByteArray::number(number) + " 0 obj";
+    qsizetype at = pdf.indexOf(head);
+    if (at < 0)
+        return {};
+    const qsizetype end = pdf.indexOf("endobj", at);
+    const QByteArray object = pdf.mid(at, end - at);
+    qsizetype start = object.indexOf("stream");
+    if (start < 0)
+        return {};
+    start += 6;
+    if (object.mid(start, 2) == "\r\n")
+        start += 2;
+    else if (object.at(start) == '\n')
+        ++start;
+    QByteArray data = object.mid(start, object.lastIndexOf("endstream") - start);
+    if (!object.left(start).contains("/FlateDecode"))
+        return data;
+    // qUncompress wants the zlib stream behind its expected length, big-endian.
+    QByteArray framed(4, '\0');
+    const quint32 room = 16u << 20;
+    for (int i = 0; i < 4; ++i)
+        framed[i] = static_cast<char>((room >> (24 - 8 * i)) & 0xFF);
+    return qUncompress(framed + data);
+}
+
+std::vector<QByteArray> hexCodes(const QByteArray& line)
+{
+    std::vector<QByteArray> out;
+    static const QRegularExpression hex(QStringLiteral("<([0-9A-Fa-f]*)>"));
+    for (const auto& match : hex.globalMatch(QString::fromLatin1(line)))
+        out.push_back(match.captured(1).toLatin1());
+    return out;
+}
+
+QString unicodeOf(const QByteArray& hex)
+{
+    QString text;
+    for (qsizetype i = 0; i + 4 <= hex.size(); i += 4)
+        text += QChar(static_cast<char16_t>(hex.mid(i, 4).toUInt(nullptr, 16)));
+    return text;
+}
+
+// Every ToUnicode map of the document: for each font, the text each of its glyph codes copies as.
+std::vector<std::map<unsigned, QString>> toUnicodeMaps(const QByteArray& pdf)
+{
+    std::vector<std::map<unsigned, QString>> maps;
+    static const QRegularExpression reference(QStringLiteral("/ToUnicode\\s+(\\d+)\\s+0\\s+R"));
+    std::set<int> seen;
+    for (const auto& match : reference.globalMatch(QString::fromLatin1(pdf))) {
+        const int number = match.captured(1).toInt();
+        if (!seen.insert(number).second)
+            continue;
+        const QByteArray cmap = objectStream(pdf, number);
+        std::map<unsigned, QString> map;
+        enum
+        {
+            none,
+            chars,
+            ranges
+        } section = none;
+        for (const QByteArray& raw : cmap.split('\n')) {
+            const QByteArray line = raw.trimmed();
+            if (line.endsWith("beginbfchar"))
+                section = chars;
+            else if (line.endsWith("beginbfrange"))
+                section = ranges;
+            else if (line.startsWith("endbf"))
+                section = none;
+            else if (section == chars) {
+                const auto codes = hexCodes(line);
+                if (codes.size() == 2)
+                    map[codes[0].toUInt(nullptr, 16)] = unicodeOf(codes[1]);
+            } else if (section == ranges) {
+                const auto codes = hexCodes(line);
+                if (codes.size() < 3)
+                    continue;
+                const unsigned from = codes[0].toUInt(nullptr, 16);
+                const unsigned to = codes[1].toUInt(nullptr, 16);
+                if (line.contains('[')) {
+                    for (unsigned c = from; c <= to && c - from + 2 < codes.size(); ++c)
+                        map[c] = unicodeOf(codes[c - from + 2]);
+                } else {
+                    const unsigned first = codes[2].toUInt(nullptr, 16);
+                    for (unsigned c = from; c <= to; ++c)
+                        map[c] = QString(QChar(static_cast<char16_t>(first + (c - from))));
+                }
+            }
+        }
+        maps.push_back(std::move(map));
+    }
+    return maps;
+}
+
+} // namespace document_pdf_test
+
+TEST(DocumentPdfTest, SpacesCopyAsSpacesInEveryFont)
+{
+    // The app's own registration of the same family must not bring the unmended faces back.
+    for (const bool appFonts : {false, true}) {
+        SCOPED_TRACE(appFonts ? "with the app's fonts" : "alone");
+        if (appFonts)
+            registerFonts();
+        for (const char* format : {"ru", "intl"}) {
+            SCOPED_TRACE(format);
+            const QByteArray pdf = buildPdf(sampleDocument(format));
+            const auto maps = document_pdf_test::toUnicodeMaps(pdf);
+            ASSERT_EQ(maps.size(), 2u) << "one map for the regular and one for the bold face";
+            for (const auto& map : maps) {
+                ASSERT_FALSE(map.empty());
+                int spaces = 0;
+                for (const auto& [code, text] : map) {
+                    EXPECT_FALSE(text.contains(QChar(u'\t'))) << "glyph code " << code << " copies as a tab";
+                    EXPECT_FALSE(text.isEmpty()) << "glyph code " << code << " copies as nothing";
+                    spaces += text == QStringLiteral(" ");
+                }
+                EXPECT_EQ(spaces, 1) << "the space glyph copies as U+0020";
+            }
+            // What a viewer extracts from the page holds the same spaces.
+            const QString text = allText(pdf);
+            EXPECT_FALSE(text.contains(QChar(u'\t')));
+            EXPECT_TRUE(
+                plainSpaces(text).contains(QString::fromUtf8(format == std::string("ru") ? "Акт № 12" : "No. 12")))
+                << text.left(200).toStdString();
+        }
+    }
 }
 
 } // namespace
