@@ -227,6 +227,7 @@ std::span<const TranslationEntry> enTexts()
         {"auth.resetTitle", "New password"},
         {"auth.requestNewLink", "Request a new link"},
         {"account.offline", "No connection to the server. Check your internet."},
+        {"common.badAnswer", "The server sent an answer that could not be read."},
         {"req.full_name", "Full name"},
         {"req.company_name", "Company name"},
         {"req.director", "Director"},

@@ -230,6 +230,7 @@ std::span<const TranslationEntry> frTexts()
         {"auth.resetTitle", "Nouveau mot de passe"},
         {"auth.requestNewLink", "Demander un nouveau lien"},
         {"account.offline", "Pas de connexion au serveur. Vérifiez votre connexion Internet."},
+        {"common.badAnswer", "Le serveur a envoyé une réponse illisible."},
         {"req.full_name", "Nom complet"},
         {"req.company_name", "Nom de l’entreprise"},
         {"req.director", "Dirigeant"},

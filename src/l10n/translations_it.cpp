@@ -230,6 +230,7 @@ std::span<const TranslationEntry> itTexts()
         {"auth.resetTitle", "Nuova password"},
         {"auth.requestNewLink", "Richiedi un nuovo link"},
         {"account.offline", "Nessuna connessione al server. Controlla la connessione a Internet."},
+        {"common.badAnswer", "Il server ha inviato una risposta illeggibile."},
         {"req.full_name", "Nome completo"},
         {"req.company_name", "Nome dell’azienda"},
         {"req.director", "Direttore"},

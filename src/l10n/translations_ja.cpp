@@ -229,6 +229,7 @@ std::span<const TranslationEntry> jaTexts()
         {"auth.resetTitle", "新しいパスワード"},
         {"auth.requestNewLink", "新しいリンクをリクエスト"},
         {"account.offline", "サーバーに接続できません。インターネット接続を確認してください。"},
+        {"common.badAnswer", "サーバーから読み取れない応答が届きました。"},
         {"req.full_name", "氏名"},
         {"req.company_name", "会社名"},
         {"req.director", "代表者"},

@@ -230,6 +230,7 @@ std::span<const TranslationEntry> ruTexts()
         {"auth.resetTitle", "Новый пароль"},
         {"auth.requestNewLink", "Запросить новую ссылку"},
         {"account.offline", "Нет связи с сервером. Проверьте интернет."},
+        {"common.badAnswer", "Сервер прислал ответ, который не удалось прочитать."},
         {"req.full_name", "ФИО"},
         {"req.company_name", "Название организации"},
         {"req.director", "Руководитель"},

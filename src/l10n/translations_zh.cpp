@@ -221,6 +221,7 @@ std::span<const TranslationEntry> zhTexts()
         {"auth.resetTitle", "新密码"},
         {"auth.requestNewLink", "申请新链接"},
         {"account.offline", "无法连接服务器，请检查网络。"},
+        {"common.badAnswer", "服务器返回的响应无法读取。"},
         {"req.full_name", "全名"},
         {"req.company_name", "公司名称"},
         {"req.director", "负责人"},

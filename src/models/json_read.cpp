@@ -152,4 +152,60 @@ bool isTrue(const Json& object, const char* key)
     return it != object.end() && it->is_boolean() && it->get<bool>();
 }
 
+namespace {
+
+const Json* memberOf(const Json& object, const char* key)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+} // namespace
+
+std::optional<std::int64_t> integerOf(const Json& object, const char* key)
+{
+    const Json* v = memberOf(object, key);
+    if (!v || !v->is_number())
+        return std::nullopt;
+    if (v->is_number_unsigned()) {
+        const std::uint64_t u = v->get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        return static_cast<std::int64_t>(u);
+    }
+    if (v->is_number_integer())
+        return v->get<std::int64_t>();
+    // Converting a double outside the integer's range is undefined: -2^63 still fits, 2^63 no longer does.
+    const double d = v->get<double>();
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!std::isfinite(d) || d != std::trunc(d) || !(d >= -kLimit && d < kLimit))
+        return std::nullopt;
+    return static_cast<std::int64_t>(d);
+}
+
+std::optional<double> numberOf(const Json& object, const char* key)
+{
+    const Json* v = memberOf(object, key);
+    if (!v || !v->is_number())
+        return std::nullopt;
+    const double d = v->get<double>();
+    return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+}
+
+const Json& listOf(const Json& object, const char* key)
+{
+    static const Json empty = Json::array();
+    const Json* v = memberOf(object, key);
+    return v && v->is_array() ? *v : empty;
+}
+
+const Json& objectOf(const Json& object, const char* key)
+{
+    static const Json empty = Json::object();
+    const Json* v = memberOf(object, key);
+    return v && v->is_object() ? *v : empty;
+}
+
 } // namespace wb

@@ -31,9 +31,18 @@ std::optional<Instant> optTime(const Json& obj, const char* key);
 
 namespace wb {
 
-// Lenient readers for what a screen only shows: an absent key, null, a value of another kind or an object that is
-// no object reads as the empty text or as false; nothing throws.
+// Lenient readers for answers a screen shows or acts on: an absent key, null, a value of another kind or an object
+// that is no object reads as missing (the empty text, false, an empty list or object, none); nothing throws.
+// A text is only a text: a number under a text key is missing, and a text under a number key is no number.
 QString textOf(const Json& object, const char* key);
 bool isTrue(const Json& object, const char* key);
+// A whole number that fits a 64-bit integer, written with or without a fraction or exponent (7, 7.0, 7e0);
+// 1.5, 1e300 or 2^63 are missing rather than cut or wrapped.
+std::optional<std::int64_t> integerOf(const Json& object, const char* key);
+// Any finite number.
+std::optional<double> numberOf(const Json& object, const char* key);
+// The list or the object under the key; an empty one for anything else.
+const Json& listOf(const Json& object, const char* key);
+const Json& objectOf(const Json& object, const char* key);
 
 } // namespace wb

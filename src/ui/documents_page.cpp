@@ -68,16 +68,6 @@ const Json* member(const Json& object, const char* key)
     return it == object.end() || it->is_null() ? nullptr : &*it;
 }
 
-std::optional<std::int64_t> integerOf(const Json& object, const char* key)
-{
-    const Json* value = member(object, key);
-    if (!value || !value->is_number())
-        return std::nullopt;
-    if (value->is_number_integer())
-        return value->get<std::int64_t>();
-    return static_cast<std::int64_t>(value->get<double>());
-}
-
 // The page's form sits in one column; each control row is a plain box.
 QHBoxLayout* rowOf(QWidget* owner)
 {

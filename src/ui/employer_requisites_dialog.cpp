@@ -1,4 +1,5 @@
 #include "ui/employer_requisites_dialog.h"
+#include "models/json_read.h"
 
 #include "data/account_api.h"
 #include "data/api_exception.h"
@@ -36,13 +37,29 @@ QString textUnder(const Json& object, const char* key)
 // The client's server id; a client object without one cannot be saved.
 std::int64_t serverIdOf(const Json& employer)
 {
-    if (employer.is_object()) {
-        const auto it = employer.find("id");
-        if (it != employer.end() && it->is_number_integer() &&
-            !(it->is_number_unsigned() && it->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)))
-            return it->get<std::int64_t>();
-    }
+    if (const std::optional<std::int64_t> id = integerOf(employer, "id"))
+        return *id;
     throw TypeError("employers: the client has no integer \"id\"");
+}
+
+// Whether the client's record says what its requisites are: its server id, and "requisites" as an object (or
+// null, none yet) whose fields shown here are texts. Anything else would show blank fields, and a save would
+// write the blanks over what the server holds.
+bool requisitesRead(const Json& employer)
+{
+    if (!integerOf(employer, "id") || !employer.contains("requisites"))
+        return false;
+    const Json& requisites = employer.at("requisites");
+    if (requisites.is_null())
+        return true;
+    if (!requisites.is_object())
+        return false;
+    for (const char* key : EmployerRequisitesDialog::kKeys) {
+        const auto it = requisites.find(key);
+        if (it != requisites.end() && !it->is_null() && !it->is_string())
+            return false;
+    }
+    return true;
 }
 
 // The field a refusal names: "detail" as an object holding a text "field".
@@ -128,6 +145,14 @@ EmployerRequisitesDialog::EmployerRequisitesDialog(AppScope& scope, Json employe
 
     followThemeAndLanguage(this, [this] { restyle(); });
     restyle();
+
+    if (!requisitesRead(m_employer)) {
+        m_unreadable = true;
+        for (QLineEdit* edit : m_fields)
+            edit->setEnabled(false);
+        setErrorText(wb::errorText(std::make_exception_ptr(TypeError("employers: the requisites do not read"))));
+        setSaving(false);
+    }
 }
 
 QCoro::Task<std::optional<Json>> EmployerRequisitesDialog::open(AppScope& scope, Json employer)
@@ -162,12 +187,12 @@ void EmployerRequisitesDialog::setErrorText(std::optional<QString> text)
 void EmployerRequisitesDialog::setSaving(bool saving)
 {
     m_saving = saving;
-    m_save->setEnabled(!saving);
+    m_save->setEnabled(!saving && !m_unreadable);
 }
 
 QCoro::Task<> EmployerRequisitesDialog::_save()
 {
-    if (m_saving)
+    if (m_saving || m_unreadable)
         co_return;
     setSaving(true);
     setErrorText(std::nullopt);

@@ -38,6 +38,7 @@ public:
     const Json& employer() const { return m_employer; }
     QLineEdit* field(const char* key) const;
     bool saving() const { return m_saving; }
+    bool unreadable() const { return m_unreadable; }
     const std::optional<QString>& errorText() const { return m_error; }
 
     // Shows an error under the fields as a failed save would (previews of the look).
@@ -51,6 +52,8 @@ private:
     AppScope& m_scope;
     Json m_employer;
     bool m_saving = false;
+    // The client's record did not say what its requisites are: the fields show nothing to save.
+    bool m_unreadable = false;
     std::optional<QString> m_error;
     // Where open() finds the answer once the dialog has gone.
     std::shared_ptr<std::optional<Json>> m_result = std::make_shared<std::optional<Json>>();

@@ -313,7 +313,9 @@ QCoro::Task<> PublicReportPage::_load(QString password)
     } catch (const ApiException& e) {
         status = e.status;
     } catch (...) {
-        // Not a server answer (the wrong shape, a local failure): the load ends without a message.
+        // An answer that does not read (an HTML page, no body, broken UTF-8 or JSON, a list) is a failed load
+        // like a server error: the prompt must not just stay as if nothing had happened.
+        status = 500;
     }
     auto* self = guard.get<PublicReportPage>();
     if (!self)

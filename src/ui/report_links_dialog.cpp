@@ -32,24 +32,6 @@ namespace wb {
 
 namespace {
 
-// A whole number the server sent under `key`; none for anything else.
-std::optional<std::int64_t> integerOf(const Json& object, const char* key)
-{
-    if (!object.is_object())
-        return std::nullopt;
-    const auto it = object.find(key);
-    if (it == object.end())
-        return std::nullopt;
-    if (it->is_number_unsigned()) {
-        if (it->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
-            return std::nullopt;
-        return static_cast<std::int64_t>(it->get<std::uint64_t>());
-    }
-    if (it->is_number_integer())
-        return it->get<std::int64_t>();
-    return std::nullopt;
-}
-
 // Server text in a label: shown as it is, never read as markup, and selectable where the user may copy it.
 QLabel* plainLabel(const QString& objectName, bool selectable, QWidget* parent)
 {

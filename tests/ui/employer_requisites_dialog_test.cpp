@@ -94,7 +94,7 @@ TEST_F(EmployerRequisitesDialogTest, ShowsTheEightFieldsInOrderFilledFromTheRequ
     EmployerRequisitesDialog* d = openDialog(acme({{"inn", "7700123456"},
                                                    {"legal_name", "ООО «Акме»"},
                                                    {"kpp", nullptr},
-                                                   {"ogrn", 1027700132195},
+                                                   {"ogrn", nullptr},
                                                    {"address", "  Moscow, 1  "},
                                                    {"country", "RU"},
                                                    {"email", "docs@acme.test"},
@@ -126,17 +126,15 @@ TEST_F(EmployerRequisitesDialogTest, ShowsTheEightFieldsInOrderFilledFromTheRequ
     EXPECT_TRUE(save(d)->isEnabled());
 }
 
-TEST_F(EmployerRequisitesDialogTest, RequisitesThatAreNoObjectLeaveEveryFieldEmpty)
+TEST_F(EmployerRequisitesDialogTest, NullRequisitesAreNoneYetAndCanBeFilledIn)
 {
-    Json absent{{"id", 5}, {"name", "Acme"}};
-    for (const Json& employer : {absent, acme(nullptr), acme("text"), acme(Json::array({"a"}))}) {
-        SCOPED_TRACE(employer.dump());
-        EmployerRequisitesDialog* d = openDialog(employer);
-        ASSERT_TRUE(d);
-        EXPECT_EQ(values(d), QStringList(8, QString()));
-        shell.dismissTop();
-        spin();
-    }
+    EmployerRequisitesDialog* d = openDialog(acme(nullptr));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(values(d), QStringList(8, QString()));
+    EXPECT_FALSE(d->unreadable());
+    EXPECT_FALSE(error(d)->isVisible());
+    EXPECT_TRUE(save(d)->isEnabled());
+    EXPECT_TRUE(field(d, "inn")->isEnabled());
 }
 
 TEST_F(EmployerRequisitesDialogTest, SavingSendsAllEightKeysTrimmedAndClosesWithTheAnswer)
@@ -247,13 +245,22 @@ TEST_F(EmployerRequisitesDialogTest, AFailedSaveExplainsItselfInsideTheDialog)
     }
 }
 
-TEST_F(EmployerRequisitesDialogTest, AClientObjectWithoutANumericIdShowsAnErrorOnSave)
+TEST_F(EmployerRequisitesDialogTest, ARecordThatDoesNotSayWhatItHoldsShowsTheErrorAndCannotBeSaved)
 {
     const Json cases[] = {
-        Json{{"name", "No id"}},
-        Json{{"id", "5"}, {"name", "Text id"}},
-        Json{{"id", 5.5}, {"name", "Fraction"}},
-        Json{{"id", nullptr}},
+        Json::object(),
+        Json{{"name", "No id"}, {"requisites", Json::object()}},
+        Json{{"id", "5"}, {"name", "Text id"}, {"requisites", Json::object()}},
+        Json{{"id", 5.5}, {"name", "Fraction"}, {"requisites", Json::object()}},
+        Json::parse(R"({"id": 1e300, "name": "Huge", "requisites": {}})"),
+        Json{{"id", nullptr}, {"requisites", nullptr}},
+        Json{{"id", 5}, {"name", "Acme"}},
+        acme("text"),
+        acme(Json::array({"a"})),
+        acme(7),
+        acme({{"inn", 7700123456}}),
+        acme({{"legal_name", Json::object()}}),
+        acme({{"email", false}}),
         Json::array({1, 2}),
         Json("just text"),
     };
@@ -261,10 +268,16 @@ TEST_F(EmployerRequisitesDialogTest, AClientObjectWithoutANumericIdShowsAnErrorO
         SCOPED_TRACE(employer.dump());
         EmployerRequisitesDialog* d = openDialog(employer);
         ASSERT_TRUE(d);
+        spin();
+        EXPECT_TRUE(d->unreadable());
+        EXPECT_TRUE(error(d)->isVisible());
+        EXPECT_EQ(error(d)->text(), u"Error: The server sent an answer that could not be read."_qs);
+        EXPECT_FALSE(save(d)->isEnabled());
+        EXPECT_FALSE(field(d, "inn")->isEnabled());
+        // Neither a click nor Enter in a field sends anything.
         QTest::mouseClick(save(d), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return d->errorText().has_value(); }));
-        EXPECT_TRUE(error(d)->text().startsWith(u"Error: "_qs)) << error(d)->text().toStdString();
-        EXPECT_TRUE(save(d)->isEnabled());
+        QTest::keyClick(field(d, "inn"), Qt::Key_Return);
+        spin(20);
         EXPECT_EQ(shell.topDialog(), d);
         shell.dismissTop();
         spin();

@@ -119,6 +119,8 @@ protected:
                 return FakeAnswer{401, R"({"detail":"bad password"})"};
             if (m_loadStatus != 200)
                 return FakeAnswer{m_loadStatus, "{}"};
+            if (m_brokenAnswer)
+                return *m_brokenAnswer;
             return FakeAnswer::json(m_report);
         });
         service().onPattern("POST", "/public/report/<token>/tasks/<id>/reject", [this](const FakeRequest& req) {
@@ -153,6 +155,11 @@ protected:
     {
         std::lock_guard lock(m_mutex);
         m_rejectStatus = status;
+    }
+    void setBrokenAnswer(std::optional<FakeAnswer> answer)
+    {
+        std::lock_guard lock(m_mutex);
+        m_brokenAnswer = std::move(answer);
     }
     void setReport(Json report)
     {
@@ -252,6 +259,7 @@ private:
     std::string m_expected = kPassword;
     int m_loadStatus = 200;
     int m_rejectStatus = 204;
+    std::optional<FakeAnswer> m_brokenAnswer;
 };
 
 // ----- The prompt --------------------------------------------------------------------------------------------
@@ -362,6 +370,58 @@ TEST_F(PublicReportPageTest, LoadFailuresShowTheirMessageAndOnlyA401ReturnsToThe
         }
         page.reset();
     }
+}
+
+TEST_F(PublicReportPageTest, ABrokenAnswerShowsTheLoadErrorAsAServerErrorDoes)
+{
+    const std::string report = sampleReport().dump();
+    const struct
+    {
+        const char* name;
+        FakeAnswer answer;
+    } cases[] = {
+        {"an HTML page", FakeAnswer::text(200, "<html><body>Welcome to nginx</body></html>", "text/html")},
+        {"no body", FakeAnswer::text(200, "", "application/json")},
+        {"broken UTF-8", FakeAnswer::text(200, "{\"client\": \"\xff\xfe\"}", "application/json")},
+        {"truncated JSON", FakeAnswer::text(200, report.substr(0, report.size() / 2), "application/json")},
+        {"a list", FakeAnswer::json(Json::array({sampleReport()}))},
+        {"a number", FakeAnswer::json(Json(7))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The first load: the prompt stays with the message under the field.
+        env.service.clearRequests();
+        setBrokenAnswer(c.answer);
+        open();
+        typePassword(kPassword);
+        tap(page->openButton());
+        ASSERT_TRUE(waitLoads(1));
+        spin();
+        ASSERT_TRUE(page->state().error);
+        EXPECT_EQ(page->state().error->text(), u"Could not load the report."_qs);
+        EXPECT_TRUE(page->prompt()->isVisible());
+        EXPECT_TRUE(page->promptError()->isVisible());
+        EXPECT_EQ(page->promptError()->text(), u"Could not load the report."_qs);
+        EXPECT_FALSE(page->state().report);
+        EXPECT_FALSE(page->state().loading);
+        EXPECT_TRUE(page->openButton()->isEnabled());
+        page.reset();
+
+        // A reload: the report shown before stays under the message.
+        setBrokenAnswer(std::nullopt);
+        env.service.clearRequests();
+        openReport();
+        setBrokenAnswer(c.answer);
+        tap(page->showButton());
+        ASSERT_TRUE(waitLoads(2));
+        spin();
+        ASSERT_TRUE(page->state().error);
+        EXPECT_TRUE(page->reportError()->isVisible());
+        EXPECT_EQ(page->reportError()->text(), u"Could not load the report."_qs);
+        EXPECT_EQ(page->taskCards().size(), 2);
+        page.reset();
+    }
+    setBrokenAnswer(std::nullopt);
 }
 
 TEST_F(PublicReportPageTest, NoAnswerAtAllShowsTheLoadErrorAndTheMapsCoverStatusZero)

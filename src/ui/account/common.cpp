@@ -13,6 +13,9 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace wb {
@@ -200,9 +203,36 @@ void AccountSection::retranslate()
 
 // ----- helpers ----------------------------------------------------------------------------------------------
 
+namespace {
+
+// The words of an error page a server or a proxy in front of it answered with: its text without the markup,
+// shortened; the status when the page holds no text.
+QString pageText(const ApiException& error)
+{
+    constexpr qsizetype kLimit = 300;
+    QString text = QTextDocumentFragment::fromHtml(error.body.left(64 * 1024)).toPlainText().simplified();
+    if (text.isEmpty())
+        return QStringLiteral("HTTP %1").arg(error.status);
+    if (text.size() > kLimit)
+        text = text.left(kLimit - 1) + QChar(0x2026);
+    return text;
+}
+
+bool isMarkup(const QString& body)
+{
+    const QString start = body.left(512).trimmed();
+    return start.startsWith(QLatin1Char('<')) && Qt::mightBeRichText(start);
+}
+
+} // namespace
+
 QString errorText(const std::exception& error)
 {
     const auto* api = dynamic_cast<const ApiException*>(&error);
+    // An answer that is no JSON, or JSON of another shape than asked, says nothing a user could act on; the
+    // reader's own words are for the log.
+    if (!api && (dynamic_cast<const FormatError*>(&error) || dynamic_cast<const TypeError*>(&error)))
+        return commonError(L10nContext::instance().t(QStringLiteral("common.badAnswer")));
     if (!api)
         return commonError(exceptionText(error));
     if (api->status == 0)
@@ -213,6 +243,8 @@ QString errorText(const std::exception& error)
         if (it != json->end() && it->is_string())
             return commonError(QString::fromStdString(it->get<std::string>()));
     }
+    if (isMarkup(api->body))
+        return commonError(pageText(*api));
     return commonError(api->body);
 }
 
@@ -234,7 +266,32 @@ QString serverUrl(const QString& apiBase, const QString& path)
     QString base = apiBase;
     if (base.endsWith(QLatin1String("/api")))
         base.chop(4);
-    return base + path;
+    // The path comes from the server's answer. Glued to the base it must stay an address on the API's own
+    // server: a path that is not rooted ("@other/x" makes the base a user name), that names a host ("//other/x")
+    // or that climbs out of the base's path would send the request, and the session's trust, elsewhere.
+    if (!path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1String("//")) || path.contains(QLatin1Char('\\')))
+        return {};
+    for (const QChar c : path) {
+        if (c.unicode() <= 0x20 || c.unicode() == 0x7F)
+            return {};
+    }
+    qsizetype end = path.indexOf(QLatin1Char('?'));
+    const qsizetype fragment = path.indexOf(QLatin1Char('#'));
+    if (end < 0 || (fragment >= 0 && fragment < end))
+        end = fragment;
+    const QStringList segments = path.left(end < 0 ? path.size() : end).split(QLatin1Char('/'));
+    for (const QString& segment : segments) {
+        const QString plain = QUrl::fromPercentEncoding(segment.toUtf8());
+        if (plain == QLatin1String(".") || plain == QLatin1String(".."))
+            return {};
+    }
+    const QString address = base + path;
+    const QUrl from(base, QUrl::StrictMode);
+    const QUrl to(address, QUrl::StrictMode);
+    if (!from.isValid() || !to.isValid() || to.scheme() != from.scheme() || to.host() != from.host() ||
+        to.port() != from.port() || to.userInfo() != from.userInfo())
+        return {};
+    return address;
 }
 
 QString serverUrl(const Api& api, const QString& path)

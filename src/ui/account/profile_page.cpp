@@ -1,5 +1,6 @@
 #include "ui/account/profile_page.h"
 #include "models/json_read.h"
+#include "models/errors.h"
 
 #include "data/account_api.h"
 #include "data/api.h"
@@ -84,7 +85,31 @@ std::optional<QString> refusedField(const ApiException& error)
     return QString::fromStdString(field->get<std::string>());
 }
 
+// True when a value is absent, null or of the wanted kind.
+template <typename Kind> bool absentOr(const Json& object, const char* key, Kind isKind)
+{
+    const auto it = object.find(key);
+    return it == object.end() || it->is_null() || isKind(*it);
+}
+
 } // namespace
+
+bool readableAccountDocument(const Json& account)
+{
+    // The fields are filled from this document and saved back over the account: one that lacks who it is or
+    // holds what this screen cannot read would show, and then save, a blank form over the real data.
+    if (!account.is_object() || !integerOf(account, "id") || !account.contains("username") ||
+        !account.at("username").is_string())
+        return false;
+    const auto isText = [](const Json& v) { return v.is_string(); };
+    if (!absentOr(account, "email", isText) || !absentOr(account, "full_name", isText) ||
+        !absentOr(account, "avatar_url", isText) ||
+        !absentOr(account, "is_admin", [](const Json& v) { return v.is_boolean(); }) ||
+        !absentOr(account, "requisites", [](const Json& v) { return v.is_object(); }))
+        return false;
+    const auto requisites = account.find("requisites");
+    return requisites == account.end() || requisites->is_null() || absentOr(*requisites, "legal_status", isText);
+}
 
 // ----- requisites and pictures --------------------------------------------------------------------------------
 
@@ -578,8 +603,12 @@ void ProfilePage::onAccount(const AccountValue& value)
         m_status->showError(errorText(value.error));
         return;
     }
-    if (!value.data || !value.data->is_object()) {
+    if (!value.data) {
         m_status->showEmpty(t(QStringLiteral("profile.offline")));
+        return;
+    }
+    if (!readableAccountDocument(*value.data)) {
+        m_status->showError(unreadableText());
         return;
     }
     _fill(*value.data);
@@ -764,7 +793,7 @@ void ProfilePage::retranslate()
         t(QStringLiteral("profile.support"), {{QStringLiteral("email"), AppConfig::supportEmail()}}));
     m_delete->setText(t(QStringLiteral("profile.delete")));
     const AccountValue& value = m_scope.account().value();
-    if (value.data && value.data->is_object())
+    if (value.data && readableAccountDocument(*value.data) && m_filled)
         showAccount(*value.data);
     else
         onAccount(value);
@@ -778,9 +807,21 @@ void ProfilePage::openLink(const QString& address, bool mail)
 
 // ----- the server calls ---------------------------------------------------------------------------------------
 
+QString ProfilePage::unreadableText()
+{
+    return errorText(TypeError("account: the document does not read"));
+}
+
+bool ProfilePage::canSave() const
+{
+    const AccountValue& value = m_scope.account().value();
+    return m_filled && !value.loading && !value.hasError() && value.data && readableAccountDocument(*value.data);
+}
+
 QCoro::Task<> ProfilePage::_save()
 {
-    if (m_saving)
+    // The fields hold the account only while its document read; otherwise there is nothing to save over it.
+    if (m_saving || !canSave())
         co_return;
     setSaving(true);
     Json requisites = Json::object();
@@ -800,7 +841,12 @@ QCoro::Task<> ProfilePage::_save()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (answer) {
+    if (answer && !readableAccountDocument(*answer)) {
+        // The change may have been made, but the answer does not say what the account now holds: the fields stay
+        // as typed, the cached document as it was, and the user is told.
+        if (guard)
+            showSnack(unreadableText());
+    } else if (answer) {
         // The cached document follows the server whether or not the screen is still there.
         account->set(std::move(answer));
         if (guard)
@@ -845,12 +891,15 @@ QCoro::Task<> ProfilePage::_pickAvatar()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (answer)
+    const bool readable = answer && readableAccountDocument(*answer);
+    if (readable)
         account->set(std::move(answer));
     if (!guard)
         co_return;
     if (!answer)
         showSnack(errorText(failure));
+    else if (!readable)
+        showSnack(unreadableText());
     setUploading(false);
 }
 
@@ -866,12 +915,15 @@ QCoro::Task<> ProfilePage::_removeAvatar()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (answer)
+    const bool readable = answer && readableAccountDocument(*answer);
+    if (readable)
         account->set(std::move(answer));
     if (!guard)
         co_return;
     if (!answer)
         showSnack(errorText(failure));
+    else if (!readable)
+        showSnack(unreadableText());
 }
 
 QCoro::Task<> ProfilePage::_deleteAccount()

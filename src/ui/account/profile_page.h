@@ -40,6 +40,11 @@ bool isNumericRequisiteField(const QString& key);
 // "email".
 QStringList requisiteKeysFor(const std::optional<QString>& legalStatus);
 
+// Whether an account document can fill the form: an object with an integer "id" and a text "username", whose
+// "email", "full_name" and "avatar_url" are texts, "is_admin" a boolean, "requisites" an object and its
+// "legal_status" a text, each where present and not null.
+bool readableAccountDocument(const Json& account);
+
 // The address the privacy-policy link opens: only an http(s) address with a host, else none.
 std::optional<QUrl> privacyPolicyLink(const QString& address);
 // The "mailto:" link of the support address; none for anything but one plain address.
@@ -126,6 +131,8 @@ public:
 
     const std::optional<QString>& legalStatus() const { return m_legalStatus; }
     bool filled() const { return m_filled; }
+    // Whether the form holds an account document that read, the only state in which it may be saved.
+    bool canSave() const;
     bool saving() const { return m_saving; }
     bool uploading() const { return m_uploading; }
 
@@ -154,6 +161,7 @@ private:
     };
 
     void onAccount(const AccountValue& value);
+    static QString unreadableText();
     void _fill(const Json& account);
     void showAccount(const Json& account);
     void setLegalStatus(std::optional<QString> status);

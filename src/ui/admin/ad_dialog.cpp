@@ -1,5 +1,6 @@
 #include "ui/admin/ad_dialog.h"
 #include "models/json_read.h"
+#include "models/errors.h"
 
 #include "data/account_api.h"
 #include "l10n/l10n_context.h"
@@ -38,14 +39,23 @@ namespace wb {
 
 namespace {
 
-std::optional<std::int64_t> idOf(const Json& object)
+// Whether an ad from the list can fill the form: its id, texts where texts belong, a whole weight and a boolean
+// "active", each where present. Anything else would show defaults, and a save would write them over the ad.
+bool adReads(const Json& ad)
 {
-    if (!object.is_object())
-        return std::nullopt;
-    const auto it = object.find("id");
-    if (it == object.end() || !it->is_number_integer())
-        return std::nullopt;
-    return it->get<std::int64_t>();
+    if (!integerOf(ad, "id"))
+        return false;
+    const auto holds = [&](const char* key, auto isKind) {
+        const auto it = ad.find(key);
+        return it == ad.end() || it->is_null() || isKind(*it);
+    };
+    const auto isText = [](const Json& v) { return v.is_string(); };
+    for (const char* key : {"placement", "title", "body", "cta", "url", "locale", "image_url"}) {
+        if (!holds(key, isText))
+            return false;
+    }
+    return holds("active", [](const Json& v) { return v.is_boolean(); }) &&
+           holds("weight", [&](const Json&) { return integerOf(ad, "weight").has_value(); });
 }
 
 AdDialog::ImageChooser& imageChooser()
@@ -155,7 +165,7 @@ AdDialog::AdDialog(AppScope& scope, std::optional<Json> ad, QWidget* parent)
     setObjectName(QStringLiteral("adDialog"));
     const Json entry = ad.value_or(Json::object());
     if (ad) {
-        m_id = idOf(entry);
+        m_id = integerOf(entry, "id");
         m_hadImage = !textOf(entry, "image_url").isEmpty();
     }
     QWidget* host = bodyWidget();
@@ -338,6 +348,16 @@ AdDialog::AdDialog(AppScope& scope, std::optional<Json> ad, QWidget* parent)
     restyle();
     retranslate();
     updatePicture();
+
+    if (ad && !adReads(entry)) {
+        m_unreadable = true;
+        for (QWidget* field : bodyWidget()->findChildren<QWidget*>()) {
+            if (field != m_errorLabel && !qobject_cast<QLabel*>(field))
+                field->setEnabled(false);
+        }
+        setBusy(false);
+        setError(errorText(std::make_exception_ptr(TypeError("ads: the ad does not read"))));
+    }
 }
 
 QLabel* AdDialog::fieldLabel(WbText text, QWidget* buddy)
@@ -401,9 +421,9 @@ void AdDialog::setError(std::optional<QString> error)
 void AdDialog::setBusy(bool busy)
 {
     m_busy = busy;
-    m_save->setEnabled(!busy);
+    m_save->setEnabled(!busy && !m_unreadable);
     if (m_delete)
-        m_delete->setEnabled(!busy);
+        m_delete->setEnabled(!busy && m_id.has_value());
 }
 
 void AdDialog::updatePicture()
@@ -456,7 +476,7 @@ bool AdDialog::stillOpen(const WorkGuard& guard) const
 
 QCoro::Task<> AdDialog::_save()
 {
-    if (m_busy)
+    if (m_busy || m_unreadable)
         co_return;
     setError(std::nullopt);
     auto saving = m_scope.accountApi().adminSaveAd(m_id, savedBody());

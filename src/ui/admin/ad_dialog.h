@@ -65,6 +65,7 @@ public:
     Json savedBody() const;
 
     bool busy() const { return m_busy; }
+    bool unreadable() const { return m_unreadable; }
     const std::optional<QString>& imageBase64() const { return m_imageBase64; }
     const std::optional<QString>& imageMime() const { return m_imageMime; }
     const std::optional<QString>& error() const { return m_error; }
@@ -114,6 +115,8 @@ private:
     std::optional<QString> m_imageMime;
     std::optional<QString> m_error;
     bool m_busy = false;
+    // The ad from the list did not read: the form shows nothing that could be saved over it.
+    bool m_unreadable = false;
     bool m_picking = false;
     bool m_closed = false;
 

@@ -1,5 +1,6 @@
 #include "ui/admin/user_dialog.h"
 #include "models/json_read.h"
+#include "models/errors.h"
 
 #include "data/account_api.h"
 #include "data/api_exception.h"
@@ -25,14 +26,14 @@ namespace wb {
 
 namespace {
 
-std::optional<std::int64_t> idOf(const Json& entry)
+// Whether a user entry can be edited: its id, and "is_admin" a boolean where present. A switch showing a flag
+// that did not read would offer to save the wrong one.
+bool entryReads(const Json& entry)
 {
-    if (!entry.is_object())
-        return std::nullopt;
-    const auto it = entry.find("id");
-    if (it == entry.end() || !it->is_number_integer())
-        return std::nullopt;
-    return it->get<std::int64_t>();
+    if (!integerOf(entry, "id"))
+        return false;
+    const auto it = entry.find("is_admin");
+    return it == entry.end() || it->is_null() || it->is_boolean();
 }
 
 // A refused change or deletion: the server keeps its last administrator, anything else is the usual message.
@@ -136,21 +137,28 @@ UserDialog::UserDialog(AppScope& scope, Json entry, QWidget* parent)
     });
     restyle();
     retranslate();
+
+    if (!entryReads(m_entry)) {
+        m_unreadable = true;
+        m_switch->setEnabled(false);
+        setBusy(false);
+        setError(errorText(std::make_exception_ptr(TypeError("admin users: the entry does not read"))));
+    }
 }
 
 bool UserDialog::_isMe() const
 {
     const std::optional<std::int64_t> mine = m_scope.auth().value().userId;
-    const std::optional<std::int64_t> id = idOf(m_entry);
+    const std::optional<std::int64_t> id = integerOf(m_entry, "id");
     return mine && id && *mine == *id;
 }
 
 void UserDialog::setBusy(bool busy)
 {
     m_busy = busy;
-    m_save->setEnabled(!busy);
+    m_save->setEnabled(!busy && !m_unreadable);
     if (m_delete)
-        m_delete->setEnabled(!busy);
+        m_delete->setEnabled(!busy && integerOf(m_entry, "id").has_value());
 }
 
 void UserDialog::setError(std::optional<QString> error)
@@ -163,6 +171,8 @@ void UserDialog::setError(std::optional<QString> error)
 
 QCoro::Task<> UserDialog::_save()
 {
+    if (m_unreadable)
+        co_return;
     Json change = Json::object();
     if (m_admin != isTrue(m_entry, "is_admin"))
         change["is_admin"] = m_admin;
@@ -170,7 +180,7 @@ QCoro::Task<> UserDialog::_save()
         finish(false);
         co_return;
     }
-    const std::optional<std::int64_t> id = idOf(m_entry);
+    const std::optional<std::int64_t> id = integerOf(m_entry, "id");
     if (!id) {
         finish(false);
         co_return;
@@ -196,7 +206,7 @@ QCoro::Task<> UserDialog::_save()
 
 QCoro::Task<> UserDialog::_delete()
 {
-    const std::optional<std::int64_t> id = idOf(m_entry);
+    const std::optional<std::int64_t> id = integerOf(m_entry, "id");
     if (m_deleting || !id)
         co_return;
     const WorkGuard guard(this);

@@ -31,6 +31,7 @@ public:
     const Json& entry() const { return m_entry; }
     bool admin() const { return m_admin; }
     bool busy() const { return m_busy; }
+    bool unreadable() const { return m_unreadable; }
     std::optional<QString> error() const { return m_error; }
 
     ToggleSwitch* adminSwitch() const { return m_switch; }
@@ -58,6 +59,8 @@ private:
     bool m_admin;
     bool m_busy = false;
     bool m_deleting = false;
+    // The entry did not read: the switch shows nothing that could be saved.
+    bool m_unreadable = false;
     std::optional<QString> m_error;
 
     QLabel* m_switchLabel;

@@ -4,6 +4,7 @@
 #include "data/account_api.h"
 #include "data/api_exception.h"
 #include "l10n/l10n_context.h"
+#include "models/errors.h"
 #include "models/instant.h"
 #include "platform/async.h"
 #include "platform/timer_source.h"
@@ -39,16 +40,6 @@ namespace wb {
 
 namespace {
 
-qint64 integerOf(const Json& object, const char* key)
-{
-    if (!object.is_object())
-        return 0;
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_number())
-        return 0;
-    return it->is_number_integer() ? it->get<qint64>() : static_cast<qint64>(it->get<double>());
-}
-
 QString firstCharacter(const QString& text)
 {
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
@@ -63,7 +54,8 @@ QString detailsOf(const Json& entry)
     const QString fullName = textOf(entry, "full_name");
     if (!fullName.isEmpty())
         parts << fullName;
-    parts << t(QStringLiteral("admin.tasks"), {{QStringLiteral("count"), integerOf(entry, "tasks")}});
+    parts << t(QStringLiteral("admin.tasks"),
+               {{QStringLiteral("count"), static_cast<qint64>(integerOf(entry, "tasks").value_or(0))}});
     const QString created = textOf(entry, "created_at");
     if (!created.isEmpty()) {
         try {
@@ -372,14 +364,16 @@ QCoro::Task<> UsersTab::_load(bool more)
     // A next page belongs to the list it continued; once the list was replaced it has nothing to add to.
     if (!guard || (more && generation != m_listGeneration))
         co_return;
-    if (answer) {
+    // An answer without its list or its count says nothing about the users: it is a failed load, not "0 users".
+    const std::optional<std::int64_t> total = answer ? integerOf(*answer, "total") : std::nullopt;
+    const bool readable = answer && total && answer->contains("users") && answer->at("users").is_array();
+    if (answer && !readable)
+        failure = std::make_exception_ptr(TypeError("admin users: the answer lacks its \"users\" or \"total\""));
+    if (readable) {
         std::vector<Json> added;
-        const auto users = answer->is_object() ? answer->find("users") : answer->end();
-        if (answer->is_object() && users != answer->end() && users->is_array()) {
-            for (const Json& entry : *users)
-                added.push_back(entry);
-        }
-        m_total = integerOf(*answer, "total");
+        for (const Json& entry : answer->at("users"))
+            added.push_back(entry);
+        m_total = *total;
         m_error.reset();
         showUsers(added, !more);
     } else {

@@ -30,23 +30,6 @@ namespace wb {
 
 namespace {
 
-std::optional<std::int64_t> wholeOf(const Json& object, const char* key)
-{
-    const auto it = object.find(key);
-    if (it == object.end())
-        return std::nullopt;
-    if (it->is_number_integer())
-        return it->get<std::int64_t>();
-    if (it->is_number_float()) {
-        const double value = it->get<double>();
-        // A limit beyond any list of choices means no limit in practice; out of range it is none at all.
-        if (!std::isfinite(value) || std::fabs(value) > 1e15)
-            return std::nullopt;
-        return static_cast<std::int64_t>(std::trunc(value));
-    }
-    return std::nullopt;
-}
-
 // A text answer stands when it holds more than blanks; a list when it holds an option.
 bool answered(const Json* answer)
 {
@@ -161,7 +144,7 @@ std::vector<SurveyQuestion> readSurveyQuestions(const Json& answer)
                     q.options.push_back({textOf(option, "id"), textOf(option, "label")});
             }
         }
-        q.max = wholeOf(item, "max");
+        q.max = integerOf(item, "max");
         questions.push_back(std::move(q));
     }
     return questions;

@@ -31,47 +31,10 @@ namespace wb {
 
 namespace {
 
-// A count as the server writes it, an integer or a number with a fraction; anything else counts as none.
+// A count the server sent; anything that is no whole number in range counts as none.
 std::int64_t countOf(const Json& object, const char* key)
 {
-    if (!object.is_object())
-        return 0;
-    const auto it = object.find(key);
-    if (it == object.end())
-        return 0;
-    if (it->is_number_integer())
-        return it->get<std::int64_t>();
-    if (it->is_number_float()) {
-        const double value = it->get<double>();
-        if (!std::isfinite(value) || std::fabs(value) > 9e15)
-            return 0;
-        return static_cast<std::int64_t>(std::trunc(value));
-    }
-    return 0;
-}
-
-std::optional<std::int64_t> idOf(const Json& object)
-{
-    const auto it = object.find("id");
-    if (it == object.end())
-        return std::nullopt;
-    if (it->is_number_integer())
-        return it->get<std::int64_t>();
-    if (it->is_number_float()) {
-        const double value = it->get<double>();
-        if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 9e15)
-            return static_cast<std::int64_t>(value);
-    }
-    return std::nullopt;
-}
-
-const Json& listOf(const Json& object, const char* key)
-{
-    static const Json empty = Json::array();
-    if (!object.is_object())
-        return empty;
-    const auto it = object.find(key);
-    return it != object.end() && it->is_array() ? *it : empty;
+    return integerOf(object, key).value_or(0);
 }
 
 // A value's own text: a text as it is, anything else as JSON writes it.
@@ -424,7 +387,7 @@ SurveyCard* SurveyResultsPage::responseCard(const Json& response, const Json& qu
 {
     auto* card = new SurveyCard;
     card->setObjectName(QStringLiteral("surveyResponse"));
-    const std::optional<std::int64_t> id = idOf(response);
+    const std::optional<std::int64_t> id = integerOf(response, "id");
     if (id)
         card->setProperty("responseId", QVariant::fromValue<qlonglong>(*id));
     QString first = surveyMoment(textOf(response, "created_at"));

@@ -8,6 +8,7 @@
 #include "state/app_scope.h"
 #include "state/account_notifier.h"
 #include "state/auth_notifier.h"
+#include "ui/account/common.h"
 #include "ui/shell.h"
 #include "ui/widgets/header_timer.h"
 #include "ui/widgets/wb_icon_button.h"
@@ -110,19 +111,6 @@ private:
     bool m_hovered = false;
     ColorTransition* m_look;
 };
-
-// The address of a path on the server the API lives on ("/api" stripped from the API's base address).
-QString serverAddress(const QString& apiBase, const QString& path)
-{
-    if (path.startsWith(QStringLiteral("http://")) || path.startsWith(QStringLiteral("https://")))
-        return path;
-    QString base = apiBase;
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    if (base.endsWith(QStringLiteral("/api")))
-        base.chop(4);
-    return base + (path.startsWith(QLatin1Char('/')) ? path : QStringLiteral("/") + path);
-}
 
 // The profile button: a person outline on the accent background, or the user's picture over it.
 class Avatar : public QWidget
@@ -359,7 +347,7 @@ void BoardHeader::rebuild()
     if (const auto& doc = m_scope.account().value().data; doc && doc->is_object()) {
         const auto it = doc->find("avatar_url");
         if (it != doc->end() && it->is_string() && !it->get<std::string>().empty())
-            avatarUrl = serverAddress(m_scope.api().baseUrl(), QString::fromStdString(it->get<std::string>()));
+            avatarUrl = serverUrl(m_scope.api(), QString::fromStdString(it->get<std::string>()));
     }
     m_row->addWidget(new Avatar(avatarUrl, this));
     m_row->addSpacing(8);

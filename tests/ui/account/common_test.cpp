@@ -3,6 +3,7 @@
 #include "data/api.h"
 #include "data/api_exception.h"
 #include "l10n/l10n_context.h"
+#include "models/errors.h"
 #include "support/fake_shell.h"
 #include "ui/shell.h"
 
@@ -39,14 +40,31 @@ TEST_F(AccountCommonTest, ErrorTextWordsEveryKindOfFailure)
          QStringLiteral(R"(Error: {"detail":{"field":"inn"}})")},
         {std::make_exception_ptr(ApiException(422, QStringLiteral(R"({"detail":[1,2]})"))),
          QStringLiteral(R"(Error: {"detail":[1,2]})")},
+        // An error page shows its words, never its markup; a page without words shows its status.
         {std::make_exception_ptr(ApiException(500, QStringLiteral("<html>Bad gateway</html>"))),
-         QStringLiteral("Error: <html>Bad gateway</html>")},
+         QStringLiteral("Error: Bad gateway")},
+        {std::make_exception_ptr(ApiException(500, QStringLiteral("<html><body>Internal Server Error</body></html>"))),
+         QStringLiteral("Error: Internal Server Error")},
+        {std::make_exception_ptr(ApiException(
+             502, QStringLiteral("\n <!DOCTYPE html><html><head><title>502</title><style>h1 { color: red }</style>"
+                                 "</head><body><h1>Bad   Gateway</h1><p>nginx</p></body></html>"))),
+         QStringLiteral("Error: Bad Gateway nginx")},
+        {std::make_exception_ptr(ApiException(503, QStringLiteral("<html><body></body></html>"))),
+         QStringLiteral("Error: HTTP 503")},
+        {std::make_exception_ptr(ApiException(500, QStringLiteral("Bad gateway"))),
+         QStringLiteral("Error: Bad gateway")},
+        {std::make_exception_ptr(ApiException(500, QStringLiteral("2 < 3"))), QStringLiteral("Error: 2 < 3")},
         {std::make_exception_ptr(ApiException(500, QString())), QStringLiteral("Error: ")},
         {std::make_exception_ptr(ApiException(404, QStringLiteral(R"({"code":"x"})"))),
          QStringLiteral(R"(Error: {"code":"x"})")},
         {std::make_exception_ptr(ApiException(0, QStringLiteral("Network error: refused"))),
          QStringLiteral("No connection to the server. Check your internet.")},
         {std::make_exception_ptr(std::runtime_error("disk full")), QStringLiteral("Error: disk full")},
+        // An answer that does not read is worded for the user, not in the reader's terms.
+        {std::make_exception_ptr(FormatError("The server's answer is not JSON")),
+         QStringLiteral("Error: The server sent an answer that could not be read.")},
+        {std::make_exception_ptr(TypeError("\"total\" is required")),
+         QStringLiteral("Error: The server sent an answer that could not be read.")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(errorText(c.error), c.expected);
@@ -68,7 +86,27 @@ TEST_F(AccountCommonTest, ServerUrlDropsOnlyAFinalApi)
         {"http://127.0.0.1:8080/api/", "/media/a.png", "http://127.0.0.1:8080/api//media/a.png"},
         {"http://127.0.0.1/v2/api", "/m/x", "http://127.0.0.1/v2/m/x"},
         {"http://127.0.0.1/backend", "/m/x", "http://127.0.0.1/backend/m/x"},
-        {"http://127.0.0.1/api", "m/x", "http://127.0.0.1m/x"},
+        {"http://127.0.0.1:18327/api", "/a?b#c", "http://127.0.0.1:18327/a?b#c"},
+        {"http://127.0.0.1:18327/api", "/a/b%20c.png", "http://127.0.0.1:18327/a/b%20c.png"},
+        {"https://example.org/api", "/media/x.webp", "https://example.org/media/x.webp"},
+        // Whatever would leave the API's scheme, host and port, or is no rooted path, is refused.
+        {"http://127.0.0.1/api", "m/x", ""},
+        {"http://127.0.0.1:18327/api", "@127.0.0.1:18328/x", ""},
+        {"http://127.0.0.1:18327/api", "@evil/x", ""},
+        {"http://127.0.0.1:18327/api", "//evil/x", ""},
+        {"http://127.0.0.1:18327/api", "/../x", ""},
+        {"http://127.0.0.1:18327/v2/api", "/a/../../x", ""},
+        {"http://127.0.0.1:18327/api", "/a/%2e%2e/x", ""},
+        {"http://127.0.0.1:18327/api", "/./x", ""},
+        {"http://127.0.0.1:18327/api", "http://other/x", ""},
+        {"http://127.0.0.1:18327/api", "https://127.0.0.1:18327/x", ""},
+        {"http://127.0.0.1:18327/api", "", ""},
+        {"http://127.0.0.1:18327/api", ":9/x", ""},
+        {"http://127.0.0.1:18327/api", "/\\evil/x", ""},
+        {"http://127.0.0.1:18327/api", "/a b", ""},
+        {"http://127.0.0.1:18327/api", "/a\nb", ""},
+        {"http://127.0.0.1", "@evil/x", ""},
+        {"http://127.0.0.1", ".evil.org/x", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(serverUrl(QString::fromLatin1(c.base), QString::fromLatin1(c.path)), QString::fromLatin1(c.expected))

@@ -421,8 +421,7 @@ TEST_F(ProfilePageTest, EveryOtherRefusalShowsTheErrorText)
         {"a field that is no text", FakeAnswer::json(Json{{"detail", {{"field", 3}}}}, 422),
          uR"(Error: {"detail":{"field":3}})"_qs},
         {"no detail", FakeAnswer::json(Json{{"error", "x"}}, 400), uR"(Error: {"error":"x"})"_qs},
-        {"no JSON", FakeAnswer::text(502, "<html>Bad gateway</html>", "text/html"),
-         u"Error: <html>Bad gateway</html>"_qs},
+        {"no JSON", FakeAnswer::text(502, "<html>Bad gateway</html>", "text/html"), u"Error: Bad gateway"_qs},
     };
     for (const Case& c : cases) {
         env.service.on("PATCH", "/auth/me", c.answer);
@@ -819,6 +818,87 @@ TEST_F(ProfilePageTest, ALoadingAndAFailedDocumentShowWhileTheScreenIsOpen)
     ASSERT_TRUE(waitUntil([&] { return page->status()->state() == StatusView::State::error; }));
     EXPECT_EQ(page->status()->errorLabel()->text(), u"Error: Account service is resting"_qs);
     EXPECT_FALSE(page->filled());
+}
+
+TEST_F(ProfilePageTest, ADocumentThatDoesNotReadShowsTheLoadErrorAndCannotBeSaved)
+{
+    const struct
+    {
+        const char* name;
+        Json document;
+    } cases[] = {
+        {"empty", Json::object()},
+        {"all null", Json{{"id", nullptr},
+                          {"username", nullptr},
+                          {"email", nullptr},
+                          {"full_name", nullptr},
+                          {"requisites", nullptr}}},
+        {"id as text", Json{{"id", "1"}, {"username", "alice"}}},
+        {"id out of range", Json::parse(R"({"id": 1e300, "username": "alice"})")},
+        {"username as number", Json{{"id", 1}, {"username", 7}}},
+        {"full name as number", Json{{"id", 1}, {"username", "alice"}, {"full_name", 5}}},
+        {"requisites as text", Json{{"id", 1}, {"username", "alice"}, {"requisites", "inn=1"}}},
+        {"requisites as list", Json{{"id", 1}, {"username", "alice"}, {"requisites", Json::array({1})}}},
+        {"status as number", Json{{"id", 1}, {"username", "alice"}, {"requisites", {{"legal_status", 3}}}}},
+        {"admin flag as text", Json{{"id", 1}, {"username", "alice"}, {"is_admin", "yes"}}},
+        {"a list", Json::array({Json{{"id", 1}, {"username", "alice"}}})},
+    };
+    const std::string token = env.auth.issueToken("alice");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        page.reset();
+        env.service.on("GET", "/auth/me",
+                       [document = c.document](const FakeRequest&) { return FakeAnswer::json(document); });
+        await(scope().auth().logout());
+        await(scope().auth().acceptSession(Json{{"token", token}, {"id", 1}, {"username", "alice"}, {"locale", "en"}}));
+        ASSERT_TRUE(waitUntil([&] { return !scope().account().value().loading; }));
+        open();
+        EXPECT_EQ(page->status()->state(), StatusView::State::error);
+        EXPECT_EQ(page->status()->errorLabel()->text(), u"Error: The server sent an answer that could not be read."_qs);
+        EXPECT_TRUE(page->status()->errorLabel()->isVisible());
+        EXPECT_FALSE(page->saveButton()->isVisible());
+        EXPECT_FALSE(page->fullNameField()->isVisible());
+        EXPECT_FALSE(page->filled());
+        EXPECT_FALSE(page->canSave());
+        // Enter in a field of the hidden form saves nothing either.
+        QTest::keyClick(page->fullNameField(), Qt::Key_Return);
+        spin(20);
+        setLanguage("ru");
+        EXPECT_EQ(page->status()->errorLabel()->text(),
+                  u"Ошибка: Сервер прислал ответ, который не удалось прочитать."_qs);
+        setLanguage("en");
+    }
+    EXPECT_TRUE(patches().empty());
+
+    // A document that does read, also with nothing filled in yet, gives the form.
+    page.reset();
+    env.service.on("GET", "/auth/me", [](const FakeRequest&) {
+        return FakeAnswer::json(Json{
+            {"id", 1}, {"username", "alice"}, {"email", nullptr}, {"full_name", nullptr}, {"requisites", nullptr}});
+    });
+    await(scope().auth().logout());
+    await(scope().auth().acceptSession(Json{{"token", token}, {"id", 1}, {"username", "alice"}, {"locale", "en"}}));
+    ASSERT_TRUE(waitUntil([&] { return !scope().account().value().loading; }));
+    open();
+    EXPECT_EQ(page->status()->state(), StatusView::State::content);
+    EXPECT_TRUE(page->canSave());
+    EXPECT_TRUE(page->saveButton()->isVisible());
+}
+
+TEST_F(ProfilePageTest, ASaveAnsweredWithAnUnreadableDocumentKeepsTheFormAndSaysSo)
+{
+    signIn();
+    open();
+    ASSERT_EQ(page->status()->state(), StatusView::State::content);
+    const std::optional<Json> before = scope().account().value().data;
+    page->fullNameField()->setText(u"Alice Liddell"_qs);
+    env.service.on("PATCH", "/auth/me", [](const FakeRequest&) { return FakeAnswer::json(Json::object()); });
+    save();
+    EXPECT_EQ(shell.snacks.back(), u"Error: The server sent an answer that could not be read."_qs);
+    EXPECT_EQ(scope().account().value().data, before) << "the cached document stays";
+    EXPECT_EQ(page->status()->state(), StatusView::State::content);
+    EXPECT_EQ(page->fullNameField()->text(), u"Alice Liddell"_qs);
+    EXPECT_TRUE(page->canSave());
 }
 
 } // namespace

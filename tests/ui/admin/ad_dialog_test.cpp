@@ -517,4 +517,59 @@ TEST_F(AdDialogTest, FollowsALanguageSwitchWhileShown)
     EXPECT_EQ(dialog->imageButton()->text(), QStringLiteral("Картинка"));
 }
 
+TEST_F(AdDialogTest, AnAdThatDoesNotReadShowsTheErrorAndCannotBeSaved)
+{
+    const Json good{{"id", 4},        {"placement", "banner"},   {"title", "T"},      {"body", "B"},
+                    {"cta", "Go"},    {"url", "https://x.test"}, {"locale", nullptr}, {"weight", 2},
+                    {"active", true}, {"image_url", nullptr}};
+    auto with = [&](const char* key, Json value) {
+        Json ad = good;
+        ad[key] = std::move(value);
+        return ad;
+    };
+    const Json cases[] = {
+        Json::object(),
+        Json{{"id", nullptr}, {"title", nullptr}, {"body", nullptr}, {"active", nullptr}},
+        with("id", "4"),
+        with("id", Json::parse("1e300")),
+        with("id", 4.5),
+        with("title", 12),
+        with("body", Json::array({"x"})),
+        with("url", Json::object()),
+        with("placement", true),
+        with("locale", 7),
+        with("weight", "2"),
+        with("weight", 2.5),
+        with("active", "yes"),
+        Json::array({good}),
+    };
+    for (const Json& ad : cases) {
+        SCOPED_TRACE(ad.dump());
+        AdDialog* dialog = open(ad);
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(dialog->unreadable());
+        EXPECT_TRUE(dialog->errorLabel()->isVisible());
+        EXPECT_EQ(dialog->errorLabel()->text(), u"Error: The server sent an answer that could not be read."_qs);
+        EXPECT_FALSE(dialog->saveButton()->isEnabled());
+        EXPECT_FALSE(dialog->titleField()->isEnabled());
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        spin(20);
+        EXPECT_EQ(shell.topDialog(), dialog);
+        shell.dismissTop();
+        spin();
+    }
+    EXPECT_TRUE(saves().empty());
+
+    // The same ad that reads can be edited and saved, and a new ad always can.
+    for (const std::optional<Json>& ad : {std::optional<Json>(good), std::optional<Json>()}) {
+        AdDialog* dialog = open(ad);
+        ASSERT_TRUE(dialog);
+        EXPECT_FALSE(dialog->unreadable());
+        EXPECT_FALSE(dialog->errorLabel()->isVisible());
+        EXPECT_TRUE(dialog->saveButton()->isEnabled());
+        shell.dismissTop();
+        spin();
+    }
+}
+
 } // namespace

@@ -899,4 +899,82 @@ TEST_F(AdminPageTest, WhileSavingTheActionsWaitAndALateAnswerAfterClosingIsDropp
     EXPECT_EQ(lists().size(), 1u);
 }
 
+TEST_F(AdminPageTest, AListAnswerWithoutItsUsersOrCountIsAFailedLoad)
+{
+    signIn();
+    addUsers(3);
+    openLoaded(3);
+    const struct
+    {
+        const char* name;
+        FakeAnswer answer;
+        const char* message;
+    } cases[] = {
+        {"empty object", FakeAnswer::json(Json::object()), "Error: The server sent an answer that could not be read."},
+        {"no count", FakeAnswer::json(Json{{"users", Json::array()}}),
+         "Error: The server sent an answer that could not be read."},
+        {"no list", FakeAnswer::json(Json{{"total", 3}}), "Error: The server sent an answer that could not be read."},
+        {"list as text", FakeAnswer::json(Json{{"users", "x"}, {"total", 1}}),
+         "Error: The server sent an answer that could not be read."},
+        {"count 1e300", FakeAnswer::text(200, R"({"users": [], "total": 1e300})", "application/json"),
+         "Error: The server sent an answer that could not be read."},
+        {"count 2^63", FakeAnswer::text(200, R"({"users": [], "total": 9223372036854775808})", "application/json"),
+         "Error: The server sent an answer that could not be read."},
+        {"count 1.5", FakeAnswer::text(200, R"({"users": [], "total": 1.5})", "application/json"),
+         "Error: The server sent an answer that could not be read."},
+        {"count as text", FakeAnswer::json(Json{{"users", Json::array()}, {"total", "7"}}),
+         "Error: The server sent an answer that could not be read."},
+        {"an error page", FakeAnswer::text(500, "<html><body>Internal Server Error</body></html>", "text/html"),
+         "Error: Internal Server Error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.service.on("GET", "/admin/users", [answer = c.answer](const FakeRequest&) { return answer; });
+        const std::size_t before = lists().size();
+        search(QString::fromUtf8(c.name));
+        ASSERT_TRUE(waitUntil([&] { return lists().size() > before && !tab()->busy() && tab()->error(); }));
+        EXPECT_TRUE(tab()->errorLabel()->isVisible());
+        EXPECT_EQ(tab()->errorLabel()->text(), QString::fromUtf8(c.message));
+        // The rows and the count shown before stay under the message.
+        EXPECT_EQ(tab()->rows().size(), 3u);
+        EXPECT_EQ(tab()->total(), 3);
+    }
+}
+
+TEST_F(AdminPageTest, AUserEntryThatDoesNotReadShowsTheErrorAndCannotBeSaved)
+{
+    signIn();
+    open();
+    const Json cases[] = {
+        Json::object(),
+        Json{{"id", nullptr}, {"is_admin", nullptr}},
+        Json{{"id", "101"}, {"email", "a@example.test"}, {"is_admin", false}},
+        Json::parse(R"({"id": 1e300, "email": "a@example.test", "is_admin": false})"),
+        Json{{"id", 101}, {"email", "a@example.test"}, {"is_admin", "yes"}},
+        Json{{"id", 101}, {"email", "a@example.test"}, {"is_admin", 1}},
+    };
+    for (const Json& entry : cases) {
+        SCOPED_TRACE(entry.dump());
+        auto showing = shell.showDialog(new UserDialog(scope(), entry));
+        auto* dialog = shell.topDialogAs<UserDialog>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->unreadable());
+        EXPECT_TRUE(dialog->errorLabel()->isVisible());
+        EXPECT_EQ(dialog->errorLabel()->text(), u"Error: The server sent an answer that could not be read."_qs);
+        EXPECT_FALSE(dialog->saveButton()->isEnabled());
+        EXPECT_FALSE(dialog->adminSwitch()->isEnabled());
+        // Deleting needs only the id, and no blank value is written by it.
+        if (dialog->deleteButton())
+            EXPECT_EQ(dialog->deleteButton()->isEnabled(),
+                      entry.is_object() && entry.value("id", Json()).is_number_integer());
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        spin(20);
+        EXPECT_EQ(shell.topDialog(), dialog);
+        shell.dismissTop();
+        spin();
+    }
+    for (const auto& r : env.service.requests())
+        EXPECT_NE(r.method, "PATCH") << r.path;
+}
+
 } // namespace
