@@ -402,6 +402,13 @@ void UsersTab::showUsers(const std::vector<Json>& added, bool replace)
             row->deleteLater();
         }
     }
+    // A page is added in one step. Showing a row inside a visible list lays out the whole list again, so a long
+    // list would cost more with every page; while the rows are added and shown the list's layout is off, and it
+    // is laid out once when they are all in, before anything is painted.
+    QLayout* column = m_list->column();
+    const bool painting = m_list->updatesEnabled();
+    m_list->setUpdatesEnabled(false);
+    column->setEnabled(false);
     for (const Json& entry : added) {
         m_users.push_back(entry);
         auto* row = new AdminUserRow(entry, m_list->content());
@@ -410,6 +417,9 @@ void UsersTab::showUsers(const std::vector<Json>& added, bool replace)
         connect(row, &AdminUserRow::activated, this, [this, row] { detach(_open(row->entry())); });
         loadPicture(row);
     }
+    column->setEnabled(true);
+    column->activate();
+    m_list->setUpdatesEnabled(painting);
 }
 
 void UsersTab::loadPicture(AdminUserRow* row)
