@@ -91,22 +91,29 @@ std::pair<double, double> idle(bool running)
     return {counter.frames / seconds, (bench::cpuSeconds() - cpu) / seconds * 100.0};
 }
 
-// Milliseconds from the click on the start button of the first to-do card to that card drawn as running.
-double startLatency(int count)
+// Milliseconds from the click on the start button of a to-do card to that card drawn as running (which stops
+// the one started before); the median of a few clicks on one board.
+double startLatency(int count, int clicks)
 {
     Board board(count, false);
     BoardColumn* todo = board.page->column(TaskStatus::todo);
-    const std::vector<TaskCard*> cards = todo->cards();
-    if (cards.empty())
-        return -1;
-    const QString uuid = cards.front()->task().uuid;
-    QElapsedTimer clock;
-    clock.start();
-    QTest::mouseClick(cards.front()->startButton(), Qt::LeftButton);
     BoardColumn* running = board.page->column(TaskStatus::inProgress);
-    test::waitUntil([&] { return running->card(uuid) && running->card(uuid)->isVisible(); }, 60000);
-    board.page->repaint();
-    return static_cast<double>(clock.elapsed());
+    std::vector<double> ms;
+    for (int i = 0; i < clicks; ++i) {
+        const std::vector<TaskCard*> cards = todo->cards();
+        if (cards.empty())
+            break;
+        const QString uuid = cards.front()->task().uuid;
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(cards.front()->startButton(), Qt::LeftButton);
+        test::waitUntil([&] { return running->card(uuid) && running->card(uuid)->isVisible(); }, 60000);
+        board.page->repaint();
+        ms.push_back(static_cast<double>(clock.elapsed()));
+        // The push that follows the start settles before the next click.
+        QTest::qWait(300);
+    }
+    return bench::median(ms);
 }
 
 } // namespace
@@ -122,8 +129,8 @@ int main(int argc, char** argv)
         std::printf("fps=%.2f\ncpu=%.3f\n", fps, cpu);
         return 0;
     }
-    if (args.size() == 3 && args[1] == QLatin1String("--start")) {
-        std::printf("ms=%.1f\n", startLatency(args[2].toInt()));
+    if (args.size() >= 3 && args[1] == QLatin1String("--start")) {
+        std::printf("ms=%.1f\n", startLatency(args[2].toInt(), args.size() > 3 ? args[3].toInt() : 5));
         return 0;
     }
     const int runs = args.size() > 1 ? std::max(1, args[1].toInt()) : 3;
