@@ -46,6 +46,8 @@ struct Board
     QTemporaryDir dir;
     std::unique_ptr<AppScope> scope;
     std::unique_ptr<BoardPage> page;
+    // Runs when the task list is delivered, before the board hears of it.
+    std::function<void()> onDelivered;
 
     Board(int count, bool running)
     {
@@ -61,6 +63,10 @@ struct Board
                     txn.upsertTask(t.copyWith({.status = TaskStatus::todo, .clearActiveSince = true}));
             }));
         }
+        QObject::connect(scope->tasks(), &LiveQueryBase::updated, [this] {
+            if (onDelivered)
+                onDelivered();
+        });
         page = std::make_unique<BoardPage>(*scope);
         page->resize(1280, 820);
         page->show();
@@ -99,12 +105,18 @@ double startLatency(int count, int clicks)
     BoardColumn* todo = board.page->column(TaskStatus::todo);
     BoardColumn* running = board.page->column(TaskStatus::inProgress);
     std::vector<double> ms;
+    int deliveries = 0;
+    QElapsedTimer clock;
+    std::vector<double> untilDelivered;
+    board.onDelivered = [&] {
+        ++deliveries;
+        untilDelivered.push_back(static_cast<double>(clock.elapsed()));
+    };
     for (int i = 0; i < clicks; ++i) {
         const std::vector<TaskCard*> cards = todo->cards();
         if (cards.empty())
             break;
         const QString uuid = cards.front()->task().uuid;
-        QElapsedTimer clock;
         clock.start();
         QTest::mouseClick(cards.front()->startButton(), Qt::LeftButton);
         test::waitUntil([&] { return running->card(uuid) && running->card(uuid)->isVisible(); }, 60000);
@@ -113,6 +125,9 @@ double startLatency(int count, int clicks)
         // The push that follows the start settles before the next click.
         QTest::qWait(300);
     }
+    // Where the time goes: the write and the list's new reading, then the board's update and drawing.
+    std::printf("deliveries=%.1f\nuntil_delivered_ms=%.1f\n", static_cast<double>(deliveries) / clicks,
+                bench::median(untilDelivered));
     return bench::median(ms);
 }
 
@@ -154,14 +169,20 @@ int main(int argc, char** argv)
     double first = 0;
     for (int count : {100, 1000, 10000}) {
         std::vector<double> ms;
-        for (int i = 0; i < runs; ++i)
-            ms.push_back(bench::childValue(bench::runChild({QStringLiteral("--start"), QString::number(count)}), "ms"));
+        std::vector<double> delivered;
+        for (int i = 0; i < runs; ++i) {
+            const QByteArray out = bench::runChild({QStringLiteral("--start"), QString::number(count)});
+            ms.push_back(bench::childValue(out, "ms"));
+            delivered.push_back(bench::childValue(out, "until_delivered_ms"));
+        }
         const double m = bench::median(ms);
         if (first == 0)
             first = m;
         std::printf("start timer, click to card drawn, %5d tasks: %6.1f ms (x%.1f the cost at 100; goal < 100 ms "
                     "at 10000)\n",
                     count, m, first > 0 ? m / first : 0.0);
+        std::printf("  of which the write and the list read again: %.1f ms, the board's update and drawing: %.1f ms\n",
+                    bench::median(delivered), m - bench::median(delivered));
     }
     std::printf("(median of %d runs each)\n", runs);
     return 0;
