@@ -61,21 +61,42 @@ constexpr int kTintCacheBytes = 4 * 1024 * 1024;
 constexpr int kTintedIconCount = 512;
 constexpr int kBundledIconCount = 128;
 
+QCache<TintKey, QImage>& tintCache();
+QCache<TintedIconKey, QIcon>& tintedIconCache();
+QCache<QString, QIcon>& bundledIconCache();
+
+// The caches are emptied when the application object goes, so no icon outlives the plugins that draw it.
+void emptyCachesOnExit()
+{
+    static const bool registered = [] {
+        qAddPostRoutine([] {
+            tintCache().clear();
+            tintedIconCache().clear();
+            bundledIconCache().clear();
+        });
+        return true;
+    }();
+    (void)registered;
+}
+
 QCache<TintKey, QImage>& tintCache()
 {
     static QCache<TintKey, QImage> cache(kTintCacheBytes);
+    emptyCachesOnExit();
     return cache;
 }
 
 QCache<TintedIconKey, QIcon>& tintedIconCache()
 {
     static QCache<TintedIconKey, QIcon> cache(kTintedIconCount);
+    emptyCachesOnExit();
     return cache;
 }
 
 QCache<QString, QIcon>& bundledIconCache()
 {
     static QCache<QString, QIcon> cache(kBundledIconCount);
+    emptyCachesOnExit();
     return cache;
 }
 
