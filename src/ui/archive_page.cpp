@@ -16,13 +16,18 @@
 #include "ui/widgets/task_state_badges.h"
 #include "ui/style/wb_paint.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace wb {
 
@@ -137,12 +142,18 @@ QCoro::Task<> ArchiveRow::remove()
 
 void ArchiveRow::refresh()
 {
+    // Colours through palettes: a list makes rows as they scroll into view, and a style sheet per label would
+    // cost a style of its own each. The delete button's danger colours come from the list's one style sheet.
     const WbColors& c = wb();
-    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
-    const QString muted = QStringLiteral("color: %1;").arg(c.textMuted.name());
+    auto colour = [](QWidget* w, const QColor& text) {
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::WindowText, text);
+        w->setPalette(pal);
+    };
+    colour(m_title, c.text);
     if (m_description)
-        m_description->setStyleSheet(muted);
-    m_facts->setStyleSheet(muted);
+        colour(m_description, c.textMuted);
+    colour(m_facts, c.textMuted);
     m_facts->setText(factsText(m_task));
 
     m_copy->setText(t(QStringLiteral("task.clone")));
@@ -153,10 +164,16 @@ void ArchiveRow::refresh()
     }
     m_delete->setText(t(QStringLiteral("common.delete")));
     m_delete->setIcon(tintedIcon(u"trash", c.danger));
-    m_delete->setStyleSheet(QStringLiteral("QPushButton { color: %1; } QPushButton:hover, QPushButton:pressed "
-                                           "{ background-color: %2; }")
-                                .arg(c.danger.name(), c.dangerBg.name()));
     update();
+}
+
+std::vector<QWidget*> ArchiveRow::focusOrder() const
+{
+    std::vector<QWidget*> order{m_copy};
+    if (m_restore)
+        order.push_back(m_restore);
+    order.push_back(m_delete);
+    return order;
 }
 
 void ArchiveRow::paintEvent(QPaintEvent*)
@@ -167,6 +184,32 @@ void ArchiveRow::paintEvent(QPaintEvent*)
     p.setBrush(wb().surface);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
 }
+
+namespace {
+
+constexpr int kGap = 10;
+constexpr int kSide = 20;
+constexpr int kTop = 16;
+constexpr int kBottom = 20;
+// Rows are made this far beyond the visible part, so a short scroll finds them ready.
+constexpr int kOverscan = 300;
+constexpr int kFirstEstimate = 96;
+
+// What a row's height depends on besides its width: its texts, badges and buttons.
+size_t lookOf(const Task& t)
+{
+    return qHashMulti(0, t.title, t.description, t.paidAt.has_value(), t.rejectedAt.has_value(), t.number.value_or(-1),
+                      t.projectCode.value_or(QString()), t.archivedAt.has_value());
+}
+
+// Whether a row already shows this version of its task; the record's own wire form lacks the local fields.
+bool showsSame(const ArchiveRow& row, const Task& t)
+{
+    const Task& was = row.task();
+    return was.pending == t.pending && was.earnedSeconds == t.earnedSeconds && was.toJson() == t.toJson();
+}
+
+} // namespace
 
 ArchivePage::ArchivePage(AppScope& scope, QWidget* parent) : QWidget(parent), m_scope(scope)
 {
@@ -188,10 +231,9 @@ ArchivePage::ArchivePage(AppScope& scope, QWidget* parent) : QWidget(parent), m_
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("archiveList"));
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(20, 16, 20, 20);
-    m_listLayout->setSpacing(10);
     m_scroll->setWidget(m_list);
+    m_scroll->viewport()->installEventFilter(this);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeRows(); });
     m_body->addContent(m_scroll);
     col->addWidget(m_body, 1);
 
@@ -202,7 +244,23 @@ ArchivePage::ArchivePage(AppScope& scope, QWidget* parent) : QWidget(parent), m_
 
 QList<ArchiveRow*> ArchivePage::rows() const
 {
-    return m_list->findChildren<ArchiveRow*>(QString(), Qt::FindDirectChildrenOnly);
+    QList<ArchiveRow*> out;
+    if (!m_tasks)
+        return out;
+    for (const Task& t : *m_tasks) {
+        if (auto it = m_rows.find(t.uuid); it != m_rows.end())
+            out.push_back(it->second);
+    }
+    return out;
+}
+
+QRect ArchivePage::rowRect(const QString& uuid) const
+{
+    const auto at = m_index.constFind(uuid);
+    if (at == m_index.constEnd() || *at >= static_cast<int>(m_tops.size()))
+        return {};
+    const int next = *at + 1 < static_cast<int>(m_tops.size()) ? m_tops[*at + 1] - kGap : m_total - kBottom;
+    return {kSide, m_tops[*at], std::max(1, m_list->width() - 2 * kSide), next - m_tops[*at]};
 }
 
 void ArchivePage::retranslate()
@@ -210,7 +268,13 @@ void ArchivePage::retranslate()
     const WbColors& c = wb();
     m_body->emptyLabel()->setStyleSheet(QStringLiteral("color: %1;").arg(c.textMuted.name()));
     m_body->errorLabel()->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
-    m_list->setStyleSheet(QStringLiteral("#archiveList { background-color: %1; }").arg(c.bg.name()));
+    m_list->setStyleSheet(QStringLiteral("#archiveList { background-color: %1; }"
+                                         "QPushButton#archiveDelete { color: %2; }"
+                                         "QPushButton#archiveDelete:hover, QPushButton#archiveDelete:pressed "
+                                         "{ background-color: %3; }")
+                              .arg(c.bg.name(), c.danger.name(), c.dangerBg.name()));
+    // Fonts and texts change the rows' heights.
+    m_measured.clear();
     rebuild();
 }
 
@@ -219,24 +283,187 @@ void ArchivePage::rebuild()
     LiveQuery<Task>* list = m_scope.archivedTasks();
     if (!m_body->showListsState({list}))
         return;
-    // Rebuilt from the list each time; the rows' actions never touch their row after their first wait, so a
-    // row may go while its dialog is still open.
-    for (ArchiveRow* row : rows()) {
-        row->hide();
-        row->deleteLater();
-        row->setParent(nullptr);
+    m_tasks = list->rows();
+    m_index.clear();
+    m_index.reserve(static_cast<qsizetype>(m_tasks->size()));
+    m_looks.clear();
+    m_looks.reserve(m_tasks->size());
+    for (int i = 0; i < static_cast<int>(m_tasks->size()); ++i) {
+        const Task& t = (*m_tasks)[i];
+        m_index.insert(t.uuid, i);
+        m_looks.push_back(lookOf(t));
     }
-    while (QLayoutItem* item = m_listLayout->takeAt(0))
-        delete item;
-    const auto tasks = list->rows();
-    if (tasks->empty()) {
+    // A row whose task changed is made again; the others keep their widgets, and with them hover and focus.
+    // The rows' actions never touch their row after their first wait, so a row may go while its dialog is open.
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        const auto at = m_index.constFind(it->first);
+        if (at != m_index.constEnd() && showsSame(*it->second, (*m_tasks)[*at])) {
+            ++it;
+            continue;
+        }
+        it->second->hide();
+        it->second->deleteLater();
+        it = m_rows.erase(it);
+    }
+    for (auto it = m_measured.begin(); it != m_measured.end();) {
+        if (m_index.contains(it.key()))
+            ++it;
+        else
+            it = m_measured.erase(it);
+    }
+    if (m_tasks->empty()) {
         m_body->showEmpty(t(QStringLiteral("archive.empty")));
         return;
     }
-    for (const Task& task : *tasks)
-        m_listLayout->addWidget(new ArchiveRow(m_scope, task, m_list));
-    m_listLayout->addStretch(1);
     m_body->showContent();
+    placeRows();
+}
+
+int ArchivePage::estimatedHeight(int width) const
+{
+    // The mean of some measured rows of this width.
+    long sum = 0;
+    int n = 0;
+    for (const Measured& m : m_measured) {
+        if (m.width == width) {
+            sum += m.height;
+            ++n;
+        }
+        if (n >= 32)
+            break;
+    }
+    return n > 0 ? static_cast<int>(sum / n) : kFirstEstimate;
+}
+
+void ArchivePage::placeRows()
+{
+    if (!m_tasks)
+        return;
+    if (m_placing) {
+        m_placeAgain = true;
+        return;
+    }
+    m_placing = true;
+    // Until the list has been laid out (a screen built but not shown yet) the page's own size stands in for the
+    // visible part.
+    QWidget* view = m_scroll->viewport();
+    const bool laidOut = m_scroll->isVisible();
+    const int viewWidth = laidOut ? view->width() : width();
+    const int viewHeight = laidOut ? view->height() : height();
+    const int width = std::max(1, viewWidth - 2 * kSide);
+    const int n = static_cast<int>(m_tasks->size());
+    std::vector<int> heights(n);
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    // The row at the top of the view stays where the user sees it while heights above it are corrected.
+    int anchor = -1;
+    int anchorOffset = 0;
+    for (const auto& [uuid, row] : m_rows) {
+        const auto at = m_index.constFind(uuid);
+        if (at == m_index.constEnd() || !row->isVisible() || row->geometry().bottom() < bar->value())
+            continue;
+        if (anchor < 0 || *at < anchor) {
+            anchor = *at;
+            anchorOffset = bar->value() - row->y();
+        }
+    }
+    int first = 0;
+    int last = -1;
+    // Measuring the rows that come into view can move the ones below; a few rounds settle it, and the rare
+    // list that has not settled by then is placed once more from the event loop.
+    bool settled = false;
+    for (int round = 0; round < 4 && !settled; ++round) {
+        m_placeAgain = false;
+        const int estimate = estimatedHeight(width);
+        m_tops.assign(n, 0);
+        int y = kTop;
+        for (int i = 0; i < n; ++i) {
+            auto it = m_measured.constFind((*m_tasks)[i].uuid);
+            heights[i] =
+                it != m_measured.constEnd() && it->width == width && it->look == m_looks[i] ? it->height : estimate;
+            m_tops[i] = y;
+            y += heights[i] + kGap;
+        }
+        m_total = y - kGap + kBottom;
+        m_list->setMinimumHeight(m_total);
+        m_list->resize(viewWidth, std::max(m_total, viewHeight));
+        if (anchor >= 0 && anchor < n && bar->value() != m_tops[anchor] + anchorOffset) {
+            bar->setValue(m_tops[anchor] + anchorOffset);
+            m_placeAgain = false; // this round places for the new value already
+        }
+
+        const int top = bar->value() - kOverscan;
+        const int bottom = bar->value() + viewHeight + kOverscan;
+        // The first row whose bottom reaches the band, the last whose top is inside it.
+        first = static_cast<int>(std::upper_bound(m_tops.begin(), m_tops.end(), top) - m_tops.begin());
+        while (first > 0 && m_tops[first - 1] + heights[first - 1] >= top)
+            --first;
+        last = static_cast<int>(std::upper_bound(m_tops.begin(), m_tops.end(), bottom) - m_tops.begin()) - 1;
+
+        bool moved = false;
+        for (int i = first; i <= last; ++i) {
+            const Task& t = (*m_tasks)[i];
+            ArchiveRow* row = nullptr;
+            if (auto it = m_rows.find(t.uuid); it != m_rows.end()) {
+                row = it->second;
+            } else {
+                row = new ArchiveRow(m_scope, t, m_list);
+                m_rows[t.uuid] = row;
+            }
+            auto it = m_measured.constFind(t.uuid);
+            if (it == m_measured.constEnd() || it->width != width || it->look != m_looks[i]) {
+                int h = row->hasHeightForWidth() ? row->heightForWidth(width) : -1;
+                if (h <= 0)
+                    h = row->sizeHint().height();
+                m_measured.insert(t.uuid, Measured{width, m_looks[i], h});
+                if (h != heights[i])
+                    moved = true;
+            }
+        }
+        settled = !moved && !m_placeAgain;
+    }
+
+    // Rows out of view go, except the one holding the keyboard focus: it stays until the focus leaves it.
+    QWidget* focus = QApplication::focusWidget();
+    std::vector<ArchiveRow*> placed;
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        ArchiveRow* row = it->second;
+        const auto at = m_index.constFind(it->first);
+        const bool listed = at != m_index.constEnd();
+        const bool near = listed && *at >= first && *at <= last;
+        if (near || (listed && focus && row->isAncestorOf(focus))) {
+            row->setGeometry(kSide, m_tops[*at], width, heights[*at]);
+            row->show();
+            ++it;
+            continue;
+        }
+        row->hide();
+        row->deleteLater();
+        it = m_rows.erase(it);
+    }
+    // The keyboard moves through the rows in list order, whichever of them was made first.
+    QWidget* previous = nullptr;
+    for (int i = first; i <= last; ++i) {
+        auto it = m_rows.find((*m_tasks)[i].uuid);
+        if (it == m_rows.end())
+            continue;
+        for (QWidget* w : it->second->focusOrder()) {
+            if (previous)
+                QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
+    }
+    m_placing = false;
+    if (!settled || m_placeAgain) {
+        m_placeAgain = false;
+        QTimer::singleShot(0, this, [this] { placeRows(); });
+    }
+}
+
+bool ArchivePage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        placeRows();
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace wb

@@ -3,14 +3,18 @@
 #include "models/records.h"
 
 #include <QFrame>
+#include <QHash>
 #include <QWidget>
+
+#include <map>
+#include <memory>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
 class QLabel;
 class QPushButton;
 class QScrollArea;
-class QVBoxLayout;
 
 namespace wb {
 
@@ -39,6 +43,9 @@ public:
     QCoro::Task<> restore();
     QCoro::Task<> remove();
 
+    // The row's buttons in the order the keyboard moves through them.
+    std::vector<QWidget*> focusOrder() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -56,6 +63,10 @@ private:
 };
 
 // The screen of the archived tasks, newest archived first, following the live list.
+//
+// An archive may hold thousands of tasks, so only the rows near the visible part of the list exist as widgets,
+// as on the board's columns. The list is a strip as tall as all rows together; each row's height is measured
+// once per task look and width and remembered by uuid, unmeasured ones are estimated from the measured ones.
 class ArchivePage : public QWidget
 {
     Q_OBJECT
@@ -63,20 +74,48 @@ class ArchivePage : public QWidget
 public:
     explicit ArchivePage(AppScope& scope, QWidget* parent = nullptr);
 
+    // The row widgets that exist now (those near the visible part of the list), in list order.
     QList<ArchiveRow*> rows() const;
     BackButton* backButton() const { return m_back; }
     StatusView* body() const { return m_body; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+    // Where the task's row sits in the scrolled list (also for tasks whose row does not exist now).
+    QRect rowRect(const QString& uuid) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
     void retranslate();
+    // Creates the rows that come into view, drops the ones that left it and places them all.
+    void placeRows();
+    int estimatedHeight(int width) const;
+
+    struct Measured
+    {
+        int width = 0;
+        size_t look = 0;
+        int height = 0;
+    };
 
     AppScope& m_scope;
     BackButton* m_back;
     StatusView* m_body;
     QScrollArea* m_scroll;
     QWidget* m_list;
-    QVBoxLayout* m_listLayout;
+    // The live list's rows, shared with it rather than copied.
+    std::shared_ptr<const std::vector<Task>> m_tasks;
+    // Per task, in list order: what its height depends on, and the top of its row in the strip.
+    std::vector<size_t> m_looks;
+    std::vector<int> m_tops;
+    int m_total = 0;
+    QHash<QString, int> m_index;
+    QHash<QString, Measured> m_measured;
+    // The row widgets that exist, by task uuid.
+    std::map<QString, ArchiveRow*> m_rows;
+    bool m_placing = false;
+    bool m_placeAgain = false;
 };
 
 } // namespace wb

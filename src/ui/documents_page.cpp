@@ -414,7 +414,7 @@ QCoro::Task<> DocumentsPage::_load()
         if (!guard)
             co_return;
         auto askingDocuments = m_scope.accountApi().documents();
-        const Json documents = co_await std::move(askingDocuments);
+        Json documents = co_await std::move(askingDocuments);
         if (!guard)
             co_return;
         std::vector<Client> loaded;
@@ -425,7 +425,8 @@ QCoro::Task<> DocumentsPage::_load()
             loaded.push_back({*id, jsonread::text(object, "name"), object});
         }
         m_clients = std::move(loaded);
-        m_documents = std::vector<Json>(documents.begin(), documents.end());
+        m_documents =
+            std::vector<Json>(std::make_move_iterator(documents.begin()), std::make_move_iterator(documents.end()));
         m_error.clear();
         if (!m_clientId && !m_clients->empty())
             m_clientId = m_clients->front().id;
@@ -767,14 +768,18 @@ void DocumentsPage::rebuildList()
     m_list->setVisible(!empty);
     if (!m_documents)
         return;
-    for (const Json& document : *m_documents) {
-        QWidget* row = documentRow(document);
-        m_listLayout->addWidget(row);
-        row->show();
-    }
+    // The rows are added while the list is hidden and shown with it, so the list is laid out once rather than
+    // once per row.
+    const bool painting = updatesEnabled();
+    setUpdatesEnabled(false);
+    m_list->hide();
+    for (size_t i = 0; i < m_documents->size(); ++i)
+        m_listLayout->addWidget(documentRow((*m_documents)[i], i));
+    m_list->setVisible(!empty);
+    setUpdatesEnabled(painting);
 }
 
-QWidget* DocumentsPage::documentRow(const Json& document)
+QWidget* DocumentsPage::documentRow(const Json& document, size_t index)
 {
     const WbColors& c = wb();
     auto* row = new QWidget(m_list);
@@ -835,8 +840,16 @@ QWidget* DocumentsPage::documentRow(const Json& document)
         QStringLiteral("QPushButton:hover, QPushButton:pressed { background-color: %1; }").arg(c.dangerBg.name()));
     line->addWidget(print, 0, Qt::AlignVCenter);
     line->addWidget(remove, 0, Qt::AlignVCenter);
-    connect(print, &QPushButton::clicked, this, [this, document] { detach(_print(document)); });
-    connect(remove, &QPushButton::clicked, this, [this, document] { detach(_delete(document)); });
+    // The rows are made again whenever the list changes, so a row's place names its document; the document, with
+    // its data for the PDF, is copied only when it is used.
+    connect(print, &QPushButton::clicked, this, [this, index] {
+        if (m_documents && index < m_documents->size())
+            detach(_print((*m_documents)[index]));
+    });
+    connect(remove, &QPushButton::clicked, this, [this, index] {
+        if (m_documents && index < m_documents->size())
+            detach(_delete((*m_documents)[index]));
+    });
     return row;
 }
 

@@ -126,7 +126,7 @@ private:
     void refreshForm();
     void rebuildClients();
     void rebuildList();
-    QWidget* documentRow(const Json& document);
+    QWidget* documentRow(const Json& document, size_t index);
 
     AppScope& m_scope;
     LatestWork m_loads{this};

@@ -10,7 +10,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 
 using namespace wb;
@@ -250,6 +253,164 @@ TEST_F(ArchivePageTest, CopyOpensTheEditorInCopyModeAndLeavesTheArchivedTask)
     EXPECT_EQ(all[0].type, u"task.create"_qs);
     EXPECT_TRUE(storedTask(u"a-1"_qs)->archivedAt);
     EXPECT_EQ(page->rows().size(), 1);
+}
+
+namespace archive_page_test {
+
+// Many archived tasks in one write, newest archived last; task i is "Archived i".
+void addArchived(AppScope& scope, int count)
+{
+    auto writing = scope.db().transaction([count](AppDbTxn& txn) {
+        for (int i = 0; i < count; ++i) {
+            Task t = archived("", "", Instant::fromMillis(1'700'000'000'000 + 60'000LL * i));
+            t.uuid = QStringLiteral("many-%1").arg(i);
+            t.title = QStringLiteral("Archived %1").arg(i);
+            t.description = i % 2 ? QStringLiteral("A description long enough to wrap onto a second line when the "
+                                                   "window is narrow, as notes often are.")
+                                  : QString();
+            t.paidAt = i % 5 == 0 ? std::optional(t.archivedAt) : std::nullopt;
+            txn.upsertTask(t);
+        }
+    });
+    await(std::move(writing));
+}
+
+QStringList titles(const QList<ArchiveRow*>& rows)
+{
+    QStringList out;
+    for (ArchiveRow* row : rows)
+        out << row->task().title;
+    return out;
+}
+
+// The rows must follow the list: consecutive tasks of the newest-first order.
+bool inListOrder(const QList<ArchiveRow*>& rows, int total)
+{
+    for (int i = 1; i < rows.size(); ++i) {
+        const int before = rows[i - 1]->task().title.mid(9).toInt();
+        const int after = rows[i]->task().title.mid(9).toInt();
+        if (after != before - 1 || after < 0 || before >= total)
+            return false;
+    }
+    return true;
+}
+
+} // namespace archive_page_test
+
+TEST_F(ArchivePageTest, ALongArchiveMakesRowsOnlyAroundTheVisiblePart)
+{
+    setLanguage("en");
+    constexpr int kTotal = 1500;
+    archive_page_test::addArchived(scope(), kTotal);
+    auto page = std::make_unique<ArchivePage>(scope());
+    page->resize(900, 700);
+    showAndWait(*page);
+    ASSERT_TRUE(waitUntil([&] { return !page->rows().isEmpty(); }));
+    auto rows = page->rows();
+    EXPECT_LT(rows.size(), 40) << "a screenful and a margin, not the whole archive";
+    EXPECT_EQ(rows.first()->task().title, u"Archived 1499"_qs) << "newest archived first";
+    EXPECT_TRUE(archive_page_test::inListOrder(rows, kTotal))
+        << archive_page_test::titles(rows).join(u", ").toStdString();
+    for (ArchiveRow* row : rows) {
+        EXPECT_TRUE(row->isVisible());
+        EXPECT_EQ(row->geometry(), page->rowRect(row->task().uuid));
+    }
+
+    // At the end of the list the oldest task has its row, placed after every row above it.
+    QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(waitUntil([&] {
+        bar->setValue(bar->maximum());
+        rows = page->rows();
+        return !rows.isEmpty() && rows.last()->task().title == u"Archived 0"_qs;
+    }));
+    EXPECT_LT(rows.size(), 40);
+    EXPECT_TRUE(archive_page_test::inListOrder(rows, kTotal))
+        << archive_page_test::titles(rows).join(u", ").toStdString();
+    const QRect last = page->rowRect(u"many-0"_qs);
+    EXPECT_GT(last.top(), page->rowRect(u"many-1"_qs).bottom());
+    EXPECT_LE(last.bottom(), page->scrollArea()->widget()->height());
+    EXPECT_TRUE(rows.last()->visibleRegion().boundingRect().height() > 0) << "the last row is in view";
+}
+
+TEST_F(ArchivePageTest, TheKeyboardMovesThroughTheRowsInListOrderAfterScrolling)
+{
+    setLanguage("en");
+    archive_page_test::addArchived(scope(), 300);
+    auto page = std::make_unique<ArchivePage>(scope());
+    page->resize(900, 700);
+    showAndWait(*page);
+    ASSERT_TRUE(waitUntil([&] { return !page->rows().isEmpty(); }));
+    // Down to the end and back: the rows at the top are made again after the ones below.
+    QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    spin(20);
+    bar->setValue(0);
+    ASSERT_TRUE(waitUntil([&] { return page->rows().first()->task().title == u"Archived 299"_qs; }));
+
+    const auto rows = page->rows();
+    std::vector<QWidget*> expected;
+    for (int i = 0; i < 3; ++i)
+        for (QWidget* w : rows[i]->focusOrder())
+            expected.push_back(w);
+    expected.front()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == expected.front(); }));
+    for (size_t i = 1; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), expected[i]) << i;
+    }
+}
+
+TEST_F(ArchivePageTest, TheRowHoldingTheFocusStaysWhileScrolledAway)
+{
+    setLanguage("en");
+    archive_page_test::addArchived(scope(), 300);
+    auto page = std::make_unique<ArchivePage>(scope());
+    page->resize(900, 700);
+    showAndWait(*page);
+    ASSERT_TRUE(waitUntil([&] { return !page->rows().isEmpty(); }));
+    QPointer<ArchiveRow> first = page->rows().first();
+    auto* del = first->findChild<QPushButton*>(u"archiveDelete"_qs);
+    del->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == del; }));
+
+    QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(waitUntil([&] {
+        bar->setValue(bar->maximum());
+        return page->rows().last()->task().title == u"Archived 0"_qs;
+    }));
+    spin(20);
+    ASSERT_TRUE(first) << "the focused row is kept";
+    EXPECT_TRUE(page->rows().contains(first.data()));
+    EXPECT_EQ(QApplication::focusWidget(), del);
+
+    // Once the focus leaves it, the row goes with the next change of the view.
+    QWidget* other = page->rows().last()->focusOrder().front();
+    other->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == other; }));
+    bar->setValue(bar->maximum() - 1);
+    ASSERT_TRUE(waitUntil([&] { return !first || (!page->rows().contains(first.data()) && first->isHidden()); }));
+}
+
+TEST_F(ArchivePageTest, ARowFollowsItsTaskAndKeepsItsWidgetWhileItIsUnchanged)
+{
+    setLanguage("en");
+    addTask(archived("a-1", "First", localMoment(2024, 5, 7, 9, 5)));
+    addTask(archived("a-2", "Second", localMoment(2024, 5, 8, 9, 5)));
+    auto page = openPage(2);
+    QPointer<ArchiveRow> kept = page->rows()[1];
+    ASSERT_EQ(kept->task().uuid, u"a-1"_qs);
+
+    Task changed = storedTask(u"a-2"_qs).value();
+    changed.title = u"Second, renamed"_qs;
+    changed.description = u"Now with notes"_qs;
+    addTask(changed);
+    ASSERT_TRUE(waitUntil([&] { return text(page->rows()[0], "archiveTitle") == u"Second, renamed"_qs; }));
+    EXPECT_EQ(text(page->rows()[0], "archiveDescription"), u"Now with notes"_qs);
+    EXPECT_EQ(page->rows()[1], kept.data()) << "the unchanged row keeps its widget";
+    EXPECT_GT(page->rowRect(u"a-2"_qs).height(), 0);
+    EXPECT_GE(page->rowRect(u"a-1"_qs).top(), page->rowRect(u"a-2"_qs).bottom());
 }
 
 } // namespace

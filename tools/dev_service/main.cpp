@@ -8,7 +8,10 @@
 // The mails of registration and password reset are not sent: their links are printed to stderr as the command
 // that opens them, and the fixed links "/verify-email?token=demo-verify" and "/reset-password?token=demo-reset"
 // work once each for "demo".
+// With "--archived N" (or WORKBLOOM_DEV_ARCHIVED=N) the server also holds N archived tasks of "demo", for trying
+// a long archive after a full download.
 #include "demo_admin_users.h"
+#include "models/instant.h"
 #include "support/fake_admin_users_service.h"
 #include "support/fake_ads_service.h"
 #include "support/fake_auth.h"
@@ -21,8 +24,49 @@
 #include "support/fake_sync_service.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <cstdio>
+#include <string>
+
+namespace {
+
+// How many archived tasks to seed: "--archived N" on the command line, else WORKBLOOM_DEV_ARCHIVED, else none.
+int archivedToSeed()
+{
+    const QStringList args = QCoreApplication::arguments();
+    const qsizetype at = args.indexOf(QStringLiteral("--archived"));
+    if (at >= 0 && at + 1 < args.size())
+        return std::max(0, args[at + 1].toInt());
+    return std::max(0, qEnvironmentVariableIntValue("WORKBLOOM_DEV_ARCHIVED"));
+}
+
+// Archived tasks of ordinary length, one a minute, every third with notes and every seventh paid.
+void seedArchived(wb::test::FakeSyncService& sync, int count)
+{
+    const wb::Instant base = wb::Instant::parse(QStringLiteral("2025-01-01T09:00:00Z"));
+    for (int i = 0; i < count; ++i) {
+        const std::string at = base.plusSeconds(60LL * i).toText().toStdString();
+        wb::Json task = {{"uuid", "dev-archived-" + std::to_string(i)},
+                         {"id", 500000 + i},
+                         {"number", 1000 + i},
+                         {"v", 1},
+                         {"title", "Archived task " + std::to_string(i) + " with a title of ordinary length"},
+                         {"description", i % 3 ? "" : "Some notes about the work that was done."},
+                         {"status", "done"},
+                         {"project_code", "ARC"},
+                         {"total_seconds", 60.0 * (i % 500)},
+                         {"urgency", 1.0},
+                         {"archived_at", at},
+                         {"deleted_at", nullptr},
+                         {"paid_at", i % 7 == 3 ? wb::Json(at) : wb::Json(nullptr)},
+                         {"created_at", at},
+                         {"updated_at", at}};
+        sync.putTask(std::move(task));
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -47,6 +91,7 @@ int main(int argc, char** argv)
         return account && account->isAdmin;
     };
     sync.setTokenCheck(tokenValid);
+    seedArchived(sync, archivedToSeed());
     wb::test::FakeClientsService clients(http, sync);
     clients.setTokenCheck(tokenValid);
     wb::test::FakeReportsService reports(http, sync);

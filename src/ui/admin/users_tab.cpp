@@ -320,8 +320,13 @@ std::vector<AdminUserRow*> UsersTab::rows() const
 {
     std::vector<AdminUserRow*> found;
     for (int i = 0; i < m_rows->count(); ++i) {
-        if (auto* row = qobject_cast<AdminUserRow*>(m_rows->itemAt(i)->widget()))
-            found.push_back(row);
+        QWidget* page = m_rows->itemAt(i)->widget();
+        if (!page || !page->layout())
+            continue;
+        for (int j = 0; j < page->layout()->count(); ++j) {
+            if (auto* row = qobject_cast<AdminUserRow*>(page->layout()->itemAt(j)->widget()))
+                found.push_back(row);
+        }
     }
     return found;
 }
@@ -390,20 +395,37 @@ void UsersTab::showUsers(const std::vector<Json>& added, bool replace)
     if (replace) {
         ++m_listGeneration;
         m_users.clear();
-        for (AdminUserRow* row : rows()) {
-            m_rows->removeWidget(row);
-            row->hide();
-            row->deleteLater();
+        while (QLayoutItem* item = m_rows->takeAt(0)) {
+            if (QWidget* page = item->widget()) {
+                page->hide();
+                page->deleteLater();
+            }
+            delete item;
         }
     }
+    // A page is added in one step, in a box of its own. Showing a row inside a visible list lays out the whole
+    // list again, and a list of single rows is laid out row by row; so the rows are shown while their box is still
+    // hidden, and the list, which holds one box per page, is laid out once when the box is shown. What was shown
+    // before keeps its layout, so every page costs the same.
+    if (added.empty())
+        return;
+    const bool painting = m_list->updatesEnabled();
+    m_list->setUpdatesEnabled(false);
+    auto* page = new QWidget(m_list->content());
+    page->setObjectName(QStringLiteral("adminUsersPage"));
+    auto* pageRows = new QVBoxLayout(page);
+    pageRows->setContentsMargins(0, 0, 0, 0);
+    pageRows->setSpacing(m_rows->spacing());
     for (const Json& entry : added) {
         m_users.push_back(entry);
-        auto* row = new AdminUserRow(entry, m_list->content());
-        m_rows->addWidget(row);
-        row->show();
+        auto* row = new AdminUserRow(entry, page);
+        pageRows->addWidget(row);
         connect(row, &AdminUserRow::activated, this, [this, row] { detach(_open(row->entry())); });
         loadPicture(row);
     }
+    m_rows->addWidget(page);
+    page->show();
+    m_list->setUpdatesEnabled(painting);
 }
 
 void UsersTab::loadPicture(AdminUserRow* row)

@@ -3,9 +3,12 @@
 #include "ui/style/theme.h"
 #include "l10n/l10n_context.h"
 
+#include <QCache>
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QThread>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -13,11 +16,132 @@
 
 namespace wb {
 
+namespace {
+
+// Tinted icons are drawn again and again with the same few names, colours and sizes (every row of a list, every
+// repaint of a button), so each one is drawn once and kept. The caches belong to the interface thread; drawing
+// elsewhere goes without them.
+bool onInterfaceThread()
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+struct TintKey
+{
+    qint64 icon;
+    QRgb color;
+    QSize size;
+    int dprHundredths;
+
+    bool operator==(const TintKey&) const = default;
+};
+
+size_t qHash(const TintKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.icon, k.color, k.size.width(), k.size.height(), k.dprHundredths);
+}
+
+struct TintedIconKey
+{
+    QString name;
+    QRgb color;
+    int size;
+
+    bool operator==(const TintedIconKey&) const = default;
+};
+
+size_t qHash(const TintedIconKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.name, k.color, k.size);
+}
+
+// Costs are bytes of pixels; a few hundred icons of button size fit.
+constexpr int kTintCacheBytes = 4 * 1024 * 1024;
+// Each tinted icon holds two pixmaps of the pixel cache's kind.
+constexpr int kTintedIconCount = 512;
+constexpr int kBundledIconCount = 128;
+
+QCache<TintKey, QImage>& tintCache();
+QCache<TintedIconKey, QIcon>& tintedIconCache();
+QCache<QString, QIcon>& bundledIconCache();
+
+// The caches are emptied when the application object goes, so no icon outlives the plugins that draw it.
+void emptyCachesOnExit()
+{
+    static const bool registered = [] {
+        qAddPostRoutine([] {
+            tintCache().clear();
+            tintedIconCache().clear();
+            bundledIconCache().clear();
+        });
+        return true;
+    }();
+    (void)registered;
+}
+
+QCache<TintKey, QImage>& tintCache()
+{
+    static QCache<TintKey, QImage> cache(kTintCacheBytes);
+    emptyCachesOnExit();
+    return cache;
+}
+
+QCache<TintedIconKey, QIcon>& tintedIconCache()
+{
+    static QCache<TintedIconKey, QIcon> cache(kTintedIconCount);
+    emptyCachesOnExit();
+    return cache;
+}
+
+QCache<QString, QIcon>& bundledIconCache()
+{
+    static QCache<QString, QIcon> cache(kBundledIconCount);
+    emptyCachesOnExit();
+    return cache;
+}
+
+QImage drawTinted(const QIcon& icon, QSize logical, qreal dpr, const QColor& color)
+{
+    QImage img(logical * dpr, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(dpr);
+    img.fill(Qt::transparent);
+    QPainter ip(&img);
+    icon.paint(&ip, QRect(QPoint(0, 0), logical));
+    ip.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    ip.fillRect(QRect(QPoint(0, 0), logical), color);
+    return img;
+}
+
+// The icon drawn in one colour at a logical size and pixel ratio, from the cache when it was drawn before.
+QImage tintedImage(const QIcon& icon, QSize logical, qreal dpr, const QColor& color)
+{
+    if (!onInterfaceThread())
+        return drawTinted(icon, logical, dpr, color);
+    const TintKey key{icon.cacheKey(), color.rgba(), logical, qRound(dpr * 100)};
+    if (const QImage* cached = tintCache().object(key))
+        return *cached;
+    QImage img = drawTinted(icon, logical, dpr, color);
+    // An image larger than the whole cache is not kept (the cache drops it at once).
+    tintCache().insert(key, new QImage(img), img.sizeInBytes());
+    return img;
+}
+
+} // namespace
+
 QIcon wbIcon(QStringView name)
 {
     // The bundled resources are registered together with the fonts.
     registerFonts();
-    return QIcon(QStringLiteral(":/icons/") + name + QStringLiteral(".svg"));
+    // One icon object per name, so what is drawn from it is cached under one key.
+    const QString key = name.toString();
+    if (onInterfaceThread()) {
+        if (const QIcon* cached = bundledIconCache().object(key))
+            return *cached;
+    }
+    QIcon icon(QStringLiteral(":/icons/") + key + QStringLiteral(".svg"));
+    if (onInterfaceThread())
+        bundledIconCache().insert(key, new QIcon(icon));
+    return icon;
 }
 
 void paintIcon(QPainter& painter, const QIcon& icon, const QRectF& rect, const QColor& color)
@@ -26,30 +150,25 @@ void paintIcon(QPainter& painter, const QIcon& icon, const QRectF& rect, const Q
         return;
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QSize logical(qCeil(rect.width()), qCeil(rect.height()));
-    QImage img(logical * dpr, QImage::Format_ARGB32_Premultiplied);
-    img.setDevicePixelRatio(dpr);
-    img.fill(Qt::transparent);
-    {
-        QPainter ip(&img);
-        icon.paint(&ip, QRect(QPoint(0, 0), logical));
-        ip.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        ip.fillRect(QRect(QPoint(0, 0), logical), color);
-    }
-    painter.drawImage(QRectF(rect.topLeft(), QSizeF(logical)), img);
+    painter.drawImage(QRectF(rect.topLeft(), QSizeF(logical)), tintedImage(icon, logical, dpr, color));
 }
 
-QIcon tintedIcon(QStringView name, const QColor& color)
+QIcon tintedIcon(QStringView name, const QColor& color, int size)
 {
+    const TintedIconKey key{name.toString(), color.rgba(), size};
+    if (onInterfaceThread()) {
+        if (const QIcon* cached = tintedIconCache().object(key))
+            return *cached;
+    }
+    const QIcon source = wbIcon(name);
     QIcon tinted;
     for (qreal dpr : {1.0, 2.0}) {
-        QPixmap pixmap(QSize(16, 16) * dpr);
+        QPixmap pixmap = QPixmap::fromImage(tintedImage(source, QSize(size, size), dpr, color));
         pixmap.setDevicePixelRatio(dpr);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        paintIcon(p, wbIcon(name), QRectF(0, 0, 16, 16), color);
-        p.end();
         tinted.addPixmap(pixmap);
     }
+    if (onInterfaceThread())
+        tintedIconCache().insert(key, new QIcon(tinted));
     return tinted;
 }
 

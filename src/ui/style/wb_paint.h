@@ -20,10 +20,12 @@ namespace wb {
 // monitor, sun, moon. Controls tint it to the colour of their state with paintIcon.
 QIcon wbIcon(QStringView name);
 
-// Paints a monochrome icon in one colour, whatever colour its source uses.
+// Paints a monochrome icon in one colour, whatever colour its source uses. The tinted drawing is kept per icon,
+// colour, size and pixel ratio (a bounded number of them), so repainting costs a copy of pixels.
 void paintIcon(QPainter& painter, const QIcon& icon, const QRectF& rect, const QColor& color);
-// A bundled icon tinted once into a 16 px icon (at 1× and 2×) for the stock buttons.
-QIcon tintedIcon(QStringView name, const QColor& color);
+// A bundled icon tinted into a square icon of `size` logical pixels (at 1× and 2×) for the stock buttons and
+// labels. Tinted icons are kept (a bounded number of them), so a list may ask for one per row.
+QIcon tintedIcon(QStringView name, const QColor& color, int size = 16);
 
 // The interface font (Manrope with its fallbacks) at a pixel size and weight.
 QFont wbFont(qreal pixelSize, QFont::Weight weight = QFont::Normal);

@@ -16,7 +16,15 @@ LiveDot::LiveDot(QWidget* parent) : QWidget(parent), m_animation(new QVariantAni
     m_animation->setEndValue(1.0);
     m_animation->setDuration(kPeriodMs);
     m_animation->setLoopCount(-1);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    // A slow pulse looks the same at a twentieth of a second a frame, so the dot repaints only when the pulse has
+    // moved on by a frame, not at the display's rate.
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this] {
+        const int frame = m_animation->currentLoopTime() / kFrameMs;
+        if (frame == m_paintedFrame)
+            return;
+        m_paintedFrame = frame;
+        update();
+    });
     connect(ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] { update(); });
 }
 
@@ -34,8 +42,10 @@ qreal LiveDot::pulse() const
 void LiveDot::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_animation->state() == QAbstractAnimation::Stopped)
+    if (m_animation->state() == QAbstractAnimation::Stopped) {
+        m_paintedFrame = -1;
         m_animation->start();
+    }
 }
 
 void LiveDot::hideEvent(QHideEvent* event)

@@ -8,7 +8,7 @@ namespace wb {
 
 // The pulsing green dot of a running timer: an 8 px dot whose halo ring spreads up to 5 px while fading and
 // comes back, every 1600 ms without end. The widget is 18 px square so the halo has room around the dot.
-// The pulse runs only while the dot is shown.
+// The pulse runs only while the dot is shown, and repaints at 20 frames a second.
 class LiveDot : public QWidget
 {
     Q_OBJECT
@@ -17,6 +17,8 @@ public:
     static constexpr int kDot = 8;
     static constexpr int kMaxSpread = 5;
     static constexpr int kPeriodMs = 1600;
+    // The pulse is drawn anew at most every this many milliseconds (20 frames a second).
+    static constexpr int kFrameMs = 50;
 
     explicit LiveDot(QWidget* parent = nullptr);
 
@@ -39,6 +41,8 @@ protected:
 
 private:
     QVariantAnimation* m_animation;
+    // The frame of the pulse last asked to be painted, -1 before the first.
+    int m_paintedFrame = -1;
 };
 
 } // namespace wb

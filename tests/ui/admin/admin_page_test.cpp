@@ -507,7 +507,8 @@ TEST_F(AdminPageTest, AFailedLoadShowsItsTextAboveTheKeptRowsUntilALoadSucceeds)
     EXPECT_EQ(tab()->errorLabel()->text(), u"Error: Internal error"_qs);
     EXPECT_EQ(tab()->rows().size(), 3u);
     EXPECT_EQ(tab()->total(), 3);
-    EXPECT_LT(tab()->errorLabel()->geometry().top(), tab()->rows().front()->geometry().top());
+    QWidget* list = tab()->errorLabel()->parentWidget();
+    EXPECT_LT(tab()->errorLabel()->geometry().top(), tab()->rows().front()->mapTo(list, QPoint(0, 0)).y());
 
     env.service.stop();
     search(u"user1"_qs);

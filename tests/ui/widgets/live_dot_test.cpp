@@ -54,3 +54,45 @@ TEST_F(LiveDotTest, LeavesRoomForTheFullHalo)
     EXPECT_EQ(LiveDot::kDot, 8);
     EXPECT_EQ(wb::wb().live, QColor(0xFF3DDC97));
 }
+
+namespace live_dot_test {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace live_dot_test
+
+TEST_F(LiveDotTest, RepaintsTwentyTimesASecondWhateverTheDisplayRate)
+{
+    LiveDot dot;
+    showAndWait(dot);
+    dot.animation()->pause();
+    live_dot_test::PaintCounter counter;
+    dot.installEventFilter(&counter);
+    // Two periods in steps of a display frame and of a millisecond: each 50 ms of pulse paints once.
+    for (int step : {16, 1}) {
+        SCOPED_TRACE(step);
+        dot.animation()->setCurrentTime(0);
+        QCoreApplication::processEvents();
+        counter.paints = 0;
+        for (int ms = step; ms < 2 * LiveDot::kPeriodMs; ms += step) {
+            dot.animation()->setCurrentTime(ms);
+            QCoreApplication::processEvents();
+        }
+        const int frames = 2 * LiveDot::kPeriodMs / LiveDot::kFrameMs;
+        EXPECT_GE(counter.paints, frames - 2);
+        EXPECT_LE(counter.paints, frames);
+    }
+}

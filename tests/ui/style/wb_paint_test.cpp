@@ -1,0 +1,91 @@
+#include "ui/style/wb_paint.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace wb;
+
+namespace wb_paint_test {
+
+// The colours an image holds in its visible pixels, ignoring how opaque they are.
+std::set<QRgb> visibleColours(const QImage& source)
+{
+    const QImage img = source.convertToFormat(QImage::Format_ARGB32);
+    std::set<QRgb> colours;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb px = img.pixel(x, y);
+            if (qAlpha(px) == 255)
+                colours.insert(px | 0xFF000000u);
+        }
+    return colours;
+}
+
+TEST(TintedIcon, IsDrawnInItsColourAtBothPixelRatiosAndSizes)
+{
+    struct Case
+    {
+        const char* name;
+        QRgb colour;
+        int size;
+    };
+    const Case cases[] = {{"trash", 0xFFC62F2F, 16}, {"copy", 0xFF4F32C9, 16}, {"check", 0xFF13865A, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QIcon icon = tintedIcon(QString::fromLatin1(c.name), QColor::fromRgba(c.colour), c.size);
+        for (qreal dpr : {1.0, 2.0}) {
+            const QPixmap pixmap = icon.pixmap(QSize(c.size, c.size), dpr);
+            EXPECT_EQ(pixmap.size(), QSize(c.size, c.size) * dpr);
+            const auto colours = visibleColours(pixmap.toImage());
+            ASSERT_FALSE(colours.empty()) << "the icon draws something";
+            EXPECT_EQ(colours, std::set<QRgb>{c.colour});
+        }
+    }
+}
+
+TEST(TintedIcon, TheSameAskTwiceIsTheSameIconAndAnotherColourIsNot)
+{
+    const QIcon red = tintedIcon(u"trash", QColor(0xC6, 0x2F, 0x2F));
+    EXPECT_EQ(tintedIcon(u"trash", QColor(0xC6, 0x2F, 0x2F)).cacheKey(), red.cacheKey());
+    EXPECT_NE(tintedIcon(u"trash", QColor(0x13, 0x86, 0x5A)).cacheKey(), red.cacheKey());
+    EXPECT_NE(tintedIcon(u"copy", QColor(0xC6, 0x2F, 0x2F)).cacheKey(), red.cacheKey());
+    EXPECT_NE(tintedIcon(u"trash", QColor(0xC6, 0x2F, 0x2F), 18).cacheKey(), red.cacheKey());
+}
+
+TEST(TintedIcon, ManyColoursStayCorrectPastWhatTheCacheKeeps)
+{
+    // More colours than the caches hold: every answer is still drawn in the colour asked for.
+    for (int i = 0; i < 1200; ++i) {
+        const QColor colour = QColor::fromRgb(i % 256, (i * 7) % 256, (i / 256) * 40);
+        const QIcon icon = tintedIcon(u"copy", colour);
+        if (i % 97 == 0) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(visibleColours(icon.pixmap(QSize(16, 16), 1.0).toImage()), std::set<QRgb>{colour.rgba()});
+        }
+    }
+}
+
+TEST(PaintIcon, PaintsTheColourOfEachCallOnAnyDevice)
+{
+    const QIcon icon = wbIcon(u"trash");
+    for (qreal dpr : {1.0, 2.0}) {
+        for (QRgb colour : {0xFFC62F2Fu, 0xFF4F32C9u, 0xFFC62F2Fu}) {
+            SCOPED_TRACE(dpr);
+            QImage target(QSize(24, 24) * dpr, QImage::Format_ARGB32_Premultiplied);
+            target.setDevicePixelRatio(dpr);
+            target.fill(Qt::transparent);
+            QPainter p(&target);
+            paintIcon(p, icon, QRectF(4, 4, 16, 16), QColor::fromRgba(colour));
+            p.end();
+            EXPECT_EQ(visibleColours(target), std::set<QRgb>{colour});
+        }
+    }
+}
+
+} // namespace wb_paint_test
