@@ -7,6 +7,7 @@
 #include "platform/async.h"
 #include "state/app_scope.h"
 #include "ui/account/common.h"
+#include "ui/kit/focus_body.h"
 #include "ui/kit/work_guard.h"
 #include "ui/shell.h"
 #include "ui/style/theme.h"
@@ -162,7 +163,7 @@ void EmployerRequisitesDialog::setErrorText(std::optional<QString> text)
 void EmployerRequisitesDialog::setSaving(bool saving)
 {
     m_saving = saving;
-    m_save->setEnabled(!saving);
+    setControlEnabled(m_save, !saving);
 }
 
 QCoro::Task<> EmployerRequisitesDialog::_save()

@@ -10,6 +10,7 @@
 #include "ui/account/common.h"
 #include "ui/admin/users_tab.h"
 #include "ui/confirm_dialog.h"
+#include "ui/kit/focus_body.h"
 #include "ui/kit/work_guard.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
@@ -148,9 +149,9 @@ bool UserDialog::_isMe() const
 void UserDialog::setBusy(bool busy)
 {
     m_busy = busy;
-    m_save->setEnabled(!busy);
+    setControlEnabled(m_save, !busy);
     if (m_delete)
-        m_delete->setEnabled(!busy);
+        setControlEnabled(m_delete, !busy);
 }
 
 void UserDialog::setError(std::optional<QString> error)
