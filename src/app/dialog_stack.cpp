@@ -1,5 +1,6 @@
 #include "app/dialog_stack.h"
 
+#include "ui/kit/focus_body.h"
 #include "ui/style/theme.h"
 
 #include <QCoreApplication>
@@ -131,6 +132,8 @@ QCoro::Task<QVariant> DialogStack::show(QWidget* card)
     grid->setContentsMargins(24, 24, 24, 24);
     grid->addWidget(card, 0, 0, Qt::AlignCenter);
     layer->card = card;
+    // Where the keys rest while the card's own controls are busy.
+    card->setProperty(kFocusBodyProperty, true);
     dialog->layer = layer;
     dialog->card = card;
     dialog->focusBefore = m_host->window()->focusWidget();

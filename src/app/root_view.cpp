@@ -11,6 +11,7 @@
 #include "state/auth_notifier.h"
 #include "state/idle_detector.h"
 #include "state/prefs.h"
+#include "ui/kit/focus_body.h"
 #include "ui/widgets/idle_warning_host.h"
 
 #include <QApplication>
@@ -233,6 +234,7 @@ void RootView::pushPage(QWidget* page)
     if (!page)
         return;
     page->setProperty("wbRouteDepth", static_cast<int>(m_pages.size()) + 1);
+    page->setProperty(kFocusBodyProperty, true);
     m_pages.append(page);
     m_routes->addWidget(page);
     // The keyboard starts on the new screen itself (or the field the screen focuses as it is shown), not on

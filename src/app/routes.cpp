@@ -17,6 +17,7 @@
 #include "ui/public_report_page.h"
 #include "ui/reports_page.h"
 #include "ui/settings_page.h"
+#include "ui/shell.h"
 #include "ui/survey/survey_page.h"
 #include "ui/survey/survey_results_page.h"
 #include "ui/widgets/back_button.h"
@@ -59,6 +60,36 @@ QWidget* placeholderPage(const QString& name)
     column->addWidget(label);
     column->addStretch(1);
     return page;
+}
+
+// The title of each screen the way back can lead to; the rest are left unnamed there.
+QString screenTitleKey(RouteScreen screen)
+{
+    switch (screen) {
+    case RouteScreen::board:
+        return QStringLiteral("nav.board");
+    case RouteScreen::reports:
+        return QStringLiteral("nav.reports");
+    case RouteScreen::archive:
+        return QStringLiteral("archive.title");
+    case RouteScreen::settings:
+        return QStringLiteral("nav.settings");
+    case RouteScreen::profile:
+        return QStringLiteral("nav.profile");
+    case RouteScreen::documents:
+        return QStringLiteral("nav.documents");
+    case RouteScreen::admin:
+        return QStringLiteral("nav.admin");
+    case RouteScreen::registration:
+    case RouteScreen::verifyEmail:
+    case RouteScreen::forgotPassword:
+    case RouteScreen::resetPassword:
+    case RouteScreen::survey:
+    case RouteScreen::surveyResults:
+    case RouteScreen::publicReport:
+        break;
+    }
+    return {};
 }
 
 QWidget* screenPage(AppScope& scope, const RouteMatch& match, const QString& name)
@@ -152,6 +183,8 @@ QWidget* onGenerateRoute(AppScope& scope, const QString& name)
         page = screenPage(scope, match, routeName);
     }
     page->setProperty(kRouteNameProperty, routeName);
+    if (const QString title = screenTitleKey(match.screen); !title.isEmpty())
+        page->setProperty(kScreenTitleKeyProperty, title);
     return page;
 }
 

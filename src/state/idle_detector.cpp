@@ -29,6 +29,14 @@ QString localDateTime(const std::optional<Instant>& moment)
     return moment->toDateTime().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
+// Whether the task's timer was started after the given moment of the idling's start. Such a start came from
+// somewhere the user was active (another installation, or this one before its idle time was read), so the
+// idling on this machine says nothing about that timer.
+bool startedAfter(const Task& task, const Instant& idleStart)
+{
+    return task.activeSince && idleStart < *task.activeSince;
+}
+
 } // namespace
 
 const IdleState& IdleState::hidden()
@@ -60,7 +68,7 @@ void IdleDetector::start()
 void IdleDetector::setActiveTask(std::optional<Task> task)
 {
     m_activeTask = std::move(task);
-    if (!m_activeTask)
+    if (!m_activeTask || (m_warning && m_idleStart && startedAfter(*m_activeTask, *m_idleStart)))
         detach(_clearWarning());
 }
 
@@ -130,7 +138,7 @@ QCoro::Task<> IdleDetector::tick()
         co_return;
     }
     if (!m_warning) {
-        if (idle >= kIdleThresholdSeconds) {
+        if (idle >= kIdleThresholdSeconds && !startedAfter(*m_activeTask, idleStartFor(idle))) {
             auto starting = _startWarning(idle);
             co_await starting;
         }
@@ -138,7 +146,7 @@ QCoro::Task<> IdleDetector::tick()
     }
     if (!m_deadline)
         co_return;
-    if (idle < kActivitySeconds) {
+    if (idle < kActivitySeconds || (m_idleStart && startedAfter(*m_activeTask, *m_idleStart))) {
         auto dismissing = dismiss();
         co_await dismissing;
         co_return;
@@ -158,12 +166,17 @@ QCoro::Task<> IdleDetector::_startWarning(double idle)
     m_warning = true;
     const Instant now = Clock::now();
     const std::int64_t idleWhole = std::llround(idle);
-    m_idleStart = now.plusSeconds(-idleWhole);
+    m_idleStart = idleStartFor(idle, now);
     m_deadline = now.plusSeconds(kCountdownSeconds);
     publish(IdleState{true, m_idleStart, kCountdownSeconds});
     detach(_pinWindow());
     log(QStringLiteral("[IDLE] warning started, idle=%1s").arg(idleWhole));
     co_return;
+}
+
+Instant IdleDetector::idleStartFor(double idle, std::optional<Instant> now)
+{
+    return now.value_or(Clock::now()).plusSeconds(-std::llround(idle));
 }
 
 QCoro::Task<> IdleDetector::_pinWindow()
@@ -214,6 +227,11 @@ QCoro::Task<> IdleDetector::_autoStop()
     const ChangeCallback onChange = m_onChange;
     auto clearing = _clearWarning();
     co_await clearing;
+    if (task && idleStart && startedAfter(*task, *idleStart)) {
+        // Stopping at the idle start would end the timer before it began and drop what was tracked since.
+        log(QStringLiteral("[IDLE] no stop: the timer started after idling began at ") + localDateTime(idleStart));
+        co_return;
+    }
     if (task && idleStart) {
         auto stopping = store.stopTimerAt(*task, *idleStart);
         co_await stopping;

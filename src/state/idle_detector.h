@@ -36,7 +36,9 @@ struct IdleState
 // Watches how long the machine has gone without input while a task runs. After five idle minutes it raises a
 // warning with a one-minute countdown and pins the window on top; fresh input or dismiss() close the warning,
 // the end of the countdown or stopNow() stop the task at the moment idling began, so the idle minutes are not
-// counted, and then run the change callback (the shell pushes to the server there).
+// counted, and then run the change callback (the shell pushes to the server there). A timer started after the
+// idling began (on another installation, say) is neither warned about nor stopped: its start shows the user was
+// active, and a stop at the idle start would come before the timer's own start.
 class IdleDetector : public QObject
 {
     Q_OBJECT
@@ -83,6 +85,8 @@ private:
     QCoro::Task<> _clearWarning();
     QCoro::Task<> _autoStop();
     void publish(const IdleState& next);
+    // The moment idling began, for `idle` seconds without input as of `now` (whole seconds, halves away from 0).
+    static Instant idleStartFor(double idle, std::optional<Instant> now = std::nullopt);
 
     Store& m_store;
     ChangeCallback m_onChange;

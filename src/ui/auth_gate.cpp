@@ -38,12 +38,11 @@ void AuthGate::decide(const AuthState& state)
         return;
     m_decided = true;
     m_showing = next;
-    if (m_current) {
-        m_layout->removeWidget(m_current);
-        m_current->hide();
-        // Its own slots may be running (the login page's submission ends with the sign-in that gets here).
-        m_current->deleteLater();
-    }
+    QPointer<QWidget> old = m_current;
+    // Where the keys went in the screen that leaves (the login page's password field after a sign-in) they go
+    // to the screen that replaces it, never on into the hidden old one or the next control down the chain.
+    const QWidget* focused = window()->focusWidget();
+    const bool hadFocus = focused && (focused == this || isAncestorOf(focused));
     QWidget* shown = nullptr;
     switch (next) {
     case Showing::splash:
@@ -59,8 +58,18 @@ void AuthGate::decide(const AuthState& state)
         break;
     }
     m_current = shown;
+    // The gate stands for its screen: the route stack's focus on the gate is the screen's own.
+    setFocusProxy(shown);
     m_layout->addWidget(shown);
     shown->show();
+    if (hadFocus && isVisible() && !shown->isAncestorOf(window()->focusWidget()))
+        shown->setFocus(Qt::OtherFocusReason);
+    if (old) {
+        m_layout->removeWidget(old);
+        old->hide();
+        // Its own slots may be running (the login page's submission ends with the sign-in that gets here).
+        old->deleteLater();
+    }
 }
 
 } // namespace wb

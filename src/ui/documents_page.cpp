@@ -15,6 +15,7 @@
 #include "ui/employer_requisites_dialog.h"
 #include "ui/format.h"
 #include "ui/kit/date_pick_dialog.h"
+#include "ui/kit/focus_body.h"
 #include "ui/shell.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
@@ -739,7 +740,7 @@ void DocumentsPage::refreshForm()
     m_includePaidSwitch->setChecked(m_includePaid);
     m_ruNote->setVisible(m_format == QLatin1String("ru"));
     m_create->setText(t(m_busy ? QStringLiteral("docs.creating") : QStringLiteral("docs.create")));
-    m_create->setEnabled(!m_busy);
+    setControlEnabled(m_create, !m_busy);
 }
 
 void DocumentsPage::rebuildClients()

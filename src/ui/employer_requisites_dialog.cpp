@@ -8,6 +8,7 @@
 #include "platform/async.h"
 #include "state/app_scope.h"
 #include "ui/account/common.h"
+#include "ui/kit/focus_body.h"
 #include "ui/kit/work_guard.h"
 #include "ui/shell.h"
 #include "ui/style/theme.h"
@@ -187,7 +188,7 @@ void EmployerRequisitesDialog::setErrorText(std::optional<QString> text)
 void EmployerRequisitesDialog::setSaving(bool saving)
 {
     m_saving = saving;
-    m_save->setEnabled(!saving && !m_unreadable);
+    setControlEnabled(m_save, !saving && !m_unreadable);
 }
 
 QCoro::Task<> EmployerRequisitesDialog::_save()

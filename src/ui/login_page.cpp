@@ -1,5 +1,6 @@
 #include "ui/login_page.h"
 
+#include "ui/kit/focus_body.h"
 #include "ui/style/theme.h"
 #include "l10n/l10n_context.h"
 #include "platform/async.h"
@@ -134,7 +135,7 @@ void LoginPage::showEvent(QShowEvent* event)
 void LoginPage::refresh()
 {
     m_submit->setText(m_busy ? t(QStringLiteral("login.busy")) : t(QStringLiteral("login.submit")));
-    m_submit->setEnabled(!m_busy);
+    setControlEnabled(m_submit, !m_busy);
     if (m_errorKey) {
         const QString key = *m_errorKey;
         m_error->setText(WbText([key] { return L10nContext::instance().t(key); }));

@@ -13,6 +13,7 @@
 #include "ui/auth_text.h"
 #include "ui/format.h"
 #include "ui/kit/date_pick_dialog.h"
+#include "ui/kit/focus_body.h"
 #include "ui/public_report/public_report_text.h"
 #include "ui/public_report/public_report_widgets.h"
 #include "ui/reports/report_text.h"
@@ -563,7 +564,7 @@ void PublicReportPage::refresh()
     const PublicReportState& s = m_state;
     m_passwordLabel->setText(t(QStringLiteral("login.password")));
     m_open->setText(s.loading ? t(QStringLiteral("public.checking")) : t(QStringLiteral("public.open")));
-    m_open->setEnabled(!s.loading);
+    setControlEnabled(m_open, !s.loading);
     const bool onPrompt = !s.password;
     QWidget* const wanted = onPrompt ? static_cast<QWidget*>(m_prompt) : m_reportView;
     if (m_stack->currentWidget() != wanted)
@@ -583,7 +584,7 @@ void PublicReportPage::refresh()
     m_fromButton->setText(t(QStringLiteral("reports.from")) + QStringLiteral(": ") + dayText(s.from));
     m_toButton->setText(t(QStringLiteral("reports.to")) + QStringLiteral(": ") + dayText(s.to));
     m_show->setText(s.loading ? QStringLiteral("…") : t(QStringLiteral("public.show")));
-    m_show->setEnabled(!s.loading);
+    setControlEnabled(m_show, !s.loading);
     m_logout->setText(t(QStringLiteral("public.logout")));
 
     const Json none;

@@ -9,6 +9,7 @@
 #include "state/app_scope.h"
 #include "ui/account/common.h"
 #include "ui/confirm_dialog.h"
+#include "ui/kit/focus_body.h"
 #include "ui/kit/status_view.h"
 #include "ui/shell.h"
 #include "ui/style/theme.h"
@@ -281,9 +282,13 @@ QCoro::Task<> ReportLinksDialog::_load()
 
 QCoro::Task<> ReportLinksDialog::_create()
 {
-    if (!m_employer.id)
+    // A second press while the server makes the first link would make another and hide the first one's
+    // password for good.
+    if (!m_employer.id || m_creating)
         co_return;
     const WorkGuard guard(this);
+    m_creating = true;
+    setControlEnabled(m_create, false);
     Api& api = m_scope.api();
     std::optional<ReportLinkNotice> made;
     std::exception_ptr failure;
@@ -301,6 +306,8 @@ QCoro::Task<> ReportLinksDialog::_create()
     }
     if (!guard)
         co_return;
+    m_creating = false;
+    setControlEnabled(m_create, true);
     if (failure) {
         reportFailure(guard, failure);
         co_return;

@@ -90,6 +90,8 @@ private:
     QString m_webAppUrl;
     ReportLinksState m_state;
     bool m_started = false;
+    // A link is being made.
+    bool m_creating = false;
     LatestWork m_loads{this};
 
     QFrame* m_notice;

@@ -9,6 +9,10 @@
 
 namespace wb {
 
+// The dynamic property of a route's page that holds the translation key of its screen's title, for the way
+// back from a screen opened over it; absent on a page whose screen has no title of its own.
+inline constexpr const char* kScreenTitleKeyProperty = "wbScreenTitleKey";
+
 // What a screen needs from the window around it: the route stack, in-window modal dialogs and the transient
 // message bar. The root view is the real one; widget tests install a fake.
 class Shell

@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,8 +33,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace wb;
 using wb::test::await;
@@ -422,6 +425,7 @@ TEST_F(RootViewTest, TheArchiveAndEveryPlaceholderLeadBackToTheBoard)
             ASSERT_NE(back, nullptr);
             EXPECT_TRUE(back->isVisible());
             EXPECT_EQ(back->text(), L10nContext::instance().t(QStringLiteral("nav.board")));
+            EXPECT_EQ(back->labelKey(), QStringLiteral("nav.board"));
             leaveBy(view, how, screen);
             EXPECT_EQ(view.routeDepth(), 1);
             EXPECT_EQ(view.topPage(), board);
@@ -590,6 +594,198 @@ TEST_F(RootViewTest, ClosingADialogGivesTheFocusBackToTheFieldThatHadIt)
     QTest::mouseClick(ok, Qt::LeftButton);
     ASSERT_TRUE(open.answer.has_value());
     EXPECT_EQ(view.focusWidget(), password);
+}
+
+} // namespace
+
+namespace root_view_test {
+
+// Where the window's keys go now, as the platform delivers them: the focused widget, else the window.
+QWidget* keyTarget(RootView& view)
+{
+    if (QWidget* focused = QApplication::focusWidget())
+        return focused;
+    if (QWidget* focused = view.window()->focusWidget())
+        return focused;
+    return view.window();
+}
+
+// The key in the position of C, with its native code, pressed and released where the keys go.
+void pressC(RootView& view)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, 54, 0, 0, QStringLiteral("c"), false);
+    QApplication::sendEvent(keyTarget(view), &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_C, Qt::NoModifier, 54, 0, 0, QStringLiteral("c"), false);
+    QApplication::sendEvent(keyTarget(view), &release);
+}
+
+TaskEditor* openEditor(RootView& view)
+{
+    for (QWidget* layer : view.dialogLayers()) {
+        if (auto* editor = layer->findChild<TaskEditor*>(); editor && editor->isVisible())
+            return editor;
+    }
+    return nullptr;
+}
+
+QString describe(QWidget* w)
+{
+    if (!w)
+        return QStringLiteral("nothing");
+    return QStringLiteral("%1 '%2'%3")
+        .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+             w->isVisible() ? QString() : QStringLiteral(" (hidden)"));
+}
+
+// C opens the editor; the title typed and Enter save it and close it again.
+void createByKeys(RootView& view, const QString& title)
+{
+    SCOPED_TRACE(title.toStdString());
+    ASSERT_EQ(openEditor(view), nullptr);
+    pressC(view);
+    ASSERT_TRUE(waitUntil([&] { return openEditor(view) != nullptr; }))
+        << "C did nothing; the keys went to " << describe(keyTarget(view)).toStdString();
+    TaskEditor* editor = openEditor(view);
+    ASSERT_TRUE(waitUntil([&] { return editor->isAncestorOf(keyTarget(view)); }));
+    QTest::keyClicks(keyTarget(view), title);
+    QTest::keyClick(keyTarget(view), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return openEditor(view) == nullptr; })) << "the editor stayed open";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+std::vector<QString> taskTitles(test::ShellScope& env)
+{
+    std::vector<QString> out;
+    for (const Task& t : *env.scope->tasks()->rows())
+        out.push_back(t.title);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace root_view_test
+
+namespace {
+
+using root_view_test::createByKeys;
+
+TEST_F(RootViewTest, CreateKeyWorksAfterSignInAndAfterEverySave)
+{
+    unregisterPage(RouteScreen::board);
+    registerBuiltInPages();
+    env.answerSync();
+    RootView& view = start();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    auto* gate = qobject_cast<AuthGate*>(view.topPage());
+    ASSERT_NE(gate, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return gate->showing() == AuthGate::Showing::login; }));
+    auto* login = qobject_cast<LoginPage*>(gate->current());
+    QTest::keyClicks(login->usernameField(), QStringLiteral("alice"));
+    QTest::keyClicks(login->passwordField(), QStringLiteral("wonderland"));
+    QTest::keyClick(login->passwordField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return gate->showing() == AuthGate::Showing::child && signedInAndRunning(); }));
+    ASSERT_TRUE(waitUntil([&] { return env.scope->tasks()->hasValue(); }));
+
+    createByKeys(view, QStringLiteral("First"));
+    createByKeys(view, QStringLiteral("Second"));
+    createByKeys(view, QStringLiteral("Third"));
+    EXPECT_EQ(root_view_test::taskTitles(env),
+              (std::vector<QString>{QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")}));
+}
+
+TEST_F(RootViewTest, CreateKeyWorksStraightAfterAStartWithAStoredSession)
+{
+    unregisterPage(RouteScreen::board);
+    registerBuiltInPages();
+    env.answerSync();
+    RootView& view = start(env.auth.issueToken("alice"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_TRUE(waitUntil([&] { return signedInAndRunning() && env.scope->tasks()->hasValue(); }));
+    auto* gate = qobject_cast<AuthGate*>(view.topPage());
+    ASSERT_NE(gate, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return gate->showing() == AuthGate::Showing::child; }));
+
+    createByKeys(view, QStringLiteral("Restored"));
+    createByKeys(view, QStringLiteral("Again"));
+    EXPECT_EQ(root_view_test::taskTitles(env),
+              (std::vector<QString>{QStringLiteral("Again"), QStringLiteral("Restored")}));
+}
+
+} // namespace
+
+namespace root_view_test {
+
+// The way back on the top screen (the one of its gate's screen when it has a gate), once shown.
+BackButton* topBackButton(RootView& view)
+{
+    QWidget* screen = view.topPage();
+    if (auto* gate = qobject_cast<AuthGate*>(screen)) {
+        if (!waitUntil([&] { return gate->showing() == AuthGate::Showing::child; }))
+            return nullptr;
+        screen = gate->child();
+    }
+    BackButton* found = nullptr;
+    waitUntil([&] {
+        for (BackButton* b : screen->findChildren<BackButton*>()) {
+            if (b->isVisible())
+                found = b;
+        }
+        return found != nullptr;
+    });
+    return found;
+}
+
+} // namespace root_view_test
+
+namespace {
+
+TEST_F(RootViewTest, TheWayBackNamesTheScreenItReturnsTo)
+{
+    unregisterPage(RouteScreen::board);
+    unregisterPage(RouteScreen::archive);
+    unregisterPage(RouteScreen::settings);
+    registerBuiltInPages();
+    RootView& view = start(env.auth.issueToken("alice"));
+    ASSERT_TRUE(waitUntil([&] { return signedInAndRunning(); }));
+    const auto t = [](const char* key) { return L10nContext::instance().t(QString::fromLatin1(key)); };
+    struct Step
+    {
+        const char* route;
+        const char* backKey;
+    };
+    // Administration opened from the profile leads back to the profile, not to the board. (The profile's own
+    // title bar has a bare arrow.)
+    const Step steps[] = {
+        {"/profile", nullptr},       {"/admin", "nav.profile"}, {"/settings", "nav.admin"},
+        {"/survey", "nav.settings"}, {"/archive", "nav.back"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.route);
+        view.pushNamed(QString::fromLatin1(s.route));
+        if (!s.backKey)
+            continue;
+        BackButton* back = root_view_test::topBackButton(view);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->labelKey(), QString::fromLatin1(s.backKey));
+        EXPECT_EQ(back->text(), t(s.backKey));
+    }
+    // The label follows the language while it shows.
+    env.scope->prefs().setLanguage(QStringLiteral("en"));
+    ASSERT_TRUE(waitUntil([&] { return root_view_test::topBackButton(view)->text() == QStringLiteral("Back"); }));
+    // Each press returns to the screen its label named.
+    for (int i = static_cast<int>(std::size(steps)) - 1; i >= 0; --i) {
+        SCOPED_TRACE(steps[i].route);
+        if (steps[i].backKey) {
+            BackButton* back = root_view_test::topBackButton(view);
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(back->labelKey(), QString::fromLatin1(steps[i].backKey));
+            QTest::mouseClick(back, Qt::LeftButton);
+        } else {
+            view.pop();
+        }
+        EXPECT_EQ(view.routeDepth(), i + 1);
+        EXPECT_EQ(routeNameOf(view.topPage()), QString::fromLatin1(i == 0 ? "/" : steps[i - 1].route));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace

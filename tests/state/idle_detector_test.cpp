@@ -134,11 +134,13 @@ protected:
         ASSERT_TRUE(waitUntil([tasks] { return tasks->hasValue(); }));
     }
 
-    // A started detector watching a task that has run since the start of the test.
+    // A started detector watching a task that has run since the start of the test, two days before now: every
+    // idle time the tests answer began after the timer's start.
     Task startWatching()
     {
         const Task created = await(m_store.createTask({.title = QStringLiteral("Logo")}));
         const Task running = await(m_store.startTimer(created));
+        m_clock.advanceSeconds(2 * 86400);
         detector().start();
         detector().setActiveTask(running);
         return running;
@@ -407,7 +409,7 @@ TEST_F(IdleDetectorTest, ButtonsDismissOrStopAtTheIdleStart)
     ASSERT_EQ(stops.size(), 1u);
     EXPECT_EQ(stops[0].clientTs, idleStart);
     EXPECT_EQ(stored(task.uuid).status, TaskStatus::todo);
-    EXPECT_EQ(stored(task.uuid).totalSeconds, 0.0) << "idling began before the task was started";
+    EXPECT_EQ(stored(task.uuid).totalSeconds, static_cast<double>(wholeSecondsBetween(m_start, idleStart)));
 }
 
 TEST_F(IdleDetectorTest, RunningTaskDecidesWhetherToWarn)
@@ -420,20 +422,41 @@ TEST_F(IdleDetectorTest, RunningTaskDecidesWhetherToWarn)
     EXPECT_FALSE(detector().state().visible);
     EXPECT_TRUE(m_window.calls.isEmpty());
 
-    // A task started meanwhile reaches the detector through the task list.
+    // A task started meanwhile reaches the detector through the task list. The machine was idle since long
+    // before that start, which somebody made elsewhere: no warning for it.
     const Task running = await(m_store.startTimer(await(m_store.createTask({.title = QStringLiteral("a")}))));
     ASSERT_TRUE(waitUntil([this] { return detector().activeTask().has_value(); }));
+    seconds(30);
+    EXPECT_FALSE(detector().state().visible);
+    EXPECT_TRUE(m_window.calls.isEmpty());
+
+    // Idling that began after the start does raise it.
+    m_clock.advanceSeconds(600);
+    answerSeconds(300);
     seconds(1);
     ASSERT_TRUE(detector().state().visible);
 
-    // Another task handed in during the warning: the warning goes on and the stop applies to it.
-    const Task other = await(m_store.startTimer(await(m_store.createTask({.title = QStringLiteral("b")}))));
-    ASSERT_TRUE(waitUntil([&] { return detector().activeTask() && detector().activeTask()->uuid == other.uuid; }));
+    // A fresh copy of the same task handed in during the warning (an edit elsewhere): the warning goes on and
+    // the stop applies to that copy.
+    Task edited = *detector().activeTask();
+    edited.title = QStringLiteral("a, renamed");
+    detector().setActiveTask(edited);
     seconds(1);
     EXPECT_TRUE(detector().state().visible);
     EXPECT_EQ(detector().state().secondsLeft, 59);
+    EXPECT_EQ(detector().activeTask()->title, QStringLiteral("a, renamed"));
 
-    // The task is stopped elsewhere during the countdown: the warning closes at once.
+    // Another task started elsewhere during the countdown: that start shows the user active, the warning
+    // closes at once.
+    const Task other = await(m_store.startTimer(await(m_store.createTask({.title = QStringLiteral("b")}))));
+    ASSERT_TRUE(waitUntil([&] { return detector().activeTask() && detector().activeTask()->uuid == other.uuid; }));
+    EXPECT_FALSE(detector().state().visible);
+    EXPECT_FALSE(m_window.onTop);
+
+    // Its own later idling warns again, and that task stopped elsewhere during the countdown closes it at once.
+    m_clock.advanceSeconds(600);
+    seconds(1);
+    ASSERT_TRUE(detector().state().visible);
     await(m_store.stopTimer(other));
     ASSERT_TRUE(waitUntil([this] { return !detector().activeTask(); }));
     EXPECT_FALSE(detector().state().visible);
@@ -442,6 +465,98 @@ TEST_F(IdleDetectorTest, RunningTaskDecidesWhetherToWarn)
     EXPECT_EQ(m_pushes, 0);
     EXPECT_EQ(ops(QStringLiteral("timer.stop")).size(), 2u) << "a stopped by starting b, b stopped elsewhere";
     (void)running;
+}
+
+// Idle time on this machine that began before the running timer was started (on another installation, or
+// pulled from the server) is no reason to stop that timer: no warning, and never a stop before its start.
+TEST_F(IdleDetectorTest, IdlingThatBeganBeforeTheTimerStartedNeitherWarnsNorStops)
+{
+    followTaskList();
+    detector().start();
+    // The screen has been idle since 08:00:53; at 08:28:12 the timer starts elsewhere.
+    const Task created = await(m_store.createTask({.title = QStringLiteral("started elsewhere")}));
+    m_clock.advanceSeconds(27 * 60 + 19);
+    const Task running = await(m_store.startTimer(created));
+    ASSERT_TRUE(waitUntil([this] { return detector().activeTask().has_value(); }));
+    struct Step
+    {
+        const char* what;
+        int secondsAfterStart; // where the clock stands
+        double idle;
+        bool warns;
+    };
+    const Step steps[] = {
+        {"the pulled start, idle for 1639 s", 0, 1639, false},
+        {"94 s later, still idle", 94, 1733, false},
+        {"long afterwards, still the same idling", 3600, 5239, false},
+        {"idling began one second before the start", 3601, 3602, false},
+        {"idling began just at the start", 3602, 3602, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        m_clock.set(running.activeSince->plusSeconds(s.secondsAfterStart));
+        answerSeconds(s.idle);
+        m_timers.advance(1000);
+        EXPECT_EQ(detector().state().visible, s.warns);
+        EXPECT_EQ(m_window.onTop, s.warns);
+    }
+    EXPECT_TRUE(ops(QStringLiteral("timer.stop")).empty());
+    EXPECT_EQ(stored(running.uuid).status, TaskStatus::inProgress);
+
+    // Once the user has touched this machine, idling starts after the timer and warns as usual; the stop
+    // counts up to the idle start.
+    await(detector().dismiss());
+    answerSeconds(0);
+    seconds(1);
+    m_clock.advanceSeconds(900);
+    answerSeconds(600);
+    seconds(1);
+    ASSERT_TRUE(detector().state().visible);
+    const Instant idleStart = *detector().state().idleSince;
+    seconds(60);
+    ASSERT_TRUE(waitUntil([this] { return m_pushes == 1; }));
+    const auto stops = ops(QStringLiteral("timer.stop"));
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0].clientTs, idleStart);
+    EXPECT_EQ(stored(running.uuid).totalSeconds,
+              static_cast<double>(wholeSecondsBetween(*running.activeSince, idleStart)));
+    EXPECT_GT(stored(running.uuid).totalSeconds, 3600.0);
+}
+
+// A timer that starts during a warning (pulled from another installation) withdraws it; neither the end of
+// the countdown nor the overlay's stop button may then stop that timer at the earlier idle start.
+TEST_F(IdleDetectorTest, ATimerStartedDuringAWarningIsNeverStoppedBeforeItsStart)
+{
+    for (const char* how : {"countdown", "stop button"}) {
+        SCOPED_TRACE(how);
+        m_detector.reset();
+        m_window = {};
+        const Task first = startWatching();
+        answerSeconds(400);
+        seconds(1);
+        ASSERT_TRUE(detector().state().visible);
+        const Instant idleStart = *detector().state().idleSince;
+
+        // The other installation stops the first timer and starts another one now.
+        await(m_store.stopTimer(stored(first.uuid)));
+        m_clock.advanceSeconds(5);
+        const Task later = await(m_store.startTimer(await(m_store.createTask({.title = QStringLiteral("later")}))));
+        ASSERT_LT(idleStart, *later.activeSince);
+        detector().setActiveTask(later);
+        const std::size_t stopsBefore = ops(QStringLiteral("timer.stop")).size();
+        if (std::string(how) == "stop button")
+            await(detector().stopNow());
+        else
+            seconds(90);
+        spin(10);
+        EXPECT_FALSE(detector().state().visible);
+        EXPECT_FALSE(m_window.onTop);
+        EXPECT_EQ(ops(QStringLiteral("timer.stop")).size(), stopsBefore);
+        EXPECT_EQ(stored(later.uuid).status, TaskStatus::inProgress);
+        EXPECT_EQ(stored(later.uuid).activeSince, later.activeSince);
+        EXPECT_EQ(m_pushes, 0);
+        await(m_store.stopTimer(stored(later.uuid)));
+    }
 }
 
 TEST_F(IdleDetectorTest, NoHandlerMeansAlwaysActive)

@@ -1,5 +1,7 @@
 #include "support/fake_shell.h"
 
+#include "ui/kit/focus_body.h"
+
 #include <QCoreApplication>
 
 #include <qcoro/qcorosignal.h>
@@ -61,6 +63,8 @@ QCoro::Task<QVariant> FakeShell::showDialog(QWidget* card)
     ++shownDialogs;
     auto slot = std::make_shared<FakeDialogSlot>();
     card->setParent(m_host.get());
+    // As in the window: the card is where the keys rest while its controls are busy.
+    card->setProperty(kFocusBodyProperty, true);
     card->adjustSize();
     m_open.push_back({card, slot});
     card->show();

@@ -525,3 +525,48 @@ TEST_F(ReportLinksDialogTest, AClientWithoutAServerIdAsksNothing)
 }
 
 } // namespace
+
+namespace {
+
+// A second press while the server makes the link would make another one and lose the first one's password.
+TEST_F(ReportLinksDialogTest, PressesWhileALinkIsBeingMadeAreIgnored)
+{
+    for (const char* how : {"press after press", "press, then a keyboard click"}) {
+        SCOPED_TRACE(how);
+        env.service.clearRequests();
+        answerLinks({Json::array(), Json::array({link(9, 5, "tok-new", "2024-06-01T12:00:00Z")})});
+        auto held = gate();
+        auto made = std::make_shared<std::atomic<int>>(0);
+        auto arrived = std::make_shared<std::atomic<int>>(0);
+        service().on("POST", "/report-links", [held, made, arrived](const FakeRequest&) {
+            ++*arrived;
+            held->wait();
+            const int n = ++*made;
+            return FakeAnswer::json(
+                {{"url_path", "/report/made-" + std::to_string(n)}, {"password", "pw-" + std::to_string(n)}});
+        });
+        ReportLinksDialog* d = openLoaded();
+        ASSERT_TRUE(d);
+        QPushButton* create = child(d, "linksCreate");
+        ASSERT_TRUE(waitUntil([&] { return create->isVisible() && create->isEnabled(); }));
+        QTest::mouseClick(create, Qt::LeftButton);
+        if (std::string(how) == "press after press")
+            QTest::mouseClick(create, Qt::LeftButton);
+        else
+            create->click();
+        ASSERT_TRUE(waitUntil([&] { return *arrived >= 1; }));
+        spin(20);
+        held->open();
+        ASSERT_TRUE(waitUntil([&] { return rows(d).size() == 1 && create->isEnabled(); }))
+            << rows(d).size() << " rows, enabled " << create->isEnabled() << " posts "
+            << count("POST", "/report-links");
+        spin(20);
+        EXPECT_EQ(*arrived, 1);
+        EXPECT_EQ(count("POST", "/report-links"), 1u);
+        EXPECT_EQ(text(d, "linksNoticePassword"), u"Password: pw-1"_qs);
+        shell.closeDialog(d);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+} // namespace

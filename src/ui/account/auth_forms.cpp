@@ -8,6 +8,7 @@
 #include "state/app_scope.h"
 #include "state/prefs.h"
 #include "ui/auth_text.h"
+#include "ui/kit/focus_body.h"
 #include "ui/shell.h"
 #include "ui/style/theme.h"
 
@@ -174,7 +175,7 @@ void ResendButton::refresh()
     m_button->setVisible(m_state != State::done);
     m_button->setText(L10nContext::instance().t(m_state == State::error ? QStringLiteral("auth.error")
                                                                         : QStringLiteral("auth.resend")));
-    m_button->setEnabled(m_state != State::busy && !m_email.isEmpty());
+    setControlEnabled(m_button, m_state != State::busy && !m_email.isEmpty());
 }
 
 QCoro::Task<> ResendButton::_resend()

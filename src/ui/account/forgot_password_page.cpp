@@ -9,6 +9,7 @@
 #include "ui/auth_card.h"
 #include "ui/auth_error.h"
 #include "ui/auth_text.h"
+#include "ui/kit/focus_body.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -88,7 +89,7 @@ void ForgotPasswordPage::showEvent(QShowEvent* event)
 void ForgotPasswordPage::refresh()
 {
     m_submit->setText(m_busy ? t("auth.sending") : t("auth.sendLink"));
-    m_submit->setEnabled(!m_busy);
+    setControlEnabled(m_submit, !m_busy);
     m_back->setText(t("auth.backToLogin"));
     m_error->showMessage(m_errorText);
 }

@@ -11,6 +11,7 @@
 #include "state/account_notifier.h"
 #include "state/app_scope.h"
 #include "state/auth_notifier.h"
+#include "ui/kit/focus_body.h"
 #include "ui/kit/status_view.h"
 #include "ui/kit/work_guard.h"
 #include "ui/shell.h"
@@ -746,14 +747,14 @@ void ProfilePage::layoutRequisites()
 void ProfilePage::setSaving(bool saving)
 {
     m_saving = saving;
-    m_save->setEnabled(!saving);
+    setControlEnabled(m_save, !saving);
     m_save->setText(t(saving ? QStringLiteral("common.saving") : QStringLiteral("common.save")));
 }
 
 void ProfilePage::setUploading(bool uploading)
 {
     m_uploading = uploading;
-    m_avatarButton->setEnabled(!uploading);
+    setControlEnabled(m_avatarButton, !uploading);
 }
 
 void ProfilePage::restyle()

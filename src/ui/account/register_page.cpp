@@ -9,6 +9,7 @@
 #include "ui/auth_card.h"
 #include "ui/auth_error.h"
 #include "ui/auth_text.h"
+#include "ui/kit/focus_body.h"
 #include "ui/style/theme.h"
 
 #include <QCheckBox>
@@ -141,7 +142,7 @@ void RegisterPage::showEvent(QShowEvent* event)
 void RegisterPage::refresh()
 {
     m_submit->setText(m_busy ? t("auth.sending") : t("auth.register"));
-    m_submit->setEnabled(!m_busy);
+    setControlEnabled(m_submit, !m_busy);
     m_haveAccount->setText(t("auth.haveAccount"));
     m_error->showMessage(m_errorText);
 }
@@ -205,6 +206,9 @@ CheckMailView::CheckMailView(AppScope& scope, const QString& email, QWidget* par
 
 QCoro::Task<> RegisterPage::_submit()
 {
+    // Enter in a field while the account is being made would register it twice.
+    if (m_busy)
+        co_return;
     const QString password = m_password->text();
     std::optional<WbText> problem = checkPasswords(password, m_repeat->text());
     if (!problem && !m_consent->isChecked())

@@ -9,6 +9,7 @@
 #include "ui/account/auth_forms.h"
 #include "ui/auth_card.h"
 #include "ui/auth_error.h"
+#include "ui/kit/focus_body.h"
 #include "ui/shell.h"
 
 #include <QLineEdit>
@@ -93,7 +94,7 @@ void ResetPasswordPage::showEvent(QShowEvent* event)
 void ResetPasswordPage::refresh()
 {
     m_submit->setText(m_busy ? t("auth.sending") : t("common.save"));
-    m_submit->setEnabled(!m_busy);
+    setControlEnabled(m_submit, !m_busy);
     m_newLink->setText(t("auth.requestNewLink"));
     m_error->showMessage(m_errorText);
 }

@@ -7,6 +7,7 @@
 #include "platform/async.h"
 #include "state/app_scope.h"
 #include "ui/account/common.h"
+#include "ui/kit/focus_body.h"
 #include "ui/kit/work_guard.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
@@ -421,15 +422,15 @@ void AdDialog::setError(std::optional<QString> error)
 void AdDialog::setBusy(bool busy)
 {
     m_busy = busy;
-    m_save->setEnabled(!busy && !m_unreadable);
+    setControlEnabled(m_save, !busy && !m_unreadable);
     if (m_delete)
-        m_delete->setEnabled(!busy && m_id.has_value());
+        setControlEnabled(m_delete, !busy && m_id.has_value());
 }
 
 void AdDialog::updatePicture()
 {
     m_imageCheck->setVisible(m_imageBase64 && !m_imageBase64->isEmpty());
-    m_imageRemove->setVisible(m_id.has_value() && m_hadImage && !m_imageBase64);
+    setControlVisible(m_imageRemove, m_id.has_value() && m_hadImage && !m_imageBase64);
 }
 
 void AdDialog::restyle()
@@ -519,7 +520,7 @@ QCoro::Task<> AdDialog::_pickImage()
         co_return;
     const WorkGuard guard(this);
     m_picking = true;
-    m_imageButton->setEnabled(false);
+    setControlEnabled(m_imageButton, false);
     // Decoding, scaling and encoding a large photo takes a while; the window keeps answering meanwhile.
     auto fitting = QtConcurrent::run([name = picked->fileName, bytes = picked->bytes] {
         const QByteArray fitted = fitAdImageWidth(name, bytes, kMaxImageWidth);
@@ -531,7 +532,7 @@ QCoro::Task<> AdDialog::_pickImage()
     if (!stillOpen(guard))
         co_return;
     m_picking = false;
-    m_imageButton->setEnabled(true);
+    setControlEnabled(m_imageButton, true);
     if (size > kMaxImageBytes) {
         // The picture held before, if any, stays.
         setError(t(QStringLiteral("admin.imageTooBig")));

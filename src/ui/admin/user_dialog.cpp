@@ -11,6 +11,7 @@
 #include "ui/account/common.h"
 #include "ui/admin/users_tab.h"
 #include "ui/confirm_dialog.h"
+#include "ui/kit/focus_body.h"
 #include "ui/kit/work_guard.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
@@ -156,9 +157,9 @@ bool UserDialog::_isMe() const
 void UserDialog::setBusy(bool busy)
 {
     m_busy = busy;
-    m_save->setEnabled(!busy && !m_unreadable);
+    setControlEnabled(m_save, !busy && !m_unreadable);
     if (m_delete)
-        m_delete->setEnabled(!busy && integerOf(m_entry, "id").has_value());
+        setControlEnabled(m_delete, !busy && integerOf(m_entry, "id").has_value());
 }
 
 void UserDialog::setError(std::optional<QString> error)

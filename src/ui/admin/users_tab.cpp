@@ -13,6 +13,7 @@
 #include "ui/admin/admin_list.h"
 #include "ui/admin/user_dialog.h"
 #include "ui/format.h"
+#include "ui/kit/focus_body.h"
 #include "ui/shell.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
@@ -473,7 +474,7 @@ void UsersTab::refresh()
     m_errorLabel->setText(m_error.value_or(QString()));
     m_errorLabel->setVisible(m_error.has_value());
     m_more->setVisible(static_cast<std::int64_t>(m_users.size()) < m_total);
-    m_more->setEnabled(!m_busy);
+    setControlEnabled(m_more, !m_busy);
     m_spinner->setVisible(m_busy && m_users.empty());
 }
 

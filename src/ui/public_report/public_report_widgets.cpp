@@ -2,6 +2,7 @@
 
 #include "l10n/l10n_context.h"
 #include "ui/format.h"
+#include "ui/kit/focus_body.h"
 #include "ui/public_report/public_report_text.h"
 #include "ui/reports/report_text.h"
 #include "ui/style/wb_paint.h"
@@ -279,7 +280,7 @@ void RejectForm::refresh()
     m_counter->setText(QStringLiteral("%1/%2").arg(m_comment->toPlainText().size()).arg(kMaxComment));
     m_counter->setStyleSheet(css(c.textMuted, 12));
     m_submit->setText(m_busy ? t(QStringLiteral("public.sending")) : t(QStringLiteral("public.rejectSubmit")));
-    m_submit->setEnabled(!m_busy);
+    setControlEnabled(m_submit, !m_busy);
     m_cancel->setText(t(QStringLiteral("common.cancel")));
     // Three lines of text and the field's own frame and margins.
     const QFontMetrics metrics(m_comment->font());

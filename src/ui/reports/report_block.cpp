@@ -1,6 +1,7 @@
 #include "ui/reports/report_block.h"
 
 #include "l10n/l10n_context.h"
+#include "ui/kit/focus_body.h"
 #include "ui/reports/report_text.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
@@ -342,7 +343,7 @@ void TaskList::buildDetails(int index)
         m_block->askPaid(ids, !r.paid, confirmation);
     });
     refreshAction(row);
-    row.action->setEnabled(!m_block->isBusy());
+    setControlEnabled(row.action, !m_block->isBusy());
 }
 
 void TaskList::refreshAction(Row& row)
@@ -361,7 +362,7 @@ void TaskList::setBusy(bool busy)
 {
     for (Row& row : m_rows)
         if (row.action)
-            row.action->setEnabled(!busy);
+            setControlEnabled(row.action, !busy);
 }
 
 void TaskList::relayout()
@@ -700,7 +701,7 @@ void EmployerSection::refresh()
 void EmployerSection::setBusy(bool busy)
 {
     if (m_markAll)
-        m_markAll->setEnabled(!busy);
+        setControlEnabled(m_markAll, !busy);
     if (m_list)
         m_list->setBusy(busy);
 }

@@ -6,6 +6,7 @@
 #include "platform/async.h"
 #include "state/app_scope.h"
 #include "ui/account/auth_forms.h"
+#include "ui/kit/focus_body.h"
 #include "ui/kit/work_guard.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
@@ -481,7 +482,7 @@ void SurveyPage::rebuild()
     m_messageBox->setVisible(m_message.has_value());
     m_messageLabel->setText(m_message.value_or(QString()));
     const bool sending = m_state == State::sending;
-    m_submit->setEnabled(!sending);
+    setControlEnabled(m_submit, !sending);
     m_submit->setText(sending ? QStringLiteral("Отправка…") : QStringLiteral("Отправить"));
 }
 

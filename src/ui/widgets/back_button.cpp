@@ -45,10 +45,13 @@ QWidget* BackButton::pageBeneath() const
 QString BackButton::labelKey() const
 {
     // The login screen has no route of its own: it stands in a gate in place of the screen asked for.
-    const auto* gate = qobject_cast<const AuthGate*>(pageBeneath());
+    const QWidget* beneath = pageBeneath();
+    const auto* gate = qobject_cast<const AuthGate*>(beneath);
     if (gate && gate->showing() == AuthGate::Showing::login)
         return QStringLiteral("auth.backToLogin");
-    return QStringLiteral("nav.board");
+    // The screen it returns to by its title; a screen without one is not guessed at.
+    const QString title = beneath ? beneath->property(kScreenTitleKeyProperty).toString() : QString();
+    return title.isEmpty() ? QStringLiteral("nav.back") : title;
 }
 
 void BackButton::refresh()

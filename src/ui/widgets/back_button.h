@@ -5,7 +5,8 @@
 namespace wb {
 
 // The way back from a screen opened over another one, for the title bar of that screen: an arrow and where it
-// leads ("Board", or "Back to sign in" over the login screen). A press leaves the top screen. Hidden while the
+// leads (the title of the screen beneath, such as "Board" or "Profile", "Back to sign in" over the login
+// screen, a plain "Back" over a screen without a title). A press leaves the top screen. Hidden while the
 // screen has nothing beneath it (a start straight at that route).
 class BackButton : public QPushButton
 {

@@ -573,3 +573,34 @@ TEST_F(AdDialogTest, AnAdThatDoesNotReadShowsTheErrorAndCannotBeSaved)
 }
 
 } // namespace
+
+namespace {
+
+// Removing the picture by keyboard hides that button; the focus must not pass on to Delete, which deletes
+// without asking, so a second Space deletes nothing.
+TEST_F(AdDialogTest, TheKeysDoNotLandOnDeleteAfterThePictureIsRemoved)
+{
+    const Json ad = stored({{"title", "Pic"}, {"url", "https://example.test"}});
+    const std::int64_t id = ad["id"].get<std::int64_t>();
+    await(scope().accountApi().adminSaveAd(
+        id, Json{{"image_base64", adDialogPng(8, 8).toBase64().toStdString()}, {"image_mime", "image/png"}}));
+    const Json withPicture = *ads->ad(id);
+    AdDialog* dialog = open(withPicture);
+    QApplication::setActiveWindow(shell.host());
+    QPushButton* remove = dialog->imageRemoveButton();
+    ASSERT_TRUE(remove->isVisible());
+    remove->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return remove->hasFocus(); }));
+    QTest::keyClick(remove, Qt::Key_Space);
+    ASSERT_FALSE(remove->isVisible());
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_NE(focused, dialog->deleteButton());
+    EXPECT_EQ(focused, dialog) << "the keys rest on the dialog's body";
+    QTest::keyClick(focused ? focused : dialog, Qt::Key_Space);
+    spin(20);
+    EXPECT_FALSE(shell.answers.size() > 0) << "the dialog stays open";
+    EXPECT_TRUE(service().requestsTo("DELETE", "/admin/ads/" + std::to_string(id)).empty());
+    EXPECT_TRUE(ads->ad(id).has_value());
+}
+
+} // namespace

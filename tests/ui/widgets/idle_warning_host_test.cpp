@@ -61,9 +61,18 @@ protected:
         L10nContext::instance().setLanguage(QStringLiteral("ru"));
     }
 
+    // A timer started an hour ago, so the idling the tests answer began after its start.
+    Task startedAnHourAgo(const QString& title)
+    {
+        const Instant now = m_clock.now();
+        m_clock.set(now.plusSeconds(-3600));
+        Task t = await(m_store.startTimer(await(m_store.createTask({.title = title}))));
+        m_clock.set(now);
+        return t;
+    }
     Task startTask()
     {
-        Task t = await(m_store.startTimer(await(m_store.createTask({.title = QStringLiteral("Logo")}))));
+        Task t = startedAnHourAgo(QStringLiteral("Logo"));
         m_detector.start();
         m_detector.setActiveTask(t);
         return t;
@@ -237,7 +246,7 @@ TEST_F(IdleWarningHostTest, DroppedDetectorTakesTheOverlayAlong)
     auto host = std::make_unique<IdleWarningHost>(detector.get(), new QWidget);
     host->resize(600, 400);
     host->show();
-    Task t = await(m_store.startTimer(await(m_store.createTask({.title = QStringLiteral("x")}))));
+    Task t = startedAnHourAgo(QStringLiteral("x"));
     detector->start();
     detector->setActiveTask(t);
     m_idle = 400;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+namespace wb {
+
+// The dynamic property that marks a widget as the body of a screen or dialog: the place the keyboard focus
+// rests on while none of its controls may hold it. The shell sets it on every route page and dialog card.
+inline constexpr const char* kFocusBodyProperty = "wbFocusBody";
+
+// The nearest body around `widget` (the window when there is none).
+QWidget* focusBodyOf(QWidget* widget);
+
+// Enables or disables a control (a button that is busy while its request runs). Qt hands the focus of a
+// control it disables on to the next control in the chain, which may be a destructive one or sit far down a
+// scrolling page; here the focus rests on the body instead, and comes back to the control once it is enabled
+// again, unless the user has put it elsewhere meanwhile.
+void setControlEnabled(QWidget* control, bool enabled);
+
+// Shows or hides a control the same way: the focus of a control that hides itself (a "remove" button whose
+// work is done) rests on the body, not on whatever control follows it.
+void setControlVisible(QWidget* control, bool visible);
+
+} // namespace wb
