@@ -15,10 +15,9 @@
 
 using namespace wb;
 using wb::test::await;
-using wb::test::spin;
 using wb::test::waitUntil;
 
-namespace {
+namespace archive_page_test {
 
 Instant localMoment(int y, int mo, int d, int h, int mi)
 {
@@ -176,7 +175,7 @@ TEST_F(ArchivePageTest, ARestoreThatFailsShowsTheErrorInTheMessageBar)
     ASSERT_TRUE(waitUntil([&] { return !shell.snacks.isEmpty(); }));
     EXPECT_TRUE(shell.snacks[0].startsWith(u"Error: "_qs)) << shell.snacks[0].toStdString();
     EXPECT_TRUE(shell.snacks[0].contains(u"disk full"_qs)) << shell.snacks[0].toStdString();
-    spin(20);
+    landWrites();
     EXPECT_TRUE(storedTask(u"a-1"_qs)->archivedAt);
     EXPECT_TRUE(ops().empty());
     EXPECT_EQ(page->rows().size(), 1);
@@ -220,7 +219,7 @@ TEST_F(ArchivePageTest, DeleteAsksWithThePlainTitleAndOnlyYesDeletes)
             break;
         }
         ASSERT_TRUE(waitUntil([&] { return shell.dialogs().empty(); }));
-        spin(20);
+        landWrites();
         if (answer != Answer::yes) {
             EXPECT_TRUE(ops().empty());
             EXPECT_FALSE(storedTask(u"a-1"_qs)->deletedAt);
@@ -252,9 +251,9 @@ TEST_F(ArchivePageTest, CopyOpensTheEditorInCopyModeAndLeavesTheArchivedTask)
     EXPECT_EQ(page->rows().size(), 1);
 }
 
-} // namespace
+} // namespace archive_page_test
 
-namespace {
+namespace archive_page_test {
 
 TEST(ArchivePageErrors, AListThatFailsShowsTheErrorInItsPlace)
 {
@@ -278,4 +277,4 @@ TEST(ArchivePageErrors, AListThatFailsShowsTheErrorInItsPlace)
     L10nContext::instance().setLanguage(u"ru"_qs);
 }
 
-} // namespace
+} // namespace archive_page_test

@@ -23,7 +23,7 @@
 #include <vector>
 
 namespace wb {
-namespace {
+namespace document_pdf_test {
 
 using test::allText;
 using test::pageTexts;
@@ -656,5 +656,5 @@ TEST(DocumentPdfTest, UnreadableFontFailsWithoutBytes)
         test::await(buildDocumentPdf(sampleDocument(), QStringLiteral(":/fonts/Manrope-400.ttf"), bold)).isEmpty());
 }
 
-} // namespace
+} // namespace document_pdf_test
 } // namespace wb

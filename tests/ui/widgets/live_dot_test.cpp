@@ -1,17 +1,15 @@
 #include "ui/widgets/live_dot.h"
-#include "widget_fixture.h"
+#include "support/widget_fixture.h"
 
 #include <QVariantAnimation>
 
 using namespace wb;
 
-namespace {
+namespace live_dot_test {
 
 class LiveDotTest : public test::WidgetTest
 {
 };
-
-} // namespace
 
 TEST_F(LiveDotTest, PulsesOnlyWhileShown)
 {
@@ -54,3 +52,5 @@ TEST_F(LiveDotTest, LeavesRoomForTheFullHalo)
     EXPECT_EQ(LiveDot::kDot, 8);
     EXPECT_EQ(wb::wb().live, QColor(0xFF3DDC97));
 }
+
+} // namespace live_dot_test
