@@ -505,13 +505,15 @@ TEST_F(SurveyPageTest, AnAnswerAfterThePageClosedIsDropped)
     test::AnswerGate gate;
     open();
     service().on("POST", "/public/survey", gate.holding(FakeAnswer::json(Json::object({{"id", 1}}), 201)));
+    // The questions came from the same address.
+    const int loaded = finished().to(QStringLiteral("/public/survey"));
     answerRequired();
     submit();
     ASSERT_TRUE(waitUntil([&] { return posts().size() == 1; }));
     page.reset();
     gate.open();
-    ASSERT_TRUE(
-        waitUntil([&] { return gate.answered() == 1 && finished().to(QStringLiteral("/public/survey")) == 1; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return gate.answered() == 1 && finished().to(QStringLiteral("/public/survey")) == loaded + 1; }));
     EXPECT_TRUE(uncaught.empty());
     EXPECT_TRUE(shell.snacks.isEmpty());
     EXPECT_TRUE(shell.pushed.isEmpty());
