@@ -169,8 +169,8 @@ protected:
         deliverPosted();
     }
 
-    // Lets every live list of the board deliver its latest rows: once a step of the database's worker that was
-    // posted after every write so far has come back, each list shows what the database holds or is about to.
+    // Lets every live list of the board deliver its latest rows: reads what the database holds through a step of its
+    // worker posted after every write so far, then waits until each list shows exactly that.
     void settle()
     {
         // Work the event loop already holds may start writes of its own first.
