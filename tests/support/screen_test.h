@@ -8,9 +8,11 @@
 #include "support/coro.h"
 #include "support/fake_shell.h"
 #include "support/shell_scope.h"
-#include "ui/widgets/widget_fixture.h"
+#include "support/finished_replies.h"
+#include "support/widget_fixture.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <memory>
@@ -45,16 +47,18 @@ protected:
         ASSERT_TRUE(waitUntil([this] { return env.scope->auth().value().ready; }));
         if (m_server == Server::syncs)
             env.scope->api().setToken(QStringLiteral("tok"));
+        m_finished = std::make_unique<FinishedReplies>(env.scope->api().networkManager());
     }
     void TearDown() override
     {
         // Closed rather than dismissed: a dialog may refuse a dismissal.
         while (QWidget* open = shell.topDialog())
             shell.closeDialog(open);
-        spin();
+        deliverPosted();
         shell.top = nullptr;
+        m_finished.reset();
         env.scope.reset();
-        spin();
+        deliverPosted();
         WidgetTest::TearDown();
     }
 
@@ -63,6 +67,8 @@ protected:
     FakeService& service() { return env.service; }
     FakeSyncService& sync() { return *env.sync; }
     FakeTimerSource& timers() { return env.timers; }
+    // The replies the scope's network manager has finished so far.
+    const FinishedReplies& finished() const { return *m_finished; }
 
     // Makes every later write of a task row fail inside the database, as a full disk or a damaged file would.
     void failTaskWrites()
@@ -154,13 +160,41 @@ protected:
         return found;
     }
 
-    // Lets every live list of the board deliver its latest rows.
+    // Lets the writes started so far land: what the event loop holds is delivered, then a step of the database's
+    // worker posted after them comes back (the worker runs its steps in the order they were posted).
+    void landWrites()
+    {
+        deliverPosted();
+        await(scope().db().run([](AppDbTxn&) {}));
+        deliverPosted();
+    }
+
+    // Lets every live list of the board deliver its latest rows: reads what the database holds through a step of its
+    // worker posted after every write so far, then waits until each list shows exactly that.
     void settle()
     {
-        waitUntil([&] {
+        // Work the event loop already holds may start writes of its own first.
+        deliverPosted();
+        ASSERT_TRUE(waitUntil([&] {
             return scope().tasks()->hasValue() && scope().employers()->hasValue() && scope().projects()->hasValue();
-        });
-        spin(80);
+        }));
+        struct Stored
+        {
+            std::vector<Task> tasks;
+            std::vector<Employer> employers;
+            std::vector<Project> projects;
+        };
+        const Stored stored = await(scope().db().run([](AppDbTxn& t) {
+            return Stored{t.activeTasks(), t.liveEmployers(), t.liveProjects()};
+        }));
+        ASSERT_TRUE(waitUntil([&] {
+            return sameRows(*scope().tasks()->rows(), stored.tasks) &&
+                   sameRows(*scope().employers()->rows(), stored.employers) &&
+                   sameRows(*scope().projects()->rows(), stored.projects);
+        })) << "the live lists never showed what the database holds";
+        // What the screens do with a delivery once the event loop comes round (placing cards, layouts).
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
     // Waits until the live client and project lists hold these many rows.
     void waitForLists(size_t employers, size_t projects)
@@ -179,6 +213,16 @@ protected:
         box->setCurrentIndex(index);
         Q_EMIT box->activated(index);
     }
+    template <typename T> static bool sameRows(const std::vector<T>& shown, const std::vector<T>& stored)
+    {
+        if (shown.size() != stored.size())
+            return false;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            if (shown[i].toJson() != stored[i].toJson())
+                return false;
+        }
+        return true;
+    }
     static QStringList entries(const QComboBox* box)
     {
         QStringList texts;
@@ -192,6 +236,7 @@ protected:
 
 private:
     Server m_server;
+    std::unique_ptr<FinishedReplies> m_finished;
 };
 
 } // namespace wb::test

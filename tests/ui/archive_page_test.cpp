@@ -18,10 +18,9 @@
 
 using namespace wb;
 using wb::test::await;
-using wb::test::spin;
 using wb::test::waitUntil;
 
-namespace {
+namespace archive_page_test {
 
 Instant localMoment(int y, int mo, int d, int h, int mi)
 {
@@ -179,7 +178,7 @@ TEST_F(ArchivePageTest, ARestoreThatFailsShowsTheErrorInTheMessageBar)
     ASSERT_TRUE(waitUntil([&] { return !shell.snacks.isEmpty(); }));
     EXPECT_TRUE(shell.snacks[0].startsWith(u"Error: "_qs)) << shell.snacks[0].toStdString();
     EXPECT_TRUE(shell.snacks[0].contains(u"disk full"_qs)) << shell.snacks[0].toStdString();
-    spin(20);
+    landWrites();
     EXPECT_TRUE(storedTask(u"a-1"_qs)->archivedAt);
     EXPECT_TRUE(ops().empty());
     EXPECT_EQ(page->rows().size(), 1);
@@ -223,7 +222,7 @@ TEST_F(ArchivePageTest, DeleteAsksWithThePlainTitleAndOnlyYesDeletes)
             break;
         }
         ASSERT_TRUE(waitUntil([&] { return shell.dialogs().empty(); }));
-        spin(20);
+        landWrites();
         if (answer != Answer::yes) {
             EXPECT_TRUE(ops().empty());
             EXPECT_FALSE(storedTask(u"a-1"_qs)->deletedAt);
@@ -254,8 +253,6 @@ TEST_F(ArchivePageTest, CopyOpensTheEditorInCopyModeAndLeavesTheArchivedTask)
     EXPECT_TRUE(storedTask(u"a-1"_qs)->archivedAt);
     EXPECT_EQ(page->rows().size(), 1);
 }
-
-namespace archive_page_test {
 
 // Many archived tasks in one write, newest archived last; task i is "Archived i".
 void addArchived(AppScope& scope, int count)
@@ -295,13 +292,11 @@ bool inListOrder(const QList<ArchiveRow*>& rows, int total)
     return true;
 }
 
-} // namespace archive_page_test
-
 TEST_F(ArchivePageTest, ALongArchiveMakesRowsOnlyAroundTheVisiblePart)
 {
     setLanguage("en");
     constexpr int kTotal = 1500;
-    archive_page_test::addArchived(scope(), kTotal);
+    addArchived(scope(), kTotal);
     auto page = std::make_unique<ArchivePage>(scope());
     page->resize(900, 700);
     showAndWait(*page);
@@ -309,8 +304,7 @@ TEST_F(ArchivePageTest, ALongArchiveMakesRowsOnlyAroundTheVisiblePart)
     auto rows = page->rows();
     EXPECT_LT(rows.size(), 40) << "a screenful and a margin, not the whole archive";
     EXPECT_EQ(rows.first()->task().title, u"Archived 1499"_qs) << "newest archived first";
-    EXPECT_TRUE(archive_page_test::inListOrder(rows, kTotal))
-        << archive_page_test::titles(rows).join(u", ").toStdString();
+    EXPECT_TRUE(inListOrder(rows, kTotal)) << titles(rows).join(u", ").toStdString();
     for (ArchiveRow* row : rows) {
         EXPECT_TRUE(row->isVisible());
         EXPECT_EQ(row->geometry(), page->rowRect(row->task().uuid));
@@ -325,8 +319,7 @@ TEST_F(ArchivePageTest, ALongArchiveMakesRowsOnlyAroundTheVisiblePart)
         return !rows.isEmpty() && rows.last()->task().title == u"Archived 0"_qs;
     }));
     EXPECT_LT(rows.size(), 40);
-    EXPECT_TRUE(archive_page_test::inListOrder(rows, kTotal))
-        << archive_page_test::titles(rows).join(u", ").toStdString();
+    EXPECT_TRUE(inListOrder(rows, kTotal)) << titles(rows).join(u", ").toStdString();
     const QRect last = page->rowRect(u"many-0"_qs);
     EXPECT_GT(last.top(), page->rowRect(u"many-1"_qs).bottom());
     EXPECT_LE(last.bottom(), page->scrollArea()->widget()->height());
@@ -336,7 +329,7 @@ TEST_F(ArchivePageTest, ALongArchiveMakesRowsOnlyAroundTheVisiblePart)
 TEST_F(ArchivePageTest, TheKeyboardMovesThroughTheRowsInListOrderAfterScrolling)
 {
     setLanguage("en");
-    archive_page_test::addArchived(scope(), 300);
+    addArchived(scope(), 300);
     auto page = std::make_unique<ArchivePage>(scope());
     page->resize(900, 700);
     showAndWait(*page);
@@ -344,7 +337,7 @@ TEST_F(ArchivePageTest, TheKeyboardMovesThroughTheRowsInListOrderAfterScrolling)
     // Down to the end and back: the rows at the top are made again after the ones below.
     QScrollBar* bar = page->scrollArea()->verticalScrollBar();
     bar->setValue(bar->maximum());
-    spin(20);
+    deliverPosted();
     bar->setValue(0);
     ASSERT_TRUE(waitUntil([&] { return page->rows().first()->task().title == u"Archived 299"_qs; }));
 
@@ -364,7 +357,7 @@ TEST_F(ArchivePageTest, TheKeyboardMovesThroughTheRowsInListOrderAfterScrolling)
 TEST_F(ArchivePageTest, TheRowHoldingTheFocusStaysWhileScrolledAway)
 {
     setLanguage("en");
-    archive_page_test::addArchived(scope(), 300);
+    addArchived(scope(), 300);
     auto page = std::make_unique<ArchivePage>(scope());
     page->resize(900, 700);
     showAndWait(*page);
@@ -380,7 +373,7 @@ TEST_F(ArchivePageTest, TheRowHoldingTheFocusStaysWhileScrolledAway)
         bar->setValue(bar->maximum());
         return page->rows().last()->task().title == u"Archived 0"_qs;
     }));
-    spin(20);
+    deliverPosted();
     ASSERT_TRUE(first) << "the focused row is kept";
     EXPECT_TRUE(page->rows().contains(first.data()));
     EXPECT_EQ(QApplication::focusWidget(), del);
@@ -413,9 +406,9 @@ TEST_F(ArchivePageTest, ARowFollowsItsTaskAndKeepsItsWidgetWhileItIsUnchanged)
     EXPECT_GE(page->rowRect(u"a-1"_qs).top(), page->rowRect(u"a-2"_qs).bottom());
 }
 
-} // namespace
+} // namespace archive_page_test
 
-namespace {
+namespace archive_page_test {
 
 TEST(ArchivePageErrors, AListThatFailsShowsTheErrorInItsPlace)
 {
@@ -439,4 +432,4 @@ TEST(ArchivePageErrors, AListThatFailsShowsTheErrorInItsPlace)
     L10nContext::instance().setLanguage(u"ru"_qs);
 }
 
-} // namespace
+} // namespace archive_page_test

@@ -30,7 +30,7 @@
 using namespace wb;
 using namespace wb::test;
 
-namespace {
+namespace board_page_test {
 
 QStringList uuids(BoardColumn* c)
 {
@@ -488,7 +488,7 @@ TEST_F(BoardPageTest, HotkeyRules)
         } else if (QApplication::focusWidget()) {
             QApplication::focusWidget()->clearFocus();
         }
-        spin(5);
+        deliverPosted();
         const int before = editorsOpened();
         QWidget* target = c.focus ? c.focus : &page;
         const Qt::Key key = c.scanCode == 54 ? Qt::Key_C : Qt::Key_V;
@@ -578,7 +578,7 @@ TEST_F(BoardPageTest, ACardButtonWhoseWriteFailsShowsTheErrorInTheMessageBar)
     ASSERT_TRUE(waitUntil([&] { return !shell.snacks.isEmpty(); }));
     EXPECT_TRUE(shell.snacks[0].startsWith(QStringLiteral("Error: "))) << shell.snacks[0].toStdString();
     EXPECT_TRUE(shell.snacks[0].contains(QStringLiteral("disk full"))) << shell.snacks[0].toStdString();
-    spin(20);
+    landWrites();
     EXPECT_FALSE(current(t.uuid).activeSince.has_value());
     EXPECT_EQ(page.bodyState(), QStringLiteral("board"));
 }
@@ -774,4 +774,4 @@ TEST_F(FilterRowTest, DeletingAChosenRecordPrunesItsUuid)
     (void)page;
 }
 
-} // namespace
+} // namespace board_page_test

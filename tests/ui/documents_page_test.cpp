@@ -7,6 +7,7 @@
 #include "state/account_notifier.h"
 #include "support/fake_clock.h"
 #include "support/scoped_time_zone.h"
+#include "support/answer_gate.h"
 #include "support/screen_test.h"
 #include "ui/confirm_dialog.h"
 #include "ui/documents/document_print.h"
@@ -23,17 +24,16 @@
 #include <QUrlQuery>
 
 #include <algorithm>
-#include <future>
+#include <atomic>
 #include <memory>
 #include <vector>
 
 using namespace wb;
 using wb::test::FakeAnswer;
 using wb::test::FakeRequest;
-using wb::test::spin;
 using wb::test::waitUntil;
 
-namespace {
+namespace documents_page_test {
 
 Instant localAt(int y, int mo, int d, int h = 12, int mi = 0)
 {
@@ -94,32 +94,6 @@ public:
     std::vector<Job> jobs;
 };
 
-// Holds the answers of a route until the test lets them go (released at the latest when it goes).
-class Gate
-{
-public:
-    ~Gate() { open(); }
-    void open()
-    {
-        if (!m_opened) {
-            m_opened = true;
-            m_promise.set_value();
-        }
-    }
-    test::FakeService::Handler holding(FakeAnswer answer)
-    {
-        return [future = m_future, answer](const FakeRequest&) {
-            future.wait();
-            return answer;
-        };
-    }
-
-private:
-    std::promise<void> m_promise;
-    std::shared_future<void> m_future = m_promise.get_future().share();
-    bool m_opened = false;
-};
-
 class DocumentsPageTest : public test::ScreenTest
 {
 protected:
@@ -133,7 +107,7 @@ protected:
     void TearDown() override
     {
         page.reset();
-        spin(10);
+        deliverPosted();
         DocumentPrinter::setCurrent(nullptr);
         setUncaughtHandler({});
         ScreenTest::TearDown();
@@ -287,7 +261,7 @@ TEST(DocumentRequirements, ReadsEachListOrNothing)
 TEST_F(DocumentsPageTest, ShowsProgressUntilBothListsArriveThenTheFormAndTheList)
 {
     setLanguage("en");
-    Gate gate;
+    test::AnswerGate gate;
     service().on("GET", "/employers", gate.holding(FakeAnswer::json(Json::array({clientJson(7, "Acme")}))));
     service().on("GET", "/documents", FakeAnswer::json(Json::array()));
     page = std::make_unique<DocumentsPage>(scope());
@@ -445,7 +419,7 @@ TEST_F(DocumentsPageTest, PickedDaysMoveTheOtherEndWhenTheyCross)
         else
             shell.dismissTop();
         ASSERT_TRUE(waitUntil([&] { return shell.dialogs().empty(); }));
-        spin(10);
+        deliverPosted();
         EXPECT_EQ(page->from(), QDate(2024, 12, 1));
         EXPECT_EQ(page->to(), QDate(2025, 1, 31));
     }
@@ -585,7 +559,7 @@ TEST_F(DocumentsPageTest, ADocumentThePdfCannotDrawShowsNothingButEndsTheCreatio
 TEST_F(DocumentsPageTest, WhileCreatingTheButtonWaitsAndLateAnswersAreDropped)
 {
     serveStandard();
-    Gate gate;
+    test::AnswerGate gate;
     service().on("GET", "/documents/requirements",
                  gate.holding(FakeAnswer::json(Json{{"missing_user", Json::array({"inn"})}})));
     open();
@@ -596,13 +570,14 @@ TEST_F(DocumentsPageTest, WhileCreatingTheButtonWaitsAndLateAnswersAreDropped)
     EXPECT_FALSE(create->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return requests("GET", "/documents/requirements") == 1; }));
     click("docCreate");
-    spin(20);
+    EXPECT_EQ(finished().running(u"/documents/requirements"_qs), 1) << "the second press asks nothing more";
 
     // The screen closes before the answer: nothing of the answer reaches anybody.
     page.reset();
     shell.top = nullptr;
     gate.open();
-    spin(200);
+    ASSERT_TRUE(waitUntil([&] { return gate.answered() == 1 && finished().to(u"/documents/requirements"_qs) == 1; }));
+    deliverPosted();
     EXPECT_EQ(requests("GET", "/documents/requirements"), 1u);
     EXPECT_EQ(shell.shownDialogs, 0);
     EXPECT_TRUE(shell.snacks.isEmpty());
@@ -655,7 +630,8 @@ TEST_F(DocumentsPageTest, WithBothListsMissingOnlyTheProfileIsOfferedAndTheAccou
     ASSERT_TRUE(waitUntil([&] { return !shell.pushed.isEmpty(); }));
     EXPECT_EQ(shell.pushed, QStringList{u"/profile"_qs});
     ASSERT_TRUE(profile);
-    spin(100);
+    deliverPosted();
+    EXPECT_EQ(finished().running(u"/auth/me"_qs), 0);
     EXPECT_EQ(requests("GET", "/auth/me"), meBefore);
     EXPECT_TRUE(page->busy());
 
@@ -848,9 +824,10 @@ TEST_F(DocumentsPageTest, DeletingAsksFirstAndRemovesEveryCopyOfTheDocument)
     serve(Json::array({clientJson(7, "Acme")}),
           Json::array(
               {billingDocument(5, "act", 12, 7), billingDocument(6, "act", 13, 7), billingDocument(5, "act", 12, 7)}));
-    int deletes = 0;
-    service().onPattern("DELETE", "/documents/<id>", [&deletes](const FakeRequest& r) {
-        ++deletes;
+    // Counted on the service's thread, read by the test.
+    auto deletes = std::make_shared<std::atomic<int>>(0);
+    service().onPattern("DELETE", "/documents/<id>", [deletes](const FakeRequest& r) {
+        ++*deletes;
         return r.param("id") == "5" ? FakeAnswer::empty(204) : FakeAnswer{500, R"({"detail":"locked"})"};
     });
     open();
@@ -868,8 +845,9 @@ TEST_F(DocumentsPageTest, DeletingAsksFirstAndRemovesEveryCopyOfTheDocument)
             shell.dismissTop();
         ASSERT_TRUE(waitUntil([&] { return shell.dialogs().empty(); }));
     }
-    spin(50);
-    EXPECT_EQ(deletes, 0) << "no answer but yes deletes";
+    deliverPosted();
+    EXPECT_EQ(finished().running(u"/documents/5"_qs), 0);
+    EXPECT_EQ(*deletes, 0) << "no answer but yes deletes";
     EXPECT_EQ(rows().size(), 3u);
 
     QTest::mouseClick(rows()[0]->findChild<QPushButton*>(u"docDelete"_qs), Qt::LeftButton);
@@ -886,7 +864,7 @@ TEST_F(DocumentsPageTest, DeletingAsksFirstAndRemovesEveryCopyOfTheDocument)
     EXPECT_EQ(shell.snacks, QStringList{u"Error: locked"_qs});
     EXPECT_EQ(listedIds(), (std::vector<std::int64_t>{6}));
     EXPECT_EQ(rows().size(), 1u);
-    EXPECT_EQ(deletes, 2);
+    EXPECT_EQ(*deletes, 2);
 }
 
-} // namespace
+} // namespace documents_page_test

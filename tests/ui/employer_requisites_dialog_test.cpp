@@ -1,6 +1,6 @@
 #include "ui/employer_requisites_dialog.h"
 
-#include "answer_gate.h"
+#include "support/answer_gate.h"
 #include "support/screen_test.h"
 
 #include <QLabel>
@@ -13,10 +13,9 @@ using namespace wb;
 using wb::test::await;
 using wb::test::FakeAnswer;
 using wb::test::FakeRequest;
-using wb::test::spin;
 using wb::test::waitUntil;
 
-namespace {
+namespace employer_requisites_dialog_test {
 
 constexpr const char* kKeys[] = {"legal_name", "inn", "kpp", "ogrn", "address", "contract", "country", "email"};
 
@@ -100,7 +99,7 @@ TEST_F(EmployerRequisitesDialogTest, ShowsTheEightFieldsInOrderFilledFromTheRequ
                                                    {"email", "docs@acme.test"},
                                                    {"extra", "ignored"}}));
     ASSERT_TRUE(d);
-    spin();
+    deliverPosted();
     EXPECT_EQ(d->titleLabel()->text(), u"Details: Acme"_qs);
     EXPECT_EQ(values(d), QStringList({u"ООО «Акме»"_qs, u"7700123456"_qs, QString(), QString(), u"  Moscow, 1  "_qs,
                                       QString(), u"RU"_qs, u"docs@acme.test"_qs}));
@@ -175,10 +174,8 @@ TEST_F(EmployerRequisitesDialogTest, EnterInAFieldSaves)
 TEST_F(EmployerRequisitesDialogTest, SaveIsOffWhileSavingAndOnAgainAfterAFailureWithTheTypedTextKept)
 {
     auto held = gate();
-    service().on("PATCH", "/employers/5", [held](const FakeRequest&) {
-        held->wait();
-        return FakeAnswer::json({{"detail", {{"field", "inn"}, {"code", "invalid"}}}}, 422);
-    });
+    service().on("PATCH", "/employers/5",
+                 held->holding(FakeAnswer::json({{"detail", {{"field", "inn"}, {"code", "invalid"}}}}, 422)));
     EmployerRequisitesDialog* d = openDialog();
     ASSERT_TRUE(d);
     field(d, "inn")->setText(u"12ab"_qs);
@@ -268,7 +265,7 @@ TEST_F(EmployerRequisitesDialogTest, ARecordThatDoesNotSayWhatItHoldsShowsTheErr
         SCOPED_TRACE(employer.dump());
         EmployerRequisitesDialog* d = openDialog(employer);
         ASSERT_TRUE(d);
-        spin();
+        deliverPosted();
         EXPECT_TRUE(d->unreadable());
         EXPECT_TRUE(error(d)->isVisible());
         EXPECT_EQ(error(d)->text(), u"Error: The server sent an answer that could not be read."_qs);
@@ -277,10 +274,12 @@ TEST_F(EmployerRequisitesDialogTest, ARecordThatDoesNotSayWhatItHoldsShowsTheErr
         // Neither a click nor Enter in a field sends anything.
         QTest::mouseClick(save(d), Qt::LeftButton);
         QTest::keyClick(field(d, "inn"), Qt::Key_Return);
-        spin(20);
+        deliverPosted();
+        EXPECT_EQ(finished().running(), 0) << "nothing was sent";
         EXPECT_EQ(shell.topDialog(), d);
         shell.dismissTop();
-        spin();
+        ASSERT_TRUE(waitUntil([&] { return shell.topDialog() == nullptr; }));
+        deliverPosted();
     }
     for (const auto& r : service().requests())
         EXPECT_NE(r.method, "PATCH") << r.path;
@@ -299,10 +298,7 @@ TEST_F(EmployerRequisitesDialogTest, CancelClosesWithNothingAndSendsNothing)
 TEST_F(EmployerRequisitesDialogTest, AnAnswerAfterTheDialogClosedIsDropped)
 {
     auto held = gate();
-    service().on("PATCH", "/employers/5", [held](const FakeRequest&) {
-        held->wait();
-        return FakeAnswer::json(acme({{"inn", "late"}}));
-    });
+    service().on("PATCH", "/employers/5", held->holding(FakeAnswer::json(acme({{"inn", "late"}}))));
     QPointer<EmployerRequisitesDialog> d = openDialog();
     ASSERT_TRUE(d);
     QTest::mouseClick(save(d.data()), Qt::LeftButton);
@@ -314,13 +310,10 @@ TEST_F(EmployerRequisitesDialogTest, AnAnswerAfterTheDialogClosedIsDropped)
     }));
     EXPECT_FALSE(result()) << "the dismissal answered nothing";
 
-    int finished = 0;
-    QObject context;
-    QObject::connect(scope().api().networkManager(), &QNetworkAccessManager::finished, &context,
-                     [&finished] { ++finished; });
+    const int before = finished().count();
     held->open();
-    ASSERT_TRUE(waitUntil([&] { return finished == 1; }));
-    spin(20);
+    ASSERT_TRUE(waitUntil([&] { return held->answered() == 1 && finished().count() == before + 1; }));
+    deliverPosted();
     EXPECT_EQ(shell.answers.size(), 1u);
     EXPECT_TRUE(shell.dialogs().empty());
     EXPECT_TRUE(shell.snacks.isEmpty());
@@ -336,8 +329,9 @@ TEST_F(EmployerRequisitesDialogTest, NamesAreShownAsTypedInTheTitle)
         EXPECT_EQ(d->titleLabel()->text(), u"Details: "_qs + name);
         EXPECT_EQ(d->titleLabel()->textFormat(), Qt::PlainText);
         shell.dismissTop();
-        spin();
+        ASSERT_TRUE(waitUntil([&] { return shell.topDialog() == nullptr; }));
+        deliverPosted();
     }
 }
 
-} // namespace
+} // namespace employer_requisites_dialog_test

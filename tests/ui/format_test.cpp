@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace wb {
-namespace {
+namespace format_test {
 
 const QString kNbsp = QString(QChar(0x00A0));
 const QString kNarrowNbsp = QString(QChar(0x202F));
@@ -283,5 +283,5 @@ TEST(ParseDecimalTest, DigitsOfOtherScriptsAreNoNumber)
     EXPECT_FALSE(parseDecimal(QString::fromUtf8("\uFF11\uFF12")));
 }
 
-} // namespace
+} // namespace format_test
 } // namespace wb

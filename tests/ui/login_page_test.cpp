@@ -21,7 +21,7 @@
 using namespace wb;
 using wb::test::waitUntil;
 
-namespace {
+namespace login_page_test {
 
 class LoginPageTest : public ::testing::Test
 {
@@ -213,4 +213,4 @@ TEST_F(LoginPageTest, SignOutShowsAFreshLoginAndDropsTheScreen)
     EXPECT_TRUE(loginOf(*gate)->usernameField()->text().isEmpty());
 }
 
-} // namespace
+} // namespace login_page_test

@@ -15,10 +15,9 @@
 
 using namespace wb;
 using wb::test::await;
-using wb::test::spin;
 using wb::test::waitUntil;
 
-namespace {
+namespace projects_manager_test {
 
 // The text a payload holds under a key, or "<none>" when it holds none.
 std::string field(const SyncOp& op, const char* key)
@@ -140,8 +139,9 @@ protected:
         QTest::mouseClick(m->addButton(), Qt::LeftButton);
     }
 
-    // Lets the writes that were started reach the outbox: a write that is not made by then never is.
-    void letWritesLand() { spin(150); }
+    // Lets the writes that were started reach the outbox: once a step of the database's worker posted after them
+    // has come back and the live list shows what the database holds, a write that is not in the outbox never was.
+    void letWritesLand() { settle(); }
 
     // Makes every later write of a project row fail inside the database, as a full disk would.
     void failProjectWrites(bool fail)
@@ -610,7 +610,7 @@ TEST_F(ProjectsManagerTest, AFailedWriteShowsTheErrorAndKeepsWhatWasTyped)
     typeInto(name, u"Web site"_qs);
     pressEnter(name);
     ASSERT_TRUE(waitUntil([&] { return shell.snacks.size() == 2; }));
-    spin(50);
+    letWritesLand();
     EXPECT_EQ(name->text(), u"Web site"_qs);
     EXPECT_EQ(m->rows()[0]->project().name, u"Website"_qs) << "the row does not hold a name that was never written";
     EXPECT_TRUE(ops().empty());
@@ -642,7 +642,10 @@ TEST_F(ProjectsManagerTest, CloseEndsTheDialogAndWorkStillRunningLeavesItAlone)
     ASSERT_TRUE(waitUntil([&] { return m_opening.isReady(); }));
     // The write the user asked for before closing is kept.
     ASSERT_TRUE(waitUntil([&] { return opsOfType("project.create").size() == 1; }));
-    spin(100);
+    // The action is done once its push has come back too.
+    letWritesLand();
+    ASSERT_TRUE(waitUntil([&] { return finished().running() == 0; }));
+    deliverPosted();
     EXPECT_TRUE(shell.snacks.isEmpty());
 }
 
@@ -659,7 +662,7 @@ TEST_F(ProjectsManagerTest, LongNamesEmojiRtlAndBadColoursKeepTheLayout)
     waitForLists(1, 4);
     ProjectsManager* m = openManager(e, 4);
     ASSERT_TRUE(m);
-    spin(50);
+    deliverPosted();
 
     const int bodyRight = m->scrollArea()->mapTo(m, QPoint(m->scrollArea()->width(), 0)).x();
     for (ProjectRow* row : m->rows()) {
@@ -677,4 +680,4 @@ TEST_F(ProjectsManagerTest, LongNamesEmojiRtlAndBadColoursKeepTheLayout)
     EXPECT_EQ(centre.rgb(), QColor::fromRgba(kFallbackSlate).rgb()) << centre.name().toStdString();
 }
 
-} // namespace
+} // namespace projects_manager_test

@@ -1,6 +1,6 @@
 #include "ui/public_report_page.h"
 
-#include "answer_gate.h"
+#include "support/answer_gate.h"
 #include "support/fake_clock.h"
 #include "support/scoped_time_zone.h"
 #include "support/screen_test.h"
@@ -27,10 +27,9 @@ using namespace wb;
 using wb::public_report::PublicTaskCard;
 using wb::test::FakeAnswer;
 using wb::test::FakeRequest;
-using wb::test::spin;
 using wb::test::waitUntil;
 
-namespace {
+namespace public_report_page_test {
 
 const char* const kPassword = "Pa55-secret-word";
 // A token holding the characters that would end or split a path segment.
@@ -112,9 +111,16 @@ protected:
         setLanguage("en");
         m_report = sampleReport();
         service().onPattern("GET", "/public/report/<token>", [this](const FakeRequest& req) {
+            // Held (outside the lock, so the test can go on setting the answers) while a test has a gate up.
+            test::FakeService::Handler held;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_loadGate)
+                    held = m_loadGate->holding(FakeAnswer{});
+            }
+            if (held)
+                held(req);
             std::lock_guard lock(m_mutex);
-            if (m_loadGate)
-                m_loadGate->wait();
             if (req.header("X-Report-Password") != m_expected)
                 return FakeAnswer{401, R"({"detail":"bad password"})"};
             if (m_loadStatus != 200)
@@ -140,8 +146,6 @@ protected:
     }
     void TearDown() override
     {
-        if (m_loadGate)
-            m_loadGate->open();
         page.reset();
         ScreenTest::TearDown();
     }
@@ -204,7 +208,7 @@ protected:
         typePassword(kPassword);
         tap(page->openButton());
         ASSERT_TRUE(waitUntil([&] { return page->state().report && !page->state().loading; }));
-        spin();
+        deliverPosted();
     }
     bool waitLoads(size_t n)
     {
@@ -227,9 +231,9 @@ protected:
         if (!c->isExpanded())
             QTest::mouseClick(c->header(), Qt::LeftButton, {}, QPoint(20, 10));
         EXPECT_TRUE(c->isExpanded());
-        spin();
+        deliverPosted();
         tap(c->rejectOpenButton());
-        spin();
+        deliverPosted();
         return c->rejectForm();
     }
     QStringList shownTexts() const
@@ -251,10 +255,21 @@ protected:
     test::ScopedTimeZone m_zone{"UTC"};
     test::FakeClock m_clock;
     std::unique_ptr<PublicReportPage> page;
-    std::shared_ptr<test::AnswerGate> m_loadGate;
+    // Holds the loads back while set; set it through holdLoads.
+    void holdLoads()
+    {
+        std::lock_guard lock(m_mutex);
+        m_loadGate = std::make_shared<test::AnswerGate>();
+    }
+    test::AnswerGate& loadGate()
+    {
+        std::lock_guard lock(m_mutex);
+        return *m_loadGate;
+    }
 
 private:
     std::mutex m_mutex;
+    std::shared_ptr<test::AnswerGate> m_loadGate;
     Json m_report;
     std::string m_expected = kPassword;
     int m_loadStatus = 200;
@@ -274,7 +289,8 @@ TEST_F(PublicReportPageTest, ThePromptFocusesItsHiddenFieldAndAnEmptyPasswordAsk
 
     tap(page->openButton());
     QTest::keyClick(page->passwordField(), Qt::Key_Return);
-    spin(100);
+    deliverPosted();
+    EXPECT_EQ(finished().running(), 0);
     EXPECT_TRUE(loads().empty());
     EXPECT_FALSE(page->state().loading);
     EXPECT_FALSE(page->promptError()->isVisible());
@@ -300,7 +316,7 @@ TEST_F(PublicReportPageTest, AWrongPasswordStaysOnThePromptWithItsTextAndTheMess
     typePassword("wrong");
     tap(page->openButton());
     ASSERT_TRUE(waitLoads(1));
-    spin();
+    deliverPosted();
     EXPECT_TRUE(page->prompt()->isVisible());
     EXPECT_TRUE(page->promptError()->isVisible());
     EXPECT_EQ(page->promptError()->text(), QStringLiteral("Wrong password"));
@@ -310,7 +326,7 @@ TEST_F(PublicReportPageTest, AWrongPasswordStaysOnThePromptWithItsTextAndTheMess
 
 TEST_F(PublicReportPageTest, TheOpenButtonReadsCheckingAndIsDisabledWhileLoading)
 {
-    m_loadGate = std::make_shared<test::AnswerGate>();
+    holdLoads();
     open();
     typePassword(kPassword);
     tap(page->openButton());
@@ -318,9 +334,11 @@ TEST_F(PublicReportPageTest, TheOpenButtonReadsCheckingAndIsDisabledWhileLoading
     EXPECT_EQ(page->openButton()->text(), QStringLiteral("Checking…"));
     EXPECT_FALSE(page->openButton()->isEnabled());
     QTest::keyClick(page->passwordField(), Qt::Key_Return);
-    m_loadGate->open();
+    loadGate().open();
     ASSERT_TRUE(waitUntil([&] { return page->state().report != nullptr; }));
-    spin(100);
+    deliverPosted();
+    EXPECT_EQ(finished().running(), 0);
+    EXPECT_EQ(loadGate().arrived(), 1);
     EXPECT_EQ(loads().size(), 1u);
 }
 
@@ -351,7 +369,7 @@ TEST_F(PublicReportPageTest, LoadFailuresShowTheirMessageAndOnlyA401ReturnsToThe
         setLoadStatus(c.status);
         tap(page->showButton());
         ASSERT_TRUE(waitLoads(2));
-        spin();
+        deliverPosted();
         ASSERT_TRUE(page->state().error);
         EXPECT_EQ(page->state().error->text(), QString::fromUtf8(c.message));
         if (c.status == 401) {
@@ -396,7 +414,7 @@ TEST_F(PublicReportPageTest, ABrokenAnswerShowsTheLoadErrorAsAServerErrorDoes)
         typePassword(kPassword);
         tap(page->openButton());
         ASSERT_TRUE(waitLoads(1));
-        spin();
+        ASSERT_TRUE(waitUntil([&] { return !page->state().loading; }));
         ASSERT_TRUE(page->state().error);
         EXPECT_EQ(page->state().error->text(), u"Could not load the report."_qs);
         EXPECT_TRUE(page->prompt()->isVisible());
@@ -414,7 +432,7 @@ TEST_F(PublicReportPageTest, ABrokenAnswerShowsTheLoadErrorAsAServerErrorDoes)
         setBrokenAnswer(c.answer);
         tap(page->showButton());
         ASSERT_TRUE(waitLoads(2));
-        spin();
+        ASSERT_TRUE(waitUntil([&] { return !page->state().loading; }));
         ASSERT_TRUE(page->state().error);
         EXPECT_TRUE(page->reportError()->isVisible());
         EXPECT_EQ(page->reportError()->text(), u"Could not load the report."_qs);
@@ -461,7 +479,7 @@ TEST_F(PublicReportPageTest, RejectFailuresKeepTheFormWithItsCommentAndThePage)
         const size_t before = rejects().size();
         tap(form->submitButton());
         ASSERT_TRUE(waitUntil([&] { return rejects().size() == before + 1 && !page->state().rejecting; }));
-        spin();
+        deliverPosted();
         EXPECT_EQ(page->reportError()->text(), QString::fromUtf8(c.message));
         EXPECT_TRUE(page->reportView()->isVisible());
         ASSERT_NE(card(11)->rejectForm(), nullptr);
@@ -481,7 +499,8 @@ TEST_F(PublicReportPageTest, ABlankCommentSendsNothingAndShowsNothing)
     ASSERT_NE(form, nullptr);
     form->commentField()->setPlainText(QStringLiteral("  \n\t "));
     tap(form->submitButton());
-    spin(100);
+    deliverPosted();
+    EXPECT_EQ(finished().running(), 0);
     EXPECT_TRUE(rejects().empty());
     EXPECT_FALSE(page->state().error);
     EXPECT_FALSE(page->state().notice);
@@ -498,7 +517,7 @@ TEST_F(PublicReportPageTest, ASuccessfulRejectShowsTheNoticeReloadsAndKeepsItUnt
     QTest::keyClicks(form->commentField(), QStringLiteral("  Make it bigger  "));
     tap(form->submitButton());
     ASSERT_TRUE(waitLoads(2));
-    spin();
+    deliverPosted();
 
     ASSERT_EQ(rejects().size(), 1u);
     EXPECT_EQ(rejects()[0].path, std::string("/public/report/") + kTokenEncoded + "/tasks/11/reject");
@@ -517,7 +536,7 @@ TEST_F(PublicReportPageTest, ASuccessfulRejectShowsTheNoticeReloadsAndKeepsItUnt
     // Another reload keeps it.
     tap(page->showButton());
     ASSERT_TRUE(waitLoads(3));
-    spin();
+    deliverPosted();
     EXPECT_EQ(page->noticeLabel()->text(), notice);
     EXPECT_TRUE(page->noticeLabel()->isVisible());
 
@@ -542,7 +561,7 @@ TEST_F(PublicReportPageTest, OneFormAtATimeAndCancelOrEscapeClosesItAndEmptiesTh
 
     second->commentField()->setPlainText(QStringLiteral("typed"));
     tap(second->cancelButton());
-    spin();
+    deliverPosted();
     EXPECT_FALSE(page->state().rejectTaskId);
     EXPECT_EQ(card(12)->rejectForm(), nullptr);
     EXPECT_TRUE(page->state().comment.isEmpty());
@@ -552,7 +571,7 @@ TEST_F(PublicReportPageTest, OneFormAtATimeAndCancelOrEscapeClosesItAndEmptiesTh
     EXPECT_EQ(again->comment(), QString());
     ASSERT_TRUE(waitUntil([&] { return again->commentField()->hasFocus(); }));
     QTest::keyClick(again->commentField(), Qt::Key_Escape);
-    spin();
+    deliverPosted();
     EXPECT_FALSE(page->state().rejectTaskId);
     EXPECT_EQ(card(12)->rejectForm(), nullptr);
 }
@@ -578,10 +597,7 @@ TEST_F(PublicReportPageTest, TheSendButtonReadsSendingAndIsDisabledWhileRejectin
 {
     openReport();
     auto gate = std::make_shared<test::AnswerGate>();
-    service().onPattern("POST", "/public/report/<token>/tasks/<id>/reject", [gate](const FakeRequest&) {
-        gate->wait();
-        return FakeAnswer{409, "{}"};
-    });
+    service().onPattern("POST", "/public/report/<token>/tasks/<id>/reject", gate->holding(FakeAnswer{409, "{}"}));
     public_report::RejectForm* form = openForm(11);
     ASSERT_NE(form, nullptr);
     form->commentField()->setPlainText(QStringLiteral("redo"));
@@ -640,7 +656,7 @@ TEST_F(PublicReportPageTest, ShowsTheClientTotalsProjectsAndTasksInTheAnswersOrd
     EXPECT_FALSE(logo->description()->isVisible());
 
     QTest::mouseClick(logo->header(), Qt::LeftButton, {}, QPoint(20, 10));
-    spin();
+    deliverPosted();
     EXPECT_TRUE(logo->isExpanded());
     EXPECT_TRUE(logo->description()->isVisible());
     EXPECT_EQ(logo->description()->text(), QStringLiteral("A round mark"));
@@ -769,7 +785,7 @@ TEST_F(PublicReportPageTest, ThePasswordIsNeverShownInAnyTextOrSnack)
     setExpectedPassword("other");
     tap(page->openButton());
     ASSERT_TRUE(waitLoads(1));
-    spin();
+    deliverPosted();
     for (const QString& text : shownTexts())
         EXPECT_FALSE(text.contains(QString::fromUtf8(kPassword))) << text.toStdString();
 
@@ -785,7 +801,7 @@ TEST_F(PublicReportPageTest, ThePasswordIsNeverShownInAnyTextOrSnack)
     setLoadStatus(429);
     tap(page->showButton());
     ASSERT_TRUE(waitLoads(3));
-    spin();
+    deliverPosted();
     for (const QString& text : shownTexts())
         EXPECT_FALSE(text.contains(QString::fromUtf8(kPassword))) << text.toStdString();
     for (const FakeRequest& r : env.service.requests()) {
@@ -799,7 +815,7 @@ TEST_F(PublicReportPageTest, SignOutForgetsTheReportAndEmptiesTheFieldButKeepsTh
     openReport();
     const QDate from = page->state().from;
     tap(page->logoutButton());
-    spin();
+    deliverPosted();
     EXPECT_TRUE(page->prompt()->isVisible());
     EXPECT_FALSE(page->state().password);
     EXPECT_FALSE(page->state().report);
@@ -823,13 +839,14 @@ TEST_F(PublicReportPageTest, PickedDatesWaitForShowAndTheCalendarSpansFrom2020To
     dialog->choose(QDate(2026, 4, 10));
     ASSERT_TRUE(waitUntil([&] { return page->state().from == QDate(2026, 4, 10); }));
     EXPECT_EQ(page->fromButton()->text(), QStringLiteral("From: Apr 10, 2026"));
-    spin(50);
+    deliverPosted();
+    EXPECT_EQ(finished().running(), 0);
     EXPECT_EQ(loads().size(), 1u);
 
     tap(page->toButton());
     ASSERT_NE(shell.topDialog(), nullptr);
     shell.dismissTop();
-    spin();
+    deliverPosted();
     EXPECT_EQ(page->state().to, QDate(2026, 3, 2));
 
     // A reversed period goes to the server as it is; its 400 shows above the report.
@@ -860,28 +877,33 @@ TEST_F(PublicReportPageTest, MadeWithOpensTheProductSite)
 
 TEST_F(PublicReportPageTest, AnAnswerAfterThePageClosedIsDropped)
 {
-    m_loadGate = std::make_shared<test::AnswerGate>();
+    holdLoads();
     open();
     typePassword(kPassword);
     tap(page->openButton());
     page.reset();
     shell.top = nullptr;
-    m_loadGate->open();
+    loadGate().open();
     ASSERT_TRUE(waitUntil([&] { return loads().size() == 1; }));
-    spin(100);
+    ASSERT_TRUE(waitUntil([&] { return loadGate().answered() == 1 && finished().count() == 1; }));
+    deliverPosted();
+    EXPECT_TRUE(shell.snacks.isEmpty());
+    EXPECT_TRUE(shell.dialogs().empty());
+    EXPECT_EQ(loads().size(), 1u);
+    EXPECT_TRUE(rejects().empty());
 }
 
 TEST_F(PublicReportPageTest, TheTextsFollowALanguageSwitch)
 {
     openReport();
     setLanguage("ru");
-    spin();
+    deliverPosted();
     EXPECT_EQ(page->showButton()->text(), QStringLiteral("Показать"));
     EXPECT_EQ(page->headings()[1]->title(), QStringLiteral("Без проекта"));
     EXPECT_EQ(page->totals()[0]->label()->text(), QStringLiteral("Итого время"));
     EXPECT_EQ(card(11)->rejectOpenButton()->text(), QStringLiteral("Не согласен с задачей"));
 }
 
-} // namespace
+} // namespace public_report_page_test
 
 #include "public_report_page_test.moc"

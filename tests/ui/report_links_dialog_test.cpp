@@ -1,6 +1,6 @@
 #include "ui/report_links_dialog.h"
 
-#include "answer_gate.h"
+#include "support/answer_gate.h"
 #include "support/screen_test.h"
 #include "ui/confirm_dialog.h"
 #include "ui/kit/status_view.h"
@@ -19,10 +19,9 @@ using namespace wb;
 using wb::test::await;
 using wb::test::FakeAnswer;
 using wb::test::FakeRequest;
-using wb::test::spin;
 using wb::test::waitUntil;
 
-namespace {
+namespace report_links_dialog_test {
 
 Json link(std::int64_t id, std::int64_t employerId, const char* token, const char* createdAt)
 {
@@ -178,10 +177,8 @@ TEST_F(ReportLinksDialogTest, ListsOnlyThisClientsLinksInTheServersOrderWithTheT
 TEST_F(ReportLinksDialogTest, ShowsTheProgressOnlyUntilTheFirstLoadHasEnded)
 {
     auto held = gate();
-    service().on("GET", "/report-links", [held](const FakeRequest&) {
-        held->wait();
-        return FakeAnswer::json(Json::array({link(1, 5, "tok", "2024-01-01")}));
-    });
+    service().on("GET", "/report-links",
+                 held->holding(FakeAnswer::json(Json::array({link(1, 5, "tok", "2024-01-01")}))));
     ReportLinksDialog* d = openDialog();
     ASSERT_TRUE(d);
     ASSERT_TRUE(waitUntil([&] { return count("GET", "/report-links") == 1; }));
@@ -226,7 +223,8 @@ TEST_F(ReportLinksDialogTest, AnUnreachableServerEndsLoadingWithTheEmptyTextAndA
         EXPECT_FALSE(list(d)->progress()->isVisible());
         EXPECT_EQ(shell.topDialog(), d) << "the dialog stays open";
         shell.dismissTop();
-        spin();
+        ASSERT_TRUE(waitUntil([&] { return shell.topDialog() == nullptr; }));
+        deliverPosted();
     }
 }
 
@@ -394,10 +392,8 @@ TEST_F(ReportLinksDialogTest, ANewPasswordForALinkNoLongerListedIsAnErrorAndKeep
 {
     answerLinks({Json::array({link(7, 5, "tok7", "2024-01-01")}), Json::array()});
     auto held = gate();
-    service().on("POST", "/report-links/7/regenerate-password", [held](const FakeRequest&) {
-        held->wait();
-        return FakeAnswer::json({{"password", "late"}});
-    });
+    service().on("POST", "/report-links/7/regenerate-password",
+                 held->holding(FakeAnswer::json({{"password", "late"}})));
     service().on("POST", "/report-links", FakeAnswer::json({{"url_path", "/report/other"}, {"password", "made"}}));
     ReportLinksDialog* d = openLoaded();
     ASSERT_TRUE(d);
@@ -451,15 +447,10 @@ TEST_F(ReportLinksDialogTest, AnAnswerArrivingAfterTheDialogClosedChangesNothing
         service().clearRequests();
         if (c.duringCreate) {
             answerLinks({Json::array()});
-            service().on("POST", "/report-links", [held](const FakeRequest&) {
-                held->wait();
-                return FakeAnswer::json({{"url_path", "/report/late"}, {"password", "late-pw"}});
-            });
+            service().on("POST", "/report-links",
+                         held->holding(FakeAnswer::json({{"url_path", "/report/late"}, {"password", "late-pw"}})));
         } else {
-            service().on("GET", "/report-links", [held](const FakeRequest&) {
-                held->wait();
-                return FakeAnswer::text(500, "late failure");
-            });
+            service().on("GET", "/report-links", held->holding(FakeAnswer::text(500, "late failure")));
         }
         QPointer<ReportLinksDialog> d = openDialog();
         ASSERT_TRUE(d);
@@ -476,13 +467,10 @@ TEST_F(ReportLinksDialogTest, AnAnswerArrivingAfterTheDialogClosedChangesNothing
             return d.isNull();
         }));
 
-        int finished = 0;
-        QObject context;
-        QObject::connect(scope().api().networkManager(), &QNetworkAccessManager::finished, &context,
-                         [&finished] { ++finished; });
+        const int before = finished().count();
         held->open();
-        ASSERT_TRUE(waitUntil([&] { return finished == 1; }));
-        spin(20);
+        ASSERT_TRUE(waitUntil([&] { return held->answered() == 1 && finished().count() == before + 1; }));
+        deliverPosted();
         EXPECT_TRUE(shell.snacks.isEmpty());
         EXPECT_TRUE(shell.dialogs().empty());
         EXPECT_EQ(count("GET", "/report-links"), 1u) << "no reload after the close";
@@ -507,7 +495,8 @@ TEST_F(ReportLinksDialogTest, NamesAreShownAsTypedInTheTitle)
         EXPECT_EQ(d->titleLabel()->text(), u"Report links · "_qs + name);
         EXPECT_EQ(d->titleLabel()->textFormat(), Qt::PlainText);
         shell.dismissTop();
-        spin();
+        ASSERT_TRUE(waitUntil([&] { return shell.topDialog() == nullptr; }));
+        deliverPosted();
     }
 }
 
@@ -523,10 +512,6 @@ TEST_F(ReportLinksDialogTest, AClientWithoutAServerIdAsksNothing)
     EXPECT_THROW(await(scope().api().getReportLinks()), ApiException);
     EXPECT_EQ(count("GET", "/report-links"), 1u) << "only the test's own request";
 }
-
-} // namespace
-
-namespace {
 
 // A second press while the server makes the link would make another one and lose the first one's password.
 TEST_F(ReportLinksDialogTest, PressesWhileALinkIsBeingMadeAreIgnored)
@@ -555,12 +540,13 @@ TEST_F(ReportLinksDialogTest, PressesWhileALinkIsBeingMadeAreIgnored)
         else
             create->click();
         ASSERT_TRUE(waitUntil([&] { return *arrived >= 1; }));
-        spin(20);
+        deliverPosted();
         held->open();
         ASSERT_TRUE(waitUntil([&] { return rows(d).size() == 1 && create->isEnabled(); }))
             << rows(d).size() << " rows, enabled " << create->isEnabled() << " posts "
             << count("POST", "/report-links");
-        spin(20);
+        deliverPosted();
+        EXPECT_EQ(finished().running("/report-links"), 0);
         EXPECT_EQ(*arrived, 1);
         EXPECT_EQ(count("POST", "/report-links"), 1u);
         EXPECT_EQ(text(d, "linksNoticePassword"), u"Password: pw-1"_qs);
@@ -569,4 +555,4 @@ TEST_F(ReportLinksDialogTest, PressesWhileALinkIsBeingMadeAreIgnored)
     }
 }
 
-} // namespace
+} // namespace report_links_dialog_test

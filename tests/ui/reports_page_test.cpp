@@ -3,6 +3,7 @@
 #include "l10n/l10n_context.h"
 #include "models/clock.h"
 #include "support/scoped_time_zone.h"
+#include "support/answer_gate.h"
 #include "support/screen_test.h"
 #include "ui/kit/dialog_card.h"
 #include "ui/kit/status_view.h"
@@ -24,17 +25,15 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 
 using namespace wb;
 using wb::test::FakeAnswer;
 using wb::test::FakeRequest;
-using wb::test::spin;
 using wb::test::waitUntil;
 
-namespace {
+namespace reports_page_test {
 
 using Query = QList<std::pair<QString, QString>>;
 
@@ -102,25 +101,6 @@ Json emptyAnswer()
     return Json::parse(R"({"total_seconds": 0, "total_earnings": 0, "reports": []})");
 }
 
-// Holds answers back until the test lets them go; the service's thread waits, the test never sleeps.
-struct HeldReport
-{
-    std::mutex m;
-    std::condition_variable cv;
-    bool open = false;
-    void release()
-    {
-        std::lock_guard lock(m);
-        open = true;
-        cv.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock lock(m);
-        cv.wait_for(lock, std::chrono::seconds(30), [this] { return open; });
-    }
-};
-
 class ReportsPageTest : public test::ScreenTest
 {
 protected:
@@ -135,7 +115,7 @@ protected:
     void TearDown() override
     {
         page.reset();
-        spin(20);
+        deliverPosted();
         Clock::setSource({});
         test::ScreenTest::TearDown();
     }
@@ -415,20 +395,18 @@ TEST_F(ReportsPageTest, WithNoSynchronisedClientTheRequestCarriesNoClient)
 TEST_F(ReportsPageTest, AnOlderAnswerArrivingAfterANewerOneIsIgnored)
 {
     addEmployer("e-acme", "Acme", 7);
-    auto gate = std::make_shared<HeldReport>();
-    std::atomic<int> served{0};
-    // The first two loads (the opening one and the one for "show paid") are slow; the last is quick.
-    service().on("GET", "/reports", [gate, &served](const FakeRequest& r) {
-        const bool paid = r.query.find("include_paid") != std::string::npos;
-        if (paid)
-            gate->wait();
-        ++served;
-        return FakeAnswer::json(acmeAnswer(paid ? "Older" : "Newer"));
-    });
+    test::AnswerGate gate;
+    auto served = std::make_shared<std::atomic<int>>(0);
+    // The load for "show paid" is slow; the others are quick.
+    service().on("GET", "/reports",
+                 [served, older = gate.holding(FakeAnswer::json(acmeAnswer("Older")))](const FakeRequest& r) {
+                     const bool paid = r.query.find("include_paid") != std::string::npos;
+                     FakeAnswer answer = paid ? older(r) : FakeAnswer::json(acmeAnswer("Newer"));
+                     ++*served;
+                     return answer;
+                 });
     open(1);
-    int finished = 0;
-    QObject counter;
-    QObject::connect(scope().api().networkManager(), &QNetworkAccessManager::finished, &counter, [&] { ++finished; });
+    const int before = finished().to(u"/reports"_qs);
 
     tap(page->showPaidBox());
     ASSERT_TRUE(waitUntil([&] { return reportRequests().size() == 2; }));
@@ -438,10 +416,10 @@ TEST_F(ReportsPageTest, AnOlderAnswerArrivingAfterANewerOneIsIgnored)
     ASSERT_NE(block(), nullptr);
     EXPECT_EQ(block()->sections()[0]->name(), u"Newer"_qs);
 
-    gate->release();
-    ASSERT_TRUE(waitUntil([&] { return finished == 2; }));
-    spin(20);
-    EXPECT_EQ(served.load(), 3);
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return finished().to(u"/reports"_qs) == before + 2; }));
+    deliverPosted();
+    EXPECT_EQ(served->load(), 3);
     ASSERT_NE(block(), nullptr);
     EXPECT_EQ(block()->sections()[0]->name(), u"Newer"_qs);
     EXPECT_FALSE(page->isLoading());
@@ -451,13 +429,13 @@ TEST_F(ReportsPageTest, AnOlderAnswerArrivingAfterANewerOneIsIgnored)
 TEST_F(ReportsPageTest, AFailedLoadShowsTheErrorOverThePreviousAnswer)
 {
     addEmployer("e-acme", "Acme", 7);
-    auto gate = std::make_shared<HeldReport>();
-    service().on("GET", "/reports", [gate](const FakeRequest& r) {
-        if (r.query.find("include_paid") == std::string::npos)
-            return FakeAnswer::json(acmeAnswer());
-        gate->wait();
-        return FakeAnswer{500, R"({"detail": "boom"})"};
-    });
+    test::AnswerGate gate;
+    service().on("GET", "/reports",
+                 [failing = gate.holding(FakeAnswer{500, R"({"detail": "boom"})"})](const FakeRequest& r) {
+                     if (r.query.find("include_paid") == std::string::npos)
+                         return FakeAnswer::json(acmeAnswer());
+                     return failing(r);
+                 });
     open(1);
     ASSERT_NE(block(), nullptr);
     EXPECT_FALSE(page->loadingBar()->isVisible());
@@ -469,7 +447,7 @@ TEST_F(ReportsPageTest, AFailedLoadShowsTheErrorOverThePreviousAnswer)
     EXPECT_TRUE(page->loadingBar()->isVisible());
     EXPECT_FALSE(page->errorLine()->isVisible());
 
-    gate->release();
+    gate.open();
     ASSERT_TRUE(waitUntil([&] { return !page->isLoading(); }));
     EXPECT_TRUE(page->errorLine()->isVisible());
     EXPECT_EQ(page->errorLine()->text(), u"Could not load the report"_qs);
@@ -490,22 +468,19 @@ TEST_F(ReportsPageTest, AFailedLoadShowsTheErrorOverThePreviousAnswer)
 TEST_F(ReportsPageTest, AnAnswerAfterTheScreenClosedIsDropped)
 {
     addEmployer("e-acme", "Acme", 7);
-    auto gate = std::make_shared<HeldReport>();
-    service().on("GET", "/reports", [gate](const FakeRequest&) {
-        gate->wait();
-        return FakeAnswer::json(acmeAnswer());
-    });
+    test::AnswerGate gate;
+    service().on("GET", "/reports", gate.holding(FakeAnswer::json(acmeAnswer())));
     waitForLists(1, 0);
     page = std::make_unique<ReportsPage>(scope());
     showAndWait(*page);
     ASSERT_TRUE(waitUntil([&] { return reportRequests().size() == 1; }));
-    int finished = 0;
-    QObject counter;
-    QObject::connect(scope().api().networkManager(), &QNetworkAccessManager::finished, &counter, [&] { ++finished; });
     page.reset();
-    gate->release();
-    ASSERT_TRUE(waitUntil([&] { return finished == 1; }));
-    spin(20);
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return gate.answered() == 1 && finished().to(u"/reports"_qs) == 1; }));
+    deliverPosted();
+    EXPECT_TRUE(shell.snacks.isEmpty());
+    EXPECT_TRUE(shell.dialogs().empty());
+    EXPECT_EQ(reportRequests().size(), 1u);
 }
 
 // ----- The report -------------------------------------------------------------------------------------------
@@ -649,7 +624,7 @@ TEST_F(ReportsPageTest, DamagedAnswersShowWhatCanBeRead)
             if (reports::TaskList* list = s->taskList())
                 for (int i = 0; i < list->count(); ++i)
                     openRow(list, i);
-        spin(10);
+        deliverPosted();
     }
 
     // The first answer once more, read closely.
@@ -677,7 +652,9 @@ TEST_F(ReportsPageTest, DamagedAnswersShowWhatCanBeRead)
     // A task without an id offers its action, which sends nothing.
     openRow(s->taskList(), 1);
     tap(s->taskList()->actionButton(1));
-    spin(20);
+    deliverPosted();
+    EXPECT_FALSE(page->isBusy());
+    EXPECT_EQ(finished().running(u"/reports/paid"_qs), 0);
     EXPECT_EQ(shell.topDialog(), nullptr);
     EXPECT_TRUE(paidRequests().empty());
 }
@@ -750,7 +727,8 @@ TEST_F(ReportsPageTest, MarkAllAsksInTheLanguageAndOnlyYesSends)
         else
             shell.dismissTop();
         ASSERT_TRUE(waitUntil([&] { return shell.topDialog() == nullptr; }));
-        spin(20);
+        deliverPosted();
+        EXPECT_EQ(finished().running(u"/reports/paid"_qs), 0);
         EXPECT_TRUE(paidRequests().empty());
         EXPECT_EQ(reportRequests().size(), 1u);
         EXPECT_FALSE(page->isBusy());
@@ -769,11 +747,9 @@ TEST_F(ReportsPageTest, MarkAndUnmarkOneTaskAreBusyUntilTheReloadAndAskWithTheTi
 {
     addEmployer("e-acme", "Acme", 7);
     answerReports(acmeAnswer());
-    auto gate = std::make_shared<HeldReport>();
-    service().on("POST", "/reports/paid", [gate](const FakeRequest&) {
-        gate->wait();
-        return FakeAnswer::json(Json::parse(R"({"updated": 1})"));
-    });
+    // A gate of its own for each change.
+    auto gate = std::make_unique<test::AnswerGate>();
+    service().on("POST", "/reports/paid", gate->holding(FakeAnswer::json(Json::parse(R"({"updated": 1})"))));
     open(1);
     struct Case
     {
@@ -806,18 +782,14 @@ TEST_F(ReportsPageTest, MarkAndUnmarkOneTaskAreBusyUntilTheReloadAndAskWithTheTi
         if (!rows->isExpanded(1))
             openRow(rows, 1);
         EXPECT_FALSE(rows->actionButton(1)->isEnabled()) << "a row opened while busy";
-        gate->release();
+        gate->open();
         ASSERT_TRUE(waitLoads(++loads));
         ASSERT_TRUE(waitUntil([&] { return !page->isBusy(); }));
         EXPECT_EQ(Json::parse(paidRequests().back().body), Json::parse(c.body));
         EXPECT_TRUE(block()->sections()[0]->markAllButton()->isEnabled());
-        gate = std::make_shared<HeldReport>();
-        service().on("POST", "/reports/paid", [gate](const FakeRequest&) {
-            gate->wait();
-            return FakeAnswer::json(Json::parse(R"({"updated": 1})"));
-        });
+        gate = std::make_unique<test::AnswerGate>();
+        service().on("POST", "/reports/paid", gate->holding(FakeAnswer::json(Json::parse(R"({"updated": 1})"))));
     }
-    gate->release();
 }
 
 TEST_F(ReportsPageTest, AMarkWhileTheServerIsUnreachableShowsThePaidErrorAndFreesTheButtons)
@@ -899,7 +871,8 @@ TEST_F(ReportsPageTest, ThePeriodPickerChangesThePeriodOnlyWhenSaved)
         else
             shell.dismissTop();
         ASSERT_TRUE(waitUntil([&] { return shell.topDialog() == nullptr; }));
-        spin(20);
+        deliverPosted();
+        EXPECT_EQ(finished().running(u"/reports"_qs), 0);
         EXPECT_EQ(reportRequests().size(), 1u);
         EXPECT_EQ(page->periodText()->text(), u"2025-03-01 → 2025-03-17"_qs);
     }
@@ -945,4 +918,4 @@ TEST_F(ReportsPageTest, ShowsLoadingUntilTheClientListArrives)
     EXPECT_EQ(page->findChild<QLabel*>(u"reportsHeading"_qs)->text(), u"Reports"_qs);
 }
 
-} // namespace
+} // namespace reports_page_test

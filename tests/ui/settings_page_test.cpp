@@ -23,10 +23,9 @@
 using namespace wb;
 using wb::test::await;
 using wb::test::FakeAnswer;
-using wb::test::spin;
 using wb::test::waitUntil;
 
-namespace {
+namespace settings_page_test {
 
 class SettingsPageTest : public test::ScreenTest
 {
@@ -427,7 +426,8 @@ TEST_F(SettingsPageTest, RequisitesOpenWithTheFirstServerRecordOfTheClientsId)
             // The answer is in; a later request to the same place marks that the first one has been handled.
             QTest::mouseClick(row->requisitesButton(), Qt::LeftButton);
             ASSERT_TRUE(waitUntil([&] { return service().requestsTo("GET", "/employers").size() == 2; }));
-            spin(50);
+            ASSERT_TRUE(waitUntil([&] { return finished().running(u"/employers"_qs) == 0; }));
+            deliverPosted();
         }
         EXPECT_EQ(shell.shownDialogs, dialogs + (c.opens ? 1 : 0));
         if (!c.snack) {
@@ -471,7 +471,7 @@ TEST_F(SettingsPageTest, DeleteAsksAndOnlyYesDeletes)
         }
         ASSERT_TRUE(waitUntil([&] { return shell.dialogs().empty(); }));
         if (answer != Answer::yes) {
-            spin(20);
+            landWrites();
             EXPECT_TRUE(ops().empty());
         }
     }
@@ -721,4 +721,4 @@ TEST(SettingsPageErrors, AListThatFailsShowsTheErrorInItsPlace)
     L10nContext::instance().setLanguage(u"ru"_qs);
 }
 
-} // namespace
+} // namespace settings_page_test

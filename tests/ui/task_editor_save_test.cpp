@@ -7,7 +7,7 @@
 
 using namespace wb;
 
-namespace {
+namespace task_editor_save_test {
 
 Task storedTask()
 {
@@ -210,4 +210,4 @@ TEST(TaskEditorSave, OneSaveAtATimeAndThePassEndsEvenAfterTheDialog)
     late.reset();
 }
 
-} // namespace
+} // namespace task_editor_save_test

@@ -9,10 +9,9 @@
 
 using namespace wb;
 using wb::test::await;
-using wb::test::spin;
 using wb::test::waitUntil;
 
-namespace {
+namespace task_editor_test {
 
 Task baseTask(const char* uuid, const char* title)
 {
@@ -60,7 +59,7 @@ protected:
     {
         QTest::mouseClick(field<QPushButton>(e, "taskEditorSave"), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return shell.dialogs().empty(); }));
-        spin();
+        landWrites();
     }
 
     std::string lastUpdatePayload()
@@ -201,7 +200,8 @@ TEST_F(TaskEditorTest, PaidAndDoneTasksLockTheUrgency)
             EXPECT_FALSE(urgency(e)->isEnabled());
         }
         shell.dismissTop();
-        spin();
+        ASSERT_TRUE(waitUntil([&] { return shell.dialogs().empty(); }));
+        deliverPosted();
     }
     // New and copied tasks always offer the urgency.
     for (bool copy : {false, true}) {
@@ -212,7 +212,8 @@ TEST_F(TaskEditorTest, PaidAndDoneTasksLockTheUrgency)
         EXPECT_TRUE(urgency(e)->isEnabled());
         EXPECT_FALSE(status(e));
         shell.dismissTop();
-        spin();
+        ASSERT_TRUE(waitUntil([&] { return shell.dialogs().empty(); }));
+        deliverPosted();
     }
 }
 
@@ -239,7 +240,8 @@ TEST_F(TaskEditorTest, UrgencyEntriesIncludeTheCurrentValueInOrder)
         EXPECT_EQ(entries(urgency(e)), c.expected);
         EXPECT_EQ(urgency(e)->currentText(), TaskEditor::urgencyLabel(c.current));
         shell.dismissTop();
-        spin();
+        ASSERT_TRUE(waitUntil([&] { return shell.dialogs().empty(); }));
+        deliverPosted();
     }
 }
 
@@ -412,11 +414,12 @@ TEST_F(TaskEditorTest, ABlankTitleSavesNothingAndStaysOpen)
         TaskEditor* e = openEditor(edited, {});
         title(e)->setText(u"   \t "_qs);
         QTest::mouseClick(field<QPushButton>(e, "taskEditorSave"), Qt::LeftButton);
-        spin(50);
+        landWrites();
         EXPECT_EQ(shell.topDialog(), e);
         EXPECT_TRUE(ops().empty());
         shell.dismissTop();
-        spin();
+        ASSERT_TRUE(waitUntil([&] { return shell.dialogs().empty(); }));
+        deliverPosted();
     }
 }
 
@@ -432,7 +435,7 @@ TEST_F(TaskEditorTest, CancelAndDismissCloseWithoutSaving)
         else
             shell.dismissTop();
         ASSERT_TRUE(waitUntil([&] { return shell.dialogs().empty(); }));
-        spin(20);
+        landWrites();
         EXPECT_TRUE(ops().empty());
         EXPECT_EQ(storedTask(u"t-1"_qs)->title, u"Logo"_qs);
     }
@@ -501,7 +504,7 @@ TEST_F(TaskEditorTest, ASecondPressWhileSavingCreatesNothingMore)
     QTest::mouseClick(save, Qt::LeftButton);
     QTest::mouseClick(save, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return shell.dialogs().empty(); }));
-    spin();
+    landWrites();
     EXPECT_EQ(opsOfType("task.create").size(), 1u);
 }
 
@@ -520,7 +523,7 @@ TEST_F(TaskEditorTest, ASaveThatFailsShowsTheErrorAndStaysOpen)
     ASSERT_TRUE(waitUntil([&] { return !shell.snacks.isEmpty(); }));
     EXPECT_TRUE(shell.snacks[0].startsWith(u"Error: "_qs)) << shell.snacks[0].toStdString();
     EXPECT_TRUE(shell.snacks[0].contains(u"disk full"_qs)) << shell.snacks[0].toStdString();
-    spin(20);
+    landWrites();
     EXPECT_EQ(shell.topDialog(), e) << "the dialog stays open with what the user typed";
     EXPECT_EQ(title(e)->text(), u"After"_qs);
     EXPECT_EQ(storedTask(u"t-1"_qs)->title, u"Before"_qs);
@@ -537,7 +540,8 @@ TEST_F(TaskEditorTest, ADialogClosedWhileSavingIsLeftAlone)
     shell.dismissTop();
     ASSERT_TRUE(waitUntil([&] { return opsOfType("task.create").size() == 1; }));
     ASSERT_TRUE(waitUntil([&] { return service().requestCount() > 0; })) << "the save still pushes";
-    spin(20);
+    ASSERT_TRUE(waitUntil([&] { return finished().count() > 0 && finished().running() == 0; }));
+    deliverPosted();
     EXPECT_EQ(shell.answers.size(), 1u) << "nothing closes the dialog a second time";
     EXPECT_TRUE(shell.dialogs().empty());
     EXPECT_TRUE(shell.snacks.isEmpty());
@@ -587,9 +591,9 @@ TEST_F(TaskEditorTest, EnterInTheTitleAndCtrlEnterAnywhereSave)
     title(e)->setText(u"Stays open"_qs);
     description(e)->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(description(e), Qt::Key_Return);
-    spin(50);
+    landWrites();
     EXPECT_EQ(shell.topDialog(), e);
     EXPECT_EQ(description(e)->toPlainText(), u"\n"_qs);
 }
 
-} // namespace
+} // namespace task_editor_test

@@ -17,7 +17,7 @@
 
 using namespace wb;
 
-namespace {
+namespace common_test {
 
 class AccountCommonTest : public ::testing::Test
 {
@@ -146,4 +146,4 @@ TEST_F(AccountCommonTest, ScaffoldOffersBackOnlyAboveAnotherPageAndSnacksGoToThe
     EXPECT_EQ(shell.snacks, QStringList{QStringLiteral("saved")});
 }
 
-} // namespace
+} // namespace common_test

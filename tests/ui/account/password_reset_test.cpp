@@ -5,7 +5,7 @@
 #include "state/auth_notifier.h"
 #include "state/prefs.h"
 #include "support/screen_test.h"
-#include "ui/answer_gate.h"
+#include "support/answer_gate.h"
 #include "ui/auth_error.h"
 #include "ui/auth_text.h"
 
@@ -23,10 +23,9 @@ using wb::test::AnswerGate;
 using wb::test::FakeAccount;
 using wb::test::FakeAnswer;
 using wb::test::FakeRequest;
-using wb::test::spin;
 using wb::test::waitUntil;
 
-namespace {
+namespace password_reset_test {
 
 QString resetText(const char* key)
 {
@@ -80,10 +79,7 @@ protected:
 TEST_F(PasswordResetTest, TheLinkRequestSendsTheTrimmedAddressAndSaysOnlyThatAMailMayBeOnItsWay)
 {
     AnswerGate gate;
-    env.service.on("POST", "/auth/password/forgot", [&](const FakeRequest&) {
-        gate.wait();
-        return FakeAnswer::json(Json{{"status", "ok"}});
-    });
+    env.service.on("POST", "/auth/password/forgot", gate.holding(FakeAnswer::json(Json{{"status", "ok"}})));
     openForgot();
     EXPECT_TRUE(forgot->emailField()->hasFocus() || !forgot->isActiveWindow());
     EXPECT_EQ(forgot->leadText()->text(), resetText("auth.forgotLead"));
@@ -178,8 +174,10 @@ TEST_F(PasswordResetTest, TheNewPasswordFollowsThePasswordRuleBeforeAnythingIsSe
                                                                                 {{QStringLiteral("n"), 8}})
                                                     : resetText("auth.passwordMismatch"));
         EXPECT_TRUE(reset->errorBox()->isVisible());
+        EXPECT_FALSE(reset->busy());
     }
-    spin(50);
+    // A refusal sends nothing: no request of the screen is even on its way.
+    EXPECT_EQ(finished().running(QStringLiteral("/auth/password/reset")), 0);
     EXPECT_EQ(resetRequests(), 0u);
 }
 
@@ -232,10 +230,7 @@ TEST_F(PasswordResetTest, ANewPasswordSignsInWithTheExactTextAndLeavesOnlyTheSta
     env.auth.addResetToken("bob@example.test", "r-good");
     AnswerGate gate;
     openReset(QStringLiteral("r-good"));
-    env.service.on("POST", "/auth/password/reset", [&](const FakeRequest&) {
-        gate.wait();
-        return FakeAnswer::json(Json{{"detail", "held"}}, 503);
-    });
+    env.service.on("POST", "/auth/password/reset", gate.holding(FakeAnswer::json(Json{{"detail", "held"}}, 503)));
     // The first attempt is held to look at the busy state, then the real endpoint answers the second.
     reset->passwordField()->setText(QStringLiteral(" brand new "));
     reset->repeatField()->setText(QStringLiteral(" brand new "));
@@ -262,14 +257,8 @@ TEST_F(PasswordResetTest, ANewPasswordSignsInWithTheExactTextAndLeavesOnlyTheSta
 TEST_F(PasswordResetTest, ScreensClosedWhileTheirRequestRunsLeaveTheAnswerAlone)
 {
     AnswerGate gate;
-    env.service.on("POST", "/auth/password/reset", [&](const FakeRequest&) {
-        gate.wait();
-        return FakeAnswer::json(Json{{"detail", "bad"}}, 400);
-    });
-    env.service.on("POST", "/auth/password/forgot", [&](const FakeRequest&) {
-        gate.wait();
-        return FakeAnswer::json(Json{{"status", "ok"}});
-    });
+    env.service.on("POST", "/auth/password/reset", gate.holding(FakeAnswer::json(Json{{"detail", "bad"}}, 400)));
+    env.service.on("POST", "/auth/password/forgot", gate.holding(FakeAnswer::json(Json{{"status", "ok"}})));
     openReset(QStringLiteral("r"));
     reset->passwordField()->setText(QStringLiteral("12345678"));
     reset->repeatField()->setText(QStringLiteral("12345678"));
@@ -280,13 +269,20 @@ TEST_F(PasswordResetTest, ScreensClosedWhileTheirRequestRunsLeaveTheAnswerAlone)
     reset.reset();
     forgot.reset();
     gate.open();
-    spin(100);
+    ASSERT_TRUE(waitUntil([&] {
+        return gate.answered() == 2 && finished().to(QStringLiteral("/auth/password/reset")) == 1 &&
+               finished().to(QStringLiteral("/auth/password/forgot")) == 1;
+    }));
     EXPECT_TRUE(shell.resets.isEmpty());
+    EXPECT_TRUE(shell.replacedBy.isEmpty());
+    EXPECT_FALSE(scope().auth().value().loggedIn);
+    EXPECT_EQ(resetRequests(), 1u);
+    EXPECT_EQ(forgotRequests(), 1u);
 }
 
-} // namespace
+} // namespace password_reset_test
 
-namespace {
+namespace password_reset_test {
 
 QStringList* capturedLog = nullptr;
 
@@ -328,4 +324,4 @@ TEST_F(PasswordResetTest, NeitherTheLinkTokenNorTheNewPasswordReachesTheLog)
     }
 }
 
-} // namespace
+} // namespace password_reset_test

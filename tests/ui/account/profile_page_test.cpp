@@ -6,6 +6,7 @@
 #include "platform/async.h"
 #include "state/account_notifier.h"
 #include "state/auth_notifier.h"
+#include "support/answer_gate.h"
 #include "support/screen_test.h"
 #include "support/memory_secure_store.h"
 #include "support/temp_dir.h"
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <future>
 #include <memory>
 #include <vector>
 
@@ -31,10 +31,9 @@ using namespace wb;
 using wb::test::await;
 using wb::test::FakeAnswer;
 using wb::test::FakeRequest;
-using wb::test::spin;
 using wb::test::waitUntil;
 
-namespace {
+namespace profile_page_test {
 
 class UrlCatcher : public QObject
 {
@@ -42,36 +41,6 @@ class UrlCatcher : public QObject
 public:
     QList<QUrl> urls;
     Q_INVOKABLE void take(const QUrl& url) { urls << url; }
-};
-
-// Holds the answers of a route until the test lets them go (released at the latest when it goes).
-class Gate
-{
-public:
-    ~Gate() { open(); }
-    void open()
-    {
-        if (!m_opened) {
-            m_opened = true;
-            m_promise.set_value();
-        }
-    }
-    test::FakeService::Handler holding(test::FakeService::Handler inner)
-    {
-        return [future = m_future, inner](const FakeRequest& r) {
-            future.wait();
-            return inner(r);
-        };
-    }
-    test::FakeService::Handler holding(FakeAnswer answer)
-    {
-        return holding([answer](const FakeRequest&) { return answer; });
-    }
-
-private:
-    std::promise<void> m_promise;
-    std::shared_future<void> m_future = m_promise.get_future().share();
-    bool m_opened = false;
 };
 
 class ProfilePageTest : public test::ScreenTest
@@ -90,7 +59,7 @@ protected:
     void TearDown() override
     {
         page.reset();
-        spin(10);
+        deliverPosted();
         ProfilePage::setImageChooser({});
         setUncaughtHandler({});
         EXPECT_TRUE(uncaught.empty());
@@ -381,7 +350,7 @@ TEST_F(ProfilePageTest, SaveIsBusyWhileTheRequestRunsAndARefusalNamesItsField)
     chooseStatus("self_employed");
     // The stand-in checks the INN as the service does; its refusal names the field.
     type(u"inn"_qs, u"12ab"_qs);
-    Gate gate;
+    test::AnswerGate gate;
     env.service.on("PATCH", "/auth/me", gate.holding([](const FakeRequest&) {
         return FakeAnswer::json(Json{{"detail", {{"field", "inn"}, {"code", "invalid"}}}}, 422);
     }));
@@ -444,7 +413,7 @@ TEST_F(ProfilePageTest, AFiveHundredCharacterNameIsSentWholeAndTheColumnKeepsIts
     const int width = page->status()->width();
     const QString longName = QString(u"Щ"_qs).repeated(500);
     page->fullNameField()->setText(longName);
-    spin(20);
+    deliverPosted();
     EXPECT_EQ(page->status()->width(), width);
     EXPECT_EQ(page->avatar()->letter(), u"Щ"_qs);
     save();
@@ -458,7 +427,7 @@ TEST_F(ProfilePageTest, ASaveAnsweredAfterTheScreenClosedStillUpdatesTheAccountB
     signIn();
     open();
     page->fullNameField()->setText(u"Late Name"_qs);
-    Gate gate;
+    test::AnswerGate gate;
     env.service.on("PATCH", "/auth/me", gate.holding([](const FakeRequest&) {
         return FakeAnswer::json(Json{{"id", 1}, {"username", "alice"}, {"full_name", "Late Name"}});
     }));
@@ -467,8 +436,10 @@ TEST_F(ProfilePageTest, ASaveAnsweredAfterTheScreenClosedStillUpdatesTheAccountB
     shell.top = nullptr;
     gate.open();
     ASSERT_TRUE(waitUntil([&] { return scope().account().value().data->value("full_name", "") == "Late Name"; }));
-    spin(50);
+    ASSERT_TRUE(waitUntil([&] { return gate.answered() == 1 && finished().running(u"/auth/me"_qs) == 0; }));
+    deliverPosted();
     EXPECT_TRUE(shell.snacks.isEmpty());
+    EXPECT_EQ(env.service.requestsTo("PATCH", "/auth/me").size(), 1u);
 }
 
 // ----- the avatar --------------------------------------------------------------------------------------------
@@ -580,9 +551,11 @@ TEST_F(ProfilePageTest, AFileThatIsNoPictureIsNotSent)
     chosenPath.clear();
     const int calls = chooserCalls;
     click(page->avatarButton());
-    spin(50);
-    EXPECT_EQ(chooserCalls, calls + 1);
+    ASSERT_TRUE(waitUntil([&] { return chooserCalls == calls + 1; }));
+    deliverPosted();
     EXPECT_FALSE(page->uploading());
+    EXPECT_EQ(finished().running(u"/auth/me/avatar"_qs), 0);
+    EXPECT_TRUE(env.service.requestsTo("PUT", "/auth/me/avatar").empty());
     EXPECT_EQ(shell.snacks.size(), 1);
 }
 
@@ -608,7 +581,7 @@ TEST_F(ProfilePageTest, AnUploadAnsweredAfterTheScreenClosedShowsNothing)
 {
     signIn();
     open();
-    Gate gate;
+    test::AnswerGate gate;
     env.service.on("PUT", "/auth/me/avatar",
                    gate.holding(FakeAnswer::json(Json{{"id", 1}, {"username", "alice"}, {"avatar_url", "/x.png"}})));
     chosenPath = writeImage(u"a.png"_qs, QSize(10, 10), "png");
@@ -618,7 +591,8 @@ TEST_F(ProfilePageTest, AnUploadAnsweredAfterTheScreenClosedShowsNothing)
     shell.top = nullptr;
     gate.open();
     ASSERT_TRUE(waitUntil([&] { return scope().account().value().data->at("avatar_url") == "/x.png"; }));
-    spin(50);
+    ASSERT_TRUE(waitUntil([&] { return gate.answered() == 1 && finished().running(u"/auth/me/avatar"_qs) == 0; }));
+    deliverPosted();
     EXPECT_TRUE(shell.snacks.isEmpty());
 }
 
@@ -688,15 +662,18 @@ TEST_F(ProfilePageTest, TheDeletionDialogConfirmsOnlyWithAPasswordAndCancelSends
     EXPECT_FALSE(dialog->confirmButton()->isEnabled());
     QTest::keyClicks(dialog->passwordField(), u"x"_qs);
     click(dialog->cancelButton());
-    spin(50);
-    EXPECT_EQ(shell.topDialog(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shell.topDialog() == nullptr; }));
+    deliverPosted();
+    EXPECT_EQ(finished().running(u"/auth/me/delete"_qs), 0);
     EXPECT_TRUE(env.service.requestsTo("POST", "/auth/me/delete").empty());
 
     // Dismissed by the scrim: nothing either.
     click(page->deleteButton());
     ASSERT_NE(shell.topDialogAs<DeleteAccountDialog>(), nullptr);
     shell.dismissTop();
-    spin(50);
+    ASSERT_TRUE(waitUntil([&] { return shell.topDialog() == nullptr; }));
+    deliverPosted();
+    EXPECT_EQ(finished().running(u"/auth/me/delete"_qs), 0);
     EXPECT_TRUE(env.service.requestsTo("POST", "/auth/me/delete").empty());
     EXPECT_TRUE(scope().auth().value().loggedIn);
 }
@@ -777,7 +754,9 @@ TEST_F(ProfilePageTest, AScreenClosedWhileTheDialogIsOpenDeletesNothing)
     page.reset();
     shell.top = nullptr;
     click(dialog->confirmButton());
-    spin(100);
+    ASSERT_TRUE(waitUntil([&] { return shell.topDialog() == nullptr; }));
+    deliverPosted();
+    EXPECT_EQ(finished().running(u"/auth/me/delete"_qs), 0);
     EXPECT_TRUE(env.service.requestsTo("POST", "/auth/me/delete").empty());
     EXPECT_TRUE(scope().auth().value().loggedIn);
 }
@@ -786,7 +765,7 @@ TEST_F(ProfilePageTest, AnAccountDeletedAfterTheScreenClosedIsStillForgotten)
 {
     signIn();
     open();
-    Gate gate;
+    test::AnswerGate gate;
     env.service.on("POST", "/auth/me/delete", gate.holding(FakeAnswer::empty(204)));
     click(page->deleteButton());
     auto* dialog = shell.topDialogAs<DeleteAccountDialog>();
@@ -799,7 +778,8 @@ TEST_F(ProfilePageTest, AnAccountDeletedAfterTheScreenClosedIsStillForgotten)
     gate.open();
     // The server has removed the account: nothing of it may stay signed in here.
     ASSERT_TRUE(waitUntil([&] { return !scope().auth().value().loggedIn; }));
-    spin(50);
+    ASSERT_TRUE(waitUntil([&] { return gate.answered() == 1 && finished().running(u"/auth/me/delete"_qs) == 0; }));
+    deliverPosted();
     EXPECT_TRUE(shell.snacks.isEmpty());
 }
 
@@ -807,7 +787,7 @@ TEST_F(ProfilePageTest, ALoadingAndAFailedDocumentShowWhileTheScreenIsOpen)
 {
     open();
     EXPECT_EQ(page->status()->state(), StatusView::State::empty);
-    Gate gate;
+    test::AnswerGate gate;
     env.service.on("GET", "/auth/me",
                    gate.holding(FakeAnswer::json(Json{{"detail", "Account service is resting"}}, 500)));
     const std::string token = env.auth.issueToken("alice");
@@ -862,7 +842,8 @@ TEST_F(ProfilePageTest, ADocumentThatDoesNotReadShowsTheLoadErrorAndCannotBeSave
         EXPECT_FALSE(page->canSave());
         // Enter in a field of the hidden form saves nothing either.
         QTest::keyClick(page->fullNameField(), Qt::Key_Return);
-        spin(20);
+        deliverPosted();
+        EXPECT_EQ(finished().running(), 0) << "nothing was sent";
         setLanguage("ru");
         EXPECT_EQ(page->status()->errorLabel()->text(),
                   u"Ошибка: Сервер прислал ответ, который не удалось прочитать."_qs);
@@ -901,6 +882,6 @@ TEST_F(ProfilePageTest, ASaveAnsweredWithAnUnreadableDocumentKeepsTheFormAndSays
     EXPECT_TRUE(page->canSave());
 }
 
-} // namespace
+} // namespace profile_page_test
 
 #include "profile_page_test.moc"

@@ -8,7 +8,7 @@
 #include "ui/auth_card.h"
 #include "ui/auth_error.h"
 #include "ui/auth_text.h"
-#include "ui/answer_gate.h"
+#include "support/answer_gate.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -27,10 +27,9 @@ using namespace wb;
 using wb::test::AnswerGate;
 using wb::test::FakeAnswer;
 using wb::test::FakeRequest;
-using wb::test::spin;
 using wb::test::waitUntil;
 
-namespace {
+namespace register_page_test {
 
 QString regText(const char* key)
 {
@@ -96,6 +95,15 @@ protected:
 
     std::size_t registrations() const { return env.service.requestsTo("POST", "/auth/register").size(); }
 
+    // Registers a valid form and waits for its answer: a refused form that had sent anything before would have
+    // reached the service by then, so every registration the service saw besides this one came from a refusal.
+    void registerValidForm()
+    {
+        fill(QStringLiteral("valid@example.test"), QStringLiteral("12345678"), QStringLiteral("12345678"), true);
+        QTest::mouseClick(page->submitButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return page->done(); }));
+    }
+
     std::unique_ptr<RegisterPage> page;
 };
 
@@ -121,10 +129,10 @@ TEST_F(RegisterPageTest, ThePasswordRuleRefusesShortPasswordsFirstThenAnyDiffere
         // The typed texts stay for correcting them.
         EXPECT_EQ(page->passwordField()->text(), QString::fromLatin1(c.password));
     }
-    spin(50);
-    EXPECT_EQ(registrations(), 0u);
     // The hint line under the field is the same text as the refusal.
     EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("passwordHint"))->text(), shortHint());
+    registerValidForm();
+    EXPECT_EQ(registrations(), 1u);
 }
 
 TEST_F(RegisterPageTest, WithoutTheConsentTickNothingIsSent)
@@ -133,22 +141,22 @@ TEST_F(RegisterPageTest, WithoutTheConsentTickNothingIsSent)
     fill(QStringLiteral("a@example.test"), QStringLiteral("12345678"), QStringLiteral("12345678"), false);
     QTest::mouseClick(page->submitButton(), Qt::LeftButton);
     EXPECT_EQ(page->errorMessage(), regText("auth.consentRequired"));
-    spin(50);
-    EXPECT_EQ(registrations(), 0u);
+    EXPECT_FALSE(page->busy());
 
     // A password problem is named before the missing consent.
     page->repeatField()->setText(QStringLiteral("1234567x"));
     QTest::mouseClick(page->submitButton(), Qt::LeftButton);
     EXPECT_EQ(page->errorMessage(), regText("auth.passwordMismatch"));
+
+    registerValidForm();
+    EXPECT_EQ(registrations(), 1u);
 }
 
 TEST_F(RegisterPageTest, RegisteringSendsTheTrimmedAddressTheExactPasswordAndShowsTheCheckMailView)
 {
     AnswerGate gate;
-    env.service.on("POST", "/auth/register", [&](const FakeRequest&) {
-        gate.wait();
-        return FakeAnswer::json(Json{{"status", "verification_sent"}}, 201);
-    });
+    env.service.on("POST", "/auth/register",
+                   gate.holding(FakeAnswer::json(Json{{"status", "verification_sent"}}, 201)));
     open();
     EXPECT_TRUE(page->emailField()->hasFocus() || !page->isActiveWindow());
     EXPECT_EQ(page->passwordField()->echoMode(), QLineEdit::Password);
@@ -246,18 +254,20 @@ TEST_F(RegisterPageTest, FailuresShowTheirTextAndKeepTheForm)
 TEST_F(RegisterPageTest, ClosingTheScreenWhileTheRequestRunsDropsTheAnswer)
 {
     AnswerGate gate;
-    env.service.on("POST", "/auth/register", [&](const FakeRequest&) {
-        gate.wait();
-        return FakeAnswer::json(Json{{"status", "verification_sent"}}, 201);
-    });
+    env.service.on("POST", "/auth/register",
+                   gate.holding(FakeAnswer::json(Json{{"status", "verification_sent"}}, 201)));
     open();
     fill(QStringLiteral("a@example.test"), QStringLiteral("12345678"), QStringLiteral("12345678"), true);
     QTest::mouseClick(page->submitButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return registrations() == 1u; }));
     page.reset();
     gate.open();
-    spin(100);
+    ASSERT_TRUE(
+        waitUntil([&] { return gate.answered() == 1 && finished().to(QStringLiteral("/auth/register")) == 1; }));
     EXPECT_TRUE(shell.resets.isEmpty());
+    EXPECT_TRUE(shell.pushed.isEmpty());
+    EXPECT_TRUE(shell.snacks.isEmpty());
+    EXPECT_EQ(registrations(), 1u);
 }
 
 TEST_F(RegisterPageTest, TheHaveAccountButtonLeavesOnlyTheStartRoute)
@@ -308,13 +318,13 @@ class ResendButtonTest : public RegisterPageTest
 TEST_F(ResendButtonTest, AFailureIsShownOnTheButtonWhichTriesAgainAndSuccessReplacesIt)
 {
     AnswerGate gate;
-    std::atomic<int> calls{0};
-    env.service.on("POST", "/auth/resend-verification", [&](const FakeRequest&) {
-        if (++calls == 1)
-            return FakeAnswer::json(Json{{"detail", "mail server down"}}, 500);
-        gate.wait();
-        return FakeAnswer::json(Json{{"status", "ok"}});
-    });
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    env.service.on("POST", "/auth/resend-verification",
+                   [calls, held = gate.holding(FakeAnswer::json(Json{{"status", "ok"}}))](const FakeRequest& r) {
+                       if (++*calls == 1)
+                           return FakeAnswer::json(Json{{"detail", "mail server down"}}, 500);
+                       return held(r);
+                   });
     ResendButton button(scope(), QStringLiteral("new@example.test"));
     button.show();
     EXPECT_EQ(button.state(), ResendButton::State::idle);
@@ -360,26 +370,28 @@ TEST_F(ResendButtonTest, AnEmptyAddressLeavesTheButtonDisabled)
     EXPECT_EQ(page->resendButton()->email(), QString());
     EXPECT_FALSE(page->resendButton()->button()->isEnabled());
     QTest::mouseClick(page->resendButton()->button(), Qt::LeftButton);
-    spin(50);
+    // A press that sends shows the button busy at once.
+    EXPECT_EQ(page->resendButton()->state(), ResendButton::State::idle);
     EXPECT_TRUE(env.service.requestsTo("POST", "/auth/resend-verification").empty());
 }
 
 TEST_F(ResendButtonTest, TheButtonGoneBeforeTheAnswerIsLeftAlone)
 {
     AnswerGate gate;
-    env.service.on("POST", "/auth/resend-verification", [&](const FakeRequest&) {
-        gate.wait();
-        return FakeAnswer::json(Json{{"status", "ok"}});
-    });
+    env.service.on("POST", "/auth/resend-verification", gate.holding(FakeAnswer::json(Json{{"status", "ok"}})));
     auto button = std::make_unique<ResendButton>(scope(), QStringLiteral("a@example.test"));
     button->show();
     QTest::mouseClick(button->button(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return env.service.requestsTo("POST", "/auth/resend-verification").size() == 1u; }));
     button.reset();
     gate.open();
-    spin(100);
+    ASSERT_TRUE(waitUntil(
+        [&] { return gate.answered() == 1 && finished().to(QStringLiteral("/auth/resend-verification")) == 1; }));
+    EXPECT_TRUE(shell.snacks.isEmpty());
+    EXPECT_TRUE(shell.resets.isEmpty());
+    EXPECT_EQ(env.service.requestsTo("POST", "/auth/resend-verification").size(), 1u);
 }
 
-} // namespace
+} // namespace register_page_test
 
 #include "register_page_test.moc"

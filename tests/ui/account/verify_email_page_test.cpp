@@ -3,7 +3,7 @@
 #include "l10n/l10n_context.h"
 #include "state/auth_notifier.h"
 #include "support/screen_test.h"
-#include "ui/answer_gate.h"
+#include "support/answer_gate.h"
 #include "ui/auth_error.h"
 #include "ui/auth_text.h"
 
@@ -19,10 +19,9 @@ using wb::test::AnswerGate;
 using wb::test::FakeAccount;
 using wb::test::FakeAnswer;
 using wb::test::FakeRequest;
-using wb::test::spin;
 using wb::test::waitUntil;
 
-namespace {
+namespace verify_email_page_test {
 
 QString verifyText(const char* key)
 {
@@ -59,10 +58,8 @@ protected:
 TEST_F(VerifyEmailPageTest, AnEmptyTokenIsSentAndItsRefusalOffersOnlyTheWayBack)
 {
     AnswerGate gate;
-    env.service.on("POST", "/auth/verify-email", [&](const FakeRequest&) {
-        gate.wait();
-        return FakeAnswer::json(Json{{"detail", {{"code", "invalid_token"}}}}, 400);
-    });
+    env.service.on("POST", "/auth/verify-email",
+                   gate.holding(FakeAnswer::json(Json{{"detail", {{"code", "invalid_token"}}}}, 400)));
     open(QString());
     ASSERT_TRUE(waitUntil([&] { return verifications() == 1u; }));
     EXPECT_TRUE(page->verifyingText()->isVisible());
@@ -86,7 +83,7 @@ TEST_F(VerifyEmailPageTest, AnEmptyTokenIsSentAndItsRefusalOffersOnlyTheWayBack)
     QTest::mouseClick(page->backToLoginButton(), Qt::LeftButton);
     EXPECT_EQ(shell.resets, QStringList{QStringLiteral("/")});
     // No second attempt on this screen.
-    spin(50);
+    EXPECT_EQ(finished().running(QStringLiteral("/auth/verify-email")), 0);
     EXPECT_EQ(verifications(), 1u);
 }
 
@@ -113,7 +110,8 @@ TEST_F(VerifyEmailPageTest, AConfirmedAddressSignsInAndLeavesOnlyTheStartRoute)
     // Shown again (the window came back): the request is not repeated.
     page->hide();
     page->show();
-    spin(50);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(finished().running(QStringLiteral("/auth/verify-email")), 0);
     EXPECT_EQ(verifications(), 1u);
 }
 
@@ -129,19 +127,22 @@ TEST_F(VerifyEmailPageTest, AnAnswerThatIsNoSessionIsARefusal)
 TEST_F(VerifyEmailPageTest, NothingIsSentBeforeTheScreenShowsAndALateAnswerIsDropped)
 {
     AnswerGate gate;
-    env.service.on("POST", "/auth/verify-email", [&](const FakeRequest&) {
-        gate.wait();
-        return FakeAnswer::json(Json{{"detail", "expired"}}, 400);
-    });
+    env.service.on("POST", "/auth/verify-email", gate.holding(FakeAnswer::json(Json{{"detail", "expired"}}, 400)));
     page = std::make_unique<VerifyEmailPage>(scope(), QStringLiteral("abc"));
-    spin(50);
+    // Whatever the page would do on its own once the event loop comes round.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finished().running(QStringLiteral("/auth/verify-email")), 0);
     EXPECT_EQ(verifications(), 0u);
     page->show();
     ASSERT_TRUE(waitUntil([&] { return verifications() == 1u; }));
     page.reset();
     gate.open();
-    spin(100);
+    ASSERT_TRUE(
+        waitUntil([&] { return gate.answered() == 1 && finished().to(QStringLiteral("/auth/verify-email")) == 1; }));
     EXPECT_TRUE(shell.resets.isEmpty());
+    EXPECT_FALSE(scope().auth().value().loggedIn);
+    EXPECT_EQ(verifications(), 1u);
 }
 
-} // namespace
+} // namespace verify_email_page_test

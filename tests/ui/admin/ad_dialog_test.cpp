@@ -1,6 +1,6 @@
 #include "ui/admin/ad_dialog.h"
 
-#include "ui/answer_gate.h"
+#include "support/answer_gate.h"
 #include "data/account_api.h"
 #include "data/api.h"
 #include "data/api_exception.h"
@@ -25,7 +25,6 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -33,10 +32,9 @@ using namespace wb;
 using wb::test::await;
 using wb::test::FakeAnswer;
 using wb::test::FakeRequest;
-using wb::test::spin;
 using wb::test::waitUntil;
 
-namespace {
+namespace ad_dialog_test {
 
 QString adDialogT(const char* key)
 {
@@ -289,10 +287,7 @@ TEST_F(AdDialogTest, PictureOfExactlyOneMebibyteIsTakenAndOneByteMoreIsRefused)
     EXPECT_TRUE(dialog->errorLabel()->isVisible());
 
     auto held = gate();
-    service().on("POST", "/admin/ads", [held](const FakeRequest&) {
-        held->wait();
-        return FakeAnswer::json(Json{{"detail", "title is required"}}, 422);
-    });
+    service().on("POST", "/admin/ads", held->holding(FakeAnswer::json(Json{{"detail", "title is required"}}, 422)));
     dialog->saveButton()->click();
     EXPECT_FALSE(dialog->errorLabel()->isVisible());
     EXPECT_FALSE(dialog->saveButton()->isEnabled());
@@ -458,19 +453,12 @@ TEST_F(AdDialogTest, AnAnswerArrivingAfterTheDialogClosedIsDropped)
         SCOPED_TRACE(action);
         shell.answers.clear();
         auto held = gate();
-        auto arrived = std::make_shared<std::atomic<bool>>(false);
-        auto answered = std::make_shared<std::atomic<bool>>(false);
-        const auto answer = [held, arrived, answered](const FakeRequest&) {
-            arrived->store(true);
-            held->wait();
-            answered->store(true);
-            return FakeAnswer::json(Json{{"detail", "late"}}, 500);
-        };
+        const auto answer = held->holding(FakeAnswer::json(Json{{"detail", "late"}}, 500));
         service().onPattern("PUT", "/admin/ads/<id>", answer);
         service().onPattern("DELETE", "/admin/ads/<id>", answer);
         QPointer<AdDialog> dialog = open(ad);
         (std::string(action) == "save" ? dialog->saveButton() : dialog->deleteButton())->click();
-        ASSERT_TRUE(waitUntil([&] { return arrived->load(); }));
+        ASSERT_TRUE(waitUntil([&] { return held->arrived() == 1; }));
         shell.dismissTop();
         ASSERT_FALSE(shell.topDialog());
         // A closed card is gone only at its deferred deletion; the answer must be dropped both before and after.
@@ -480,8 +468,8 @@ TEST_F(AdDialogTest, AnAnswerArrivingAfterTheDialogClosedIsDropped)
         }
         held->open();
         // The held request ends; nothing may touch the gone dialog or answer it a second time.
-        ASSERT_TRUE(waitUntil([&] { return answered->load(); }));
-        spin(300);
+        ASSERT_TRUE(waitUntil([&] { return held->answered() == 1 && finished().running() == 0; }));
+        deliverPosted();
         ASSERT_EQ(shell.answers.size(), 1u);
         EXPECT_FALSE(shell.answers[0].isValid());
         EXPECT_FALSE(shell.topDialog());
@@ -492,10 +480,7 @@ TEST_F(AdDialogTest, SaveAndDeleteAreDisabledWhileBusy)
 {
     const Json ad = stored({{"title", "Busy"}, {"url", "https://example.test"}});
     auto held = gate();
-    service().onPattern("PUT", "/admin/ads/<id>", [held](const FakeRequest&) {
-        held->wait();
-        return FakeAnswer::json(Json::object());
-    });
+    service().onPattern("PUT", "/admin/ads/<id>", held->holding(FakeAnswer::json(Json::object())));
     AdDialog* dialog = open(ad);
     dialog->saveButton()->click();
     EXPECT_TRUE(dialog->busy());
@@ -553,10 +538,12 @@ TEST_F(AdDialogTest, AnAdThatDoesNotReadShowsTheErrorAndCannotBeSaved)
         EXPECT_FALSE(dialog->saveButton()->isEnabled());
         EXPECT_FALSE(dialog->titleField()->isEnabled());
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        spin(20);
+        deliverPosted();
+        EXPECT_EQ(finished().running(), 0) << "nothing was sent";
         EXPECT_EQ(shell.topDialog(), dialog);
         shell.dismissTop();
-        spin();
+        ASSERT_TRUE(waitUntil([&] { return shell.topDialog() == nullptr; }));
+        deliverPosted();
     }
     EXPECT_TRUE(saves().empty());
 
@@ -568,13 +555,10 @@ TEST_F(AdDialogTest, AnAdThatDoesNotReadShowsTheErrorAndCannotBeSaved)
         EXPECT_FALSE(dialog->errorLabel()->isVisible());
         EXPECT_TRUE(dialog->saveButton()->isEnabled());
         shell.dismissTop();
-        spin();
+        ASSERT_TRUE(waitUntil([&] { return shell.topDialog() == nullptr; }));
+        deliverPosted();
     }
 }
-
-} // namespace
-
-namespace {
 
 // Removing the picture by keyboard hides that button; the focus must not pass on to Delete, which deletes
 // without asking, so a second Space deletes nothing.
@@ -597,10 +581,11 @@ TEST_F(AdDialogTest, TheKeysDoNotLandOnDeleteAfterThePictureIsRemoved)
     EXPECT_NE(focused, dialog->deleteButton());
     EXPECT_EQ(focused, dialog) << "the keys rest on the dialog's body";
     QTest::keyClick(focused ? focused : dialog, Qt::Key_Space);
-    spin(20);
+    deliverPosted();
+    EXPECT_EQ(finished().running(), 0) << "nothing was sent";
     EXPECT_FALSE(shell.answers.size() > 0) << "the dialog stays open";
     EXPECT_TRUE(service().requestsTo("DELETE", "/admin/ads/" + std::to_string(id)).empty());
     EXPECT_TRUE(ads->ad(id).has_value());
 }
 
-} // namespace
+} // namespace ad_dialog_test

@@ -6,6 +6,7 @@
 #include "state/account_notifier.h"
 #include "state/auth_notifier.h"
 #include "support/fake_admin_users_service.h"
+#include "support/answer_gate.h"
 #include "support/screen_test.h"
 #include "ui/account/common.h"
 #include "ui/admin/admin_list.h"
@@ -24,6 +25,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -31,7 +33,6 @@
 #include <QTest>
 
 #include <chrono>
-#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -42,10 +43,9 @@ using wb::test::await;
 using wb::test::FakeAdminUser;
 using wb::test::FakeAnswer;
 using wb::test::FakeRequest;
-using wb::test::spin;
 using wb::test::waitUntil;
 
-namespace {
+namespace admin_page_test {
 
 QString adminT(const char* key, const L10nParams& params = {})
 {
@@ -110,7 +110,7 @@ protected:
         while (shell.topDialog())
             shell.dismissTop();
         page.reset();
-        spin(10);
+        deliverPosted();
         setUncaughtHandler({});
         EXPECT_TRUE(uncaught.empty());
         ScreenTest::TearDown();
@@ -150,6 +150,11 @@ protected:
     UsersTab* tab() const { return page ? qobject_cast<UsersTab*>(page->tabContent()) : nullptr; }
 
     std::vector<FakeRequest> lists() const { return env.service.requestsTo("GET", "/admin/users"); }
+    // Every list load the service has seen has come back to the program, but for `held` ones still held.
+    bool listsAnswered(int held = 0) const
+    {
+        return finished().to(u"/admin/users"_qs) + held == static_cast<int>(lists().size());
+    }
 
     // Opens the page and waits for the first page of the list.
     void openLoaded(std::size_t rows)
@@ -251,7 +256,8 @@ TEST_F(AdminPageTest, ANonAdministratorsAccountShowsOnlyTheNoticeWithAWayBack)
     EXPECT_EQ(page->tabBar(), nullptr);
     EXPECT_EQ(page->tabContent(), nullptr);
     EXPECT_EQ(page->findChild<UsersTab*>(), nullptr);
-    spin(30);
+    deliverPosted();
+    EXPECT_EQ(finished().running(u"/admin/users"_qs), 0);
     EXPECT_TRUE(lists().empty());
 }
 
@@ -339,7 +345,8 @@ TEST_F(AdminPageTest, AnAnswerAfterTheTabWentIsDropped)
     page->showTab(AdminPage::Tab::stats);
     ASSERT_TRUE(waitUntil([&] { return first.isNull(); }));
     ASSERT_TRUE(users.releaseList());
-    spin(80);
+    ASSERT_TRUE(waitUntil([&] { return listsAnswered(); }));
+    deliverPosted();
     EXPECT_EQ(page->findChild<UsersTab*>(), nullptr);
 }
 
@@ -415,13 +422,16 @@ TEST_F(AdminPageTest, TypingSendsOneSearchAPauseAfterTheLastKeystroke)
         QTest::keyClicks(field, QString::fromLatin1(key));
         timers().advance(UsersTab::kSearchDelayMs - 1);
     }
-    spin(30);
+    deliverPosted();
+    EXPECT_EQ(finished().running(u"/admin/users"_qs), 0);
     EXPECT_EQ(lists().size(), 1u);
     timers().advance(1);
     ASSERT_TRUE(waitUntil([&] { return lists().size() == 2; }));
     EXPECT_EQ(adminQueryValue(lists().back().query, "q"), u"use"_qs);
+    ASSERT_TRUE(waitUntil([&] { return listsAnswered(); }));
     timers().advance(UsersTab::kSearchDelayMs * 3);
-    spin(30);
+    deliverPosted();
+    EXPECT_EQ(finished().running(u"/admin/users"_qs), 0);
     EXPECT_EQ(lists().size(), 2u);
 }
 
@@ -457,7 +467,8 @@ TEST_F(AdminPageTest, AnOlderSearchAnsweringLateIsIgnored)
     ASSERT_TRUE(waitUntil([&] { return !tab()->busy(); }));
     EXPECT_EQ(shownNames(), QStringList{u"bob@example.test"_qs});
     ASSERT_TRUE(users.releaseList(0));
-    spin(100);
+    ASSERT_TRUE(waitUntil([&] { return listsAnswered(); }));
+    deliverPosted();
     EXPECT_EQ(shownNames(), QStringList{u"bob@example.test"_qs});
     EXPECT_EQ(tab()->foundLabel()->text(), u"1 user"_qs);
 
@@ -468,7 +479,8 @@ TEST_F(AdminPageTest, AnOlderSearchAnsweringLateIsIgnored)
     search(u"example"_qs);
     ASSERT_TRUE(waitUntil([&] { return users.heldLists() == 2; }));
     ASSERT_TRUE(users.releaseList(0));
-    spin(100);
+    ASSERT_TRUE(waitUntil([&] { return listsAnswered(1); }));
+    deliverPosted();
     EXPECT_TRUE(tab()->busy());
     EXPECT_EQ(shownNames(), QStringList{u"bob@example.test"_qs});
     ASSERT_TRUE(users.releaseList(0));
@@ -490,7 +502,8 @@ TEST_F(AdminPageTest, ANextPageAnsweringAfterANewSearchIsDropped)
     ASSERT_EQ(found.size(), 10);
     EXPECT_EQ(tab()->total(), 10);
     ASSERT_TRUE(users.releaseList());
-    spin(100);
+    ASSERT_TRUE(waitUntil([&] { return listsAnswered(); }));
+    deliverPosted();
     EXPECT_EQ(shownNames(), found);
     EXPECT_EQ(tab()->total(), 10);
     EXPECT_FALSE(tab()->moreButton()->isVisible());
@@ -616,7 +629,7 @@ TEST_F(AdminPageTest, ALongNameIsCutInsideTheRow)
     open();
     page->resize(420, 800);
     ASSERT_TRUE(waitUntil([&] { return !tab()->busy() && tab()->rows().size() == 1 && rowsShown(); }));
-    spin(30);
+    deliverPosted();
     AdminUserRow* row = tab()->rows().front();
     EXPECT_LE(row->geometry().right(), tab()->list()->viewport()->width());
     for (QLabel* badge : row->badges()) {
@@ -648,7 +661,12 @@ TEST_F(AdminPageTest, APictureCoversTheLetterAndAFailedOneLeavesIt)
     openLoaded(2);
     ASSERT_TRUE(waitUntil([&] { return tab()->rows().front()->avatar()->hasPicture(); }));
     ASSERT_TRUE(waitUntil([&] { return !env.service.requestsTo("GET", "/media/u12.png").empty(); }));
-    spin(80);
+    // The pictures come through the tab's own network manager; the broken one is done once its reply is.
+    auto* pictures = tab()->findChild<QNetworkAccessManager*>();
+    ASSERT_NE(pictures, nullptr);
+    const test::FinishedReplies pictureReplies(pictures);
+    ASSERT_TRUE(waitUntil([&] { return pictureReplies.running(u"/media/u12.png"_qs) == 0; }));
+    deliverPosted();
     EXPECT_FALSE(tab()->rows().back()->avatar()->hasPicture());
     EXPECT_EQ(tab()->rows().back()->avatar()->letter(), u"B"_qs);
 }
@@ -665,7 +683,8 @@ TEST_F(AdminPageTest, ARowOpensItsUserByClickEnterAndSpace)
         ASSERT_TRUE(waitUntil([&] { return shell.topDialogAs<UserDialog>() != nullptr; })) << key;
         EXPECT_EQ(shell.topDialogAs<UserDialog>()->titleLabel()->text(), u"anna@example.test"_qs);
         shell.dismissTop();
-        spin(10);
+        ASSERT_TRUE(waitUntil([&] { return shell.topDialog() == nullptr; }));
+        deliverPosted();
     }
     UserDialog* dialog = openDialog(u"anna@example.test"_qs);
     ASSERT_NE(dialog, nullptr);
@@ -713,7 +732,7 @@ TEST_F(AdminPageTest, ALongAddressInTheTitleWrapsInsideTheDialog)
     EXPECT_EQ(title->width(), width);
     // Every part of the address is laid out within the title's width, over more than one line.
     EXPECT_GT(title->heightForWidth(width), 2 * title->fontMetrics().height() - 1);
-    spin(20);
+    deliverPosted();
     EXPECT_GE(title->height(), title->heightForWidth(width));
     for (const QString& piece : title->text().split(QChar(0x200B)))
         EXPECT_LE(title->fontMetrics().horizontalAdvance(piece), width) << piece.toStdString();
@@ -741,7 +760,8 @@ TEST_F(AdminPageTest, OnesOwnDialogCannotChangeTheRoleNorDelete)
     click(dialog->saveButton());
     ASSERT_TRUE(waitUntil([&] { return shell.topDialog() == nullptr; }));
     EXPECT_EQ(shell.answers.back(), QVariant(false));
-    spin(50);
+    deliverPosted();
+    EXPECT_EQ(finished().running(u"/admin/users/7"_qs), 0);
     EXPECT_TRUE(env.service.requestsTo("PATCH", "/admin/users/7").empty());
     EXPECT_EQ(lists().size(), before);
 }
@@ -764,7 +784,8 @@ TEST_F(AdminPageTest, SwitchingOnAndOffAgainSendsNothing)
     click(dialog->saveButton());
     ASSERT_TRUE(waitUntil([&] { return shell.topDialog() == nullptr; }));
     EXPECT_EQ(shell.answers.back(), QVariant(false));
-    spin(50);
+    deliverPosted();
+    EXPECT_EQ(finished().running(u"/admin/users/11"_qs), 0);
     EXPECT_TRUE(env.service.requestsTo("PATCH", "/admin/users/11").empty());
 }
 
@@ -833,7 +854,8 @@ TEST_F(AdminPageTest, ARefusedChangeOrDeletionKeepsTheDialogOpenWithItsReason)
         EXPECT_TRUE(dialog->deleteButton()->isEnabled());
         EXPECT_EQ(dialog->adminSwitch()->isChecked(), c.remove);
         shell.dismissTop();
-        spin(10);
+        ASSERT_TRUE(waitUntil([&] { return shell.topDialog() == nullptr; }));
+        deliverPosted();
     }
     EXPECT_TRUE(users.user(11)->isAdmin.value_or(false));
     EXPECT_EQ(lists().size(), 1u);
@@ -858,7 +880,9 @@ TEST_F(AdminPageTest, DeletingAsksWithTheShownNameThenDeletesAndReloads)
     EXPECT_EQ(confirm->yesButton()->text(), u"Delete"_qs);
     EXPECT_TRUE(confirm->yesButton()->styleSheet().contains(wb::wb().danger.name()));
     shell.dismissTop();
-    spin(30);
+    ASSERT_TRUE(waitUntil([&] { return shell.topDialog() == dialog; }));
+    deliverPosted();
+    EXPECT_EQ(finished().running(u"/admin/users/11"_qs), 0);
     EXPECT_EQ(shell.topDialog(), dialog);
     EXPECT_TRUE(env.service.requestsTo("DELETE", "/admin/users/11").empty());
 
@@ -879,12 +903,8 @@ TEST_F(AdminPageTest, WhileSavingTheActionsWaitAndALateAnswerAfterClosingIsDropp
     openLoaded(1);
     UserDialog* dialog = openDialog(u"anna@example.test"_qs);
     ASSERT_NE(dialog, nullptr);
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    env.service.onPattern("PATCH", "/admin/users/<id>", [released](const FakeRequest&) {
-        released.wait_for(std::chrono::seconds(30));
-        return FakeAnswer::json(Json{{"id", 11}});
-    });
+    test::AnswerGate gate;
+    env.service.onPattern("PATCH", "/admin/users/<id>", gate.holding(FakeAnswer::json(Json{{"id", 11}})));
     QTest::mouseClick(dialog->adminSwitch(), Qt::LeftButton);
     click(dialog->saveButton());
     ASSERT_TRUE(waitUntil([&] { return env.service.requestsTo("PATCH", "/admin/users/11").size() == 1; }));
@@ -894,9 +914,11 @@ TEST_F(AdminPageTest, WhileSavingTheActionsWaitAndALateAnswerAfterClosingIsDropp
     EXPECT_TRUE(dialog->cancelButton()->isEnabled());
     shell.dismissTop();
     const std::size_t answers = shell.answers.size();
-    release.set_value();
-    spin(150);
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return gate.answered() == 1 && finished().to(u"/admin/users/11"_qs) == 1; }));
+    deliverPosted();
     EXPECT_EQ(shell.answers.size(), answers);
+    EXPECT_TRUE(shell.snacks.isEmpty());
     EXPECT_EQ(lists().size(), 1u);
 }
 
@@ -969,13 +991,15 @@ TEST_F(AdminPageTest, AUserEntryThatDoesNotReadShowsTheErrorAndCannotBeSaved)
             EXPECT_EQ(dialog->deleteButton()->isEnabled(),
                       entry.is_object() && entry.value("id", Json()).is_number_integer());
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
-        spin(20);
+        deliverPosted();
+        EXPECT_EQ(finished().running(), 0) << "nothing was sent";
         EXPECT_EQ(shell.topDialog(), dialog);
         shell.dismissTop();
-        spin();
+        ASSERT_TRUE(waitUntil([&] { return shell.topDialog() == nullptr; }));
+        deliverPosted();
     }
     for (const auto& r : env.service.requests())
         EXPECT_NE(r.method, "PATCH") << r.path;
 }
 
-} // namespace
+} // namespace admin_page_test

@@ -1,6 +1,6 @@
 #include "ui/admin/ads_tab.h"
 
-#include "ui/answer_gate.h"
+#include "support/answer_gate.h"
 #include "data/account_api.h"
 #include "data/api.h"
 #include "data/api_exception.h"
@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -28,10 +27,9 @@ using namespace wb;
 using wb::test::await;
 using wb::test::FakeAnswer;
 using wb::test::FakeRequest;
-using wb::test::spin;
 using wb::test::waitUntil;
 
-namespace {
+namespace ads_tab_test {
 
 QByteArray adsTabPng()
 {
@@ -134,14 +132,11 @@ TEST_F(AdsTabTest, NothingButTheButtonUntilTheListArrives)
 {
     ads->addAd({{"title", "One"}, {"url", "https://example.test"}});
     auto held = gate();
-    auto arrived = std::make_shared<std::atomic<bool>>(false);
-    service().on("GET", "/admin/ads", [held, arrived](const FakeRequest&) {
-        arrived->store(true);
-        held->wait();
-        return FakeAnswer::json(Json::array({Json{{"id", 1}, {"title", "One"}, {"placement", "banner"}}}));
-    });
+    service().on(
+        "GET", "/admin/ads",
+        held->holding(FakeAnswer::json(Json::array({Json{{"id", 1}, {"title", "One"}, {"placement", "banner"}}}))));
     AdsTab* tab = show<AdsTab>();
-    ASSERT_TRUE(waitUntil([&] { return arrived->load(); }));
+    ASSERT_TRUE(waitUntil([&] { return held->arrived() == 1; }));
     EXPECT_TRUE(tab->newButton()->isVisible());
     EXPECT_TRUE(tab->rows().isEmpty());
     EXPECT_FALSE(tab->errorLabel()->isVisible());
@@ -172,7 +167,9 @@ TEST_F(AdsTabTest, AChangeInTheDialogReloadsTheListAndAFailedLoadKeepsTheRows)
     tab->newButton()->click();
     ASSERT_TRUE(shell.topDialogAs<AdDialog>());
     shell.topDialogAs<AdDialog>()->cancelButton()->click();
-    spin(100);
+    ASSERT_TRUE(waitUntil([&] { return shell.topDialog() == nullptr; }));
+    deliverPosted();
+    EXPECT_EQ(finished().running(u"/admin/ads"_qs), 0);
     EXPECT_EQ(service().requestsTo("GET", "/admin/ads").size(), 2u);
 
     // A reload that fails shows its error above the rows it leaves alone.
@@ -212,21 +209,18 @@ TEST_F(AdsTabTest, NonAdministratorsSeeTheRefusal)
 TEST_F(AdsTabTest, AListArrivingAfterTheTabWentIsDropped)
 {
     auto held = gate();
-    auto arrived = std::make_shared<std::atomic<bool>>(false);
-    auto answered = std::make_shared<std::atomic<bool>>(false);
-    service().on("GET", "/admin/ads", [held, arrived, answered](const FakeRequest&) {
-        arrived->store(true);
-        held->wait();
-        answered->store(true);
-        return FakeAnswer::json(Json::array({Json{{"id", 1}, {"title", "Late"}, {"placement", "banner"}}}));
-    });
+    service().on(
+        "GET", "/admin/ads",
+        held->holding(FakeAnswer::json(Json::array({Json{{"id", 1}, {"title", "Late"}, {"placement", "banner"}}}))));
     QPointer<AdsTab> tab = show<AdsTab>();
-    ASSERT_TRUE(waitUntil([&] { return arrived->load(); }));
+    ASSERT_TRUE(waitUntil([&] { return held->arrived() == 1; }));
     delete tab.data();
     held->open();
-    ASSERT_TRUE(waitUntil([&] { return answered->load(); }));
-    spin(300);
+    ASSERT_TRUE(waitUntil([&] { return held->answered() == 1 && finished().to(u"/admin/ads"_qs) == 1; }));
+    deliverPosted();
     EXPECT_TRUE(shell.snacks.isEmpty());
+    EXPECT_TRUE(shell.dialogs().empty());
+    EXPECT_EQ(service().requestsTo("GET", "/admin/ads").size(), 1u);
 }
 
 TEST_F(AdsTabTest, StatsTilesShowTheFiguresAsText)
@@ -301,10 +295,7 @@ TEST_F(AdsTabTest, StatsTextFormOfEachFigure)
 TEST_F(AdsTabTest, StatsSpinWhileWaitingAndShowTheFailureInstead)
 {
     auto held = gate();
-    service().on("GET", "/admin/stats", [held](const FakeRequest&) {
-        held->wait();
-        return FakeAnswer::json(Json{{"detail", "stats are off"}}, 503);
-    });
+    service().on("GET", "/admin/stats", held->holding(FakeAnswer::json(Json{{"detail", "stats are off"}}, 503)));
     StatsTab* tab = show<StatsTab>();
     EXPECT_EQ(tab->status()->state(), StatusView::State::loading);
     EXPECT_TRUE(tab->status()->progress()->isVisible());
@@ -340,4 +331,4 @@ TEST_F(AdsTabTest, ThePublicSideServesTheHeaviestActiveAdOfThePlacementAndLangua
     EXPECT_THROW(await(api.adEvent(999, QStringLiteral("click"))), ApiException);
 }
 
-} // namespace
+} // namespace ads_tab_test

@@ -2,7 +2,7 @@
 
 #include "house_ads_fixture.h"
 #include "state/filter_notifier.h"
-#include "ui/answer_gate.h"
+#include "support/answer_gate.h"
 #include "ui/board_page.h"
 
 #include <QBuffer>
@@ -16,7 +16,7 @@
 using namespace wb;
 using namespace wb::test;
 
-namespace {
+namespace ad_banner_test {
 
 std::string bannerPng()
 {
@@ -51,10 +51,12 @@ protected:
     void waitForAnswer(const AdBanner* banner, bool shows)
     {
         ASSERT_TRUE(waitUntil([&] { return adRequests("banner").size() == 1; }));
-        if (shows)
+        if (shows) {
             ASSERT_TRUE(waitUntil([&] { return banner->ad().has_value() && !events().empty(); }));
-        else
-            spin(100);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return finished().running(u"/ads"_qs) == 0; }));
+            deliverPosted();
+        }
     }
 
     std::unique_ptr<BoardPage> m_board;
@@ -82,9 +84,9 @@ TEST_F(AdBannerTest, OneRequestAndOneImpressionPerBannerLife)
         scope().employerFilter().toggle(acme.uuid);
         board.hide();
         board.show();
-        spin(10);
+        settle();
     }
-    settle();
+    EXPECT_EQ(finished().running(u"/ads"_qs), 0);
     EXPECT_EQ(adRequests("banner").size(), 1u);
     EXPECT_EQ(events(), std::vector<std::string>{"/ads/7/impression"});
     EXPECT_TRUE(banner->isVisible());
@@ -95,7 +97,8 @@ TEST_F(AdBannerTest, OneRequestAndOneImpressionPerBannerLife)
     openBoard();
     ASSERT_TRUE(waitUntil([&] { return adRequests("banner").size() == 2; }));
     ASSERT_TRUE(waitUntil([&] { return events().size() == 2; }));
-    spin(50);
+    settle();
+    EXPECT_EQ(finished().running(u"/ads"_qs), 0);
     EXPECT_EQ(adRequests("banner").size(), 2u);
 }
 
@@ -241,7 +244,7 @@ TEST_F(AdBannerTest, AnAddressThatIsNoWebAddressIsNotOpenedButTheClickCounts)
         QTest::mouseClick(board.adBanner()->button(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return events().size() == 2; }));
         EXPECT_EQ(eventCount("/ads/7/click"), 1);
-        spin(30);
+        deliverPosted();
         EXPECT_TRUE(urls.opened.isEmpty());
     }
 }
@@ -249,15 +252,14 @@ TEST_F(AdBannerTest, AnAddressThatIsNoWebAddressIsNotOpenedButTheClickCounts)
 TEST_F(AdBannerTest, AnAnswerAfterTheBoardClosedIsDropped)
 {
     auto gate = std::make_shared<AnswerGate>();
-    service().on("GET", "/ads", [gate](const FakeRequest&) {
-        gate->wait();
-        return FakeAnswer::json(reply());
-    });
+    service().on("GET", "/ads", gate->holding(FakeAnswer::json(reply())));
     openBoard();
     ASSERT_TRUE(waitUntil([&] { return adRequests("banner").size() == 1; }));
     m_board.reset();
     gate->open();
-    spin(200);
+    ASSERT_TRUE(waitUntil([&] { return gate->answered() == 1 && finished().to(u"/ads"_qs) == 1; }));
+    deliverPosted();
+    EXPECT_EQ(finished().running(), 0);
     EXPECT_TRUE(events().empty());
 }
 
@@ -266,7 +268,8 @@ TEST_F(AdBannerTest, ABannerNeverShownAsksNothing)
     answerAds("banner", reply());
     auto banner = std::make_unique<AdBanner>(scope());
     setLanguage("en");
-    spin(100);
+    deliverPosted();
+    EXPECT_EQ(finished().running(), 0);
     EXPECT_FALSE(banner->loadStarted());
     EXPECT_TRUE(adRequests("banner").empty());
     banner->show();
@@ -274,4 +277,4 @@ TEST_F(AdBannerTest, ABannerNeverShownAsksNothing)
     ASSERT_TRUE(waitUntil([&] { return banner->ad().has_value(); }));
 }
 
-} // namespace
+} // namespace ad_banner_test

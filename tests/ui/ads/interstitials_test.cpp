@@ -3,7 +3,7 @@
 #include "house_ads_fixture.h"
 #include "ui/ads/house_ad.h"
 #include "ui/ads/house_interstitial.h"
-#include "ui/answer_gate.h"
+#include "support/answer_gate.h"
 #include "ui/board_page.h"
 #include "ui/widgets/board_column.h"
 #include "ui/widgets/task_card.h"
@@ -19,7 +19,7 @@
 using namespace wb;
 using namespace wb::test;
 
-namespace {
+namespace interstitials_test {
 
 QString interstitialText(const char* key, const L10nParams& params = {})
 {
@@ -191,7 +191,8 @@ TEST_F(InterstitialsTest, AReplyWithoutAHouseAdShowsNothingSendsNothingAndKeepsT
         EXPECT_FALSE(offered());
         EXPECT_EQ(storedMoment(), before);
     }
-    spin(50);
+    deliverPosted();
+    EXPECT_EQ(finished().running(), 0);
     EXPECT_TRUE(events().empty());
     EXPECT_EQ(shell.shownDialogs, 0);
 }
@@ -242,7 +243,8 @@ TEST_F(InterstitialsTest, TheGapCountsWholeMinutesFromTheLastShowing)
             EXPECT_EQ(events()[0], "/ads/7/impression");
         } else {
             EXPECT_EQ(storedMoment(), before);
-            spin(30);
+            deliverPosted();
+            EXPECT_EQ(finished().running(), 0);
             EXPECT_TRUE(events().empty());
         }
     }
@@ -277,10 +279,7 @@ TEST_F(InterstitialsTest, GapZeroShowsAfterEveryOfferAndThirtyAllowsTheNextAfter
 TEST_F(InterstitialsTest, OneOfferAtATimeAndTheFlagClearsOnEveryWayOut)
 {
     auto gate = std::make_shared<AnswerGate>();
-    service().on("GET", "/ads", [gate](const FakeRequest&) {
-        gate->wait();
-        return FakeAnswer::json(reply());
-    });
+    service().on("GET", "/ads", gate->holding(FakeAnswer::json(reply())));
     m_running.emplace(Interstitials::maybeShow(m_view.get(), scope()));
     ASSERT_TRUE(waitUntil([&] { return adRequests("interstitial").size() == 1; }));
     EXPECT_TRUE(Interstitials::busy());
@@ -293,7 +292,8 @@ TEST_F(InterstitialsTest, OneOfferAtATimeAndTheFlagClearsOnEveryWayOut)
     // And while its dialog is open.
     auto third = Interstitials::maybeShow(m_view.get(), scope());
     EXPECT_TRUE(third.isReady());
-    spin(50);
+    deliverPosted();
+    EXPECT_EQ(finished().running(u"/ads"_qs), 0);
     EXPECT_EQ(adRequests("interstitial").size(), 1u);
     EXPECT_EQ(shell.shownDialogs, 1);
     shell.closeDialog(shell.topDialog());
@@ -323,7 +323,8 @@ TEST_F(InterstitialsTest, SettingsThatCannotBeWrittenShowNothingAndClearTheFlag)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, blocker.fileName() + QStringLiteral("/cfg"));
     answerAds("interstitial", reply());
     EXPECT_FALSE(offered());
-    spin(30);
+    deliverPosted();
+    EXPECT_EQ(finished().running(), 0);
     EXPECT_TRUE(events().empty());
     EXPECT_EQ(shell.shownDialogs, 0);
 }
@@ -383,7 +384,8 @@ TEST_F(InterstitialsTest, AtZeroCloseIsEnabledAndClosesAndTheTimerStops)
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return m_running->isReady(); }));
     EXPECT_EQ(shell.topDialog(), nullptr);
-    spin(50);
+    deliverPosted();
+    EXPECT_EQ(finished().running(), 0);
     EXPECT_EQ(events(), std::vector<std::string>{"/ads/7/impression"}) << "closing is no click";
     EXPECT_TRUE(urls.opened.isEmpty());
 }
@@ -529,9 +531,9 @@ TEST_F(InterstitialsTest, AStopThatFailedOffersNothing)
     EXPECT_EQ(shell.shownDialogs, 0);
 }
 
-} // namespace
+} // namespace interstitials_test
 
-namespace {
+namespace interstitials_test {
 
 TEST(InterstitialsGap, WholeMinutesDropTheFractionTowardsZeroAndOddStoredValuesDoNotOverflow)
 {
@@ -565,4 +567,4 @@ TEST(InterstitialsGap, WholeMinutesDropTheFractionTowardsZeroAndOddStoredValuesD
     EXPECT_EQ(Interstitials::gapMinutes(Json::object()), 30);
 }
 
-} // namespace
+} // namespace interstitials_test

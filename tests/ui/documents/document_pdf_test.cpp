@@ -25,7 +25,7 @@
 #include <vector>
 
 namespace wb {
-namespace {
+namespace document_pdf_test {
 
 using test::allText;
 using test::pageTexts;
@@ -658,8 +658,6 @@ TEST(DocumentPdfTest, UnreadableFontFailsWithoutBytes)
         test::await(buildDocumentPdf(sampleDocument(), QStringLiteral(":/fonts/Manrope-400.ttf"), bold)).isEmpty());
 }
 
-namespace document_pdf_test {
-
 // The decoded stream of the PDF object `number`; empty when it is not there.
 QByteArray objectStream(const QByteArray& pdf, int number)
 {
@@ -756,8 +754,6 @@ std::vector<std::map<unsigned, QString>> toUnicodeMaps(const QByteArray& pdf)
     return maps;
 }
 
-} // namespace document_pdf_test
-
 TEST(DocumentPdfTest, SpacesCopyAsSpacesInEveryFont)
 {
     // The app's own registration of the same family must not bring the unmended faces back.
@@ -768,7 +764,7 @@ TEST(DocumentPdfTest, SpacesCopyAsSpacesInEveryFont)
         for (const char* format : {"ru", "intl"}) {
             SCOPED_TRACE(format);
             const QByteArray pdf = buildPdf(sampleDocument(format));
-            const auto maps = document_pdf_test::toUnicodeMaps(pdf);
+            const auto maps = toUnicodeMaps(pdf);
             ASSERT_EQ(maps.size(), 2u) << "one map for the regular and one for the bold face";
             for (const auto& map : maps) {
                 ASSERT_FALSE(map.empty());
@@ -790,5 +786,5 @@ TEST(DocumentPdfTest, SpacesCopyAsSpacesInEveryFont)
     }
 }
 
-} // namespace
+} // namespace document_pdf_test
 } // namespace wb

@@ -21,7 +21,7 @@
 #include <vector>
 
 namespace wb {
-namespace {
+namespace document_print_test {
 
 QByteArray samplePdf(int items)
 {
@@ -204,5 +204,5 @@ TEST(DocumentPrintTest, CurrentPrinterIsTheInstalledOneElseTheSystemOne)
     EXPECT_EQ(&DocumentPrinter::current(), &system);
 }
 
-} // namespace
+} // namespace document_print_test
 } // namespace wb

@@ -3,7 +3,7 @@
 #include "support/coro.h"
 #include "support/fake_shell.h"
 #include "support/fake_timers.h"
-#include "ui/widgets/widget_fixture.h"
+#include "support/widget_fixture.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -14,7 +14,7 @@
 using namespace wb;
 using wb::test::waitUntil;
 
-namespace {
+namespace date_pick_dialog_test {
 
 class DatePickDialogTest : public test::WidgetTest
 {
@@ -69,4 +69,4 @@ TEST_F(DatePickDialogTest, CancelAndDismissalPickNothing)
     }
 }
 
-} // namespace
+} // namespace date_pick_dialog_test

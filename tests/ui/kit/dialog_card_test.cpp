@@ -3,7 +3,7 @@
 #include "support/coro.h"
 #include "support/fake_timers.h"
 #include "support/fake_shell.h"
-#include "ui/widgets/widget_fixture.h"
+#include "support/widget_fixture.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -16,7 +16,7 @@
 using namespace wb;
 using wb::test::waitUntil;
 
-namespace {
+namespace dialog_card_test {
 
 class DialogCardTest : public test::WidgetTest
 {
@@ -81,4 +81,4 @@ TEST_F(DialogCardTest, TallBodyScrollsAndKeepsTheActionsInView)
     EXPECT_TRUE(dialog->rect().contains(actions)) << "the actions stay on the card, below the scrolling body";
 }
 
-} // namespace
+} // namespace dialog_card_test

@@ -2,7 +2,7 @@
 
 #include "support/coro.h"
 #include "support/fake_timers.h"
-#include "ui/widgets/widget_fixture.h"
+#include "support/widget_fixture.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -13,7 +13,7 @@
 using namespace wb;
 using wb::test::waitUntil;
 
-namespace {
+namespace status_view_test {
 
 class StatusViewTest : public test::WidgetTest
 {
@@ -97,4 +97,4 @@ TEST_F(StatusViewTest, OnlyTheShownPageCountsForTheSize)
     EXPECT_GE(view->minimumSizeHint().width(), wideWidth);
 }
 
-} // namespace
+} // namespace status_view_test

@@ -10,7 +10,7 @@
 using namespace wb;
 using namespace wb::test;
 
-namespace {
+namespace user_action_test {
 
 class UserActionTest : public ScreenTest
 {
@@ -57,4 +57,4 @@ TEST_F(UserActionTest, AFailedWriteShowsItsTextAndSkipsThePush)
     EXPECT_FALSE(current(t.uuid).activeSince.has_value());
 }
 
-} // namespace
+} // namespace user_action_test

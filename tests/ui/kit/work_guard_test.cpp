@@ -9,7 +9,7 @@
 
 using namespace wb;
 
-namespace {
+namespace work_guard_test {
 
 TEST(WorkGuard, EndsWithItsOwner)
 {
@@ -53,4 +53,4 @@ TEST(WorkGuard, ALoadEndsWithItsOwnerAndWithTheCounter)
     EXPECT_FALSE(byCounter.live()) << "the widget that counted the loads has gone";
 }
 
-} // namespace
+} // namespace work_guard_test

@@ -9,7 +9,7 @@
 
 using namespace wb;
 
-namespace {
+namespace brand_test {
 
 QImage paint(QWidget& w)
 {
@@ -34,8 +34,6 @@ int countNear(const QImage& img, QRgb target)
     }
     return n;
 }
-
-} // namespace
 
 TEST(BrandMarkTest, PaintsRingSparkAndStarAtEverySize)
 {
@@ -129,3 +127,5 @@ TEST(BrandMarkTest, RepaintsWithTheNewPaletteOnThemeChange)
     EXPECT_GT(countNear(paint(mark), WbColors::light().markRing.rgb()), 0);
     app->setStyleSheet(QString());
 }
+
+} // namespace brand_test

@@ -13,7 +13,7 @@
 
 using namespace wb;
 
-namespace {
+namespace theme_test {
 
 struct SlotValues
 {
@@ -37,8 +37,6 @@ const SlotValues kSlots[] = {
     {"dangerBg", 0xFFFDECEC, 0xFF3A1622},     {"markRing", 0xFF1B1440, 0xFFF5F3FF},
     {"markAccent", 0xFF6A48F0, 0xFFA99BFF},   {"amber", 0xFFF5A524, 0xFFF5A524},
 };
-
-} // namespace
 
 TEST(WbColorsTest, EverySlotInOrderWithItsExactValues)
 {
@@ -174,3 +172,5 @@ TEST(ThemeTest, BundledFontsRegister)
         EXPECT_EQ(info.italic(), italic);
     }
 }
+
+} // namespace theme_test

@@ -4,7 +4,7 @@
 #include "platform/async.h"
 #include "support/fake_survey_service.h"
 #include "support/screen_test.h"
-#include "ui/answer_gate.h"
+#include "support/answer_gate.h"
 #include "ui/survey/survey_frame.h"
 #include "ui/widgets/back_button.h"
 
@@ -27,10 +27,9 @@
 using namespace wb;
 using wb::test::FakeAnswer;
 using wb::test::FakeRequest;
-using wb::test::spin;
 using wb::test::waitUntil;
 
-namespace {
+namespace survey_page_test {
 
 class SurveyUrlCatcher : public QObject
 {
@@ -52,7 +51,7 @@ protected:
     void TearDown() override
     {
         page.reset();
-        spin(10);
+        deliverPosted();
         // The service's thread calls into the stand-in, so it stops before the stand-in goes.
         service().stop();
         survey.reset();
@@ -131,10 +130,7 @@ TEST_F(SurveyPageTest, ShowsLoadingThenEveryQuestionByItsKind)
 {
     test::AnswerGate gate;
     const Json questions = survey->questions();
-    service().on("GET", "/public/survey", [&gate, questions](const FakeRequest&) {
-        gate.wait();
-        return FakeAnswer::json(Json::object({{"questions", questions}}));
-    });
+    service().on("GET", "/public/survey", gate.holding(FakeAnswer::json(Json::object({{"questions", questions}}))));
     show();
     ASSERT_TRUE(waitUntil([&] { return service().requestsTo("GET", "/public/survey").size() == 1; }));
     EXPECT_TRUE(page->statusLabel()->isVisible());
@@ -207,8 +203,11 @@ TEST_F(SurveyPageTest, ARequiredTextOfBlanksOnlyNamesItsQuestion)
     ASSERT_TRUE(page->messageLabel()->isVisible());
     EXPECT_EQ(page->messageLabel()->text(),
               QStringLiteral("Ответьте на вопрос: «Как вы сейчас учитываете рабочее время?»"));
-    spin(20);
-    EXPECT_TRUE(posts().empty());
+    // Once a real answer has been sent, the refused one is known to have sent nothing.
+    write("tracking", QStringLiteral("Таблица"));
+    submit();
+    waitSent();
+    EXPECT_EQ(posts().size(), 1u);
 }
 
 TEST_F(SurveyPageTest, TheFirstUnansweredRequiredQuestionIsNamed)
@@ -226,8 +225,12 @@ TEST_F(SurveyPageTest, TheFirstUnansweredRequiredQuestionIsNamed)
     EXPECT_EQ(page->answer(QStringLiteral("needs")), Json::array());
     submit();
     EXPECT_EQ(page->message(), QStringLiteral("Ответьте на вопрос: «Что важнее всего? Выберите до двух»"));
-    spin(20);
-    EXPECT_TRUE(posts().empty());
+    EXPECT_EQ(page->state(), SurveyPage::State::form);
+    // Once a full answer has been sent, the refused ones are known to have sent nothing.
+    tick("needs", "timer");
+    submit();
+    waitSent();
+    EXPECT_EQ(posts().size(), 1u);
 }
 
 TEST_F(SurveyPageTest, AtMostTwoChoicesWhereTheQuestionAllowsTwo)
@@ -294,8 +297,8 @@ TEST_F(SurveyPageTest, AContactNeedsConsent)
     ASSERT_TRUE(page->consentRow()->isVisible());
     submit();
     EXPECT_EQ(page->message(), QStringLiteral("Чтобы оставить контакт, отметьте согласие."));
-    spin(20);
-    EXPECT_TRUE(posts().empty());
+    // Nothing was sent: the page never began sending, and the one answer the service sees is the next one.
+    EXPECT_EQ(page->state(), SurveyPage::State::form);
     click(page->consentBox());
     submit();
     waitSent();
@@ -353,10 +356,7 @@ TEST_F(SurveyPageTest, SendingShowsItsButtonThenTheThanks)
 {
     test::AnswerGate gate;
     open();
-    service().on("POST", "/public/survey", [&gate](const FakeRequest&) {
-        gate.wait();
-        return FakeAnswer::json(Json::object({{"id", 1}}), 201);
-    });
+    service().on("POST", "/public/survey", gate.holding(FakeAnswer::json(Json::object({{"id", 1}}), 201)));
     answerRequired();
     submit();
     EXPECT_EQ(page->state(), SurveyPage::State::sending);
@@ -504,17 +504,20 @@ TEST_F(SurveyPageTest, AnAnswerAfterThePageClosedIsDropped)
 {
     test::AnswerGate gate;
     open();
-    service().on("POST", "/public/survey", [&gate](const FakeRequest&) {
-        gate.wait();
-        return FakeAnswer::json(Json::object({{"id", 1}}), 201);
-    });
+    service().on("POST", "/public/survey", gate.holding(FakeAnswer::json(Json::object({{"id", 1}}), 201)));
+    // The questions came from the same address.
+    const int loaded = finished().to(QStringLiteral("/public/survey"));
     answerRequired();
     submit();
     ASSERT_TRUE(waitUntil([&] { return posts().size() == 1; }));
     page.reset();
     gate.open();
-    spin(100);
-    SUCCEED();
+    ASSERT_TRUE(waitUntil(
+        [&] { return gate.answered() == 1 && finished().to(QStringLiteral("/public/survey")) == loaded + 1; }));
+    EXPECT_TRUE(uncaught.empty());
+    EXPECT_TRUE(shell.snacks.isEmpty());
+    EXPECT_TRUE(shell.pushed.isEmpty());
+    EXPECT_EQ(posts().size(), 1u);
 }
 
 TEST(SurveyQuestionsTest, ReadsTheQuestionsLeniently)
@@ -542,6 +545,6 @@ TEST(SurveyQuestionsTest, ReadsTheQuestionsLeniently)
     EXPECT_THROW(readSurveyQuestions(Json::array()), std::exception);
 }
 
-} // namespace
+} // namespace survey_page_test
 
 #include "survey_page_test.moc"

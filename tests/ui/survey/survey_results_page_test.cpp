@@ -5,7 +5,7 @@
 #include "support/fake_survey_service.h"
 #include "support/scoped_time_zone.h"
 #include "support/screen_test.h"
-#include "ui/answer_gate.h"
+#include "support/answer_gate.h"
 #include "ui/confirm_dialog.h"
 #include "ui/survey/survey_frame.h"
 
@@ -22,10 +22,9 @@
 using namespace wb;
 using wb::test::FakeAnswer;
 using wb::test::FakeRequest;
-using wb::test::spin;
 using wb::test::waitUntil;
 
-namespace {
+namespace survey_results_page_test {
 
 class ResultsUrlCatcher : public QObject
 {
@@ -56,7 +55,7 @@ protected:
     void TearDown() override
     {
         page.reset();
-        spin(10);
+        deliverPosted();
         service().stop();
         survey.reset();
         setUncaughtHandler({});
@@ -199,10 +198,8 @@ TEST_F(SurveyResultsPageTest, ShowsTheSummaryAndEveryResponse)
 {
     test::AnswerGate gate;
     addSamples();
-    service().on("GET", "/survey/results", [this, &gate](const FakeRequest&) {
-        gate.wait();
-        return FakeAnswer::json(survey->results());
-    });
+    service().on("GET", "/survey/results",
+                 gate.holding([this](const FakeRequest&) { return FakeAnswer::json(survey->results()); }));
     show();
     ASSERT_TRUE(waitUntil([&] { return loads().size() == 1; }));
     // Before the answer: the heading alone.
@@ -320,7 +317,7 @@ TEST_F(SurveyResultsPageTest, DeletingAsksThenLoadsAgain)
     EXPECT_EQ(dialog->question(), QStringLiteral("Удалить этот ответ вместе с контактом?"));
     EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("confirmYes"))->text(), QStringLiteral("Удалить"));
     answer(false);
-    spin(20);
+    ASSERT_TRUE(waitUntil([&] { return shell.topDialog() == nullptr; }));
     EXPECT_TRUE(service().requestsTo("DELETE", "/survey/responses/1").empty());
     EXPECT_EQ(loads().size(), 1u);
 
@@ -344,7 +341,6 @@ TEST_F(SurveyResultsPageTest, AFailedDeletionSaysSoAndDoesNotLoadAgain)
     ASSERT_TRUE(waitUntil([&] { return page->message().has_value(); }));
     EXPECT_EQ(page->message(), QStringLiteral("Не удалось удалить ответ."));
     EXPECT_TRUE(page->messageLabel()->isVisible());
-    spin(20);
     EXPECT_EQ(loads().size(), 1u);
     EXPECT_EQ(page->responseCards().size(), 2);
 
@@ -354,6 +350,9 @@ TEST_F(SurveyResultsPageTest, AFailedDeletionSaysSoAndDoesNotLoadAgain)
     ASSERT_TRUE(waitUntil([&] { return loads().size() == 2 && page->loaded() && !page->message(); }));
     EXPECT_FALSE(page->messageLabel()->isVisible());
     EXPECT_EQ(page->responseCards().size(), 1);
+    // The failed deletion loaded nothing: the one load after the first is the working deletion's.
+    EXPECT_EQ(service().requestsTo("DELETE", "/survey/responses/2").size(), 2u);
+    EXPECT_EQ(loads().size(), 2u);
 }
 
 TEST_F(SurveyResultsPageTest, AFailedLoadKeepsTheResultsShownBefore)
@@ -391,18 +390,20 @@ TEST_F(SurveyResultsPageTest, AnAnswerAfterThePageClosedIsDropped)
 {
     test::AnswerGate gate;
     addSamples();
-    service().on("GET", "/survey/results", [this, &gate](const FakeRequest&) {
-        gate.wait();
-        return FakeAnswer::json(survey->results());
-    });
+    service().on("GET", "/survey/results",
+                 gate.holding([this](const FakeRequest&) { return FakeAnswer::json(survey->results()); }));
     show();
     ASSERT_TRUE(waitUntil([&] { return loads().size() == 1; }));
     page.reset();
     gate.open();
-    spin(100);
-    SUCCEED();
+    ASSERT_TRUE(
+        waitUntil([&] { return gate.answered() == 1 && finished().to(QStringLiteral("/survey/results")) == 1; }));
+    EXPECT_TRUE(uncaught.empty());
+    EXPECT_TRUE(shell.snacks.isEmpty());
+    EXPECT_TRUE(shell.dialogs().empty());
+    EXPECT_EQ(loads().size(), 1u);
 }
 
-} // namespace
+} // namespace survey_results_page_test
 
 #include "survey_results_page_test.moc"

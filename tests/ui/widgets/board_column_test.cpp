@@ -2,7 +2,7 @@
 
 #include "support/fake_timers.h"
 #include "ui/widgets/wb_icon_button.h"
-#include "widget_fixture.h"
+#include "support/widget_fixture.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -10,7 +10,7 @@
 using namespace wb;
 using namespace wb::test;
 
-namespace {
+namespace board_column_test {
 
 std::vector<Task> makeTasks(int n, int from = 0)
 {
@@ -268,4 +268,4 @@ TEST_F(BoardColumnTest, AShownCardKeepsItsTrueHeightWhenItsTaskChanges)
     }
 }
 
-} // namespace
+} // namespace board_column_test

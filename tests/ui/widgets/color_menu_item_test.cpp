@@ -1,12 +1,12 @@
 #include "ui/widgets/color_menu_item.h"
-#include "widget_fixture.h"
+#include "support/widget_fixture.h"
 
 #include <QMenu>
 #include <QSignalSpy>
 
 using namespace wb;
 
-namespace {
+namespace color_menu_item_test {
 
 class ColorMenuItemTest : public test::WidgetTest
 {
@@ -45,4 +45,4 @@ TEST_F(ColorMenuItemTest, ALongLabelIsCutNotTheMenuWidened)
     menu.hide();
 }
 
-} // namespace
+} // namespace color_menu_item_test

@@ -1,14 +1,14 @@
 #include "ui/widgets/color_palette.h"
 
 #include "ui/style/theme.h"
-#include "ui/widgets/widget_fixture.h"
+#include "support/widget_fixture.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace wb;
 
-namespace {
+namespace color_palette_test {
 
 class ColorPaletteTest : public test::WidgetTest
 {
@@ -73,4 +73,4 @@ TEST_F(ColorPaletteTest, WrapsOntoMoreLinesWhenNarrow)
     EXPECT_GT(narrow, 2 * wide) << "eight circles in 80 px need several lines";
 }
 
-} // namespace
+} // namespace color_palette_test

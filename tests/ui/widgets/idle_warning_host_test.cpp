@@ -29,7 +29,7 @@ using namespace wb;
 using wb::test::await;
 using wb::test::waitUntil;
 
-namespace {
+namespace idle_warning_host_test {
 
 class IdleWarningHostTest : public ::testing::Test
 {
@@ -120,8 +120,6 @@ protected:
     int m_belowClicks = 0;
     std::unique_ptr<IdleWarningHost> m_host;
 };
-
-} // namespace
 
 TEST_F(IdleWarningHostTest, OverlayFollowsTheStateAndCountsDown)
 {
@@ -279,3 +277,5 @@ TEST_F(IdleWarningHostTest, ClosingTheWarningGivesTheFocusBackToTheFieldThatHadI
         EXPECT_EQ(field->text(), QStringLiteral("ok"));
     }
 }
+
+} // namespace idle_warning_host_test

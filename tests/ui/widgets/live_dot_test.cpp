@@ -1,17 +1,15 @@
 #include "ui/widgets/live_dot.h"
-#include "widget_fixture.h"
+#include "support/widget_fixture.h"
 
 #include <QVariantAnimation>
 
 using namespace wb;
 
-namespace {
+namespace live_dot_test {
 
 class LiveDotTest : public test::WidgetTest
 {
 };
-
-} // namespace
 
 TEST_F(LiveDotTest, PulsesOnlyWhileShown)
 {
@@ -55,8 +53,6 @@ TEST_F(LiveDotTest, LeavesRoomForTheFullHalo)
     EXPECT_EQ(wb::wb().live, QColor(0xFF3DDC97));
 }
 
-namespace live_dot_test {
-
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject
 {
@@ -72,14 +68,12 @@ protected:
     }
 };
 
-} // namespace live_dot_test
-
 TEST_F(LiveDotTest, RepaintsTwentyTimesASecondWhateverTheDisplayRate)
 {
     LiveDot dot;
     showAndWait(dot);
     dot.animation()->pause();
-    live_dot_test::PaintCounter counter;
+    PaintCounter counter;
     dot.installEventFilter(&counter);
     // Two periods in steps of a display frame and of a millisecond: each 50 ms of pulse paints once.
     for (int step : {16, 1}) {
@@ -96,3 +90,5 @@ TEST_F(LiveDotTest, RepaintsTwentyTimesASecondWhateverTheDisplayRate)
         EXPECT_LE(counter.paints, frames);
     }
 }
+
+} // namespace live_dot_test

@@ -2,7 +2,7 @@
 
 #include "support/coro.h"
 #include "support/fake_timers.h"
-#include "ui/widgets/widget_fixture.h"
+#include "support/widget_fixture.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,7 +12,7 @@
 using namespace wb;
 using wb::test::waitUntil;
 
-namespace {
+namespace outside_press_test {
 
 class OutsidePressTest : public test::WidgetTest
 {
@@ -89,4 +89,4 @@ TEST_F(OutsidePressTest, APressThatTakesTheFocusAfterItArrivedCommitsOnce)
     EXPECT_EQ(commits, 2) << "the next press counts again";
 }
 
-} // namespace
+} // namespace outside_press_test

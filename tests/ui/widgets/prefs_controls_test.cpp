@@ -1,7 +1,7 @@
 #include "ui/widgets/prefs_controls.h"
 #include "support/fake_timers.h"
 #include "support/temp_dir.h"
-#include "widget_fixture.h"
+#include "support/widget_fixture.h"
 
 #include <QAction>
 #include <QFile>
@@ -10,7 +10,7 @@
 
 using namespace wb;
 
-namespace {
+namespace prefs_controls_test {
 
 class PrefsControlsTest : public test::WidgetTest
 {
@@ -37,8 +37,6 @@ protected:
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
     }
 };
-
-} // namespace
 
 TEST_F(PrefsControlsTest, PickerListsTheSixLanguagesByTheirOwnNames)
 {
@@ -116,7 +114,7 @@ TEST_F(PrefsControlsTest, TheSelectedSegmentAgainChangesAndWritesNothing)
     QSignalSpy changed(&prefs, &PrefsNotifier::changed);
     ThemeSegment* system = controls.themeSwitch()->segment(ThemeMode::system);
     QTest::mouseClick(system, Qt::LeftButton, {}, system->rect().center());
-    test::spin(20);
+    deliverPosted();
     EXPECT_EQ(changed.count(), 0);
     EXPECT_TRUE(system->isChecked());
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("prefs.json"))));
@@ -196,3 +194,5 @@ TEST_F(PrefsControlsTest, SegmentsRestyleOnThemeChange)
     EXPECT_EQ(selected->fillColor(), WbColors::dark().accentBg);
     EXPECT_EQ(selected->foregroundColor(), WbColors::dark().accentText);
 }
+
+} // namespace prefs_controls_test

@@ -12,6 +12,8 @@
 using namespace wb;
 using wb::test::await;
 
+namespace qt_window_controller_test {
+
 TEST(QtWindowControllerTest, PreparesARealWindow)
 {
     QMainWindow main;
@@ -56,3 +58,5 @@ TEST(QtWindowControllerTest, AGoneWindowFails)
     EXPECT_THROW(await(controller.ensureInitialized()), std::runtime_error);
     EXPECT_THROW(await(bringToFront(controller, true)), std::runtime_error);
 }
+
+} // namespace qt_window_controller_test

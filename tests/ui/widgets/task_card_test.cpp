@@ -6,7 +6,7 @@
 #include "ui/widgets/header_timer.h"
 #include "ui/style/wb_paint.h"
 #include "ui/widgets/wb_icon_button.h"
-#include "widget_fixture.h"
+#include "support/widget_fixture.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -17,7 +17,7 @@
 using namespace wb;
 using namespace wb::test;
 
-namespace {
+namespace task_card_test {
 
 const Instant kStart = Instant::parse(QStringLiteral("2026-03-02T09:00:00Z"));
 
@@ -242,9 +242,9 @@ TEST_F(TaskCardTest, HoverFollowsThePointerAndSurvivesAnUpdate)
     EXPECT_FALSE(card.isHovered());
 }
 
-} // namespace
+} // namespace task_card_test
 
-namespace {
+namespace task_card_test {
 
 TEST(ClockTextTest, EveryDigitTakesTheSameWidth)
 {
@@ -257,9 +257,9 @@ TEST(ClockTextTest, EveryDigitTakesTheSameWidth)
     EXPECT_GT(clock.sizeHint().width(), narrow);
 }
 
-} // namespace
+} // namespace task_card_test
 
-namespace {
+namespace task_card_test {
 
 // A press (and optionally a move) on one part of a card, delivered the way the window system delivers it: to
 // the part under the pointer, from where it travels up to the card when the part leaves it alone.
@@ -453,4 +453,4 @@ TEST_F(TaskCardTest, ARebuiltShownCardMeasuresItsContentAtOnce)
     EXPECT_EQ(card.heightForWidth(320), now);
 }
 
-} // namespace
+} // namespace task_card_test

@@ -1,9 +1,9 @@
 #include "ui/widgets/task_state_badges.h"
-#include "widget_fixture.h"
+#include "support/widget_fixture.h"
 
 using namespace wb;
 
-namespace {
+namespace task_state_badges_test {
 
 class TaskStateBadgesTest : public test::WidgetTest
 {
@@ -20,8 +20,6 @@ Task taskWith(bool paid, bool rejected, std::optional<QString> comment = std::nu
     t.rejectComment = std::move(comment);
     return t;
 }
-
-} // namespace
 
 TEST_F(TaskStateBadgesTest, BadgesByBillingState)
 {
@@ -88,3 +86,5 @@ TEST_F(TaskStateBadgesTest, PaidComesFirstAndTheRowWraps)
     EXPECT_EQ(badges->rejectedBadge(), nullptr);
     EXPECT_EQ(badges->heightForWidth(200), 0);
 }
+
+} // namespace task_state_badges_test

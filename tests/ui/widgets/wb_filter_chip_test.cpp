@@ -1,5 +1,5 @@
 #include "ui/widgets/wb_filter_chip.h"
-#include "widget_fixture.h"
+#include "support/widget_fixture.h"
 
 #include <QSignalSpy>
 #include <QVariantAnimation>
@@ -8,7 +8,7 @@
 
 using namespace wb;
 
-namespace {
+namespace wb_filter_chip_test {
 
 class WbFilterChipTest : public test::WidgetTest
 {
@@ -18,8 +18,6 @@ WbText allLabel()
 {
     return [] { return L10nContext::instance().t(QStringLiteral("filter.all")); };
 }
-
-} // namespace
 
 TEST_F(WbFilterChipTest, LookBySelectionAndDot)
 {
@@ -125,3 +123,5 @@ TEST_F(WbFilterChipTest, RestylesOnThemeChange)
     const qreal dpr = img.devicePixelRatio();
     EXPECT_EQ(img.pixelColor(QPoint(chip.width() / 2, 3) * dpr).rgb(), WbColors::dark().surface.rgb());
 }
+
+} // namespace wb_filter_chip_test

@@ -1,13 +1,13 @@
 #include "ui/widgets/wb_icon_button.h"
 #include "ui/style/wb_paint.h"
-#include "widget_fixture.h"
+#include "support/widget_fixture.h"
 
 #include <QSignalSpy>
 #include <QVariantAnimation>
 
 using namespace wb;
 
-namespace {
+namespace wb_icon_button_test {
 
 class WbIconButtonTest : public test::WidgetTest
 {
@@ -17,8 +17,6 @@ WbText startTip()
 {
     return [] { return L10nContext::instance().t(QStringLiteral("task.start")); };
 }
-
-} // namespace
 
 TEST_F(WbIconButtonTest, IsA34pxCircleWithTheGivenIconSizeAndAHandCursorOnHover)
 {
@@ -115,3 +113,5 @@ TEST_F(WbIconButtonTest, RestylesAtOnceOnThemeChange)
     EXPECT_EQ(img.pixelColor(7 * img.devicePixelRatio(), 17 * img.devicePixelRatio()).rgb(),
               WbColors::dark().surface.rgb());
 }
+
+} // namespace wb_icon_button_test

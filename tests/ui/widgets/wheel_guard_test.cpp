@@ -1,7 +1,7 @@
 #include "ui/widgets/wheel_guard.h"
 
 #include "support/fake_timers.h"
-#include "ui/widgets/widget_fixture.h"
+#include "support/widget_fixture.h"
 
 #include <QComboBox>
 #include <QScrollArea>
@@ -11,7 +11,7 @@
 using namespace wb;
 using wb::test::waitUntil;
 
-namespace {
+namespace wheel_guard_test {
 
 class WheelGuardTest : public test::WidgetTest
 {
@@ -59,4 +59,4 @@ TEST_F(WheelGuardTest, TheWheelScrollsThePageUnlessTheBoxHasTheFocus)
     EXPECT_EQ(box->currentIndex(), 1) << "a focused box takes the wheel as usual";
 }
 
-} // namespace
+} // namespace wheel_guard_test

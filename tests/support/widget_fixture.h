@@ -37,6 +37,15 @@ protected:
         QCoreApplication::sendEvent(w, &e);
     }
 
+    // Delivers what has been posted so far (layouts, deferred placements, queued calls, deletions) and what that
+    // posts in turn, without waiting for anything that has not happened yet.
+    static void deliverPosted()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
     static void showAndWait(QWidget& w)
     {
         w.show();
