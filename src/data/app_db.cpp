@@ -4,6 +4,7 @@
 #include "data/app_db_rows.h"
 
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace wb {
@@ -144,6 +145,16 @@ std::int64_t AppDbTxn::nextSeq()
     std::int64_t last = getMeta(QStringLiteral("next_seq")).value_or(QStringLiteral("0")).toLongLong(&ok);
     if (!ok)
         last = 0;
+    // A damaged or rewound counter must not hand out a number still queued: every later change would fail on
+    // the outbox's key. The highest queued number is a floor whatever the counter says.
+    SqliteStatement& highest =
+        statement("highestSeq", [] { return std::string("SELECT MAX(\"seq\") FROM \"outbox\""); });
+    const std::optional<std::int64_t> queued = highest.step() ? highest.optInt64(0) : std::nullopt;
+    highest.reset();
+    if (queued && *queued > last)
+        last = *queued;
+    if (last == std::numeric_limits<std::int64_t>::max())
+        throw DbError(SQLITE_FULL, "The sequence numbers of queued changes are used up");
     const std::int64_t next = last + 1;
     setMeta(QStringLiteral("next_seq"), QString::number(next));
     return next;

@@ -366,3 +366,56 @@ TEST(StoreDurability, CompletedOperationSurvivesAKilledProcess)
     ASSERT_EQ(queued.size(), 2u);
     EXPECT_EQ(queued[1].type, QStringLiteral("timer.start"));
 }
+
+TEST(StoreNumbering, NeverFallsToAQueuedNumberWhateverTheCounterHolds)
+{
+    struct Case
+    {
+        const char* counter; // nullptr: no counter row at all
+        std::int64_t next;
+    };
+    const Case cases[] = {
+        {"zz", 8}, {nullptr, 8}, {"", 8}, {"3", 8}, {"7", 8}, {"-4", 8}, {"6.5", 8}, {"100", 101},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.counter ? c.counter : "(none)");
+        test::FakeClock clock;
+        test::TempDir dir;
+        AppDb db([&] { return dir.path(); });
+        Store store(db);
+        for (int i = 0; i < 7; ++i)
+            await(store.createTask({.title = QStringLiteral("t%1").arg(i)}));
+        await(db.removeOps({1, 2, 3, 4}));
+        await(db.run([&](AppDbTxn& t) {
+            if (c.counter)
+                t.setMeta(QStringLiteral("next_seq"), QString::fromLatin1(c.counter));
+            else
+                t.clearAll();
+        }));
+        if (!c.counter) {
+            // An emptied meta table beside changes that are still queued.
+            for (std::int64_t seq : {5, 6, 7}) {
+                SyncOp op;
+                op.seq = seq;
+                op.type = QStringLiteral("task.delete");
+                op.payload = Json::object({{"uuid", "u"}});
+                await(db.appendOp(op));
+            }
+        }
+        for (std::int64_t expected = c.next; expected < c.next + 3; ++expected) {
+            await(store.createTask({.title = QStringLiteral("after")}));
+            EXPECT_EQ(await(db.allOps()).back().seq, expected);
+        }
+    }
+}
+
+TEST(StoreNumbering, AnExhaustedCounterFailsTheChangeInsteadOfWrapping)
+{
+    test::TempDir dir;
+    AppDb db([&] { return dir.path(); });
+    Store store(db);
+    await(db.setMeta(QStringLiteral("next_seq"), QStringLiteral("9223372036854775807")));
+    EXPECT_THROW(await(store.createTask({.title = QStringLiteral("t")})), DbError);
+    EXPECT_TRUE(await(db.allOps()).empty());
+    EXPECT_TRUE(await(db.allTasks()).empty()) << "the row and its change are one step";
+}

@@ -598,6 +598,22 @@ TEST_F(ScriptedTest, ARowWithNoChangeLeftQueuedTakesTheServerCopyAgain)
     EXPECT_EQ(app.task(waiting.uuid)->title, QStringLiteral("waiting locally 2"));
 }
 
+TEST_F(ScriptedTest, ASilentStreamIsMadeAgainAfterTheUsualPause)
+{
+    auto stream = http.streamOn("/sync/events");
+    stream->push(": open\n\n");
+    await(app.engine.start());
+    ASSERT_TRUE(waitUntil([&] { return stream->connections() == 1 && stream->chunksSent() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return timers.hasDueAt(timers.nowMs() + EventStream::kSilenceMs); }));
+    timers.advance(EventStream::kSilenceMs);
+    // The failed connection is closed, and after the pause the next one is made.
+    ASSERT_TRUE(waitUntil([&] { return timers.hasDueAt(timers.nowMs() + SyncEngine::kReconnectMs); }));
+    EXPECT_EQ(stream->connections(), 1);
+    timers.advance(SyncEngine::kReconnectMs);
+    EXPECT_TRUE(waitUntil([&] { return stream->connections() == 2; })) << stream->connections();
+    EXPECT_TRUE(app.engine.streaming());
+}
+
 TEST_F(ScriptedTest, PullRules)
 {
     const Task fresh = await(app.store.createTask({.title = QStringLiteral("local")}));
@@ -681,7 +697,7 @@ TEST_F(ScriptedTest, EventsDebounceIntoOnePullAndOwnEventsAreIgnored)
     stream->push(": open\n\n"); // flushes the answer's head, as a real server's greeting does
     await(app.engine.start());
     // The pull that follows a successful connection.
-    ASSERT_TRUE(waitUntil([&] { return timers.activeCount() == 4; }))
+    ASSERT_TRUE(waitUntil([&] { return timers.hasDueAt(timers.nowMs() + SyncEngine::kDebounceMs); }))
         << timers.activeCount() << " " << stream->connections() << " " << app.engine.streaming();
     const QString me = app.engine.cachedClientId();
     auto pulls = [&] { return http.requestsTo("GET", "/sync/pull").size(); };
