@@ -294,8 +294,8 @@ TEST_F(StoreTest, RowAndQueuedChangeAreAllOrNothing)
     Task t = newTask(QStringLiteral("a"));
     Task other = newTask(QStringLiteral("other"));
     await(m_store.startTimer(other));
-    // Make the next queued change collide with one that is already there.
-    await(m_db.setMeta(QStringLiteral("next_seq"), QStringLiteral("1")));
+    // Make the next queued change fail: no number is left to hand out.
+    await(m_db.setMeta(QStringLiteral("next_seq"), QStringLiteral("9223372036854775807")));
     const auto before = opSummary();
 
     EXPECT_THROW(await(m_store.updateTask(t, Json::parse(R"({"title":"changed"})"))), DbError);
@@ -304,7 +304,7 @@ TEST_F(StoreTest, RowAndQueuedChangeAreAllOrNothing)
     EXPECT_EQ(stored(t.uuid).status, TaskStatus::todo);
     EXPECT_EQ(stored(other.uuid).status, TaskStatus::inProgress) << "the other task's stop was rolled back too";
     EXPECT_EQ(opSummary(), before);
-    EXPECT_EQ(await(m_db.getMeta(QStringLiteral("next_seq"))), QStringLiteral("1"));
+    EXPECT_EQ(await(m_db.getMeta(QStringLiteral("next_seq"))), QStringLiteral("9223372036854775807"));
 }
 
 TEST_F(StoreTest, AnUnreadableRunningRowDoesNotBlockStartingATimer)
