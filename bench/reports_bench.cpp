@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QNetworkReply>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -109,17 +110,52 @@ int main(int argc, char** argv)
     scope.projects();
     test::waitUntil([&] { return scope.employers()->hasValue() && scope.projects()->hasValue(); });
 
-    // From the moment the reply is complete (its bytes are in) to the report laid out and painted.
-    QElapsedTimer sinceArrival;
-    QObject::connect(scope.api().networkManager(), &QNetworkAccessManager::finished, &app,
-                     [&](QNetworkReply*) { sinceArrival.start(); });
+    // From the moment the reply is complete (its bytes are in) to the report laid out and painted, five times.
+    // Meanwhile a timer on the interface thread ticks every 2 ms; the longest gap between two ticks after the
+    // reply is the longest time the window could not react.
+    std::vector<double> readies;
+    std::vector<double> stalls;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer sinceArrival;
+        bool arrived = false;
+        const QMetaObject::Connection onFinished =
+            QObject::connect(scope.api().networkManager(), &QNetworkAccessManager::finished, &app, [&](QNetworkReply*) {
+                arrived = true;
+                sinceArrival.start();
+            });
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        double longestStall = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, &app, [&] {
+            const double gap = static_cast<double>(sinceTick.nsecsElapsed()) / 1e6;
+            sinceTick.restart();
+            if (arrived)
+                longestStall = std::max(longestStall, gap);
+        });
+        ticker.start(2);
+        {
+            ReportsPage page(scope);
+            page.resize(1100, 900);
+            page.show();
+            test::waitUntil([&] { return page.report() != nullptr; }, 60000);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            readies.push_back(static_cast<double>(sinceArrival.nsecsElapsed()) / 1e6);
+            // The tick that follows the last step counts that step too.
+            const double last = static_cast<double>(sinceTick.nsecsElapsed()) / 1e6;
+            stalls.push_back(std::max(longestStall, last));
+        }
+        ticker.stop();
+        QObject::disconnect(onFinished);
+        QCoreApplication::processEvents();
+    }
     ReportsPage page(scope);
     page.resize(1100, 900);
     page.show();
     test::waitUntil([&] { return page.report() != nullptr; }, 60000);
     QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    const double readyMs = static_cast<double>(sinceArrival.nsecsElapsed()) / 1e6;
 
     reports::ReportBlock* block = page.report();
     int rows = 0;
@@ -159,8 +195,12 @@ int main(int argc, char** argv)
 
     std::printf("report answer: %.1f MB, %d clients, %d task rows, %d entries\n",
                 static_cast<double>(body.size()) / 1e6, static_cast<int>(block->sections().size()), rows, rows * 10);
-    std::printf("JSON parse of the answer alone (Api does it on the interface thread): %.1f ms\n", parseMs);
-    std::printf("reply complete -> screen ready (Api's decode and parse, build, layout, paint): %.1f ms\n", readyMs);
+    std::printf("JSON parse of the answer alone (done on the database worker): %.1f ms\n", parseMs);
+    std::printf("reply complete -> screen ready (parse on the worker, build, layout, paint): median %.1f ms, max "
+                "%.1f ms over %zu (goal: below 150 ms)\n",
+                median(readies), *std::max_element(readies.begin(), readies.end()), readies.size());
+    std::printf("longest interface-thread stall in that time: median %.1f ms, max %.1f ms (goal: at most 50 ms)\n",
+                median(stalls), *std::max_element(stalls.begin(), stalls.end()));
     std::printf("parsed answer -> report ready (build, layout, first paint): median %.1f ms, max %.1f ms over %zu\n",
                 median(builds), *std::max_element(builds.begin(), builds.end()), builds.size());
     std::printf("opening a task row (with its layout and paint): median %.2f ms, max %.2f ms over %zu rows\n",

@@ -1,6 +1,9 @@
 // Sync costs against the in-process fake service. Run: build/test/bench/sync_bench
 #include "data/api.h"
 #include "data/app_db.h"
+#include "data/app_db_rows.h"
+#include "data/schema.h"
+#include "data/sqlite.h"
 #include "data/store.h"
 #include "data/sync_engine.h"
 #include "support/coro.h"
@@ -9,10 +12,16 @@
 #include "support/fake_timers.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 using namespace wb;
 
@@ -48,11 +57,24 @@ void pushThousand()
                 static_cast<long long>(t.elapsed()));
 }
 
-void mergeTenThousand()
+constexpr int kPullTasks = 10000;
+constexpr int kRuns = 5;
+
+double median(std::vector<double> v)
 {
-    test::FakeService http;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double msSince(const QElapsedTimer& t)
+{
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+Json pullAnswer()
+{
     Json tasks = Json::array();
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < kPullTasks; ++i) {
         Json task = Json::object();
         task["uuid"] = "task-" + std::to_string(i);
         task["id"] = i + 1;
@@ -63,29 +85,143 @@ void mergeTenThousand()
         task["total_seconds"] = 60.0 * i;
         tasks.push_back(task);
     }
-    Json answer = Json::object({{"tasks", tasks},
-                                {"employers", Json::array()},
-                                {"projects", Json::array()},
-                                {"server_time", "2026-03-02T00:00:00.000Z"}});
+    return Json::object({{"tasks", tasks},
+                         {"employers", Json::array()},
+                         {"projects", Json::array()},
+                         {"server_time", "2026-03-02T00:00:00.000Z"}});
+}
+
+// The local rows the pull merges into: older than the server's copies, so every copy is written.
+void writeLocalTasks(AppDbTxn& txn)
+{
+    for (int i = 0; i < kPullTasks; ++i) {
+        Task t;
+        t.uuid = QStringLiteral("task-%1").arg(i);
+        t.title = QStringLiteral("Local task %1").arg(i);
+        t.createdAt = Instant::parse(QStringLiteral("2026-01-01T00:00:00Z"));
+        t.updatedAt = t.createdAt;
+        txn.upsertTask(t);
+    }
+}
+
+// The floor of a pull: a plain parse of the same answer and plain upserts of its rows in one transaction, on a
+// file with the same schema, settings and local rows, without any of the pull's rules.
+std::vector<double> floorRuns(const std::string& body)
+{
+    QTemporaryDir dir;
+    SqliteConnection db;
+    db.open(QDir(dir.path()).filePath(QStringLiteral("floor.sqlite")).toStdString());
+    db.exec("PRAGMA journal_mode = WAL");
+    db.exec("PRAGMA synchronous = FULL");
+    for (const schema::Table& t : schema::tables())
+        db.exec(schema::createTableSql(t));
+    const schema::Table& table = schema::table("tasks");
+    const std::string upsert = dbrows::upsertSql("tasks");
+
+    std::vector<double> runs;
+    for (int run = 0; run < kRuns; ++run) {
+        {
+            db.exec("BEGIN IMMEDIATE");
+            SqliteStatement local(db, upsert);
+            for (int i = 0; i < kPullTasks; ++i) {
+                const std::string uuid = "task-" + std::to_string(i);
+                for (std::size_t c = 0; c < table.columns.size(); ++c) {
+                    const std::string name = table.columns[c].name;
+                    const int at = static_cast<int>(c) + 1;
+                    if (name == "uuid")
+                        local.bind(at, uuid);
+                    else if (name == "title")
+                        local.bind(at, "Local task " + std::to_string(i));
+                    else if (name == "status")
+                        local.bind(at, std::string("todo"));
+                    else if (name == "created_at" || name == "updated_at")
+                        local.bind(at, std::string("2026-01-01T00:00:00.000Z"));
+                    else if (name == "description")
+                        local.bind(at, std::string());
+                    else if (name == "v" || name == "pending")
+                        local.bind(at, std::int64_t{0});
+                    else if (name == "total_seconds" || name == "earned_seconds")
+                        local.bind(at, 0.0);
+                    else if (name == "urgency")
+                        local.bind(at, 1.0);
+                    else
+                        local.bindNull(at);
+                }
+                local.step();
+                local.reset();
+            }
+            db.exec("COMMIT");
+        }
+
+        QElapsedTimer t;
+        t.start();
+        const nlohmann::json answer = nlohmann::json::parse(body);
+        db.exec("BEGIN IMMEDIATE");
+        SqliteStatement st(db, upsert);
+        for (const nlohmann::json& task : answer["tasks"]) {
+            for (std::size_t c = 0; c < table.columns.size(); ++c) {
+                const std::string name = table.columns[c].name;
+                const int at = static_cast<int>(c) + 1;
+                const char* key = name == "server_id" ? "id" : name == "earned_seconds" ? "total_seconds" : nullptr;
+                const auto it = task.find(key ? std::string(key) : name);
+                if (it == task.end() || it->is_null()) {
+                    if (name == "pending" || name == "v")
+                        st.bind(at, std::int64_t{0});
+                    else if (name == "description")
+                        st.bind(at, std::string());
+                    else if (name == "urgency")
+                        st.bind(at, 1.0);
+                    else if (name == "total_seconds" || name == "earned_seconds")
+                        st.bind(at, 0.0);
+                    else
+                        st.bindNull(at);
+                } else if (it->is_string()) {
+                    st.bind(at, it->get_ref<const std::string&>());
+                } else if (it->is_number_integer()) {
+                    st.bind(at, it->get<std::int64_t>());
+                } else {
+                    st.bind(at, it->get<double>());
+                }
+            }
+            st.step();
+            st.reset();
+        }
+        db.exec("COMMIT");
+        runs.push_back(msSince(t));
+    }
+    return runs;
+}
+
+void mergeTenThousand()
+{
+    test::FakeService http;
+    const Json answer = pullAnswer();
     http.on("GET", "/health", test::FakeAnswer::json(Json::object()));
     http.on("GET", "/sync/pull", test::FakeAnswer::json(answer));
     test::FakeTimerSource timers;
     Installation app(http.baseUrl(), timers);
-    test::await(app.db.transaction([](AppDbTxn& txn) {
-        for (int i = 0; i < 10000; ++i) {
-            Task t;
-            t.uuid = QStringLiteral("task-%1").arg(i);
-            t.title = QStringLiteral("Local task %1").arg(i);
-            t.createdAt = Instant::parse(QStringLiteral("2026-01-01T00:00:00Z"));
-            t.updatedAt = t.createdAt;
-            txn.upsertTask(t);
-        }
-    }));
-    QElapsedTimer t;
-    t.start();
-    test::await(app.engine.pullIncremental());
-    std::printf("pull of 10000 task objects merged into 10000 local tasks: %lld ms\n",
-                static_cast<long long>(t.elapsed()));
+    std::vector<double> pulls;
+    for (int run = 0; run < kRuns; ++run) {
+        test::await(app.db.transaction(writeLocalTasks));
+        QElapsedTimer t;
+        t.start();
+        test::await(app.engine.pullIncremental());
+        pulls.push_back(msSince(t));
+    }
+    const std::vector<double> floors = floorRuns(answer.dump());
+
+    const auto list = [](const std::vector<double>& v) {
+        QString out;
+        for (double ms : v)
+            out += QString::number(ms, 'f', 0) + QLatin1Char(' ');
+        return out.trimmed().toStdString();
+    };
+    std::printf("pull of %d task objects merged into %d local tasks: median %.0f ms (runs: %s ms)\n", kPullTasks,
+                kPullTasks, median(pulls), list(pulls).c_str());
+    std::printf("floor, plain parse of the same answer + plain upserts in one transaction: median %.0f ms (runs: %s "
+                "ms)\n",
+                median(floors), list(floors).c_str());
+    std::printf("pull / floor: %.2f (goal: below 150 ms and at most 2)\n", median(pulls) / median(floors));
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QStringDecoder>
+#include <QUtf8StringView>
 
 #include <qcoro/qcoronetworkreply.h>
 
@@ -135,7 +135,7 @@ QCoro::Task<std::optional<Json>> Api::call(QString method, QString path, ApiCall
     co_return co_await _request(std::move(method), std::move(path), std::move(options));
 }
 
-QCoro::Task<std::optional<Json>> Api::_request(QString method, QString path, ApiCallOptions options)
+QCoro::Task<QByteArray> Api::_fetch(QString method, QString path, ApiCallOptions options)
 {
     enum class Verb
     {
@@ -218,24 +218,17 @@ QCoro::Task<std::optional<Json>> Api::_request(QString method, QString path, Api
     if (status <= 0 || isTransportFailure(reply->error()))
         throw ApiException(0, QStringLiteral("Network error: ") + reply->errorString());
 
-    const QByteArray raw = reply->readAll();
+    QByteArray raw = reply->readAll();
     if (status >= 400)
         throw ApiException(status, QString::fromUtf8(raw));
-    if (raw.isEmpty())
-        co_return std::nullopt;
+    co_return raw;
+}
 
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString decoded = decoder.decode(raw);
-    if (decoder.hasError())
-        throw FormatError("The server's answer is not valid UTF-8");
-    const std::string_view text(raw.constData(), static_cast<size_t>(raw.size()));
-    Json parsed = parseJson(text);
-    if (parsed.is_discarded()) {
-        if (jsonDepth(text) > kMaxJsonDepth)
-            throw FormatError("The server's answer is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-        throw FormatError("The server's answer is not JSON");
-    }
-    co_return parsed;
+QCoro::Task<std::optional<Json>> Api::_request(QString method, QString path, ApiCallOptions options)
+{
+    auto fetching = _fetch(std::move(method), std::move(path), std::move(options));
+    const QByteArray raw = co_await fetching;
+    co_return apiwire::readAnswer(raw);
 }
 
 // ----- Endpoints -----------------------------------------------------------------------------------------
@@ -335,6 +328,18 @@ QCoro::Task<ApiRawAnswer> Api::fetchPull(std::optional<QString> since, qint64 ma
 
 QCoro::Task<Json> Api::getReports(ReportFilter filter)
 {
+    auto fetching = fetchReports(std::move(filter));
+    const QByteArray raw = co_await fetching;
+    co_return readReports(raw);
+}
+
+Json Api::readReports(const QByteArray& raw)
+{
+    return apiwire::requireObject(apiwire::readAnswer(raw), "reports");
+}
+
+QCoro::Task<QByteArray> Api::fetchReports(ReportFilter filter)
+{
     ApiQuery query;
     if (filter.includePaid)
         query.append({QStringLiteral("include_paid"), QStringLiteral("true")});
@@ -349,9 +354,8 @@ QCoro::Task<Json> Api::getReports(ReportFilter filter)
     query.append({QStringLiteral("from"), apiwire::isoDate(filter.from)});
     query.append({QStringLiteral("to"), apiwire::isoDate(filter.to)});
     query.append({QStringLiteral("tz"), QString::number(apiwire::localUtcOffsetMinutes())});
-    auto pending = _request(QStringLiteral("GET"), QStringLiteral("/reports"), {.query = std::move(query)});
-    auto answer = co_await std::move(pending);
-    co_return apiwire::requireObject(std::move(answer), "reports");
+    auto pending = _fetch(QStringLiteral("GET"), QStringLiteral("/reports"), {.query = std::move(query)});
+    co_return co_await std::move(pending);
 }
 
 QCoro::Task<std::int64_t> Api::markTasksPaid(std::vector<std::int64_t> ids, bool paid)
@@ -410,6 +414,23 @@ QString isoDate(const QDate& date)
 QString pathComponent(const QString& text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!~*'()-_.")));
+}
+
+std::optional<Json> readAnswer(const QByteArray& raw)
+{
+    if (raw.isEmpty())
+        return std::nullopt;
+    const std::string_view text(raw.constData(), static_cast<size_t>(raw.size()));
+    Json parsed = parseJson(text);
+    if (!parsed.is_discarded())
+        return parsed;
+    // The parser itself refuses bytes that are not UTF-8, so only a refused answer needs the check, and it
+    // builds no string.
+    if (!QUtf8StringView(raw.constData(), raw.size()).isValidUtf8())
+        throw FormatError("The server's answer is not valid UTF-8");
+    if (jsonDepth(text) > kMaxJsonDepth)
+        throw FormatError("The server's answer is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    throw FormatError("The server's answer is not JSON");
 }
 
 Json requireObject(std::optional<Json> answer, const char* what)

@@ -104,6 +104,10 @@ public:
         QStringList projectUuids;
     };
     QCoro::Task<Json> getReports(ReportFilter filter);
+    // The same request in two halves, so that a large answer can be read away from the interface thread: the
+    // body as received (failures as in call), and the body read as getReports reads it.
+    QCoro::Task<QByteArray> fetchReports(ReportFilter filter);
+    static Json readReports(const QByteArray& raw);
     // The number of tasks the server changed.
     QCoro::Task<std::int64_t> markTasksPaid(std::vector<std::int64_t> ids, bool paid);
     QCoro::Task<Json> getReportLinks();
@@ -113,6 +117,8 @@ public:
 
 private:
     QCoro::Task<std::optional<Json>> _request(QString method, QString path, ApiCallOptions options = {});
+    // The request up to the answer's body: network failures and statuses of 400 and above throw ApiException.
+    QCoro::Task<QByteArray> _fetch(QString method, QString path, ApiCallOptions options = {});
 
     QString m_baseUrl;
     std::optional<QString> m_token;
@@ -129,6 +135,10 @@ int localUtcOffsetMinutes();
 QString isoDate(const QDate& date);
 // A path segment encoded like a URI component: all but A-Z a-z 0-9 - _ . ! ~ * ' ( ) is percent-encoded.
 QString pathComponent(const QString& text);
+
+// A successful answer's body as JSON, none for an empty body; a body that is not UTF-8 or not JSON throws
+// FormatError. Thread-safe.
+std::optional<Json> readAnswer(const QByteArray& raw);
 
 // The answer kinds an endpoint requires; anything else throws TypeError. The answer is moved, never copied.
 Json requireObject(std::optional<Json> answer, const char* what);

@@ -3,46 +3,44 @@
 #include "data/app_db_connection.h"
 #include "data/app_db_rows.h"
 
-namespace wb {
+#include <cstring>
+#include <limits>
+#include <stdexcept>
 
-SqliteStatement& AppDbTxn::statement(const char* key, const std::string& sql)
-{
-    auto& slot = m_c.statements[key];
-    if (!slot)
-        slot = std::make_unique<SqliteStatement>(m_c.db, sql);
-    slot->reset();
-    return *slot;
-}
+namespace wb {
 
 std::vector<Task> AppDbTxn::allTasks()
 {
-    return dbrows::readAll<Task>(statement("allTasks", dbrows::selectSql("tasks")), "tasks", dbrows::readTask,
-                                 m_c.reported);
+    return dbrows::readAll<Task>(statement("allTasks", [] { return dbrows::selectSql("tasks"); }), "tasks",
+                                 dbrows::readTask, m_c.reported);
 }
 
 std::vector<Task> AppDbTxn::runningTasks()
 {
-    return dbrows::readAll<Task>(
-        statement("runningTasks", dbrows::selectSql("tasks", " WHERE \"status\" = 'in_progress' AND "
-                                                             "\"deleted_at\" IS NULL ORDER BY rowid")),
-        "tasks", dbrows::readTask, m_c.reported);
+    return dbrows::readAll<Task>(statement("runningTasks",
+                                           [] {
+                                               return dbrows::selectSql("tasks",
+                                                                        " WHERE \"status\" = 'in_progress' AND "
+                                                                        "\"deleted_at\" IS NULL ORDER BY rowid");
+                                           }),
+                                 "tasks", dbrows::readTask, m_c.reported);
 }
 
 std::vector<Project> AppDbTxn::allProjects()
 {
-    return dbrows::readAll<Project>(statement("allProjects", dbrows::selectSql("projects")), "projects",
+    return dbrows::readAll<Project>(statement("allProjects", [] { return dbrows::selectSql("projects"); }), "projects",
                                     dbrows::readProject, m_c.reported);
 }
 
 std::vector<Employer> AppDbTxn::allEmployers()
 {
-    return dbrows::readAll<Employer>(statement("allEmployers", dbrows::selectSql("employers")), "employers",
-                                     dbrows::readEmployer, m_c.reported);
+    return dbrows::readAll<Employer>(statement("allEmployers", [] { return dbrows::selectSql("employers"); }),
+                                     "employers", dbrows::readEmployer, m_c.reported);
 }
 
 std::optional<Task> AppDbTxn::taskByUuid(const QString& uuid)
 {
-    SqliteStatement& st = statement("taskByUuid", dbrows::selectSql("tasks", " WHERE \"uuid\" = ?"));
+    SqliteStatement& st = statement("taskByUuid", [] { return dbrows::selectSql("tasks", " WHERE \"uuid\" = ?"); });
     st.bind(1, uuid);
     std::optional<Task> out;
     try {
@@ -56,9 +54,44 @@ std::optional<Task> AppDbTxn::taskByUuid(const QString& uuid)
     return out;
 }
 
+std::vector<AppDbTxn::SyncRow> AppDbTxn::syncRows(const char* table)
+{
+    const bool tasks = std::strcmp(table, "tasks") == 0;
+    const auto sql = [table, tasks] {
+        return std::string("SELECT \"uuid\", \"pending\", \"updated_at\", \"v\", ") +
+               (tasks ? "\"active_since\"" : "NULL") + " FROM \"" + table + "\"";
+    };
+    SqliteStatement& st = tasks                                  ? statement("syncRows tasks", sql)
+                          : std::strcmp(table, "employers") == 0 ? statement("syncRows employers", sql)
+                          : std::strcmp(table, "projects") == 0  ? statement("syncRows projects", sql)
+                                                                 : throw std::logic_error("no synchronised table");
+    std::vector<SyncRow> out;
+    try {
+        while (st.step()) {
+            SyncRow row;
+            row.uuid = st.text(0);
+            row.pending = st.int64(1) != 0;
+            row.v = st.int64(3);
+            try {
+                row.updatedAt = Instant::parseStored(st.text(2));
+                if (!st.isNull(4))
+                    row.activeSince = Instant::parseStored(st.text(4));
+            } catch (const FormatError&) {
+                continue;
+            }
+            out.push_back(std::move(row));
+        }
+    } catch (...) {
+        st.reset();
+        throw;
+    }
+    st.reset();
+    return out;
+}
+
 void AppDbTxn::upsertTask(const Task& t)
 {
-    SqliteStatement& st = statement("upsertTask", dbrows::upsertSql("tasks"));
+    SqliteStatement& st = statement("upsertTask", [] { return dbrows::upsertSql("tasks"); });
     dbrows::bindTask(st, t);
     m_touched |= kTasksTable;
     st.step();
@@ -67,7 +100,7 @@ void AppDbTxn::upsertTask(const Task& t)
 
 void AppDbTxn::upsertProject(const Project& p)
 {
-    SqliteStatement& st = statement("upsertProject", dbrows::upsertSql("projects"));
+    SqliteStatement& st = statement("upsertProject", [] { return dbrows::upsertSql("projects"); });
     dbrows::bindProject(st, p);
     m_touched |= kProjectsTable;
     st.step();
@@ -76,7 +109,7 @@ void AppDbTxn::upsertProject(const Project& p)
 
 void AppDbTxn::upsertEmployer(const Employer& e)
 {
-    SqliteStatement& st = statement("upsertEmployer", dbrows::upsertSql("employers"));
+    SqliteStatement& st = statement("upsertEmployer", [] { return dbrows::upsertSql("employers"); });
     dbrows::bindEmployer(st, e);
     m_touched |= kEmployersTable;
     st.step();
@@ -85,7 +118,7 @@ void AppDbTxn::upsertEmployer(const Employer& e)
 
 std::optional<QString> AppDbTxn::getMeta(const QString& key)
 {
-    SqliteStatement& st = statement("getMeta", dbrows::selectSql("meta", " WHERE \"key\" = ?"));
+    SqliteStatement& st = statement("getMeta", [] { return dbrows::selectSql("meta", " WHERE \"key\" = ?"); });
     st.bind(1, key);
     std::optional<QString> out;
     if (st.step())
@@ -96,7 +129,7 @@ std::optional<QString> AppDbTxn::getMeta(const QString& key)
 
 void AppDbTxn::setMeta(const QString& key, const QString& value)
 {
-    SqliteStatement& st = statement("setMeta", dbrows::upsertSql("meta"));
+    SqliteStatement& st = statement("setMeta", [] { return dbrows::upsertSql("meta"); });
     dbrows::RowBinder row(st, "meta");
     row.bind("key", key);
     row.bind("value", value);
@@ -112,6 +145,16 @@ std::int64_t AppDbTxn::nextSeq()
     std::int64_t last = getMeta(QStringLiteral("next_seq")).value_or(QStringLiteral("0")).toLongLong(&ok);
     if (!ok)
         last = 0;
+    // A damaged or rewound counter must not hand out a number still queued: every later change would fail on
+    // the outbox's key. The highest queued number is a floor whatever the counter says.
+    SqliteStatement& highest =
+        statement("highestSeq", [] { return std::string("SELECT MAX(\"seq\") FROM \"outbox\""); });
+    const std::optional<std::int64_t> queued = highest.step() ? highest.optInt64(0) : std::nullopt;
+    highest.reset();
+    if (queued && *queued > last)
+        last = *queued;
+    if (last == std::numeric_limits<std::int64_t>::max())
+        throw DbError(SQLITE_FULL, "The sequence numbers of queued changes are used up");
     const std::int64_t next = last + 1;
     setMeta(QStringLiteral("next_seq"), QString::number(next));
     return next;
@@ -120,7 +163,7 @@ std::int64_t AppDbTxn::nextSeq()
 void AppDbTxn::appendOp(const SyncOp& op)
 {
     // No conflict handling: a number already queued fails the insert.
-    SqliteStatement& st = statement("appendOp", dbrows::insertSql("outbox"));
+    SqliteStatement& st = statement("appendOp", [] { return dbrows::insertSql("outbox"); });
     dbrows::RowBinder row(st, "outbox");
     row.bind("seq", op.seq);
     row.bind("type", op.type);
@@ -134,7 +177,7 @@ void AppDbTxn::appendOp(const SyncOp& op)
 
 std::vector<SyncOp> AppDbTxn::allOps()
 {
-    SqliteStatement& st = statement("allOps", dbrows::selectSql("outbox", " ORDER BY \"seq\" ASC"));
+    SqliteStatement& st = statement("allOps", [] { return dbrows::selectSql("outbox", " ORDER BY \"seq\" ASC"); });
     std::vector<SyncOp> out;
     try {
         while (st.step()) {

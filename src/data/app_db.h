@@ -53,6 +53,19 @@ public:
     std::vector<Employer> liveEmployers();
     std::optional<Task> taskByUuid(const QString& uuid);
 
+    // What the pull's rules need of one local row, read without building the whole record.
+    struct SyncRow
+    {
+        QString uuid;
+        bool pending = false;
+        Instant updatedAt;
+        std::int64_t v = 0;
+        std::optional<Instant> activeSince; // tasks only
+    };
+    // Every row of "tasks", "employers" or "projects"; a row whose times cannot be read is left out, as the
+    // record lists leave it out.
+    std::vector<SyncRow> syncRows(const char* table);
+
     void upsertTask(const Task& t);
     void upsertProject(const Project& p);
     void upsertEmployer(const Employer& e);
@@ -72,7 +85,8 @@ private:
     friend class AppDb;
     struct Connection;
     explicit AppDbTxn(Connection& c) : m_c(c) {}
-    SqliteStatement& statement(const char* key, const std::string& sql);
+    // The prepared statement kept under `key`; its SQL text is only built (by makeSql) the first time.
+    template <typename MakeSql> SqliteStatement& statement(const char* key, MakeSql makeSql);
 
     Connection& m_c;
     unsigned m_touched = 0;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace wb {
 
@@ -18,10 +19,19 @@ using Reported = std::set<std::string>;
 struct AppDbTxn::Connection
 {
     SqliteConnection db;
-    std::map<std::string, std::unique_ptr<SqliteStatement>> statements;
+    std::map<std::string, std::unique_ptr<SqliteStatement>, std::less<>> statements;
     std::optional<std::string> openError;
     int errorCode = 0;
     Reported reported;
 };
+
+template <typename MakeSql> SqliteStatement& AppDbTxn::statement(const char* key, MakeSql makeSql)
+{
+    auto it = m_c.statements.find(std::string_view(key));
+    if (it == m_c.statements.end())
+        it = m_c.statements.emplace(key, std::make_unique<SqliteStatement>(m_c.db, makeSql())).first;
+    it->second->reset();
+    return *it->second;
+}
 
 } // namespace wb

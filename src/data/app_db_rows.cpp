@@ -196,14 +196,14 @@ int RowBinder::at(const char* column)
 
 void RowBinder::bind(const char* column, Instant value)
 {
-    m_st.bind(at(column), value.toText());
+    m_st.bindText(at(column), value.toTextChars().view());
 }
 
 void RowBinder::bind(const char* column, const std::optional<Instant>& value)
 {
     const int i = at(column);
     if (value)
-        m_st.bind(i, value->toText());
+        m_st.bindText(i, value->toTextChars().view());
     else
         m_st.bindNull(i);
 }

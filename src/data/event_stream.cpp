@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include <QObject>
+#include <QScopeGuard>
 
 #include <coroutine>
 #include <memory>
@@ -104,7 +105,15 @@ EventStream::~EventStream()
 void EventStream::close()
 {
     m_closed = true;
+    if (m_silence)
+        m_silence->stop();
     dropClient();
+}
+
+void EventStream::heard()
+{
+    if (m_silence && !m_silent)
+        m_silence->start(kSilenceMs, false);
 }
 
 void EventStream::dropClient()
@@ -169,16 +178,39 @@ QCoro::Task<> EventStream::listen(EventCallback onEvent, ConnectedCallback onCon
     reply->setReadBufferSize(4 * kReadChunkBytes);
     m_reply = reply;
 
+    // Counted from the request on: a server that accepts the connection and never answers is as dead as one
+    // that stops sending later. The reply is aborted from the event loop, never inside the timer's own call.
+    m_silent = false;
+    m_silence = m_timers.makeTimer();
+    m_silence->onTimeout = [this] {
+        m_silent = true;
+        if (QNetworkReply* r = m_reply.data())
+            QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
+    };
+    heard();
+    const auto stopSilence = qScopeGuard([this] {
+        if (m_silence)
+            m_silence->stop();
+    });
+    const auto silenceFailure = [this] {
+        dropClient();
+        return EventStreamError("Network error: the event stream has been silent for " +
+                                std::to_string(kSilenceMs / 1000) + " seconds");
+    };
+
     // Wait for the status line and headers (or the end of a short answer): a stream that is open but quiet
     // is connected all the same.
     while (m_reply && !reply->isFinished() && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
         ReplyActivity activity(reply);
         co_await activity;
+        heard();
     }
     if (!m_reply || m_closed) {
         dropClient();
         co_return;
     }
+    if (m_silent)
+        throw silenceFailure();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError && status == 0) {
@@ -187,6 +219,7 @@ QCoro::Task<> EventStream::listen(EventCallback onEvent, ConnectedCallback onCon
         throw EventStreamError("Network error: " + message.toStdString());
     }
     if (status != 200) {
+        m_silence->stop();
         auto wait = m_timers.delay(kRefusedWaitMs);
         co_await wait;
         if (!m_closed)
@@ -213,7 +246,10 @@ QCoro::Task<> EventStream::listen(EventCallback onEvent, ConnectedCallback onCon
         // Everything has arrived once the reply is finished; what is still buffered is read below.
         const bool finished = reply->isFinished();
         do {
-            lines.feed(reply->read(kReadChunkBytes));
+            const QByteArray chunk = reply->read(kReadChunkBytes);
+            if (!chunk.isEmpty())
+                heard();
+            lines.feed(chunk);
             const bool atEnd = finished && reply->bytesAvailable() == 0;
             while (auto raw = lines.next(atEnd)) {
                 if (m_closed) {
@@ -239,6 +275,8 @@ QCoro::Task<> EventStream::listen(EventCallback onEvent, ConnectedCallback onCon
             co_return;
         }
         if (finished) {
+            if (m_silent && !m_closed)
+                throw silenceFailure();
             const bool failed = reply->error() != QNetworkReply::NoError;
             const QString message = reply->errorString();
             dropClient();

@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -34,6 +35,9 @@ public:
     using ConnectedCallback = std::function<void()>;
 
     static constexpr int kRefusedWaitMs = 5000;
+    // The server sends a keep-alive every 15 seconds: a connection that carries nothing for three of them is
+    // dead even when its socket stays open, and ends as a failure so that it is made again.
+    static constexpr int kSilenceMs = 45000;
     // A line or an event beyond this ends the connection as a failure instead of growing without bound.
     static constexpr qsizetype kMaxLineBytes = 1024 * 1024;
     static constexpr qsizetype kMaxEventBytes = 1024 * 1024;
@@ -54,11 +58,15 @@ public:
 private:
     void dropClient();
     void applyLine(const QString& line);
+    // Something arrived: the silence is counted from now.
+    void heard();
 
     QNetworkAccessManager& m_network;
     TimerSource& m_timers;
     QPointer<QNetworkReply> m_reply;
     bool m_closed = false;
+    std::unique_ptr<Timer> m_silence;
+    bool m_silent = false;
     EventCallback m_onEvent;
     QString m_name = QStringLiteral("message");
     QString m_data;

@@ -17,35 +17,46 @@ constexpr int kMinRequeryGapMs = 30;
 
 std::vector<Task> AppDbTxn::activeTasks()
 {
-    return dbrows::readAll<Task>(
-        statement("activeTasks",
-                  dbrows::selectSql("tasks", " WHERE \"deleted_at\" IS NULL AND "
-                                             "\"archived_at\" IS NULL ORDER BY \"created_at\" ASC, rowid ASC")),
-        "tasks", dbrows::readTask, m_c.reported);
+    return dbrows::readAll<Task>(statement("activeTasks",
+                                           [] {
+                                               return dbrows::selectSql(
+                                                   "tasks",
+                                                   " WHERE \"deleted_at\" IS NULL AND "
+                                                   "\"archived_at\" IS NULL ORDER BY \"created_at\" ASC, rowid ASC");
+                                           }),
+                                 "tasks", dbrows::readTask, m_c.reported);
 }
 
 std::vector<Task> AppDbTxn::archivedTasks()
 {
-    return dbrows::readAll<Task>(
-        statement("archivedTasks", dbrows::selectSql("tasks", " WHERE \"deleted_at\" IS NULL AND "
-                                                              "\"archived_at\" IS NOT NULL ORDER BY "
-                                                              "\"archived_at\" DESC, rowid DESC")),
-        "tasks", dbrows::readTask, m_c.reported);
+    return dbrows::readAll<Task>(statement("archivedTasks",
+                                           [] {
+                                               return dbrows::selectSql("tasks", " WHERE \"deleted_at\" IS NULL AND "
+                                                                                 "\"archived_at\" IS NOT NULL ORDER BY "
+                                                                                 "\"archived_at\" DESC, rowid DESC");
+                                           }),
+                                 "tasks", dbrows::readTask, m_c.reported);
 }
 
 std::vector<Project> AppDbTxn::liveProjects()
 {
-    return dbrows::readAll<Project>(
-        statement("liveProjects",
-                  dbrows::selectSql("projects", " WHERE \"deleted_at\" IS NULL ORDER BY \"name\" ASC, rowid ASC")),
-        "projects", dbrows::readProject, m_c.reported);
+    return dbrows::readAll<Project>(statement("liveProjects",
+                                              [] {
+                                                  return dbrows::selectSql(
+                                                      "projects",
+                                                      " WHERE \"deleted_at\" IS NULL ORDER BY \"name\" ASC, rowid ASC");
+                                              }),
+                                    "projects", dbrows::readProject, m_c.reported);
 }
 
 std::vector<Employer> AppDbTxn::liveEmployers()
 {
     return dbrows::readAll<Employer>(
         statement("liveEmployers",
-                  dbrows::selectSql("employers", " WHERE \"deleted_at\" IS NULL ORDER BY \"name\" ASC, rowid ASC")),
+                  [] {
+                      return dbrows::selectSql("employers",
+                                               " WHERE \"deleted_at\" IS NULL ORDER BY \"name\" ASC, rowid ASC");
+                  }),
         "employers", dbrows::readEmployer, m_c.reported);
 }
 

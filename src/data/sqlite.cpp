@@ -98,6 +98,11 @@ void SqliteStatement::bind(int i, const std::string& v)
     sqlite3_bind_text(m_stmt, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
 }
 
+void SqliteStatement::bindText(int i, std::string_view utf8)
+{
+    sqlite3_bind_text(m_stmt, i, utf8.data(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+}
+
 bool SqliteStatement::step()
 {
     const int rc = sqlite3_step(m_stmt);

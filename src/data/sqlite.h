@@ -64,6 +64,8 @@ public:
     void bind(int i, bool v) { bind(i, static_cast<std::int64_t>(v ? 1 : 0)); }
     void bind(int i, const QString& v);
     void bind(int i, const std::string& v);
+    // UTF-8 text that SQLite copies at once.
+    void bindText(int i, std::string_view utf8);
     template <typename T> void bind(int i, const std::optional<T>& v)
     {
         if (v)

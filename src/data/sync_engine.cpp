@@ -49,7 +49,7 @@ QSet<QString> queuedUuids(const std::vector<SyncOp>& ops)
     return out;
 }
 
-// Outside JSON through the one reader that refuses deep nesting before parsing.
+// Outside JSON through the one reader that refuses deep nesting.
 Json parseAnswer(const QByteArray& bytes, const char* what)
 {
     const std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
@@ -61,25 +61,6 @@ Json parseAnswer(const QByteArray& bytes, const char* what)
         throw FormatError(std::string(what) + " is not JSON");
     }
     return parsed;
-}
-
-const Json& requireList(const Json& answer, const char* key)
-{
-    const auto it = answer.find(key);
-    if (it == answer.end() || !it->is_array())
-        throw TypeError(std::string("pull answer: \"") + key + "\" must be a list");
-    return *it;
-}
-
-const Json& optionalList(const Json& answer, const char* key)
-{
-    static const Json empty = Json::array();
-    const auto it = answer.find(key);
-    if (it == answer.end() || it->is_null())
-        return empty;
-    if (!it->is_array())
-        throw TypeError(std::string("pull answer: \"") + key + "\" must be a list");
-    return *it;
 }
 
 // One server copy, read before any database work so that an unreadable one is skipped on its own.
@@ -103,30 +84,27 @@ template <typename Record> Record readServerRecord(const Json& obj)
     return r;
 }
 
-template <typename Record> void readCopies(const Json& list, const char* kind, std::vector<ServerCopy<Record>>& out)
+template <typename Record> void readCopy(const Json& obj, const char* kind, std::vector<ServerCopy<Record>>& out)
 {
-    out.reserve(list.size());
-    for (const Json& obj : list) {
-        if (!obj.is_object()) {
-            qCWarning(lcSync) << "Skipped a" << kind << "of the server that is not an object";
-            continue;
+    if (!obj.is_object()) {
+        qCWarning(lcSync) << "Skipped a" << kind << "of the server that is not an object";
+        return;
+    }
+    const auto uuid = obj.find("uuid");
+    if (uuid == obj.end() || !uuid->is_string())
+        return;
+    try {
+        ServerCopy<Record> copy{readServerRecord<Record>(obj)};
+        copy.hasUpdatedAt = jsonread::field(obj, "updated_at") != nullptr;
+        if constexpr (std::is_same_v<Record, Task>) {
+            const auto status = obj.find("status");
+            copy.showsStopped = !jsonread::field(obj, "active_since") && status != obj.end() && status->is_string() &&
+                                status->get_ref<const std::string&>() == "todo";
         }
-        const auto uuid = obj.find("uuid");
-        if (uuid == obj.end() || !uuid->is_string())
-            continue;
-        try {
-            ServerCopy<Record> copy{readServerRecord<Record>(obj)};
-            copy.hasUpdatedAt = jsonread::field(obj, "updated_at") != nullptr;
-            if constexpr (std::is_same_v<Record, Task>) {
-                const auto status = obj.find("status");
-                copy.showsStopped = !jsonread::field(obj, "active_since") && status != obj.end() &&
-                                    status->is_string() && status->get_ref<const std::string&>() == "todo";
-            }
-            out.push_back(std::move(copy));
-        } catch (const std::exception& e) {
-            qCWarning(lcSync).noquote() << "Skipped an unreadable" << kind << "of the server,"
-                                        << fromStd(uuid->get_ref<const std::string&>()) << "-" << unreadableReason(e);
-        }
+        out.push_back(std::move(copy));
+    } catch (const std::exception& e) {
+        qCWarning(lcSync).noquote() << "Skipped an unreadable" << kind << "of the server,"
+                                    << fromStd(uuid->get_ref<const std::string&>()) << "-" << unreadableReason(e);
     }
 }
 
@@ -139,54 +117,95 @@ struct PullCopies
     QString serverTime;
 };
 
+// How one of the answer's lists arrived; the last of two equal keys counts.
+enum class ListMember
+{
+    absent,
+    null,
+    list,
+    other,
+};
+
+// The answer is read one record at a time straight into server copies: ten thousand tasks never exist as one
+// parsed document, and an unreadable record (a number beyond range, say) is skipped on its own.
 PullCopies readPullAnswer(const QByteArray& bytes, bool incremental)
 {
-    const Json body = parseAnswer(bytes, "pull answer");
-    jsonread::requireObject(body, "pull answer");
     PullCopies out;
-    const Json& tasks = requireList(body, "tasks");
-    const Json& employers = requireList(body, "employers");
-    const Json& projects = optionalList(body, "projects");
+    ListMember tasks = ListMember::absent;
+    ListMember employers = ListMember::absent;
+    ListMember projects = ListMember::absent;
+    Json serverTime = Json::object();
+    const auto restart = [&](const std::string& key, ListMember how) {
+        if (key == "tasks") {
+            tasks = how;
+            out.tasks.clear();
+        } else if (key == "employers") {
+            employers = how;
+            out.employers.clear();
+        } else if (key == "projects") {
+            projects = how;
+            out.projects.clear();
+        }
+    };
+    JsonMembers members;
+    members.onList = [&](const std::string& key) { restart(key, ListMember::list); };
+    members.onItem = [&](const std::string& key, Json&& item) {
+        if (key == "tasks")
+            readCopy<Task>(item, "task", out.tasks);
+        else if (key == "employers")
+            readCopy<Employer>(item, "client", out.employers);
+        else if (key == "projects")
+            readCopy<Project>(item, "project", out.projects);
+    };
+    members.onValue = [&](const std::string& key, Json&& value) {
+        if (key == "server_time")
+            serverTime[key] = std::move(value);
+        else
+            restart(key, value.is_null() ? ListMember::null : ListMember::other);
+    };
+    const std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
+    switch (streamJsonMembers(text, members)) {
+    case JsonStreamEnd::complete:
+        break;
+    case JsonStreamEnd::tooDeep:
+        throw FormatError("pull answer is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    case JsonStreamEnd::notObject:
+        throw TypeError("pull answer: expected an object");
+    case JsonStreamEnd::notJson:
+        throw FormatError("pull answer is not JSON");
+    }
+    if (tasks != ListMember::list)
+        throw TypeError("pull answer: \"tasks\" must be a list");
+    if (employers != ListMember::list)
+        throw TypeError("pull answer: \"employers\" must be a list");
+    if (projects == ListMember::other)
+        throw TypeError("pull answer: \"projects\" must be a list");
     if (incremental)
-        out.serverTime = jsonread::text(body, "server_time");
-    readCopies(tasks, "task", out.tasks);
-    readCopies(employers, "client", out.employers);
-    readCopies(projects, "project", out.projects);
+        out.serverTime = jsonread::text(serverTime, "server_time");
     return out;
 }
 
-// What the pull rules need of a local row.
-struct LocalRow
-{
-    bool pending;
-    Instant updatedAt;
-    std::int64_t v;
-    std::optional<Instant> activeSince;
-};
-
-// The incremental pull's rules, one kind of record: skip copies with a queued change, pending local rows,
-// copies that are neither clearly newer nor of a later version (and, for tasks, a stop that predates the local
-// timer start); write the rest.
+// The incremental pull's rules, one kind of record: skip copies with a queued change and copies that are
+// neither clearly newer nor of a later version (and, for tasks, a stop that predates the local timer start);
+// write the rest. A row that is still marked pending but has no change queued any more (the server refused the
+// change, or its answer could not be read) holds nothing that will ever be sent: the server's copy replaces it,
+// or the two installations would stay apart for good.
 template <typename Record, typename Upsert>
-void mergeCopies(const std::vector<ServerCopy<Record>>& copies, const QSet<QString>& queued, std::vector<Record> rows,
-                 Upsert upsert)
+void mergeCopies(const std::vector<ServerCopy<Record>>& copies, const QSet<QString>& queued,
+                 std::vector<AppDbTxn::SyncRow> rows, Upsert upsert)
 {
-    std::unordered_map<QString, LocalRow> local;
+    std::unordered_map<QString, AppDbTxn::SyncRow> local;
     local.reserve(rows.size());
-    for (Record& r : rows) {
-        LocalRow row{r.pending, r.updatedAt, r.v, std::nullopt};
-        if constexpr (std::is_same_v<Record, Task>)
-            row.activeSince = r.activeSince;
-        local.emplace(std::move(r.uuid), row);
+    for (AppDbTxn::SyncRow& r : rows) {
+        QString uuid = r.uuid;
+        local.emplace(std::move(uuid), std::move(r));
     }
     for (const ServerCopy<Record>& copy : copies) {
         const Record& rec = copy.record;
         if (queued.contains(rec.uuid))
             continue;
-        if (const auto it = local.find(rec.uuid); it != local.end()) {
-            const LocalRow& row = it->second;
-            if (row.pending)
-                continue;
+        if (const auto it = local.find(rec.uuid); it != local.end() && !it->second.pending) {
+            const AppDbTxn::SyncRow& row = it->second;
             // Two installations may change a record within the two seconds; the server's version number
             // still tells which copy is later, so they converge instead of staying apart for good.
             if (copy.hasUpdatedAt && rec.updatedAt.plusSeconds(-SyncEngine::kNewerBySeconds) < row.updatedAt &&
@@ -202,16 +221,12 @@ void mergeCopies(const std::vector<ServerCopy<Record>>& copies, const QSet<QStri
     }
 }
 
-// The full download's rule, one kind of record: every copy but those whose local row is pending.
+// The full download's rule, one kind of record: every copy but those with a change still queued.
 template <typename Record, typename Upsert>
-void writeUnlessPending(const std::vector<ServerCopy<Record>>& copies, const std::vector<Record>& rows, Upsert upsert)
+void writeUnlessQueued(const std::vector<ServerCopy<Record>>& copies, const QSet<QString>& queued, Upsert upsert)
 {
-    QSet<QString> pending;
-    for (const Record& r : rows)
-        if (r.pending)
-            pending.insert(r.uuid);
     for (const ServerCopy<Record>& copy : copies)
-        if (!pending.contains(copy.record.uuid))
+        if (!queued.contains(copy.record.uuid))
             upsert(copy.record);
 }
 
@@ -585,10 +600,11 @@ QCoro::Task<> SyncEngine::pullIncremental()
             if (txn.getMeta(kOwnerKey) != owner)
                 return;
             const QSet<QString> queued = queuedUuids(txn.allOps());
-            mergeCopies(copies.tasks, queued, txn.allTasks(), [&txn](const Task& t) { txn.upsertTask(t); });
-            mergeCopies(copies.employers, queued, txn.allEmployers(),
+            mergeCopies(copies.tasks, queued, txn.syncRows("tasks"), [&txn](const Task& t) { txn.upsertTask(t); });
+            mergeCopies(copies.employers, queued, txn.syncRows("employers"),
                         [&txn](const Employer& e) { txn.upsertEmployer(e); });
-            mergeCopies(copies.projects, queued, txn.allProjects(), [&txn](const Project& p) { txn.upsertProject(p); });
+            mergeCopies(copies.projects, queued, txn.syncRows("projects"),
+                        [&txn](const Project& p) { txn.upsertProject(p); });
             txn.setMeta(QStringLiteral("last_pull_at"), copies.serverTime);
         });
         co_await merge;
@@ -620,10 +636,10 @@ QCoro::Task<bool> SyncEngine::bootstrapFull()
         auto write = m_db.transaction([copies = std::move(copies), owner](AppDbTxn& txn) {
             if (txn.getMeta(kOwnerKey) != owner)
                 return false;
-            writeUnlessPending(copies.employers, txn.allEmployers(),
-                               [&txn](const Employer& e) { txn.upsertEmployer(e); });
-            writeUnlessPending(copies.projects, txn.allProjects(), [&txn](const Project& p) { txn.upsertProject(p); });
-            writeUnlessPending(copies.tasks, txn.allTasks(), [&txn](const Task& t) { txn.upsertTask(t); });
+            const QSet<QString> queued = queuedUuids(txn.allOps());
+            writeUnlessQueued(copies.employers, queued, [&txn](const Employer& e) { txn.upsertEmployer(e); });
+            writeUnlessQueued(copies.projects, queued, [&txn](const Project& p) { txn.upsertProject(p); });
+            writeUnlessQueued(copies.tasks, queued, [&txn](const Task& t) { txn.upsertTask(t); });
             return true;
         });
         const bool written = co_await write;

@@ -53,25 +53,61 @@ QDateTime Instant::toDateTime() const
     return QDateTime::fromMSecsSinceEpoch(millis(), Qt::UTC);
 }
 
-QString Instant::toText() const
+namespace {
+
+// Writes `value` as exactly `digits` decimal digits (the value fits them).
+char* putDigits(char* out, unsigned value, int digits)
+{
+    for (int i = digits - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return out + digits;
+}
+
+} // namespace
+
+Instant::Text Instant::toTextChars() const
 {
     const chr::sys_time<chr::microseconds> moment{chr::microseconds(m_us)};
     const chr::sys_days day = chr::floor<chr::days>(moment);
     const chr::year_month_day date(day);
     const chr::hh_mm_ss time(moment - day);
     const auto micros = time.subseconds().count();
-    const int ms = static_cast<int>(micros / 1000);
-    const int us = static_cast<int>(micros % 1000);
+    const int year = static_cast<int>(date.year());
 
-    char buf[48];
-    int n = std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03d", static_cast<int>(date.year()),
-                          static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                          static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                          static_cast<int>(time.seconds().count()), ms);
-    if (us != 0)
-        n += std::snprintf(buf + n, sizeof buf - static_cast<size_t>(n), "%03d", us);
-    buf[n++] = 'Z';
-    return QString::fromLatin1(buf, n);
+    Text text;
+    char* out = text.chars.data();
+    // Writing every field by hand instead of through printf: a pull writes tens of thousands of them.
+    if (year >= 0 && year <= 9999) {
+        out = putDigits(out, static_cast<unsigned>(year), 4);
+    } else {
+        // Years the system never writes itself still come out as printf's "%04d" would write them.
+        out += std::snprintf(out, 16, "%04d", year);
+    }
+    *out++ = '-';
+    out = putDigits(out, static_cast<unsigned>(date.month()), 2);
+    *out++ = '-';
+    out = putDigits(out, static_cast<unsigned>(date.day()), 2);
+    *out++ = 'T';
+    out = putDigits(out, static_cast<unsigned>(time.hours().count()), 2);
+    *out++ = ':';
+    out = putDigits(out, static_cast<unsigned>(time.minutes().count()), 2);
+    *out++ = ':';
+    out = putDigits(out, static_cast<unsigned>(time.seconds().count()), 2);
+    *out++ = '.';
+    out = putDigits(out, static_cast<unsigned>(micros / 1000), 3);
+    if (micros % 1000 != 0)
+        out = putDigits(out, static_cast<unsigned>(micros % 1000), 3);
+    *out++ = 'Z';
+    text.size = static_cast<std::size_t>(out - text.chars.data());
+    return text;
+}
+
+QString Instant::toText() const
+{
+    const Text text = toTextChars();
+    return QString::fromLatin1(text.chars.data(), static_cast<qsizetype>(text.size));
 }
 
 // The form this system writes itself: "YYYY-MM-DDTHH:MM:SS.mmm[uuu]Z". Reading it without the general pattern

@@ -3,9 +3,12 @@
 #include <QDateTime>
 #include <QString>
 
+#include <array>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace wb {
 
@@ -24,6 +27,14 @@ public:
 
     // "2024-05-01T09:30:00.000Z", with three more digits when the microseconds are not zero.
     QString toText() const;
+    // The same text in a buffer of its own, for writers that need UTF-8 and no allocation.
+    struct Text
+    {
+        std::array<char, 40> chars{};
+        std::size_t size = 0;
+        std::string_view view() const { return {chars.data(), size}; }
+    };
+    Text toTextChars() const;
 
     // Reads ISO-8601 date-time text. Without a zone the text is taken as UTC; a numeric offset is honoured.
     // Throws FormatError.

@@ -1,5 +1,12 @@
 #include "models/json.h"
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <vector>
+
 namespace wb {
 
 int jsonDepth(std::string_view text, int limit)
@@ -42,11 +49,287 @@ int jsonDepth(std::string_view text, int limit)
     return deepest;
 }
 
+namespace {
+
+// The lexer of this type reads fractions and exponents as long double, so a literal like 1e309 reaches the
+// reader as a finite value instead of failing the whole text; the reader then turns it into a double.
+using WideJson = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t,
+                                      std::uint64_t, long double>;
+
+// nlohmann's id of "number overflow".
+constexpr int kNumberOverflow = 406;
+
+double toDouble(long double wide, const std::string& literal)
+{
+    if (!(std::fabs(wide) <= static_cast<long double>(std::numeric_limits<double>::max())))
+        return wide > 0 ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
+    // Read once more straight to double: rounding twice (to long double, then to double) can be one unit off.
+    double d = 0;
+    const auto [end, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), d);
+    if (ec == std::errc() && end == literal.data() + literal.size())
+        return d;
+    return static_cast<double>(wide);
+}
+
+// The power of ten of a number literal's leading digit (1e5 and 100000 give 5), saturating; a zero gives a large
+// negative value.
+std::int64_t decimalExponent(std::string_view literal)
+{
+    constexpr std::int64_t kCap = 1'000'000'000;
+    std::size_t i = literal.empty() || literal[0] != '-' ? 0 : 1;
+    std::int64_t intDigits = 0;
+    bool leading = true;
+    for (; i < literal.size() && std::isdigit(static_cast<unsigned char>(literal[i])); ++i) {
+        if (leading && literal[i] == '0')
+            continue;
+        leading = false;
+        intDigits = std::min(intDigits + 1, kCap);
+    }
+    std::int64_t magnitude = intDigits - 1;
+    if (i < literal.size() && literal[i] == '.') {
+        std::int64_t zeros = 0;
+        bool nonZero = false;
+        for (++i; i < literal.size() && std::isdigit(static_cast<unsigned char>(literal[i])); ++i) {
+            if (!nonZero && intDigits == 0) {
+                if (literal[i] == '0')
+                    zeros = std::min(zeros + 1, kCap);
+                else
+                    nonZero = true;
+            }
+        }
+        if (intDigits == 0)
+            magnitude = nonZero ? -(zeros + 1) : -kCap;
+    } else if (intDigits == 0) {
+        magnitude = -kCap;
+    }
+    if (i < literal.size() && (literal[i] == 'e' || literal[i] == 'E')) {
+        ++i;
+        bool negative = false;
+        if (i < literal.size() && (literal[i] == '+' || literal[i] == '-'))
+            negative = literal[i++] == '-';
+        std::int64_t exponent = 0;
+        for (; i < literal.size() && std::isdigit(static_cast<unsigned char>(literal[i])); ++i)
+            exponent = std::min(exponent * 10 + (literal[i] - '0'), kCap);
+        magnitude += negative ? -exponent : exponent;
+    }
+    return magnitude;
+}
+
+bool numberChar(char c)
+{
+    return std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+}
+
+// Even long double overflows somewhere (1e5000). Such literals are written as 1e400, which still reads as
+// infinite, so the second reading of the text ends as the first would have for a smaller literal.
+std::string tameHugeNumbers(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    bool inString = false;
+    bool escaped = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            out += c;
+            ++i;
+            continue;
+        }
+        if (c == '-' || std::isdigit(static_cast<unsigned char>(c))) {
+            std::size_t end = i + 1;
+            while (end < text.size() && numberChar(text[end]))
+                ++end;
+            const std::string_view literal = text.substr(i, end - i);
+            if (decimalExponent(literal) >= 400)
+                out += c == '-' ? "-1e400" : "1e400";
+            else
+                out += literal;
+            i = end;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+// Builds JSON values from the parser's events. Without members it builds the whole text as one value; with
+// members the top-level object and its lists are never built, only their elements and the other members.
+class Reader
+{
+public:
+    Reader(int maxDepth, const JsonMembers* members) : m_maxDepth(maxDepth), m_members(members) {}
+
+    Json root = Json(Json::value_t::discarded);
+    JsonStreamEnd end = JsonStreamEnd::complete;
+    bool overflow = false;
+
+    bool null() { return scalar(Json(nullptr)); }
+    bool boolean(bool b) { return scalar(Json(b)); }
+    bool number_integer(std::int64_t v) { return scalar(Json(v)); }
+    bool number_unsigned(std::uint64_t v) { return scalar(Json(v)); }
+    bool number_float(long double v, const std::string& literal) { return scalar(Json(toDouble(v, literal))); }
+    bool string(std::string& s) { return scalar(Json(std::move(s))); }
+    // The JSON lexer never produces binary values.
+    bool binary(WideJson::binary_t&) { return false; }
+    bool start_object(std::size_t) { return open(true); }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(std::string& k)
+    {
+        if (m_stack.empty())
+            m_key = std::move(k);
+        else
+            m_slot = &(*m_stack.back())[std::move(k)];
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const WideJson::exception& e)
+    {
+        overflow = e.id == kNumberOverflow;
+        end = JsonStreamEnd::notJson;
+        return false;
+    }
+
+private:
+    bool scalar(Json&& v)
+    {
+        if (!m_stack.empty()) {
+            place(std::move(v));
+            return true;
+        }
+        return finished(std::move(v));
+    }
+
+    void place(Json&& v)
+    {
+        Json& parent = *m_stack.back();
+        if (parent.is_array())
+            parent.push_back(std::move(v));
+        else
+            *m_slot = std::move(v);
+    }
+
+    bool open(bool object)
+    {
+        if (++m_level > m_maxDepth) {
+            end = JsonStreamEnd::tooDeep;
+            return false;
+        }
+        if (m_stack.empty() && m_members) {
+            if (m_level == 1) {
+                if (object)
+                    return true; // the top level itself is never built
+                end = JsonStreamEnd::notObject;
+                return false;
+            }
+            if (m_level == 2 && !object) {
+                m_members->onList(m_key);
+                return true;
+            }
+        }
+        Json container = object ? Json::object() : Json::array();
+        if (m_stack.empty()) {
+            m_top = std::move(container);
+            m_stack.push_back(&m_top);
+            return true;
+        }
+        Json& parent = *m_stack.back();
+        Json* child = nullptr;
+        if (parent.is_array()) {
+            parent.push_back(std::move(container));
+            child = &parent.back();
+        } else {
+            *m_slot = std::move(container);
+            child = m_slot;
+        }
+        m_stack.push_back(child);
+        return true;
+    }
+
+    bool close()
+    {
+        --m_level;
+        if (m_stack.empty())
+            return true; // the end of the top level or of one of its lists
+        m_stack.pop_back();
+        if (m_stack.empty())
+            return finished(std::move(m_top));
+        return true;
+    }
+
+    // A value complete at the level where nothing is being built.
+    bool finished(Json&& v)
+    {
+        if (!m_members) {
+            root = std::move(v);
+            return true;
+        }
+        switch (m_level) {
+        case 0:
+            end = JsonStreamEnd::notObject;
+            return false;
+        case 1:
+            m_members->onValue(m_key, std::move(v));
+            return true;
+        default:
+            m_members->onItem(m_key, std::move(v));
+            return true;
+        }
+    }
+
+    int m_maxDepth;
+    const JsonMembers* m_members;
+    int m_level = 0;
+    std::vector<Json*> m_stack;
+    Json m_top;
+    Json* m_slot = nullptr;
+    std::string m_key;
+};
+
+bool readInto(std::string_view text, Reader& reader)
+{
+    return WideJson::sax_parse(text.data(), text.data() + text.size(), &reader);
+}
+
+} // namespace
+
 Json parseJson(std::string_view text, int maxDepth)
 {
-    if (jsonDepth(text, maxDepth) > maxDepth)
+    Reader reader(maxDepth, nullptr);
+    if (readInto(text, reader))
+        return std::move(reader.root);
+    if (!reader.overflow)
         return Json(Json::value_t::discarded);
-    return Json::parse(text.begin(), text.end(), nullptr, false);
+    Reader again(maxDepth, nullptr);
+    if (readInto(tameHugeNumbers(text), again))
+        return std::move(again.root);
+    return Json(Json::value_t::discarded);
+}
+
+JsonStreamEnd streamJsonMembers(std::string_view text, const JsonMembers& members, int maxDepth)
+{
+    Reader reader(maxDepth, &members);
+    if (readInto(text, reader))
+        return JsonStreamEnd::complete;
+    if (!reader.overflow)
+        return reader.end;
+    Reader again(maxDepth, &members);
+    return readInto(tameHugeNumbers(text), again) ? JsonStreamEnd::complete : again.end;
 }
 
 } // namespace wb

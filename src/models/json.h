@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,8 +31,35 @@ inline constexpr int kMaxJsonDepth = 64;
 int jsonDepth(std::string_view text, int limit = kMaxJsonDepth);
 
 // Parses outside JSON text; a text that is not JSON or is nested deeper than `maxDepth` gives a discarded value
-// (`is_discarded()`), never an exception.
+// (`is_discarded()`), never an exception. A number literal beyond the range of a double (1e309) does not fail
+// the text: it reads as an infinite number, which every record reader refuses, so only the value holding it is
+// lost.
 Json parseJson(std::string_view text, int maxDepth = kMaxJsonDepth);
+
+// How a streamed read ended.
+enum class JsonStreamEnd
+{
+    complete,
+    notJson,
+    tooDeep,
+    notObject,
+};
+
+// The members of an answer whose top level is an object, handed out one at a time so that a large answer is
+// never held as a whole: `onList(key)` starts a member that is a list and `onItem(key, item)` receives each of
+// its elements; `onValue(key, value)` receives a member of any other kind. Everything a key received before
+// its onList counts no more (a text can be read a second time from the start, and the last of two equal keys
+// wins, as in parseJson).
+struct JsonMembers
+{
+    std::function<void(const std::string& key)> onList;
+    std::function<void(const std::string& key, Json&& item)> onItem;
+    std::function<void(const std::string& key, Json&& value)> onValue;
+};
+
+// Reads `text` as parseJson does (the same depth limit, the same numbers) and hands its members out as they
+// complete. What was handed out before a failure stays handed out; the caller decides what to keep.
+JsonStreamEnd streamJsonMembers(std::string_view text, const JsonMembers& members, int maxDepth = kMaxJsonDepth);
 
 // Compact JSON text: no spaces between tokens.
 inline std::string compact(const Json& j)

@@ -1,6 +1,7 @@
 #include "ui/reports_page.h"
 
 #include "data/api.h"
+#include "data/app_db.h"
 #include "data/sync_engine.h"
 #include "l10n/l10n_context.h"
 #include "models/clock.h"
@@ -383,10 +384,18 @@ QCoro::Task<> ReportsPage::_load()
     filter.includePaid = m_showPaid;
     filter.employerIds = m_selectedClients;
     filter.projectUuids = m_selectedProjects;
-    std::optional<Json> answer;
+    std::shared_ptr<const Json> answer;
+    AppScope& scope = m_scope;
     try {
-        auto loading = m_scope.api().getReports(std::move(filter));
-        answer = co_await loading;
+        auto loading = scope.api().fetchReports(std::move(filter));
+        QByteArray raw = co_await loading;
+        // A report of a few years is megabytes of JSON: it is read on the database worker, as the pull is, so
+        // the window stays responsive meanwhile.
+        if (guard.get<ReportsPage>()) {
+            auto reading = scope.db().run(
+                [raw = std::move(raw)](AppDbTxn&) { return std::make_shared<const Json>(Api::readReports(raw)); });
+            answer = co_await reading;
+        }
     } catch (...) {
     }
     // A newer load, or the screen's end, makes this answer stale.
@@ -399,7 +408,7 @@ QCoro::Task<> ReportsPage::_load()
         self->refreshState();
         co_return;
     }
-    self->showAnswer(std::make_shared<const Json>(std::move(*answer)));
+    self->showAnswer(std::move(answer));
 }
 
 void ReportsPage::showAnswer(std::shared_ptr<const Json> answer)

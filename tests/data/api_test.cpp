@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -533,12 +535,46 @@ TEST_F(ApiTest, ASuccessfulAnswerThatIsNotJsonIsAFormatError)
     {
         const char* name;
         std::string body;
-    } cases[] = {{"html", "<html>ok</html>"}, {"truncated json", "{\"a\":"}, {"invalid utf-8", "\"\xff\xfe\""}};
+        const char* says;
+    } cases[] = {
+        {"html", "<html>ok</html>", "not JSON"},
+        {"truncated json", "{\"a\":", "not JSON"},
+        {"invalid utf-8", "\"\xff\xfe\"", "not valid UTF-8"},
+        {"an encoded surrogate", "\"\xed\xa0\x80\"", "not valid UTF-8"},
+        {"an overlong encoding", "\"\xc0\xaf\"", "not valid UTF-8"},
+        {"a cut sequence", "{\"a\":\"\xe2\x82\"}", "not valid UTF-8"},
+        {"too deep", std::string(100, '[') + std::string(100, ']'), "nested deeper than 64"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         service.on("GET", "/r", FakeAnswer::text(200, c.body, "application/json"));
-        EXPECT_THROW(await(api.call(qs("GET"), qs("/r"))), FormatError);
+        try {
+            await(api.call(qs("GET"), qs("/r")));
+            ADD_FAILURE() << "read without a failure";
+        } catch (const FormatError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
     }
+    // Valid multi-byte text and a number beyond a double's range still read.
+    service.on(
+        "GET", "/r",
+        FakeAnswer::text(200, "{\"name\":\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\",\"n\":1e309}", "application/json"));
+    const std::optional<Json> read = await(api.call(qs("GET"), qs("/r")));
+    ASSERT_TRUE(read);
+    EXPECT_EQ((*read)["name"], "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80");
+    EXPECT_TRUE(std::isinf((*read)["n"].get<double>()));
+}
+
+TEST_F(ApiTest, TheReportsAnswerCanBeFetchedAndReadApart)
+{
+    service.on("GET", "/reports", FakeAnswer::text(200, R"({"reports":[],"total_seconds":5})", "application/json"));
+    const QByteArray raw = await(api.fetchReports({.from = QDate(2026, 3, 1), .to = QDate(2026, 3, 31)}));
+    EXPECT_EQ(Api::readReports(raw)["total_seconds"], 5);
+    EXPECT_THROW(Api::readReports(QByteArrayLiteral("[1]")), TypeError);
+    EXPECT_THROW(Api::readReports(QByteArrayLiteral("")), TypeError);
+    EXPECT_THROW(Api::readReports(QByteArrayLiteral("{")), FormatError);
+    service.on("GET", "/reports", FakeAnswer::text(500, "down"));
+    EXPECT_THROW(await(api.fetchReports({.from = QDate(2026, 3, 1), .to = QDate(2026, 3, 31)})), ApiException);
 }
 
 TEST_F(ApiTest, ErrorAnswersCarryStatusBodyJsonAndCode)

@@ -568,5 +568,5 @@ TEST(AppDbOutbox, AnUnreadableQueuedChangeIsLeftOutAndStays)
     await(db.removeOps({1, 7}));
     EXPECT_TRUE(seqs().empty());
     EXPECT_EQ(count(dir, "outbox"), 5);
-    EXPECT_EQ(await(db.nextSeq()), 1) << "the database stays usable";
+    EXPECT_EQ(await(db.nextSeq()), 7) << "the database stays usable: numbering passes what is still queued";
 }

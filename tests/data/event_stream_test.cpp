@@ -4,6 +4,8 @@
 #include "support/fake_timers.h"
 
 #include <QNetworkAccessManager>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -99,7 +101,8 @@ TEST(EventStreamLines, RefusedConnectionWaitsFiveSecondsWithoutConnecting)
     EventStream s(nam, timers);
     StreamRun run;
     auto task = runListen(s, run, QUrl(http.baseUrl() + QStringLiteral("/sync/events")), QString());
-    ASSERT_TRUE(test::waitUntil([&] { return timers.activeCount() == 1; })) << "waiting after the refusal";
+    ASSERT_TRUE(test::waitUntil([&] { return timers.hasDueAt(timers.nowMs() + EventStream::kRefusedWaitMs); }))
+        << "waiting after the refusal";
     timers.advance(4999);
     EXPECT_FALSE(run.finished);
     timers.advance(1);
@@ -120,7 +123,7 @@ TEST(EventStreamLines, CloseDuringTheWaitAndMidStream)
         EventStream s(nam, timers);
         StreamRun run;
         auto task = runListen(s, run, QUrl(http.baseUrl() + QStringLiteral("/refused")), std::nullopt);
-        ASSERT_TRUE(test::waitUntil([&] { return timers.activeCount() == 1; }));
+        ASSERT_TRUE(test::waitUntil([&] { return timers.hasDueAt(timers.nowMs() + EventStream::kRefusedWaitMs); }));
         s.close();
         timers.advance(5000);
         ASSERT_TRUE(test::waitUntil([&] { return run.finished; }));
@@ -138,6 +141,70 @@ TEST(EventStreamLines, CloseDuringTheWaitAndMidStream)
         EXPECT_FALSE(run.error) << "a closed stream ends normally";
         EXPECT_FALSE(s.hasClient());
     }
+}
+
+TEST(EventStreamLines, ASilentConnectionEndsAsAFailureAfterFortyFiveSeconds)
+{
+    FakeService http;
+    auto stream = http.streamOn("/sync/events");
+    QNetworkAccessManager nam;
+    test::FakeTimerSource timers;
+    EventStream s(nam, timers);
+    StreamRun run;
+    auto task = runListen(s, run, QUrl(http.baseUrl() + QStringLiteral("/sync/events")), QStringLiteral("tok"));
+    // Two minutes of keep-alives every 15 seconds keep the connection.
+    for (int i = 0; i < 8; ++i) {
+        const int before = stream->chunksSent();
+        stream->push(i == 0 ? "data: first\n\n" : ": keep-alive\n");
+        ASSERT_TRUE(test::waitUntil([&] { return stream->chunksSent() > before; }));
+        // The chunk has left the server; the silence counts from its arrival.
+        ASSERT_TRUE(test::waitUntil([&] { return timers.hasDueAt(timers.nowMs() + EventStream::kSilenceMs); }));
+        timers.advance(15000);
+        ASSERT_FALSE(run.finished) << "after keep-alive " << i;
+    }
+    EXPECT_EQ(run.connected, 1);
+    ASSERT_EQ(run.events.size(), 1u);
+
+    // Then nothing, with the socket left open.
+    timers.advance(EventStream::kSilenceMs - 15000 - 1);
+    test::spin(20);
+    EXPECT_FALSE(run.finished);
+    timers.advance(1);
+    ASSERT_TRUE(test::waitUntil([&] { return run.finished; }));
+    ASSERT_TRUE(run.error) << "silence is a failure, so the connection is made again";
+    try {
+        std::rethrow_exception(run.error);
+    } catch (const EventStreamError& e) {
+        EXPECT_NE(std::string(e.what()).find("silent"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(s.hasClient());
+    EXPECT_EQ(timers.activeCount(), 0) << "no timer outlives the connection";
+}
+
+TEST(EventStreamLines, AServerThatNeverAnswersCountsAsSilentToo)
+{
+    // Takes the connection and never sends a status line.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    std::vector<QTcpSocket*> held;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        while (QTcpSocket* socket = server.nextPendingConnection())
+            held.push_back(socket);
+    });
+    QNetworkAccessManager nam;
+    test::FakeTimerSource timers;
+    EventStream s(nam, timers);
+    StreamRun run;
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/sync/events").arg(server.serverPort()));
+    auto task = runListen(s, run, url, std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return !held.empty(); }));
+    timers.advance(EventStream::kSilenceMs - 1);
+    test::spin(20);
+    EXPECT_FALSE(run.finished);
+    timers.advance(1);
+    ASSERT_TRUE(test::waitUntil([&] { return run.finished; }));
+    EXPECT_TRUE(run.error);
+    EXPECT_EQ(run.connected, 0);
 }
 
 TEST(EventStreamLines, CutConnectionAndBadBytesFail)

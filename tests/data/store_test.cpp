@@ -294,8 +294,8 @@ TEST_F(StoreTest, RowAndQueuedChangeAreAllOrNothing)
     Task t = newTask(QStringLiteral("a"));
     Task other = newTask(QStringLiteral("other"));
     await(m_store.startTimer(other));
-    // Make the next queued change collide with one that is already there.
-    await(m_db.setMeta(QStringLiteral("next_seq"), QStringLiteral("1")));
+    // Make the next queued change fail: no number is left to hand out.
+    await(m_db.setMeta(QStringLiteral("next_seq"), QStringLiteral("9223372036854775807")));
     const auto before = opSummary();
 
     EXPECT_THROW(await(m_store.updateTask(t, Json::parse(R"({"title":"changed"})"))), DbError);
@@ -304,7 +304,7 @@ TEST_F(StoreTest, RowAndQueuedChangeAreAllOrNothing)
     EXPECT_EQ(stored(t.uuid).status, TaskStatus::todo);
     EXPECT_EQ(stored(other.uuid).status, TaskStatus::inProgress) << "the other task's stop was rolled back too";
     EXPECT_EQ(opSummary(), before);
-    EXPECT_EQ(await(m_db.getMeta(QStringLiteral("next_seq"))), QStringLiteral("1"));
+    EXPECT_EQ(await(m_db.getMeta(QStringLiteral("next_seq"))), QStringLiteral("9223372036854775807"));
 }
 
 TEST_F(StoreTest, AnUnreadableRunningRowDoesNotBlockStartingATimer)
@@ -365,4 +365,57 @@ TEST(StoreDurability, CompletedOperationSurvivesAKilledProcess)
     const auto queued = await(db.allOps());
     ASSERT_EQ(queued.size(), 2u);
     EXPECT_EQ(queued[1].type, QStringLiteral("timer.start"));
+}
+
+TEST(StoreNumbering, NeverFallsToAQueuedNumberWhateverTheCounterHolds)
+{
+    struct Case
+    {
+        const char* counter; // nullptr: no counter row at all
+        std::int64_t next;
+    };
+    const Case cases[] = {
+        {"zz", 8}, {nullptr, 8}, {"", 8}, {"3", 8}, {"7", 8}, {"-4", 8}, {"6.5", 8}, {"100", 101},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.counter ? c.counter : "(none)");
+        test::FakeClock clock;
+        test::TempDir dir;
+        AppDb db([&] { return dir.path(); });
+        Store store(db);
+        for (int i = 0; i < 7; ++i)
+            await(store.createTask({.title = QStringLiteral("t%1").arg(i)}));
+        await(db.removeOps({1, 2, 3, 4}));
+        await(db.run([&](AppDbTxn& t) {
+            if (c.counter)
+                t.setMeta(QStringLiteral("next_seq"), QString::fromLatin1(c.counter));
+            else
+                t.clearAll();
+        }));
+        if (!c.counter) {
+            // An emptied meta table beside changes that are still queued.
+            for (std::int64_t seq : {5, 6, 7}) {
+                SyncOp op;
+                op.seq = seq;
+                op.type = QStringLiteral("task.delete");
+                op.payload = Json::object({{"uuid", "u"}});
+                await(db.appendOp(op));
+            }
+        }
+        for (std::int64_t expected = c.next; expected < c.next + 3; ++expected) {
+            await(store.createTask({.title = QStringLiteral("after")}));
+            EXPECT_EQ(await(db.allOps()).back().seq, expected);
+        }
+    }
+}
+
+TEST(StoreNumbering, AnExhaustedCounterFailsTheChangeInsteadOfWrapping)
+{
+    test::TempDir dir;
+    AppDb db([&] { return dir.path(); });
+    Store store(db);
+    await(db.setMeta(QStringLiteral("next_seq"), QStringLiteral("9223372036854775807")));
+    EXPECT_THROW(await(store.createTask({.title = QStringLiteral("t")})), DbError);
+    EXPECT_TRUE(await(db.allOps()).empty());
+    EXPECT_TRUE(await(db.allTasks()).empty()) << "the row and its change are one step";
 }

@@ -467,6 +467,153 @@ TEST_F(ScriptedTest, StalledServerTimesOutInsteadOfBlockingSyncForEver)
     EXPECT_EQ(app.queued(), 1u);
 }
 
+namespace sync_engine_test {
+
+// JSON text of `value` in which every text "@huge" is written as the literal 1e309, which no double holds.
+std::string withHugeNumbers(const Json& value)
+{
+    std::string text = value.dump();
+    const std::string marker = "\"@huge\"";
+    for (auto at = text.find(marker); at != std::string::npos; at = text.find(marker, at))
+        text.replace(at, marker.size(), "1e309");
+    return text;
+}
+
+} // namespace sync_engine_test
+
+TEST_F(ScriptedTest, ANumberBeyondRangeCostsOnlyTheRecordThatHoldsIt)
+{
+    using sync_engine_test::withHugeNumbers;
+    Json tasks = Json::array();
+    for (int i = 0; i < 49; ++i) {
+        Json t =
+            serverTask(QStringLiteral("server-%1").arg(i), QStringLiteral("s"), QStringLiteral("2026-03-02T09:00:00Z"));
+        if (i == 20)
+            t["earned"] = "@huge";
+        tasks.push_back(t);
+    }
+    const std::string pull = withHugeNumbers(pullAnswer(tasks, "2026-03-02T10:00:00Z"));
+    http.on("GET", "/sync/pull", FakeAnswer::text(200, pull, "application/json"));
+
+    await(app.db.setMeta(QStringLiteral("last_pull_at"), QStringLiteral("2026-03-02T09:10:00Z")));
+    await(app.engine.pullIncremental());
+    EXPECT_EQ(app.tasks().size(), 48u);
+    EXPECT_FALSE(app.task(QStringLiteral("server-20")));
+    EXPECT_EQ(await(app.db.getMeta(QStringLiteral("last_pull_at"))), QStringLiteral("2026-03-02T10:00:00Z"));
+
+    // A fresh installation's first start downloads the 48 and counts the download as done.
+    Installation fresh{http.baseUrl(), timers};
+    await(fresh.engine.start());
+    EXPECT_EQ(fresh.tasks().size(), 48u);
+    EXPECT_EQ(await(fresh.db.getMeta(QStringLiteral("bootstrapped"))), QStringLiteral("1"));
+    EXPECT_EQ(fresh.engine.state().lastError, std::nullopt);
+    fresh.engine.dispose();
+
+    // A push answer: the change with the unreadable copy is answered all the same and not sent again.
+    clearOutbox(app.db);
+    const Task local = await(app.store.createTask({.title = QStringLiteral("local")}));
+    const std::int64_t seq = await(app.db.allOps()).at(0).seq;
+    Json copy = serverTask(local.uuid, QStringLiteral("copy"), QStringLiteral("2026-03-02T09:00:00Z"));
+    copy["urgency"] = "@huge";
+    Json results = Json::array();
+    results.push_back({{"seq", seq}, {"status", "ok"}, {"entity", "task"}, {"server_value", copy}});
+    http.on("POST", "/sync",
+            FakeAnswer::text(200, withHugeNumbers(Json::object({{"results", results}})), "application/json"));
+    await(app.engine.push());
+    EXPECT_EQ(app.queued(), 0u);
+    EXPECT_EQ(app.engine.state().lastError, std::nullopt);
+    EXPECT_EQ(app.task(local.uuid)->title, QStringLiteral("local")) << "the unreadable copy is not written";
+    await(app.engine.push());
+    EXPECT_EQ(http.requestsTo("POST", "/sync").size(), 1u) << "nothing is sent again";
+}
+
+TEST_F(ScriptedTest, EventDataWithANumberBeyondRangeStillAsksForAPull)
+{
+    auto stream = http.streamOn("/sync/events");
+    await(app.engine.start());
+    auto pulls = [&] { return http.requestsTo("GET", "/sync/pull").size(); };
+    // The full download, the start's own pull and the one after connecting.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            timers.advance(100);
+            return pulls() == 3;
+        },
+        30000));
+    http.clearRequests();
+    const int before = stream->chunksSent();
+    stream->push("event: sync\ndata: {\"source\":\"other\",\"n\":1e309}\n\n");
+    ASSERT_TRUE(waitUntil([&] { return stream->chunksSent() > before; }, 30000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            timers.advance(100);
+            return pulls() == 1;
+        },
+        30000));
+}
+
+TEST_F(ScriptedTest, ARowWithNoChangeLeftQueuedTakesTheServerCopyAgain)
+{
+    const Task refused = await(app.store.createTask({.title = QStringLiteral("refused locally")}));
+    const Task unreadable = await(app.store.createTask({.title = QStringLiteral("unreadable locally")}));
+    const Task waiting = await(app.store.createTask({.title = QStringLiteral("waiting locally")}));
+    await(app.store.updateTask(waiting, Json::parse(R"({"title":"waiting locally 2"})")));
+    const std::vector<SyncOp> ops = await(app.db.allOps());
+    ASSERT_EQ(ops.size(), 4u);
+
+    Json badCopy = serverTask(unreadable.uuid, QStringLiteral("copy"), QStringLiteral("2026-03-02T09:00:00Z"));
+    badCopy["created_at"] = "year 99999";
+    Json results = Json::array();
+    results.push_back({{"seq", ops[0].seq}, {"status", "error"}, {"entity", nullptr}, {"server_value", nullptr}});
+    results.push_back({{"seq", ops[1].seq}, {"status", "ok"}, {"entity", "task"}, {"server_value", badCopy}});
+    // Only the first of the two changes of this task is answered: the second still waits.
+    results.push_back({{"seq", ops[2].seq}, {"status", "ok"}, {"entity", nullptr}, {"server_value", nullptr}});
+    http.on("POST", "/sync", FakeAnswer::json(Json::object({{"results", results}})));
+
+    // The server's copies are older than the local edits and of the same version as the local rows; another
+    // installation's edit would be newer, but even these stale copies are all the server holds.
+    Json tasks = Json::array();
+    for (const Task* t : {&refused, &unreadable, &waiting}) {
+        Json copy = serverTask(t->uuid, QStringLiteral("server"), QStringLiteral("2026-03-01T00:00:00Z"));
+        copy.erase("id");
+        tasks.push_back(copy);
+    }
+    http.on("GET", "/sync/pull", FakeAnswer::json(pullAnswer(tasks)));
+
+    await(app.engine.push());
+    ASSERT_EQ(app.queued(), 1u);
+    EXPECT_EQ(app.task(refused.uuid)->title, QStringLiteral("server")) << "the push's own pull brought it in line";
+    EXPECT_FALSE(app.task(refused.uuid)->pending);
+    EXPECT_EQ(app.task(unreadable.uuid)->title, QStringLiteral("server"));
+    EXPECT_FALSE(app.task(unreadable.uuid)->pending);
+    EXPECT_EQ(app.task(waiting.uuid)->title, QStringLiteral("waiting locally 2")) << "a queued change still waits";
+    EXPECT_TRUE(app.task(waiting.uuid)->pending);
+
+    // The full download follows the same rule.
+    Task orphan = *app.task(refused.uuid);
+    orphan.title = QStringLiteral("orphan");
+    orphan.pending = true;
+    await(app.db.upsertTask(orphan));
+    EXPECT_TRUE(await(app.engine.bootstrapFull()));
+    EXPECT_EQ(app.task(refused.uuid)->title, QStringLiteral("server"));
+    EXPECT_EQ(app.task(waiting.uuid)->title, QStringLiteral("waiting locally 2"));
+}
+
+TEST_F(ScriptedTest, ASilentStreamIsMadeAgainAfterTheUsualPause)
+{
+    auto stream = http.streamOn("/sync/events");
+    stream->push(": open\n\n");
+    await(app.engine.start());
+    ASSERT_TRUE(waitUntil([&] { return stream->connections() == 1 && stream->chunksSent() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return timers.hasDueAt(timers.nowMs() + EventStream::kSilenceMs); }));
+    timers.advance(EventStream::kSilenceMs);
+    // The failed connection is closed, and after the pause the next one is made.
+    ASSERT_TRUE(waitUntil([&] { return timers.hasDueAt(timers.nowMs() + SyncEngine::kReconnectMs); }));
+    EXPECT_EQ(stream->connections(), 1);
+    timers.advance(SyncEngine::kReconnectMs);
+    EXPECT_TRUE(waitUntil([&] { return stream->connections() == 2; })) << stream->connections();
+    EXPECT_TRUE(app.engine.streaming());
+}
+
 TEST_F(ScriptedTest, PullRules)
 {
     const Task fresh = await(app.store.createTask({.title = QStringLiteral("local")}));
@@ -550,7 +697,7 @@ TEST_F(ScriptedTest, EventsDebounceIntoOnePullAndOwnEventsAreIgnored)
     stream->push(": open\n\n"); // flushes the answer's head, as a real server's greeting does
     await(app.engine.start());
     // The pull that follows a successful connection.
-    ASSERT_TRUE(waitUntil([&] { return timers.activeCount() == 4; }))
+    ASSERT_TRUE(waitUntil([&] { return timers.hasDueAt(timers.nowMs() + SyncEngine::kDebounceMs); }))
         << timers.activeCount() << " " << stream->connections() << " " << app.engine.streaming();
     const QString me = app.engine.cachedClientId();
     auto pulls = [&] { return http.requestsTo("GET", "/sync/pull").size(); };

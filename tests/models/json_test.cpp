@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace wb {
 namespace {
@@ -43,6 +45,106 @@ TEST(ParseJson, KeepsKeyOrderAndNumberKinds)
     EXPECT_EQ(parsed.begin().key(), "b");
     EXPECT_TRUE(parsed["b"].is_number_integer());
     EXPECT_TRUE(parsed["a"].is_number_float());
+}
+
+TEST(ParseJson, NumbersBeyondADoubleReadAsInfiniteInsteadOfFailingTheText)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        std::string literal;
+        double value;
+    };
+    const Case cases[] = {
+        {"1e309", inf},
+        {"-1e309", -inf},
+        {"1.5E+400", inf},
+        {"1e5000", inf}, // beyond long double as well
+        {"-12.5e999999999999999999", -inf},
+        {std::string(400, '9'), inf}, // an integer far beyond 64 bits
+        {"1e-400", 0.0},
+        {"1.7976931348623157e308", std::numeric_limits<double>::max()},
+        {"0.1", 0.1},
+        {"2.5", 2.5},
+        {"-0.000123", -0.000123},
+    };
+    for (const Case& c : cases) {
+        const Json parsed = parseJson("{\"before\":\"1e309\",\"x\":" + c.literal + ",\"after\":[2]}");
+        ASSERT_TRUE(parsed.is_object()) << c.literal;
+        EXPECT_EQ(parsed["x"].get<double>(), c.value) << c.literal;
+        EXPECT_EQ(parsed["before"], "1e309") << "text that looks like a number stays text";
+        EXPECT_EQ(parsed["after"], Json::array({2})) << c.literal;
+    }
+    // The depth limit still holds beside such a number.
+    EXPECT_TRUE(parseJson("[1e5000," + nested(kMaxJsonDepth + 1) + "]").is_discarded());
+    EXPECT_TRUE(parseJson("[1e5000,]").is_discarded()) << "a text that is no JSON stays refused";
+}
+
+namespace json_test {
+
+struct Collected
+{
+    std::vector<std::string> events;
+    JsonMembers members()
+    {
+        return {
+            [this](const std::string& key) { events.push_back("list " + key); },
+            [this](const std::string& key, Json&& item) { events.push_back(key + ": " + compact(item)); },
+            [this](const std::string& key, Json&& value) { events.push_back(key + " = " + compact(value)); },
+        };
+    }
+};
+
+} // namespace json_test
+
+TEST(StreamJsonMembers, HandsOutListElementsAndOtherMembersInTextOrder)
+{
+    json_test::Collected c;
+    const auto end = streamJsonMembers(
+        R"({"tasks":[{"a":[1,{"b":2}]},3,[]],"server_time":"t","meta":{"k":[null]},"empty":[],"tasks":[true]})",
+        c.members());
+    EXPECT_EQ(end, JsonStreamEnd::complete);
+    const std::vector<std::string> expected = {
+        "list tasks",          R"(tasks: {"a":[1,{"b":2}]})", "tasks: 3",   "tasks: []",
+        "server_time = \"t\"", R"(meta = {"k":[null]})",      "list empty", "list tasks",
+        "tasks: true",
+    };
+    EXPECT_EQ(c.events, expected);
+}
+
+TEST(StreamJsonMembers, RefusesWhatParseJsonRefuses)
+{
+    struct Case
+    {
+        std::string text;
+        JsonStreamEnd end;
+    };
+    const Case cases[] = {
+        {"[1,2]", JsonStreamEnd::notObject},
+        {"\"text\"", JsonStreamEnd::notObject},
+        {"{\"tasks\":[" + nested(kMaxJsonDepth - 2) + "]}", JsonStreamEnd::complete},
+        {"{\"tasks\":[" + nested(kMaxJsonDepth - 1) + "]}", JsonStreamEnd::tooDeep},
+        {"{\"tasks\":[{}", JsonStreamEnd::notJson},
+        {"{} trailing", JsonStreamEnd::notJson},
+        {"", JsonStreamEnd::notJson},
+    };
+    for (const Case& c : cases) {
+        json_test::Collected collected;
+        EXPECT_EQ(streamJsonMembers(c.text, collected.members()), c.end) << c.text.substr(0, 80);
+    }
+}
+
+TEST(StreamJsonMembers, ANumberBeyondLongDoubleStartsTheListsAgain)
+{
+    json_test::Collected c;
+    const auto end = streamJsonMembers(R"({"tasks":[{"n":1},{"n":1e5000},{"n":2}],"x":-1e99999})", c.members());
+    EXPECT_EQ(end, JsonStreamEnd::complete);
+    // The first reading stops at the literal; the second one starts the list afresh and reads it to the end.
+    ASSERT_GE(c.events.size(), 5u);
+    const std::vector<std::string> tail(c.events.end() - 5, c.events.end());
+    const std::vector<std::string> expected = {"list tasks", R"(tasks: {"n":1})", R"(tasks: {"n":null})",
+                                               R"(tasks: {"n":2})", "x = null"};
+    EXPECT_EQ(tail, expected) << "infinite numbers are written as null";
 }
 
 } // namespace
