@@ -102,6 +102,7 @@ std::span<const TranslationEntry> enTexts()
         {"links.regenConfirm", "Generate a new password? The old one stops working immediately."},
         {"links.deleteConfirm", "Delete this link? The client will lose access."},
         {"links.empty", "No links yet."},
+        {"links.more", "Show more"},
         {"links.create", "Create link"},
         {"common.close", "Close"},
         {"common.yes", "Yes"},

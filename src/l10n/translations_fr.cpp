@@ -103,6 +103,7 @@ std::span<const TranslationEntry> frTexts()
         {"links.regenConfirm", "Générer un nouveau mot de passe ? L’ancien cessera aussitôt de fonctionner."},
         {"links.deleteConfirm", "Supprimer ce lien ? Le client perdra l’accès."},
         {"links.empty", "Aucun lien pour l’instant."},
+        {"links.more", "Afficher plus"},
         {"links.create", "Créer un lien"},
         {"common.close", "Fermer"},
         {"common.yes", "Oui"},

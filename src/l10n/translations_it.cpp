@@ -103,6 +103,7 @@ std::span<const TranslationEntry> itTexts()
         {"links.regenConfirm", "Generare una nuova password? Quella vecchia smetterà subito di funzionare."},
         {"links.deleteConfirm", "Eliminare questo link? Il cliente perderà l’accesso."},
         {"links.empty", "Ancora nessun link."},
+        {"links.more", "Mostra altro"},
         {"links.create", "Crea link"},
         {"common.close", "Chiudi"},
         {"common.yes", "Sì"},

@@ -102,6 +102,7 @@ std::span<const TranslationEntry> jaTexts()
         {"links.regenConfirm", "パスワードを再生成しますか？古いパスワードはすぐに使えなくなります。"},
         {"links.deleteConfirm", "このリンクを削除しますか？クライアントはアクセスできなくなります。"},
         {"links.empty", "リンクはまだありません。"},
+        {"links.more", "さらに表示"},
         {"links.create", "リンクを作成"},
         {"common.close", "閉じる"},
         {"common.yes", "はい"},

@@ -104,6 +104,7 @@ std::span<const TranslationEntry> ruTexts()
         {"links.regenConfirm", "Перегенерировать пароль? Старый сразу перестанет работать."},
         {"links.deleteConfirm", "Удалить ссылку? Работодатель потеряет доступ."},
         {"links.empty", "Ссылок пока нет."},
+        {"links.more", "Показать ещё"},
         {"links.create", "Создать ссылку"},
         {"common.close", "Закрыть"},
         {"common.yes", "Да"},

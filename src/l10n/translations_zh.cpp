@@ -101,6 +101,7 @@ std::span<const TranslationEntry> zhTexts()
         {"links.regenConfirm", "重新生成密码？旧密码将立即失效。"},
         {"links.deleteConfirm", "删除该链接？客户将无法再访问。"},
         {"links.empty", "暂无链接。"},
+        {"links.more", "显示更多"},
         {"links.create", "创建链接"},
         {"common.close", "关闭"},
         {"common.yes", "是"},

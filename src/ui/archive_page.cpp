@@ -49,7 +49,8 @@ QPushButton* actionButton(const char* objectName, QWidget* parent)
 QString displayTitle(const Task& task)
 {
     const QString prefix = taskPrefix(task.projectCode.value_or(QString()), task.number);
-    return prefix.isEmpty() ? task.title : prefix + QStringLiteral(": ") + task.title;
+    const QString title = shownText(task.title);
+    return prefix.isEmpty() ? title : prefix + QStringLiteral(": ") + title;
 }
 
 ArchiveRow::ArchiveRow(AppScope& scope, Task task, QWidget* parent)
@@ -131,8 +132,9 @@ QCoro::Task<> ArchiveRow::remove()
     // The row goes away with the list's next change, so nothing of it is touched after the first wait.
     AppScope& scope = m_scope;
     const Task task = m_task;
-    auto asking = ConfirmDialog::ask(t(QStringLiteral("task.deleteConfirm"), {{QStringLiteral("title"), task.title}}),
-                                     t(QStringLiteral("common.delete")));
+    auto asking =
+        ConfirmDialog::ask(t(QStringLiteral("task.deleteConfirm"), {{QStringLiteral("title"), shownText(task.title)}}),
+                           t(QStringLiteral("common.delete")));
     const bool yes = co_await asking;
     if (!yes)
         co_return;

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 
 #include <unicode/dtptngen.h>
 #include <unicode/numberformatter.h>
@@ -127,10 +128,30 @@ QString taskTitle(const Json& task)
 {
     const QString code = jsonread::optText(task, "project_code").value_or(QString());
     const std::optional<std::int64_t> number = jsonread::optTruncated(task, "number");
-    const QString title = jsonread::optText(task, "title").value_or(QString());
+    const QString title = shownText(jsonread::optText(task, "title").value_or(QString()));
     if (!number)
         return title;
     return taskPrefix(code, number) + QStringLiteral(": ") + title;
+}
+
+QString shownText(const QString& text, int limit)
+{
+    if (text.size() <= limit)
+        return text;
+    const int room = std::max(0, limit - 1);
+    // Only a head is searched for a boundary, so the cost stays bounded whatever the text's length; it reaches a
+    // little past the cut so the characters joined across it are seen. A cluster longer than the cut (a base
+    // letter with endless marks) is cut at the last whole code point instead.
+    const QString head = text.left(room + 32);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, head);
+    graphemes.setPosition(room);
+    qsizetype cut = graphemes.isAtBoundary() ? room : graphemes.toPreviousBoundary();
+    if (cut <= 0) {
+        cut = room;
+        if (cut > 0 && text.at(cut - 1).isHighSurrogate())
+            --cut;
+    }
+    return text.left(cut) + QChar(0x2026);
 }
 
 QString fmtClock(double seconds)

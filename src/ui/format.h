@@ -33,6 +33,15 @@ QString shortDate(Instant moment, const QString& locale, const QTimeZone& zone);
 // or the bare title when the task has no number. Throws TypeError when a field has the wrong kind.
 QString taskTitle(const Json& task);
 
+// How many characters of a server text a card, row, report line or dialog shows at most.
+inline constexpr int kShownTextLimit = 600;
+
+// A text as cards, rows, reports and dialogs show it: whole while it has at most `limit` characters, otherwise
+// its first characters up to a grapheme boundary (never half a surrogate pair or a letter without its marks)
+// followed by an ellipsis. Laying out a text costs time in its length, so a title of a megabyte in one word
+// would otherwise hold the window for minutes; the editor keeps and shows the whole text.
+QString shownText(const QString& text, int limit = kShownTextLimit);
+
 // A span of seconds as "HH:MM:SS"; negative spans count as zero, fractions are dropped, hours are never capped.
 QString fmtClock(double seconds);
 

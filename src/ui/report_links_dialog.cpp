@@ -167,6 +167,13 @@ ReportLinksDialog::ReportLinksDialog(AppScope& scope, Employer employer, QWidget
     m_rowsColumn = new QVBoxLayout(m_rows);
     m_rowsColumn->setContentsMargins(0, 0, 0, 0);
     m_rowsColumn->setSpacing(4);
+    m_more = new QPushButton(m_rows);
+    m_more->setObjectName(QStringLiteral("linksMore"));
+    m_more->setProperty("kind", QStringLiteral("text"));
+    m_more->setAutoDefault(false);
+    m_more->setCursor(Qt::PointingHandCursor);
+    m_more->hide();
+    m_rowsColumn->addWidget(m_more, 0, Qt::AlignHCenter);
     m_list->addContent(m_rows);
     body()->addWidget(m_list);
     body()->addStretch(1);
@@ -179,6 +186,7 @@ ReportLinksDialog::ReportLinksDialog(AppScope& scope, Employer employer, QWidget
     m_create->setEnabled(m_employer.id.has_value());
 
     connect(m_hide, &QPushButton::clicked, this, [this] { setNotice(std::nullopt); });
+    connect(m_more, &QPushButton::clicked, this, [this] { showMoreRows(); });
     connect(m_close, &QPushButton::clicked, this, [this] { finish(); });
     connect(m_create, &QPushButton::clicked, this, [this] { detach(_create()); });
 
@@ -414,14 +422,22 @@ void ReportLinksDialog::showListState()
 
 void ReportLinksDialog::rebuildRows()
 {
-    while (QLayoutItem* item = m_rowsColumn->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
+    for (QWidget* row : m_rows->findChildren<QWidget*>(QStringLiteral("linkRow"), Qt::FindDirectChildrenOnly)) {
+        m_rowsColumn->removeWidget(row);
+        row->hide();
+        row->setParent(nullptr);
+        // A click it is still delivering may finish first.
+        row->deleteLater();
     }
-    for (const Json& link : m_state.links) {
+    m_shown = 0;
+    showMoreRows();
+}
+
+void ReportLinksDialog::showMoreRows()
+{
+    const std::size_t end = std::min(m_state.links.size(), m_shown + kRowsStep);
+    for (; m_shown < end; ++m_shown) {
+        const Json& link = m_state.links[m_shown];
         auto* row = new LinkRow(m_webAppUrl + QStringLiteral("/report/") + textOf(link, "token"),
                                 textOf(link, "created_at"), m_rows);
         const std::optional<std::int64_t> id = integerOf(link, "id");
@@ -433,9 +449,12 @@ void ReportLinksDialog::rebuildRows()
             connect(row->regenerate, &QAbstractButton::clicked, this, [this, linkId] { detach(_regenerate(linkId)); });
             connect(row->remove, &QAbstractButton::clicked, this, [this, linkId] { detach(_delete(linkId)); });
         }
-        m_rowsColumn->addWidget(row);
+        // Above the "Show more" button, which stays last.
+        m_rowsColumn->insertWidget(m_rowsColumn->count() - 1, row);
         row->show();
     }
+    m_more->setVisible(m_shown < m_state.links.size());
+    updateGeometry();
 }
 
 void ReportLinksDialog::restyle()
@@ -446,6 +465,7 @@ void ReportLinksDialog::restyle()
     m_noticeUrl->setStyleSheet(colorRule(c.text));
     m_noticePassword->setStyleSheet(colorRule(c.text));
     m_hide->setText(t(QStringLiteral("common.hide")));
+    m_more->setText(t(QStringLiteral("links.more")));
     if (m_state.notice)
         setNotice(m_state.notice);
     m_create->setIcon(tintedIcon(u"plus", c.white));

@@ -47,6 +47,9 @@ class ReportLinksDialog : public DialogCard
 
 public:
     static constexpr int kBodyWidth = 520;
+    // Rows are built a slice at a time ("Show more" adds the next one), so a client with tens of thousands of
+    // links opens as fast as one with a few.
+    static constexpr int kRowsStep = 50;
 
     ReportLinksDialog(AppScope& scope, Employer employer, QWidget* parent = nullptr);
     ~ReportLinksDialog() override;
@@ -58,6 +61,7 @@ public:
     const ReportLinksState& state() const { return m_state; }
     // The site the public pages live on: the API's address with its path dropped.
     const QString& webAppUrl() const { return m_webAppUrl; }
+    QPushButton* moreButton() const { return m_more; }
 
     // Shows a state as given and never asks the server (previews of the look).
     void preview(ReportLinksState state);
@@ -83,6 +87,7 @@ private:
     void setLinks(std::vector<Json> links);
     void showListState();
     void rebuildRows();
+    void showMoreRows();
     void restyle();
 
     AppScope& m_scope;
@@ -102,6 +107,8 @@ private:
     StatusView* m_list;
     QWidget* m_rows;
     QVBoxLayout* m_rowsColumn;
+    QPushButton* m_more;
+    std::size_t m_shown = 0;
     QPushButton* m_close;
     QPushButton* m_create;
 };

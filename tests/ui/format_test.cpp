@@ -180,6 +180,51 @@ TEST(TaskTitleTest, WrongKindsThrow)
     EXPECT_THROW(taskTitle(Json::parse(R"({"number":1,"project_code":5})")), TypeError);
 }
 
+TEST(ShownTextTest, KeepsShortTextsAndCutsLongOnesAtAWholeCharacter)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // one code point, two UTF-16 units
+    const QString accented = QStringLiteral("e") + QChar(0x0301); // one letter, two code points
+    const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9"); // joined pair
+    struct Case
+    {
+        const char* name;
+        QString text;
+        int limit;
+        QString expected;
+    };
+    const QString ellipsis(QChar(0x2026));
+    const std::vector<Case> cases = {
+        {"short", QStringLiteral("Logo"), 10, QStringLiteral("Logo")},
+        {"exactly the limit", QStringLiteral("abcdefghij"), 10, QStringLiteral("abcdefghij")},
+        {"one over", QStringLiteral("abcdefghijk"), 10, QStringLiteral("abcdefghi") + ellipsis},
+        {"empty", QString(), 10, QString()},
+        {"surrogate pair at the cut", QStringLiteral("abcdefgh") + emoji + QStringLiteral("xyz"), 10,
+         QStringLiteral("abcdefgh") + ellipsis},
+        {"combining mark at the cut", QStringLiteral("abcdefgh") + accented + QStringLiteral("xyz"), 10,
+         QStringLiteral("abcdefgh") + ellipsis},
+        {"joined emoji at the cut", QStringLiteral("abcdef") + family + QStringLiteral("xyz"), 10,
+         QStringLiteral("abcdef") + ellipsis},
+        {"whole emoji before the cut", QStringLiteral("abcdef") + emoji + QStringLiteral("xyzw"), 10,
+         QStringLiteral("abcdef") + emoji + QStringLiteral("x") + ellipsis},
+        {"a cluster longer than the limit", QStringLiteral("e") + QString(50, QChar(0x0301)), 10,
+         QStringLiteral("e") + QString(8, QChar(0x0301)) + ellipsis},
+        {"a run of emoji longer than the limit", emoji.repeated(20), 10, emoji.repeated(4) + ellipsis},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shownText(c.text, c.limit), c.expected) << c.name;
+}
+
+TEST(ShownTextTest, AMegabyteTitleIsBoundedEverywhereItIsReadFromAReport)
+{
+    const std::string huge(1'000'000, 'W');
+    const Json task = Json::parse(R"({"project_code":"WEB","number":12,"title":")" + huge + R"("})");
+    const QString shown = taskTitle(task);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("WEB-12: WWW")));
+    EXPECT_LE(shown.size(), kShownTextLimit + 8);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    EXPECT_EQ(shownText(QString::fromStdString(huge)).size(), kShownTextLimit);
+}
+
 TEST(FmtClockTest, WritesHoursMinutesSeconds)
 {
     const std::vector<std::pair<double, QString>> cases = {

@@ -174,6 +174,49 @@ TEST_F(ReportLinksDialogTest, ListsOnlyThisClientsLinksInTheServersOrderWithTheT
     EXPECT_TRUE(shell.snacks.isEmpty());
 }
 
+TEST_F(ReportLinksDialogTest, ALongListShowsASliceAndShowMoreAddsTheNextUntilAllAreShown)
+{
+    const int total = 2 * ReportLinksDialog::kRowsStep + 20;
+    Json answer = Json::array();
+    std::vector<std::string> tokens;
+    for (int i = 0; i < total; ++i) {
+        tokens.push_back("tok-" + std::to_string(i));
+        answer.push_back(link(i + 1, 5, tokens.back().c_str(), "2024-05-01"));
+        if (i == 3)
+            answer.push_back(link(9999, 6, "tok-other", "2024-05-01"));
+    }
+    answerLinks({answer});
+    ReportLinksDialog* d = openLoaded();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(waitUntil([&] { return rows(d).size() == size_t(ReportLinksDialog::kRowsStep); }));
+    QPushButton* more = d->moreButton();
+    ASSERT_TRUE(more);
+    EXPECT_TRUE(more->isVisible());
+    EXPECT_EQ(more->text(), u"Show more"_qs);
+    EXPECT_EQ(d->state().links.size(), size_t(total));
+
+    QTest::mouseClick(more, Qt::LeftButton);
+    EXPECT_EQ(rows(d).size(), size_t(2 * ReportLinksDialog::kRowsStep));
+    more->setFocus();
+    QTest::keyClick(more, Qt::Key_Space);
+    EXPECT_EQ(rows(d).size(), size_t(total));
+    EXPECT_FALSE(more->isVisible()) << "nothing more to show";
+    QStringList expected;
+    for (const std::string& token : tokens)
+        expected << web() + u"/report/"_qs + QString::fromStdString(token);
+    EXPECT_EQ(addresses(d), expected) << "in the server's order, the button after the last row";
+
+    // A reload (after a deletion, say) starts again from the first slice.
+    setLanguage("ru");
+    service().on("DELETE", "/report-links/1", FakeAnswer::empty());
+    QTest::mouseClick(child<QAbstractButton>(rows(d)[0], "linkDelete"), Qt::LeftButton);
+    answerConfirmation(true);
+    ASSERT_TRUE(waitUntil(
+        [&] { return count("GET", "/report-links") == 2 && rows(d).size() == size_t(ReportLinksDialog::kRowsStep); }));
+    EXPECT_TRUE(more->isVisible());
+    EXPECT_EQ(more->text(), u"Показать ещё"_qs);
+}
+
 TEST_F(ReportLinksDialogTest, ShowsTheProgressOnlyUntilTheFirstLoadHasEnded)
 {
     auto held = gate();

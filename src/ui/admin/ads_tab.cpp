@@ -8,6 +8,7 @@
 #include "ui/account/common.h"
 #include "ui/admin/ad_dialog.h"
 #include "ui/admin/admin_list.h"
+#include "ui/format.h"
 #include "ui/shell.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
@@ -26,6 +27,8 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace wb {
 
@@ -108,7 +111,7 @@ AdRow::AdRow(Json ad, QWidget* parent) : AdminRow(parent), m_ad(std::move(ad)), 
     m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
     m_title->setFont(wbFont(14, QFont::DemiBold));
-    m_title->setText(textOf(m_ad, "title"));
+    m_title->setText(shownText(textOf(m_ad, "title")));
     m_detail = new QLabel(this);
     m_detail->setObjectName(QStringLiteral("adRowDetail"));
     m_detail->setTextFormat(Qt::PlainText);
@@ -179,13 +182,24 @@ AdsTab::AdsTab(AppScope& scope, QWidget* parent) : QWidget(parent), m_scope(scop
     m_rowsColumn->setSpacing(2);
     column->addWidget(m_rows);
 
+    m_more = new QPushButton(m_list->content());
+    m_more->setObjectName(QStringLiteral("adsMore"));
+    m_more->setProperty("kind", QStringLiteral("text"));
+    m_more->setAutoDefault(false);
+    m_more->setCursor(Qt::PointingHandCursor);
+    m_more->hide();
+    column->addWidget(m_more, 0, Qt::AlignHCenter);
+    connect(m_more, &QPushButton::clicked, this, [this] { showMoreRows(); });
+
     connect(m_new, &QPushButton::clicked, this, [this] { detach(_edit(std::nullopt)); });
     followThemeAndLanguage(this, [this] {
         restyle();
         m_new->setText(t(QStringLiteral("admin.adNew")));
+        m_more->setText(t(QStringLiteral("admin.more")));
     });
     restyle();
     m_new->setText(t(QStringLiteral("admin.adNew")));
+    m_more->setText(t(QStringLiteral("admin.more")));
 }
 
 QList<AdRow*> AdsTab::rows() const
@@ -235,7 +249,15 @@ void AdsTab::setAds(std::vector<Json> ads)
         row->deleteLater();
     }
     m_ads = std::move(ads);
-    for (const Json& ad : *m_ads) {
+    m_shown = 0;
+    showMoreRows();
+}
+
+void AdsTab::showMoreRows()
+{
+    const std::size_t end = std::min(m_ads ? m_ads->size() : 0, m_shown + kRowsStep);
+    for (; m_shown < end; ++m_shown) {
+        const Json& ad = (*m_ads)[m_shown];
         auto* row = new AdRow(ad, m_rows);
         m_rowsColumn->addWidget(row);
         connect(row, &AdRow::activated, this, [this, row] { detach(_edit(row->ad())); });
@@ -243,6 +265,7 @@ void AdsTab::setAds(std::vector<Json> ads)
         if (!image.isEmpty())
             loadPicture(row, serverUrl(m_scope.api(), image));
     }
+    m_more->setVisible(m_ads && m_shown < m_ads->size());
 }
 
 void AdsTab::loadPicture(AdRow* row, const QString& url)

@@ -71,7 +71,9 @@ private:
 };
 
 // The house ads of the service: a button for a new one, the error of the last load, and one row per ad in the
-// order the server gives them. Loaded when first shown and again after every change made in the ad dialog.
+// order the server gives them. Loaded when first shown and again after every change made in the ad dialog. Rows
+// are built a slice at a time ("Show more" adds the next one): however many ads the server sends, the tab builds
+// only what the user asked to see.
 class AdsTab : public QWidget
 {
     Q_OBJECT
@@ -81,8 +83,12 @@ public:
 
     QPushButton* newButton() const { return m_new; }
     QLabel* errorLabel() const { return m_error; }
+    static constexpr int kRowsStep = 50;
+
     QList<AdRow*> rows() const;
+    QPushButton* moreButton() const { return m_more; }
     bool loaded() const { return m_ads.has_value(); }
+    std::size_t adCount() const { return m_ads ? m_ads->size() : 0; }
 
     // Shows this list and error without asking the server (for previews).
     void preview(std::optional<std::vector<Json>> ads, std::optional<QString> error);
@@ -94,6 +100,7 @@ private:
     QCoro::Task<> _load();
     QCoro::Task<> _edit(std::optional<Json> ad);
     void setAds(std::vector<Json> ads);
+    void showMoreRows();
     void setError(std::optional<QString> error);
     void loadPicture(AdRow* row, const QString& path);
     void restyle();
@@ -108,6 +115,8 @@ private:
     QLabel* m_error;
     QWidget* m_rows;
     QVBoxLayout* m_rowsColumn;
+    QPushButton* m_more;
+    std::size_t m_shown = 0;
     QNetworkAccessManager* m_net = nullptr;
 };
 

@@ -79,7 +79,7 @@ QString money(double value)
 
 QString taskDisplayTitle(const Json& task)
 {
-    const QString title = text(task, "title");
+    const QString title = shownText(text(task, "title"));
     const QString code = text(task, "project_code");
     const std::optional<std::int64_t> n = integer(task, "number");
     if (!n)

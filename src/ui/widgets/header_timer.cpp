@@ -128,7 +128,7 @@ void HeaderTimer::resizeEvent(QResizeEvent* event)
 void HeaderTimer::setTask(Task task)
 {
     m_task = std::move(task);
-    static_cast<ElidedLabel*>(m_title)->setFullText(m_task.title);
+    static_cast<ElidedLabel*>(m_title)->setFullText(shownText(m_task.title));
     refresh();
 }
 

@@ -30,7 +30,9 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <array>
 #include <cmath>
+#include <optional>
 
 namespace wb {
 
@@ -98,7 +100,7 @@ private:
 class ClampedText : public QWidget
 {
 public:
-    ClampedText(QString text, QWidget* parent) : QWidget(parent), m_text(std::move(text))
+    ClampedText(const QString& text, QWidget* parent) : QWidget(parent), m_text(shownText(text))
     {
         QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
         sp.setHeightForWidth(true);
@@ -179,6 +181,7 @@ public:
     {
         m_text = text;
         m_pending = pending;
+        forgetLayouts();
         updateGeometry();
         update();
     }
@@ -196,6 +199,8 @@ public:
 protected:
     bool event(QEvent* e) override
     {
+        if (e->type() == QEvent::FontChange)
+            forgetLayouts();
         if (e->type() == QEvent::ToolTip) {
             auto* help = static_cast<QHelpEvent*>(e);
             const QRect dot = dotRect();
@@ -217,7 +222,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setFont(font());
         p.setPen(wb().text);
-        const Layout l = layoutAt(width());
+        const Layout& l = layoutAt(width());
         for (int i = 0; i < l.lines.size(); ++i)
             p.drawText(QRectF(0, i * lineHeight(), width(), lineHeight()), Qt::AlignLeft | Qt::AlignVCenter,
                        l.lines[i]);
@@ -231,16 +236,37 @@ protected:
 private:
     struct Layout
     {
+        int width = 0;
         QStringList lines;
         QRectF dot;
     };
 
     qreal lineHeight() const { return kPx * kLineHeight; }
 
-    Layout layoutAt(int width) const
+    // Layouts ask for the height at a few widths and paint asks again on every repaint (hover, the timer's tick):
+    // the lines are kept for the last two widths asked (the size hint's and the real one), so a repaint draws
+    // them without wrapping the text again.
+    const Layout& layoutAt(int width) const
     {
         const int w = std::max(1, width);
+        for (const std::optional<Layout>& kept : m_layouts)
+            if (kept && kept->width == w)
+                return *kept;
+        std::optional<Layout>& slot = m_layouts[m_nextSlot];
+        m_nextSlot = (m_nextSlot + 1) % m_layouts.size();
+        slot = wrap(w);
+        return *slot;
+    }
+    void forgetLayouts()
+    {
+        for (std::optional<Layout>& kept : m_layouts)
+            kept.reset();
+    }
+
+    Layout wrap(int w) const
+    {
         Layout out;
+        out.width = w;
         QTextLayout layout(m_text, font());
         QTextOption opt;
         opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -273,6 +299,8 @@ private:
 
     QString m_text;
     bool m_pending = false;
+    mutable std::array<std::optional<Layout>, 2> m_layouts;
+    mutable std::size_t m_nextSlot = 0;
 };
 
 } // namespace
@@ -449,7 +477,7 @@ void TaskCard::rebuild()
 
     auto* title = new CardTitle(main);
     m_title = title;
-    title->setTitle(m_task.title, m_task.pending);
+    title->setTitle(shownText(m_task.title), m_task.pending);
     if (m_task.pending)
         m_pendingDot = title;
     col->addWidget(title);

@@ -1,4 +1,5 @@
 #include "ui/admin/ads_tab.h"
+#include "ui/format.h"
 
 #include "support/answer_gate.h"
 #include "data/account_api.h"
@@ -126,6 +127,46 @@ TEST_F(AdsTabTest, RowsShowTitlePlacementLanguageCountsAndWhetherTheAdIsOn)
     setLanguage("ru");
     EXPECT_EQ(rows[1]->detailLabel()->text(), QStringLiteral("Баннер · Все языки · показов 12, переходов 3"));
     EXPECT_EQ(tab->newButton()->text(), QStringLiteral("Новое объявление"));
+}
+
+TEST_F(AdsTabTest, ALongListShowsASliceAndShowMoreAddsTheNextUntilAllAreShown)
+{
+    const int total = AdsTab::kRowsStep + 7;
+    for (int i = 0; i < total; ++i)
+        ads->addAd({{"title", "Ad " + std::to_string(i)}, {"url", "https://example.test"}});
+    AdsTab* tab = show<AdsTab>();
+    ASSERT_TRUE(waitUntil([&] { return tab->loaded(); }));
+    EXPECT_EQ(tab->adCount(), size_t(total));
+    EXPECT_EQ(tab->rows().size(), AdsTab::kRowsStep);
+    QPushButton* more = tab->moreButton();
+    EXPECT_TRUE(more->isVisible());
+    EXPECT_EQ(more->text(), QStringLiteral("Show more"));
+    // Newest first, as the stand-in answers.
+    EXPECT_EQ(titles(tab).front(), QStringLiteral("Ad %1").arg(total - 1));
+
+    QTest::mouseClick(more, Qt::LeftButton);
+    EXPECT_EQ(tab->rows().size(), total);
+    EXPECT_FALSE(more->isVisible()) << "nothing more to show";
+    QStringList expected;
+    for (int i = total - 1; i >= 0; --i)
+        expected << QStringLiteral("Ad %1").arg(i);
+    EXPECT_EQ(titles(tab), expected);
+
+    setLanguage("ru");
+    tab->preview(std::vector<Json>(AdsTab::kRowsStep + 1, Json{{"title", "Same"}}), std::nullopt);
+    EXPECT_EQ(tab->rows().size(), AdsTab::kRowsStep) << "a new list starts from the first slice again";
+    EXPECT_TRUE(more->isVisible());
+    EXPECT_EQ(more->text(), QStringLiteral("Показать ещё"));
+}
+
+TEST_F(AdsTabTest, AHugeTitleIsShownAsABoundedPrefix)
+{
+    ads->addAd({{"title", std::string(1'000'000, 'A')}, {"url", "https://example.test"}});
+    AdsTab* tab = show<AdsTab>();
+    ASSERT_TRUE(waitUntil([&] { return tab->rows().size() == 1; }));
+    const QString shown = tab->rows()[0]->titleLabel()->text();
+    EXPECT_LE(shown.size(), kShownTextLimit);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("AAAA")));
 }
 
 TEST_F(AdsTabTest, NothingButTheButtonUntilTheListArrives)

@@ -2,6 +2,7 @@
 
 #include "support/fake_clock.h"
 #include "support/fake_timers.h"
+#include "ui/format.h"
 #include "ui/widgets/clock_text.h"
 #include "ui/widgets/header_timer.h"
 #include "ui/style/wb_paint.h"
@@ -431,6 +432,40 @@ TEST_F(TaskCardTest, AOneWordTitleStaysInsideTheCard)
             const QColor c = shot.pixelColor(qRound(x * dpr), qRound(y * dpr));
             ASSERT_LE(std::abs(c.lightness() - surface.lightness()), 8) << x << "," << y;
         }
+    }
+}
+
+TEST_F(TaskCardTest, AHugeTitleShowsABoundedPrefixOnTheCardAndInTheHeader)
+{
+    Task t = makeTask(TaskStatus::inProgress);
+    t.activeSince = kStart;
+    t.title = QString(1'000'000, QLatin1Char('W'));
+    t.description = QString(300'000, QLatin1Char('d'));
+    t.pending = true;
+    TaskCard card(t, std::nullopt, std::nullopt, m_timers, {});
+    card.resize(300, card.heightForWidth(300));
+    showAndWait(card);
+    EXPECT_LE(card.titleText().size(), kShownTextLimit);
+    EXPECT_TRUE(card.titleText().startsWith(QStringLiteral("WWWW")));
+    EXPECT_TRUE(card.titleText().endsWith(QChar(0x2026)));
+    EXPECT_LE(card.pendingDotRect().right(), card.width() - 14);
+    EXPECT_EQ(card.height(), card.heightForWidth(card.width()));
+
+    // A second card with the same huge title, renamed while shown, stays bounded too.
+    Task renamed = t;
+    renamed.title = QStringLiteral("x") + QString(400'000, QChar(0x0301));
+    card.setTask(renamed, std::nullopt, std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_LE(card.titleText().size(), kShownTextLimit);
+    EXPECT_TRUE(card.titleText().startsWith(QStringLiteral("x")));
+    card.grab(); // draws without laying out the whole text
+
+    HeaderTimer header(t, m_timers, {});
+    header.resize(600, 40);
+    showAndWait(header);
+    for (const QLabel* label : header.findChildren<QLabel*>()) {
+        EXPECT_LE(label->text().size(), kShownTextLimit) << label->objectName().toStdString();
+        EXPECT_LE(label->toolTip().size(), kShownTextLimit) << label->objectName().toStdString();
     }
 }
 
