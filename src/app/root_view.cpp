@@ -11,6 +11,7 @@
 #include "state/auth_notifier.h"
 #include "state/idle_detector.h"
 #include "state/prefs.h"
+#include "ui/confirm_dialog.h"
 #include "ui/kit/focus_body.h"
 #include "ui/widgets/idle_warning_host.h"
 
@@ -37,6 +38,17 @@ Brightness brightnessFor(ThemeMode mode, Brightness system)
         break;
     }
     return system;
+}
+
+QCoro::Task<bool> askAboutUnsent(int count, AuthNotifier::UnsentCase why)
+{
+    const L10n& l10n = L10nContext::instance().l10n();
+    const L10nParams params{{QStringLiteral("count"), count}};
+    if (why == AuthNotifier::UnsentCase::signOut)
+        return ConfirmDialog::ask(l10n.t(QStringLiteral("sync.unsentSignOut"), params),
+                                  l10n.t(QStringLiteral("public.logout")), ConfirmDialog::YesKind::danger);
+    return ConfirmDialog::ask(l10n.t(QStringLiteral("sync.unsentOtherAccount"), params),
+                              l10n.t(QStringLiteral("sync.discardAndSignIn")), ConfirmDialog::YesKind::danger);
 }
 
 } // namespace
@@ -77,6 +89,8 @@ RootView::RootView(AppScope& scope, AppOptions options, QWidget* parent)
     AuthNotifier& auth = m_scope.auth();
     connect(&auth, &AuthNotifier::changed, this,
             [this](const AuthState& old, const AuthState& now) { onAuthChanged(old, now); });
+    // Unsent changes are never left behind without the user hearing of it in this window.
+    auth.setUnsentQuestion(askAboutUnsent);
 
     m_tasks = m_scope.tasks();
     connect(m_tasks, &LiveQueryBase::updated, this, [this] { onTasksUpdated(); });
@@ -100,6 +114,7 @@ RootView::RootView(AppScope& scope, AppOptions options, QWidget* parent)
 
 RootView::~RootView()
 {
+    m_scope.auth().setUnsentQuestion(nullptr);
     if (Shell::current() == this)
         Shell::setCurrent(nullptr);
     // Whoever still awaits a dialog hears "nothing", once this view and its screens are fully gone, so their

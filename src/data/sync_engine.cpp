@@ -562,6 +562,22 @@ QCoro::Task<> SyncEngine::push()
     }
 }
 
+QCoro::Task<int> SyncEngine::pushAll()
+{
+    auto counting = m_db.allOps();
+    int waiting = static_cast<int>((co_await counting).size());
+    // A round that sends nothing (offline, a refused answer, a push already under way) ends the attempt.
+    int before = -1;
+    while (waiting > 0 && waiting != before) {
+        before = waiting;
+        auto pushing = push();
+        co_await pushing;
+        auto recounting = m_db.allOps();
+        waiting = static_cast<int>((co_await recounting).size());
+    }
+    co_return waiting;
+}
+
 QCoro::Task<> SyncEngine::pullIncremental()
 {
     if (!m_state.online)

@@ -63,6 +63,8 @@ public:
 
     QCoro::Task<> start();
     QCoro::Task<> push();
+    // Pushes batch after batch while the server takes them; returns how many changes still wait.
+    QCoro::Task<int> pushAll();
     QCoro::Task<> pullIncremental();
     // Never throws; returns whether the download succeeded.
     QCoro::Task<bool> bootstrapFull();

@@ -39,6 +39,16 @@ std::span<const TranslationEntry> enTexts()
         {"sync.offline", "Offline · working with local data"},
         {"sync.offlinePending_one", "Offline · {count} change waiting to sync"},
         {"sync.offlinePending_other", "Offline · {count} changes waiting to sync"},
+        {"sync.unsentSignOut_one", "{count} change has not reached the server yet. It is sent when you sign in here "
+                                   "again, but lost if another account signs in first. Sign out anyway?"},
+        {"sync.unsentSignOut_other", "{count} changes have not reached the server yet. They are sent when you sign in "
+                                     "here again, but lost if another account signs in first. Sign out anyway?"},
+        {"sync.unsentOtherAccount_one", "{count} change of the previous account on this computer never reached the "
+                                        "server. Signing in as another account deletes it. Continue?"},
+        {"sync.unsentOtherAccount_other", "{count} changes of the previous account on this computer never reached the "
+                                          "server. Signing in as another account deletes them. Continue?"},
+        {"sync.discardAndSignIn", "Delete and sign in"},
+        {"login.keptUnsent", "Sign-in cancelled: the previous account’s unsent changes stay on this computer."},
         {"col.empty.todo", "No tasks yet"},
         {"col.empty.in_progress", "Drag a task here or press ▶ on a card"},
         {"col.empty.done", "Finished tasks will appear here"},

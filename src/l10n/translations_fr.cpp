@@ -40,6 +40,21 @@ std::span<const TranslationEntry> frTexts()
         {"sync.offline", "Hors ligne · données locales"},
         {"sync.offlinePending_one", "Hors ligne · {count} modification en attente de synchronisation"},
         {"sync.offlinePending_other", "Hors ligne · {count} modifications en attente de synchronisation"},
+        {"sync.unsentSignOut_one",
+         "{count} modification n’a pas encore atteint le serveur. Elle sera envoyée quand vous vous reconnecterez ici, "
+         "mais perdue si un autre compte se connecte avant. Se déconnecter quand même ?"},
+        {"sync.unsentSignOut_other",
+         "{count} modifications n’ont pas encore atteint le serveur. Elles seront envoyées quand vous vous "
+         "reconnecterez ici, mais perdues si un autre compte se connecte avant. Se déconnecter quand même ?"},
+        {"sync.unsentOtherAccount_one",
+         "{count} modification du compte précédent sur cet ordinateur n’a jamais atteint le serveur. La connexion avec "
+         "un autre compte la supprime. Continuer ?"},
+        {"sync.unsentOtherAccount_other",
+         "{count} modifications du compte précédent sur cet ordinateur n’ont jamais atteint le serveur. La connexion "
+         "avec un autre compte les supprime. Continuer ?"},
+        {"sync.discardAndSignIn", "Supprimer et se connecter"},
+        {"login.keptUnsent",
+         "Connexion annulée : les modifications non envoyées du compte précédent restent sur cet ordinateur."},
         {"col.empty.todo", "Aucune tâche pour l’instant"},
         {"col.empty.in_progress", "Glissez une tâche ici ou appuyez sur ▶ sur une carte"},
         {"col.empty.done", "Les tâches terminées apparaîtront ici"},

@@ -39,6 +39,19 @@ std::span<const TranslationEntry> itTexts()
         {"sync.offline", "Offline · si lavora con i dati locali"},
         {"sync.offlinePending_one", "Offline · {count} modifica in attesa di sincronizzazione"},
         {"sync.offlinePending_other", "Offline · {count} modifiche in attesa di sincronizzazione"},
+        {"sync.unsentSignOut_one", "{count} modifica non ha ancora raggiunto il server. Verrà inviata quando accederai "
+                                   "di nuovo qui, ma andrà persa se prima accede un altro account. Uscire comunque?"},
+        {"sync.unsentSignOut_other",
+         "{count} modifiche non hanno ancora raggiunto il server. Verranno inviate quando accederai di nuovo qui, ma "
+         "andranno perse se prima accede un altro account. Uscire comunque?"},
+        {"sync.unsentOtherAccount_one", "{count} modifica dell’account precedente su questo computer non ha mai "
+                                        "raggiunto il server. L’accesso con un altro account la elimina. Continuare?"},
+        {"sync.unsentOtherAccount_other",
+         "{count} modifiche dell’account precedente su questo computer non hanno mai raggiunto il server. L’accesso "
+         "con un altro account le elimina. Continuare?"},
+        {"sync.discardAndSignIn", "Elimina e accedi"},
+        {"login.keptUnsent",
+         "Accesso annullato: le modifiche non inviate dell’account precedente restano su questo computer."},
         {"col.empty.todo", "Ancora nessuna attività"},
         {"col.empty.in_progress", "Trascina qui un’attività o premi ▶ su una scheda"},
         {"col.empty.done", "Le attività completate appariranno qui"},

@@ -39,6 +39,15 @@ std::span<const TranslationEntry> jaTexts()
         {"sync.pending", "同期中 · {n}"},
         {"sync.offline", "オフライン · ローカルデータで作業中"},
         {"sync.offlinePending_other", "オフライン · {count} 件の変更が同期待ちです"},
+        {"sync.unsentSignOut_other", "{count} "
+                                     "件の変更がまだサーバーに届いていません。ここで再びログインすると送信されますが、"
+                                     "先に別のアカウントがログインすると失われます。ログアウトしますか？"},
+        {"sync.unsentOtherAccount_other",
+         "このコンピューターには、サーバーに届かなかった前のアカウントの変更が {count} "
+         "件あります。別のアカウントでログインすると削除されます。続けますか？"},
+        {"sync.discardAndSignIn", "削除してログイン"},
+        {"login.keptUnsent",
+         "ログインを取り消しました。前のアカウントの未送信の変更はこのコンピューターに残っています。"},
         {"col.empty.todo", "タスクはまだありません"},
         {"col.empty.in_progress", "ここにタスクをドラッグするか、カードの ▶ を押してください"},
         {"col.empty.done", "完了したタスクはここに表示されます"},

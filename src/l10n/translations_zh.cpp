@@ -38,6 +38,13 @@ std::span<const TranslationEntry> zhTexts()
         {"sync.pending", "正在同步 · {n}"},
         {"sync.offline", "离线 · 正在使用本地数据"},
         {"sync.offlinePending_other", "离线 · {count} 项更改等待同步"},
+        {"sync.unsentSignOut_other",
+         "{count} "
+         "项更改尚未到达服务器。您在此处再次登录时会发送它们，但如果其他账户先登录，它们将丢失。仍要退出登录吗？"},
+        {"sync.unsentOtherAccount_other",
+         "此计算机上有 {count} 项上一个账户的更改从未到达服务器。以其他账户登录会删除它们。要继续吗？"},
+        {"sync.discardAndSignIn", "删除并登录"},
+        {"login.keptUnsent", "已取消登录：上一个账户未发送的更改仍保留在此计算机上。"},
         {"col.empty.todo", "暂无任务"},
         {"col.empty.in_progress", "将任务拖到这里，或点击卡片上的 ▶"},
         {"col.empty.done", "已完成的任务将显示在这里"},

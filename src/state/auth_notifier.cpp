@@ -212,8 +212,9 @@ QCoro::Task<std::optional<QString>> AuthNotifier::login(QString username, QStrin
         auto asking = m_api.login(std::move(username), std::move(password));
         Json session = co_await std::move(asking);
         auto accepting = acceptSession(std::move(session));
-        co_await std::move(accepting);
-        co_return std::nullopt;
+        if (co_await std::move(accepting))
+            co_return std::nullopt;
+        failureKey = QStringLiteral("login.keptUnsent");
     } catch (const ApiException& e) {
         failureKey = loginFailureKey(e.status);
     } catch (...) {
@@ -227,7 +228,7 @@ QCoro::Task<std::optional<QString>> AuthNotifier::login(QString username, QStrin
     co_return failureKey;
 }
 
-QCoro::Task<> AuthNotifier::acceptSession(Json session)
+QCoro::Task<bool> AuthNotifier::acceptSession(Json session)
 {
     ++m_epoch;
     const QString token = jsonread::text(session, "token");
@@ -238,7 +239,10 @@ QCoro::Task<> AuthNotifier::acceptSession(Json session)
     // The owner is settled before the token is kept anywhere: a stored token must never be restored over
     // another user's local data.
     auto owning = _ensureOwner(userId);
-    const bool restartSync = co_await std::move(owning);
+    const Owner owner = co_await std::move(owning);
+    if (owner == Owner::declined)
+        co_return false;
+    const bool restartSync = owner == Owner::replacedWhileSyncing;
 
     m_api.setToken(token);
     m_memoryOnly = false;
@@ -266,24 +270,42 @@ QCoro::Task<> AuthNotifier::acceptSession(Json session)
         if (SyncEngine* engine = m_syncEngine ? m_syncEngine() : nullptr)
             detach(engine->start());
     }
+    co_return true;
 }
 
-QCoro::Task<bool> AuthNotifier::_ensureOwner(std::int64_t userId)
+QCoro::Task<AuthNotifier::Owner> AuthNotifier::_ensureOwner(std::int64_t userId)
 {
     const QString owner = QString::number(userId);
     auto reading = m_db.getMeta(QStringLiteral("owner_id"));
     const std::optional<QString> stored = co_await std::move(reading);
-    bool wasSyncing = false;
+    Owner result = Owner::kept;
     if (stored && *stored != owner) {
+        // The previous account's session is gone by now, so what it left unsent can only be deleted; the user
+        // decides that, since nobody else could tell them.
+        auto counting = m_db.allOps();
+        const int unsent = static_cast<int>((co_await std::move(counting)).size());
+        if (unsent > 0) {
+            auto asking = askAboutUnsent(unsent, UnsentCase::otherAccount);
+            if (!co_await std::move(asking))
+                co_return Owner::declined;
+        }
         // The old account's requests still under way must not land in the new account's database, and its
         // cached client id must not number the new account's changes.
-        wasSyncing = stopSyncEngine();
+        result = stopSyncEngine() ? Owner::replacedWhileSyncing : Owner::replaced;
         auto clearing = m_db.clearAll();
         co_await std::move(clearing);
     }
     auto writing = m_db.setMeta(QStringLiteral("owner_id"), owner);
     co_await std::move(writing);
-    co_return wasSyncing;
+    co_return result;
+}
+
+QCoro::Task<bool> AuthNotifier::askAboutUnsent(int count, UnsentCase why)
+{
+    if (!m_unsentQuestion)
+        co_return true;
+    auto asking = m_unsentQuestion(count, why);
+    co_return co_await std::move(asking);
 }
 
 bool AuthNotifier::stopSyncEngine()
@@ -301,8 +323,41 @@ bool AuthNotifier::stopSyncEngine()
     return false;
 }
 
-QCoro::Task<> AuthNotifier::logout()
+QCoro::Task<bool> AuthNotifier::logout()
 {
+    // A second press while the first one still sends or asks is the same sign-out.
+    if (m_signingOut)
+        co_return false;
+    const auto alive = m_alive;
+    m_signingOut = true;
+    bool leave = true;
+    try {
+        // While the token still works: after the sign-out nobody can send these until the same user is back.
+        int unsent = 0;
+        if (SyncEngine* engine = m_syncEngine ? m_syncEngine() : nullptr) {
+            auto sending = engine->pushAll();
+            unsent = co_await std::move(sending);
+        } else {
+            auto counting = m_db.allOps();
+            unsent = static_cast<int>((co_await std::move(counting)).size());
+        }
+        if (!*alive)
+            co_return false;
+        if (unsent > 0) {
+            auto asking = askAboutUnsent(unsent, UnsentCase::signOut);
+            leave = co_await std::move(asking);
+        }
+    } catch (const std::exception& e) {
+        // Counting failed: what waits cannot be told, and signing out must still work.
+        qCWarning(lcAuth).noquote() << "The unsent changes could not be counted before signing out:"
+                                    << exceptionText(e);
+    }
+    if (!*alive)
+        co_return false;
+    if (!leave) {
+        m_signingOut = false;
+        co_return false;
+    }
     ++m_epoch;
     try {
         auto leaving = m_api.logout();
@@ -310,12 +365,20 @@ QCoro::Task<> AuthNotifier::logout()
     } catch (const std::exception&) {
         // The server forgets the session by itself; signing out here must not depend on reaching it.
     }
-    stopSyncEngine();
-    auto removing = removeStoredToken();
-    co_await std::move(removing);
+    try {
+        stopSyncEngine();
+        auto removing = removeStoredToken();
+        co_await std::move(removing);
+    } catch (...) {
+        if (*alive)
+            m_signingOut = false;
+        throw;
+    }
+    m_signingOut = false;
     m_api.setToken(std::nullopt);
     m_memoryOnly = false;
     setState(AuthState::signedOut());
+    co_return true;
 }
 
 QCoro::Task<> AuthNotifier::forget()

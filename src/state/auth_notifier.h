@@ -56,6 +56,17 @@ public:
     // answer null when there is none.
     using SyncEngineAccess = std::function<SyncEngine*()>;
 
+    // When local changes that never reached the server would be left behind.
+    enum class UnsentCase
+    {
+        // The user signs out and the changes could not be sent first.
+        signOut,
+        // Another account signs in over the previous account's changes, which its sign-in deletes.
+        otherAccount
+    };
+    // Asks the user whether to go on although `count` changes are unsent; true goes on. Without one, it goes on.
+    using UnsentQuestion = std::function<QCoro::Task<bool>(int count, UnsentCase why)>;
+
     // Starts restoring the stored session; value() is the initial state until that has finished.
     AuthNotifier(Api& api, SecureStore& storage, AppDb& db, SyncEngineAccess syncEngine, QObject* parent = nullptr);
     ~AuthNotifier() override;
@@ -65,9 +76,12 @@ public:
     // None on success, else the translation key of the failure. Failures that are not server answers (an
     // answer of the wrong shape, a database failure) are passed on; the state is never left busy.
     QCoro::Task<std::optional<QString>> login(QString username, QString password);
-    // Takes over a session answer {"token", "id", "username", "locale"}.
-    QCoro::Task<> acceptSession(Json session);
-    QCoro::Task<> logout();
+    // Takes over a session answer {"token", "id", "username", "locale"}. False when the user chose to keep
+    // the previous account's unsent changes instead: nothing changed then.
+    QCoro::Task<bool> acceptSession(Json session);
+    // Sends what is queued while the session still works, then signs out. False when changes still waited and
+    // the user chose to stay signed in.
+    QCoro::Task<bool> logout();
     // After the account was deleted on the server: signs out and empties the local database.
     QCoro::Task<> forget();
     // Stores the interface language on the server when a confirmed session holds another one.
@@ -77,14 +91,25 @@ public:
     // it refused): it lasts for this run only.
     bool sessionKeptInMemoryOnly() const { return m_memoryOnly; }
 
+    void setUnsentQuestion(UnsentQuestion question) { m_unsentQuestion = std::move(question); }
+
 Q_SIGNALS:
     // Every replacement of the state.
     void changed(const wb::AuthState& old, const wb::AuthState& now);
 
 private:
     QCoro::Task<> _restore();
-    // True when another account's data was there and synchronisation was running for it.
-    QCoro::Task<bool> _ensureOwner(std::int64_t userId);
+    enum class Owner
+    {
+        kept,
+        // Another account's data was cleared while synchronisation was running for it.
+        replacedWhileSyncing,
+        replaced,
+        // The user chose to keep the previous account's unsent changes; nothing was touched.
+        declined
+    };
+    QCoro::Task<Owner> _ensureOwner(std::int64_t userId);
+    QCoro::Task<bool> askAboutUnsent(int count, UnsentCase why);
     // Removes a stored token where a failure must not stop the caller.
     QCoro::Task<> dropStoredToken();
     QCoro::Task<> removeStoredToken();
@@ -96,7 +121,9 @@ private:
     SecureStore& m_storage;
     AppDb& m_db;
     SyncEngineAccess m_syncEngine;
+    UnsentQuestion m_unsentQuestion;
     AuthState m_state;
+    bool m_signingOut = false;
     bool m_memoryOnly = false;
     // Bumped by every operation that decides the session, so the start-up restore never overrides one of
     // them when its answer arrives later.

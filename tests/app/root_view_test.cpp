@@ -12,6 +12,7 @@
 #include "support/coro.h"
 #include "support/shell_scope.h"
 #include "ui/auth_gate.h"
+#include "ui/confirm_dialog.h"
 #include "ui/login_page.h"
 #include "ui/widgets/idle_warning_host.h"
 
@@ -154,6 +155,37 @@ TEST_F(RootViewTest, SignInStartsSyncAndOneDetectorAndSignOutDisposesBoth)
     auto signingIn = env.scope->auth().login(QStringLiteral("alice"), QStringLiteral("wonderland"));
     EXPECT_EQ(await(std::move(signingIn)), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return signedInAndRunning(); }));
+}
+
+TEST_F(RootViewTest, SignOutOverChangesTheServerDidNotTakeAsksInTheWindowWithTheCount)
+{
+    RootView& view = start(env.auth.issueToken("alice"));
+    ASSERT_TRUE(waitUntil([&] { return signedInAndRunning(); }));
+    // This service answers no synchronisation, so nothing queued can leave.
+    await(env.scope->store().createTask({.title = QStringLiteral("Unsent")}));
+    await(env.scope->store().createTask({.title = QStringLiteral("Also unsent")}));
+    auto shownQuestion = [&]() -> ConfirmDialog* {
+        const QList<QWidget*> layers = view.dialogLayers();
+        return layers.isEmpty() ? nullptr : layers.back()->findChild<ConfirmDialog*>();
+    };
+    const QString expected =
+        L10nContext::instance().t(QStringLiteral("sync.unsentSignOut"), {{QStringLiteral("count"), 2}});
+
+    auto declining = env.scope->auth().logout();
+    ASSERT_TRUE(waitUntil([&] { return shownQuestion() != nullptr; }));
+    EXPECT_EQ(shownQuestion()->question(), expected);
+    QTest::keyClick(shownQuestion(), Qt::Key_Escape);
+    EXPECT_FALSE(await(std::move(declining)));
+    EXPECT_TRUE(env.scope->auth().value().loggedIn);
+    EXPECT_TRUE(view.dialogLayers().isEmpty());
+    EXPECT_EQ(await(env.scope->db().allOps()).size(), 2u);
+
+    auto accepting = env.scope->auth().logout();
+    ASSERT_TRUE(waitUntil([&] { return shownQuestion() != nullptr; }));
+    EXPECT_EQ(shownQuestion()->question(), expected);
+    QTest::mouseClick(shownQuestion()->yesButton(), Qt::LeftButton);
+    EXPECT_TRUE(await(std::move(accepting)));
+    EXPECT_FALSE(env.scope->auth().value().loggedIn);
 }
 
 TEST_F(RootViewTest, OfflineSessionRunsButUploadsNoLanguage)

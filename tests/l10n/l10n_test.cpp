@@ -371,7 +371,8 @@ TEST(TranslationTable, EveryKeyInEveryLanguageWithTheRussianPlaceholders)
 {
     const QHash<QString, QString>& ru = *textsFor(q("ru"));
     const QSet<QString> bases = pluralBases();
-    EXPECT_EQ(bases, (QSet<QString>{q("sync.offlinePending"), q("admin.found"), q("admin.tasks")}));
+    EXPECT_EQ(bases, (QSet<QString>{q("sync.offlinePending"), q("admin.found"), q("admin.tasks"),
+                                    q("sync.unsentSignOut"), q("sync.unsentOtherAccount")}));
 
     QSet<QString> plainKeys;
     for (auto it = ru.cbegin(); it != ru.cend(); ++it) {

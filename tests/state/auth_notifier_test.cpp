@@ -9,6 +9,7 @@
 #include "support/coro.h"
 #include "support/fake_auth.h"
 #include "support/fake_service.h"
+#include "support/fake_sync_service.h"
 #include "support/fake_timers.h"
 #include "support/memory_secure_store.h"
 #include "support/temp_dir.h"
@@ -431,6 +432,174 @@ TEST_F(AuthFixture, LogoutWhileTheServerIsUnreachableStillSignsOutAndKeepsLocalD
         EXPECT_EQ(ops(), queued);
         EXPECT_EQ(meta("owner_id"), qs("1"));
     }
+}
+
+// ----- Unsent changes when an account's data is left behind ------------------------------------------------
+
+namespace auth_notifier_test {
+
+struct Question
+{
+    int count = 0;
+    AuthNotifier::UnsentCase why = AuthNotifier::UnsentCase::signOut;
+    bool operator==(const Question&) const = default;
+};
+
+QCoro::Task<bool> answerWith(bool yes)
+{
+    co_return yes;
+}
+
+// Remembers every question and answers each with whatever `yes` holds at that moment.
+AuthNotifier::UnsentQuestion answering(std::vector<Question>& asked, const bool& yes)
+{
+    return [&asked, &yes](int count, AuthNotifier::UnsentCase why) {
+        asked.push_back({count, why});
+        return answerWith(yes);
+    };
+}
+
+struct UnsentFixture : AuthFixture
+{
+    test::FakeSyncService sync{service};
+    std::vector<Question> asked;
+    bool yes = false;
+
+    UnsentFixture()
+    {
+        sync.setTokenCheck([this](const std::string& token) { return fakeAuth.tokenValid(token); });
+    }
+    std::unique_ptr<AuthNotifier> asking(std::unique_ptr<AuthNotifier> auth)
+    {
+        auth->setUnsentQuestion(answering(asked, yes));
+        return auth;
+    }
+};
+
+} // namespace auth_notifier_test
+
+using auth_notifier_test::Question;
+using auth_notifier_test::UnsentFixture;
+using UnsentCase = AuthNotifier::UnsentCase;
+
+TEST_F(UnsentFixture, SignOutSendsWhatIsQueuedWhileTheTokenWorksAndAsksNothingWhenItArrives)
+{
+    auto auth = asking(signedIn(alice));
+    await(store.createTask({.title = qs("Logo")}));
+    await(store.createTask({.title = qs("Site")}));
+    ASSERT_EQ(ops(), 2u);
+    const std::string token = api.token()->toStdString();
+
+    EXPECT_TRUE(await(auth->logout()));
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(ops(), 0u);
+    EXPECT_EQ(sync.tasks().size(), 2u);
+    EXPECT_EQ(auth->value(), AuthState::signedOut());
+    EXPECT_FALSE(fakeAuth.tokenValid(token));
+    EXPECT_FALSE(storage.values.contains(kTokenKey));
+    // Everything reached the server, so another account may take over without a question.
+    ASSERT_EQ(await(auth->login(qs("bob"), qs("builder"))), std::nullopt);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(tasks(), 0u);
+}
+
+TEST_F(UnsentFixture, SignOutWithChangesTheServerDidNotTakeAsksWithTheCount)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> fault;
+    };
+    const Case cases[] = {
+        // One refused push for each of the two sign-outs below.
+        {"server error", [&] { sync.failPushes(test::FakeSyncService::PushFault::error500, 2); }},
+        {"answer that does not read", [&] { sync.failPushes(test::FakeSyncService::PushFault::garbage, 2); }},
+        {"session refused", [&] { sync.setTokenCheck([](const std::string&) { return false; }); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        storage.values.clear();
+        sync.setTokenCheck([this](const std::string& token) { return fakeAuth.tokenValid(token); });
+        auto auth = asking(signedIn(alice));
+        const std::size_t before = ops();
+        await(store.createTask({.title = qs("Unsent")}));
+        await(store.createTask({.title = qs("Also unsent")}));
+        await(store.createTask({.title = qs("Third")}));
+        const std::size_t queued = ops();
+        ASSERT_EQ(queued, before + 3);
+        c.fault();
+        const std::string token = api.token()->toStdString();
+        const std::size_t logouts = requests("POST", "/auth/logout");
+
+        yes = false;
+        EXPECT_FALSE(await(auth->logout()));
+        EXPECT_EQ(asked, (std::vector<Question>{{static_cast<int>(queued), UnsentCase::signOut}}));
+        EXPECT_EQ(auth->value(), signedInAs(alice));
+        EXPECT_EQ(api.token(), QString::fromStdString(token));
+        EXPECT_EQ(storage.values.value(kTokenKey), QString::fromStdString(token));
+        EXPECT_EQ(requests("POST", "/auth/logout"), logouts);
+        EXPECT_EQ(ops(), queued);
+
+        yes = true;
+        EXPECT_TRUE(await(auth->logout()));
+        EXPECT_EQ(asked.size(), 2u);
+        EXPECT_EQ(auth->value(), AuthState::signedOut());
+        EXPECT_EQ(api.token(), std::nullopt);
+        EXPECT_FALSE(storage.values.contains(kTokenKey));
+        // Still here for the same user's next sign-in, which sends them.
+        EXPECT_EQ(ops(), queued);
+        EXPECT_EQ(meta("owner_id"), qs("1"));
+    }
+}
+
+TEST_F(UnsentFixture, AnotherAccountSigningInOverUnsentChangesAsksFirstAndStopsWhenDeclined)
+{
+    auto auth = asking(signedIn(alice));
+    await(store.createTask({.title = qs("Alice's")}));
+    sync.failPushes(test::FakeSyncService::PushFault::error500);
+    yes = true;
+    ASSERT_TRUE(await(auth->logout()));
+    const std::size_t queued = ops();
+    ASSERT_GT(queued, 0u);
+    asked.clear();
+
+    yes = false;
+    EXPECT_EQ(await(auth->login(qs("bob"), qs("builder"))), qs("login.keptUnsent"));
+    EXPECT_EQ(asked, (std::vector<Question>{{static_cast<int>(queued), UnsentCase::otherAccount}}));
+    EXPECT_EQ(auth->value(), AuthState::signedOut());
+    EXPECT_EQ(api.token(), std::nullopt);
+    EXPECT_FALSE(storage.values.contains(kTokenKey));
+    EXPECT_EQ(ops(), queued);
+    EXPECT_EQ(tasks(), 1u);
+    EXPECT_EQ(meta("owner_id"), qs("1"));
+
+    // The same user asks nothing and sends them.
+    asked.clear();
+    ASSERT_EQ(await(auth->login(qs("alice"), qs("wonderland"))), std::nullopt);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(ops(), queued);
+    EXPECT_EQ(await(engine->pushAll()), 0);
+    EXPECT_EQ(sync.tasks().size(), 1u);
+
+    // A session taken over while signed in (an e-mail confirmation of another account) is refused the same way.
+    await(store.createTask({.title = qs("Alice's second")}));
+    const QString aliceToken = *api.token();
+    yes = false;
+    EXPECT_FALSE(await(auth->acceptSession(test::FakeAuth::session(bob, fakeAuth.issueToken("bob")))));
+    EXPECT_EQ(asked, (std::vector<Question>{{1, UnsentCase::otherAccount}}));
+    EXPECT_EQ(auth->value(), signedInAs(alice));
+    EXPECT_EQ(api.token(), aliceToken);
+    EXPECT_EQ(storage.values.value(kTokenKey), aliceToken);
+    EXPECT_EQ(ops(), 1u);
+
+    yes = true;
+    ASSERT_TRUE(await(auth->acceptSession(test::FakeAuth::session(bob, fakeAuth.issueToken("bob")))));
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(auth->value(), signedInAs(bob));
+    EXPECT_EQ(tasks(), 0u);
+    EXPECT_EQ(ops(), 0u);
+    EXPECT_EQ(meta("owner_id"), qs("2"));
 }
 
 TEST_F(AuthFixture, AFailingKeyStoreStopsLogoutAndForgetBeforeTheStateChanges)

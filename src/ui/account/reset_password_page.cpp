@@ -118,7 +118,8 @@ QCoro::Task<> ResetPasswordPage::_submit()
         auto resetting = m_scope.accountApi().resetPassword(m_token, password);
         Json session = co_await std::move(resetting);
         auto accepting = auth.acceptSession(std::move(session));
-        co_await std::move(accepting);
+        if (!co_await std::move(accepting))
+            failure = key("login.keptUnsent");
     } catch (const ApiException& e) {
         failure = e.status == 400 ? key("auth.linkInvalid") : authFailureText(std::current_exception());
     } catch (...) {

@@ -65,6 +65,8 @@ QCoro::Task<> VerifyEmailPage::_verify()
         auto verifying = m_scope.accountApi().verifyEmail(m_token);
         Json session = co_await std::move(verifying);
         auto accepting = auth.acceptSession(std::move(session));
+        // The address is confirmed either way; a user who kept the previous account's unsent changes signs
+        // in later from the login screen.
         co_await std::move(accepting);
         signedIn = true;
     } catch (...) {

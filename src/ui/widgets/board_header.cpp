@@ -230,7 +230,11 @@ QWidget* BoardHeader::navLink(const QString& route) const
 
 void BoardHeader::logout()
 {
-    detach(m_scope.auth().logout());
+    // A user who chose to keep unsent changes simply stays here, signed in.
+    detach([](AuthNotifier& auth) -> QCoro::Task<> {
+        auto leaving = auth.logout();
+        co_await std::move(leaving);
+    }(m_scope.auth()));
 }
 
 QMenu* BoardHeader::buildMenu()
