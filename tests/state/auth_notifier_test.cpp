@@ -281,23 +281,17 @@ TEST_F(AuthFixture, ALoginAnswerOfTheWrongShapeIsPassedOnAndSignsOut)
     }
 }
 
-TEST_F(AuthFixture, ALoginAnswerCutAfterItsHeadSignsOutEitherWay)
+TEST_F(AuthFixture, ALoginAnswerCutAfterItsHeadIsNoConnectionAndKeepsNoToken)
 {
-    // Qt reports such a reply as a lost connection, or at times finishes it without an error and an empty body.
+    // Qt at times finishes such a reply without an error and an empty body; it is still no answer.
     service.on("POST", "/auth/login", FakeAnswer::cut(test::FakeAuth::session(alice, "tok-cut")));
     auto auth = readyAuth();
-    std::optional<QString> key;
-    bool thrown = false;
-    try {
-        key = await(auth->login(qs("alice"), qs("wonderland")));
-    } catch (const std::exception&) {
-        thrown = true;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(await(auth->login(qs("alice"), qs("wonderland"))), qs("login.noConnection"));
+        EXPECT_EQ(auth->value(), AuthState::signedOut());
+        EXPECT_EQ(api.token(), std::nullopt);
     }
-    EXPECT_TRUE(thrown || key == qs("login.noConnection")) << (key ? key->toStdString() : "no key");
-    // Qt may send the request again after a cut.
-    EXPECT_GE(requests("POST", "/auth/login"), 1u);
-    EXPECT_EQ(auth->value(), AuthState::signedOut());
-    EXPECT_EQ(api.token(), std::nullopt);
     EXPECT_FALSE(storage.values.contains(kTokenKey));
     EXPECT_EQ(meta("owner_id"), std::nullopt);
 }

@@ -158,8 +158,8 @@ struct FakeAnswer
     static FakeAnswer empty(int status = 204);
     // A cut connection, which is not an unreachable server (FakeService::setUnreachable): the head of `value`'s
     // answer arrives, declaring the body's length, and the connection closes before the first byte of the body.
-    // Qt at times finishes such a reply without an error, with an empty body, so a test of a cut must accept
-    // either.
+    // Qt at times finishes such a reply without an error, with an empty body; the client has to tell it from an
+    // empty answer by the declared length.
     static FakeAnswer cut(const Json& value, int status = 200);
 };
 
