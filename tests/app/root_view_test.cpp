@@ -40,7 +40,7 @@ using wb::test::await;
 using wb::test::spin;
 using wb::test::waitUntil;
 
-namespace {
+namespace root_view_test {
 
 class RootViewTest : public ::testing::Test
 {
@@ -592,4 +592,4 @@ TEST_F(RootViewTest, ClosingADialogGivesTheFocusBackToTheFieldThatHadIt)
     EXPECT_EQ(view.focusWidget(), password);
 }
 
-} // namespace
+} // namespace root_view_test

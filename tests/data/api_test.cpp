@@ -20,7 +20,7 @@ using wb::test::FakeAnswer;
 using wb::test::FakeRequest;
 using wb::test::FakeService;
 
-namespace {
+namespace api_test {
 
 QString qs(const char* s)
 {
@@ -729,4 +729,4 @@ TEST_F(ApiTest, FetchPullGivesUpAnAnswerLargerThanTheLimit)
     }
 }
 
-} // namespace
+} // namespace api_test

@@ -11,7 +11,7 @@ using namespace wb;
 using wb::test::FakeAnswer;
 using wb::test::FakeService;
 
-namespace {
+namespace event_stream_test {
 
 using Events = std::vector<std::pair<QString, QString>>;
 
@@ -34,8 +34,6 @@ QCoro::Task<> runListen(EventStream& s, StreamRun& run, QUrl url, std::optional<
     }
     run.finished = true;
 }
-
-} // namespace
 
 TEST(LineSplitter, EveryLineEndingAndSplitChunks)
 {
@@ -185,3 +183,5 @@ TEST(EventStreamLines, CutConnectionAndBadBytesFail)
         EXPECT_TRUE(run.error) << "no connection is a failure";
     }
 }
+
+} // namespace event_stream_test

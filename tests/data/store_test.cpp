@@ -18,7 +18,7 @@
 using namespace wb;
 using wb::test::await;
 
-namespace {
+namespace store_test {
 
 class StoreTest : public ::testing::Test
 {
@@ -55,8 +55,6 @@ protected:
     Store m_store{
         m_db, [this] { return QStringLiteral("00000000-0000-4000-8000-%1").arg(++m_uuids, 12, 10, QLatin1Char('0')); }};
 };
-
-} // namespace
 
 TEST_F(StoreTest, CreateTaskPayloadAndRow)
 {
@@ -366,3 +364,5 @@ TEST(StoreDurability, CompletedOperationSurvivesAKilledProcess)
     ASSERT_EQ(queued.size(), 2u);
     EXPECT_EQ(queued[1].type, QStringLiteral("timer.start"));
 }
+
+} // namespace store_test

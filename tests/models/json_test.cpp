@@ -5,7 +5,7 @@
 #include <string>
 
 namespace wb {
-namespace {
+namespace json_test {
 
 std::string nested(int levels, char open = '[', char close = ']')
 {
@@ -45,5 +45,5 @@ TEST(ParseJson, KeepsKeyOrderAndNumberKinds)
     EXPECT_TRUE(parsed["a"].is_number_float());
 }
 
-} // namespace
+} // namespace json_test
 } // namespace wb

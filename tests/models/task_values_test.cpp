@@ -7,7 +7,7 @@
 
 using namespace wb;
 
-namespace {
+namespace task_values_test {
 
 Task plainTask()
 {
@@ -26,8 +26,6 @@ Employer clientAt(double rate)
     e.color = QStringLiteral("#2F80ED");
     return e;
 }
-
-} // namespace
 
 TEST(TaskValues, ElapsedCountsWholeSecondsOnlyWhileRunning)
 {
@@ -114,3 +112,5 @@ TEST(TaskValues, MoneyPricesOnlyTheSecondsBeyondTheFixedAmount)
         EXPECT_DOUBLE_EQ(taskvalues::money(t, client, c.elapsed), c.expected);
     }
 }
+
+} // namespace task_values_test
