@@ -219,6 +219,11 @@ QCoro::Task<QByteArray> Api::_fetch(QString method, QString path, ApiCallOptions
         throw ApiException(0, QStringLiteral("Network error: ") + reply->errorString());
 
     QByteArray raw = reply->readAll();
+    // Qt at times finishes a reply whose connection closed early without an error. A body shorter than the length
+    // the answer declared is a lost connection, never an answer (Qt drops the length when it decompresses).
+    const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (declared.isValid() && raw.size() < declared.toLongLong())
+        throw ApiException(0, QStringLiteral("Network error: the connection closed before the whole answer arrived"));
     if (status >= 400)
         throw ApiException(status, QString::fromUtf8(raw));
     co_return raw;

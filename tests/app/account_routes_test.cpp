@@ -27,7 +27,7 @@ using namespace wb;
 using wb::test::FakeAccount;
 using wb::test::waitUntil;
 
-namespace {
+namespace account_routes_test {
 
 // The mail links reach the desktop app as start routes; these run through the real root view.
 class AccountRoutesTest : public ::testing::Test
@@ -190,4 +190,4 @@ TEST_F(AccountRoutesTest, TheLoginLinksOpenRegistrationAndTheLinkRequestWhoseBut
     }
 }
 
-} // namespace
+} // namespace account_routes_test

@@ -18,7 +18,7 @@
 using namespace wb;
 using wb::test::waitUntil;
 
-namespace {
+namespace app_main_test {
 
 std::vector<QString>* g_lines = nullptr;
 void capture(QtMsgType, const QMessageLogContext&, const QString& text)
@@ -73,4 +73,4 @@ TEST(AppMainTest, StartsTheRootViewAtTheStartRouteAndInstallsTheLastResortHook)
     AppConfig::resetOverride();
 }
 
-} // namespace
+} // namespace app_main_test

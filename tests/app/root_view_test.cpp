@@ -44,7 +44,7 @@ using wb::test::await;
 using wb::test::spin;
 using wb::test::waitUntil;
 
-namespace {
+namespace root_view_test {
 
 class RootViewTest : public ::testing::Test
 {
@@ -628,10 +628,6 @@ TEST_F(RootViewTest, ClosingADialogGivesTheFocusBackToTheFieldThatHadIt)
     EXPECT_EQ(view.focusWidget(), password);
 }
 
-} // namespace
-
-namespace root_view_test {
-
 // Where the window's keys go now, as the platform delivers them: the focused widget, else the window.
 QWidget* keyTarget(RootView& view)
 {
@@ -694,12 +690,6 @@ std::vector<QString> taskTitles(test::ShellScope& env)
     return out;
 }
 
-} // namespace root_view_test
-
-namespace {
-
-using root_view_test::createByKeys;
-
 TEST_F(RootViewTest, CreateKeyWorksAfterSignInAndAfterEverySave)
 {
     unregisterPage(RouteScreen::board);
@@ -720,7 +710,7 @@ TEST_F(RootViewTest, CreateKeyWorksAfterSignInAndAfterEverySave)
     createByKeys(view, QStringLiteral("First"));
     createByKeys(view, QStringLiteral("Second"));
     createByKeys(view, QStringLiteral("Third"));
-    EXPECT_EQ(root_view_test::taskTitles(env),
+    EXPECT_EQ(taskTitles(env),
               (std::vector<QString>{QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")}));
 }
 
@@ -738,13 +728,8 @@ TEST_F(RootViewTest, CreateKeyWorksStraightAfterAStartWithAStoredSession)
 
     createByKeys(view, QStringLiteral("Restored"));
     createByKeys(view, QStringLiteral("Again"));
-    EXPECT_EQ(root_view_test::taskTitles(env),
-              (std::vector<QString>{QStringLiteral("Again"), QStringLiteral("Restored")}));
+    EXPECT_EQ(taskTitles(env), (std::vector<QString>{QStringLiteral("Again"), QStringLiteral("Restored")}));
 }
-
-} // namespace
-
-namespace root_view_test {
 
 // The way back on the top screen (the one of its gate's screen when it has a gate), once shown.
 BackButton* topBackButton(RootView& view)
@@ -765,10 +750,6 @@ BackButton* topBackButton(RootView& view)
     });
     return found;
 }
-
-} // namespace root_view_test
-
-namespace {
 
 TEST_F(RootViewTest, TheWayBackNamesTheScreenItReturnsTo)
 {
@@ -795,19 +776,19 @@ TEST_F(RootViewTest, TheWayBackNamesTheScreenItReturnsTo)
         view.pushNamed(QString::fromLatin1(s.route));
         if (!s.backKey)
             continue;
-        BackButton* back = root_view_test::topBackButton(view);
+        BackButton* back = topBackButton(view);
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->labelKey(), QString::fromLatin1(s.backKey));
         EXPECT_EQ(back->text(), t(s.backKey));
     }
     // The label follows the language while it shows.
     env.scope->prefs().setLanguage(QStringLiteral("en"));
-    ASSERT_TRUE(waitUntil([&] { return root_view_test::topBackButton(view)->text() == QStringLiteral("Back"); }));
+    ASSERT_TRUE(waitUntil([&] { return topBackButton(view)->text() == QStringLiteral("Back"); }));
     // Each press returns to the screen its label named.
     for (int i = static_cast<int>(std::size(steps)) - 1; i >= 0; --i) {
         SCOPED_TRACE(steps[i].route);
         if (steps[i].backKey) {
-            BackButton* back = root_view_test::topBackButton(view);
+            BackButton* back = topBackButton(view);
             ASSERT_NE(back, nullptr);
             EXPECT_EQ(back->labelKey(), QString::fromLatin1(steps[i].backKey));
             QTest::mouseClick(back, Qt::LeftButton);
@@ -820,4 +801,4 @@ TEST_F(RootViewTest, TheWayBackNamesTheScreenItReturnsTo)
     }
 }
 
-} // namespace
+} // namespace root_view_test

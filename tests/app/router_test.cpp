@@ -15,7 +15,7 @@ void PrintTo(const RouteMatch& m, std::ostream* os)
         << "}";
 }
 
-namespace {
+namespace router_test {
 
 struct RouteCase
 {
@@ -86,5 +86,5 @@ TEST(RouterTest, EdgeCases)
         EXPECT_EQ(resolveRoute(c.name), (RouteMatch{c.screen, c.token, c.gated})) << c.name.toStdString();
 }
 
-} // namespace
+} // namespace router_test
 } // namespace wb

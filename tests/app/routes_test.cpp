@@ -17,7 +17,7 @@
 using namespace wb;
 using wb::test::waitUntil;
 
-namespace {
+namespace routes_test {
 
 // Every screen gets a page that names its screen and token, so a test sees what the table chose.
 class RoutesTest : public ::testing::Test
@@ -181,4 +181,4 @@ TEST_F(RoutesTest, AReportLinkOpensThePublicReportPageWithItsDecodedTokenWithout
     EXPECT_EQ(routeNameOf(page.get()), QStringLiteral("/report/a%2Fb"));
 }
 
-} // namespace
+} // namespace routes_test

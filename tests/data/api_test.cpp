@@ -22,7 +22,7 @@ using wb::test::FakeAnswer;
 using wb::test::FakeRequest;
 using wb::test::FakeService;
 
-namespace {
+namespace api_test {
 
 QString qs(const char* s)
 {
@@ -643,6 +643,30 @@ TEST_F(ApiTest, AConnectionDroppedMidBodyIsStatusZero)
     EXPECT_TRUE(e.body.startsWith(qs("Network error: "))) << e.body.toStdString();
 }
 
+TEST_F(ApiTest, AnAnswerCutBeforeItsWholeBodyIsALostConnectionEveryTime)
+{
+    // Qt finishes a few such replies in a thousand without an error, with the part of the body that arrived; the
+    // rounds give that path its chance to show.
+    const std::pair<const char*, FakeAnswer> cases[] = {
+        {"after the head", FakeAnswer::cut(kObject)},
+        {"mid-body",
+         [] {
+             FakeAnswer a = FakeAnswer::json(kObject);
+             a.dropAfter = 5;
+             return a;
+         }()},
+    };
+    for (const auto& [name, answer] : cases) {
+        SCOPED_TRACE(name);
+        service.on("POST", "/cut", answer);
+        for (int round = 0; round < 150; ++round) {
+            const ApiException e = failureOf(api.call(qs("POST"), qs("/cut"), {.body = Json::object()}));
+            ASSERT_EQ(e.status, 0) << "round " << round;
+            ASSERT_TRUE(e.body.startsWith(qs("Network error: "))) << e.body.toStdString();
+        }
+    }
+}
+
 TEST_F(ApiTest, AStalledServerFailsAfterTheTransferTimeout)
 {
     EXPECT_EQ(api.transferTimeout(), Api::kDefaultTransferTimeoutMs);
@@ -741,4 +765,4 @@ TEST_F(ApiTest, FetchPullGivesUpAnAnswerLargerThanTheLimit)
     }
 }
 
-} // namespace
+} // namespace api_test

@@ -17,7 +17,7 @@
 using namespace wb;
 using wb::test::await;
 
-namespace {
+namespace app_db_rows_test {
 
 // Every column of one stored row by its name, as SQLite gives it back as text; "NULL" for a null.
 std::map<std::string, std::string> storedRow(const QString& dir, const char* table, const char* key,
@@ -78,8 +78,6 @@ Task fullTask(const QString& uuid)
     t.earnedSeconds = 108.5;
     return t;
 }
-
-} // namespace
 
 TEST(AppDbRowColumns, EveryTaskFieldIsStoredInItsNamedColumnAndReadBackFromIt)
 {
@@ -254,3 +252,5 @@ TEST(AppDbRowColumns, AColumnLeftOutOrUnknownIsAFaultNotANull)
     EXPECT_THROW(partial.finish(), std::logic_error);
     EXPECT_THROW(partial.bind("no_such_column", QStringLiteral("x")), std::logic_error);
 }
+
+} // namespace app_db_rows_test

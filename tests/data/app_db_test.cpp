@@ -17,7 +17,7 @@
 using namespace wb;
 using wb::test::await;
 
-namespace {
+namespace app_db_test {
 
 Task sampleTask(const QString& uuid, const QString& created = QStringLiteral("2026-01-01T10:00:00.000Z"))
 {
@@ -65,8 +65,6 @@ void makeOldFile(const QString& path, int version)
            "('old', 'Old task', 'weird', '2025-01-01T00:00:00.000Z', '2025-01-01T00:00:00.000Z')");
     c.exec("PRAGMA user_version = " + std::to_string(version));
 }
-
-} // namespace
 
 TEST(AppDbOpen, NewFileHasTheFiveTablesInOrderAndVersion5)
 {
@@ -429,8 +427,6 @@ TEST(AppDbOutbox, AppendListRemove)
     EXPECT_EQ(ops[1].seq, 3);
 }
 
-namespace {
-
 // Runs raw statements on the file of a database that has been opened once, as damage from outside would.
 void damage(const test::TempDir& dir, std::initializer_list<const char*> statements)
 {
@@ -463,8 +459,6 @@ template <typename T> void waitForRows(LiveQuery<T>* query)
     query->listen();
     ASSERT_TRUE(query->hasValue() || spy.wait(10000));
 }
-
-} // namespace
 
 TEST(AppDbRows, AnUnreadableRowIsLeftOutAndTheOthersAreListed)
 {
@@ -570,3 +564,5 @@ TEST(AppDbOutbox, AnUnreadableQueuedChangeIsLeftOutAndStays)
     EXPECT_EQ(count(dir, "outbox"), 5);
     EXPECT_EQ(await(db.nextSeq()), 7) << "the database stays usable: numbering passes what is still queued";
 }
+
+} // namespace app_db_test

@@ -13,7 +13,7 @@ using namespace wb;
 using wb::test::FakeService;
 using wb::test::waitUntil;
 
-namespace {
+namespace event_stream_limits_test {
 
 struct LimitRun
 {
@@ -58,8 +58,6 @@ struct StreamLimits : ::testing::Test
 
     ~StreamLimits() override { events.close(); }
 };
-
-} // namespace
 
 TEST_F(StreamLimits, AQuietStreamIsConnectedAsSoonAsItsHeadersArrive)
 {
@@ -133,3 +131,5 @@ TEST_F(StreamLimits, ATokenWithALineBreakIsRefusedUnsent)
     EXPECT_EQ(run.connected, 0);
     EXPECT_EQ(http.requestCount(), 0u);
 }
+
+} // namespace event_stream_limits_test

@@ -13,7 +13,7 @@ using namespace wb;
 using wb::test::FakeAnswer;
 using wb::test::FakeService;
 
-namespace {
+namespace event_stream_test {
 
 using Events = std::vector<std::pair<QString, QString>>;
 
@@ -36,8 +36,6 @@ QCoro::Task<> runListen(EventStream& s, StreamRun& run, QUrl url, std::optional<
     }
     run.finished = true;
 }
-
-} // namespace
 
 TEST(LineSplitter, EveryLineEndingAndSplitChunks)
 {
@@ -252,3 +250,5 @@ TEST(EventStreamLines, CutConnectionAndBadBytesFail)
         EXPECT_TRUE(run.error) << "no connection is a failure";
     }
 }
+
+} // namespace event_stream_test

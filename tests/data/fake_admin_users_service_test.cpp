@@ -17,7 +17,7 @@ using namespace wb;
 using wb::test::await;
 using wb::test::FakeAdminUser;
 
-namespace {
+namespace fake_admin_users_service_test {
 
 FakeAdminUser fakeAdminUser(std::int64_t id, std::optional<std::string> email, std::string username,
                             std::optional<std::string> fullName = std::nullopt, bool admin = false)
@@ -153,4 +153,4 @@ TEST_F(FakeAdminUsersServiceTest, HeldListsAreSentInTheOrderTheTestChooses)
     EXPECT_FALSE(users.releaseList(0));
 }
 
-} // namespace
+} // namespace fake_admin_users_service_test

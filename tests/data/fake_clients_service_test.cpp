@@ -24,7 +24,7 @@ using wb::test::FakeRequest;
 using wb::test::FakeService;
 using wb::test::FakeSyncService;
 
-namespace {
+namespace fake_clients_service_test {
 
 const Json kRequisites = Json::parse(R"({"legal_name":"ООО «Ромашка»","inn":"7701234567","kpp":"770101001",
     "ogrn":"1027700000000","address":"Москва","contract":"№ 5 от 01.02.2026","country":"RU","email":"a@b.ru"})");
@@ -420,4 +420,4 @@ TEST(FakeServicePatternTest, APatternMatchesOneNonEmptySegmentPerPlaceholderAndE
     EXPECT_EQ(service.requestsTo("POST", "/items/a%2Fb").size(), 1u);
 }
 
-} // namespace
+} // namespace fake_clients_service_test

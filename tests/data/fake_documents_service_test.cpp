@@ -27,7 +27,7 @@ using wb::test::FakeDocumentsService;
 using wb::test::FakeService;
 using wb::test::FakeSyncService;
 
-namespace {
+namespace fake_documents_service_test {
 
 QDate isoDay(const char* text)
 {
@@ -136,8 +136,6 @@ protected:
         return out;
     }
 };
-
-} // namespace
 
 TEST_F(FakeDocumentsServiceTest, RequirementsNameWhatEachFormatStillLacks)
 {
@@ -471,3 +469,5 @@ TEST(FakeDocumentsAmountInWords, SpellsTheTotalInTheDocumentsLanguage)
         EXPECT_EQ(FakeDocumentsService::amountInWords(c.total, c.currency, c.format), c.words)
             << c.total << " " << c.currency << " " << c.format;
 }
+
+} // namespace fake_documents_service_test

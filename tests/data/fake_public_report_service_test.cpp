@@ -32,7 +32,7 @@ using wb::test::FakePublicReportService;
 using wb::test::FakeService;
 using wb::test::FakeSyncService;
 
-namespace {
+namespace fake_public_report_service_test {
 
 struct FakePublicReportServiceTest : ::testing::Test
 {
@@ -157,8 +157,6 @@ struct FakePublicReportServiceTest : ::testing::Test
         return statusOf([=, this] { return visitor.rejectPublicTask(q(token), q(password), id, q(comment)); });
     }
 };
-
-} // namespace
 
 TEST_F(FakePublicReportServiceTest, ReportHoldsTheLinksClientWorkByProjectWithEntries)
 {
@@ -482,3 +480,5 @@ TEST_F(FakePublicReportServiceTest, ScriptedFailuresAndHeldAnswers)
     reports.setDelay(std::chrono::milliseconds(20));
     EXPECT_EQ(loadStatus(token, password), 200) << "a delayed answer still arrives";
 }
+
+} // namespace fake_public_report_service_test

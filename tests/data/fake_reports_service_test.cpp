@@ -28,7 +28,7 @@ using wb::test::FakeReportsService;
 using wb::test::FakeService;
 using wb::test::FakeSyncService;
 
-namespace {
+namespace fake_reports_service_test {
 
 QString q(const char* s)
 {
@@ -145,8 +145,6 @@ struct FakeReportsServiceTest : ::testing::Test
         return await(api.getReports(std::move(filter)));
     }
 };
-
-} // namespace
 
 TEST_F(FakeReportsServiceTest, FinishedTaskIsReportedWithItsEntriesSecondsAndEarnings)
 {
@@ -545,3 +543,5 @@ TEST_F(FakeReportsServiceTest, ScriptedFailuresAndHeldAnswers)
     EXPECT_FALSE(reports.releaseLoad()) << "nothing else was held";
     EXPECT_EQ(reports.heldLoads(), 0);
 }
+
+} // namespace fake_reports_service_test

@@ -22,7 +22,7 @@ using wb::test::FakeAnswer;
 using wb::test::FakeService;
 using wb::test::FakeStream;
 
-namespace {
+namespace fake_service_test {
 
 // Real time is only a bound here: the waits end as soon as their condition holds.
 constexpr int kGenerousMs = 30000;
@@ -222,4 +222,4 @@ TEST(FakeServiceTest, HandlersSeeTheRequestAndCanKeepState)
     EXPECT_EQ(*second, Json::parse(R"({"n":2,"echo":{"x":2}})"));
 }
 
-} // namespace
+} // namespace fake_service_test

@@ -18,7 +18,7 @@
 using namespace wb;
 using wb::test::await;
 
-namespace {
+namespace store_test {
 
 class StoreTest : public ::testing::Test
 {
@@ -55,8 +55,6 @@ protected:
     Store m_store{
         m_db, [this] { return QStringLiteral("00000000-0000-4000-8000-%1").arg(++m_uuids, 12, 10, QLatin1Char('0')); }};
 };
-
-} // namespace
 
 TEST_F(StoreTest, CreateTaskPayloadAndRow)
 {
@@ -419,3 +417,5 @@ TEST(StoreNumbering, AnExhaustedCounterFailsTheChangeInsteadOfWrapping)
     EXPECT_TRUE(await(db.allOps()).empty());
     EXPECT_TRUE(await(db.allTasks()).empty()) << "the row and its change are one step";
 }
+
+} // namespace store_test

@@ -12,8 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <random>
 
 using namespace wb;
@@ -23,7 +21,7 @@ using wb::test::FakeService;
 using wb::test::FakeSyncService;
 using wb::test::waitUntil;
 
-namespace {
+namespace sync_engine_test {
 
 // One installation of the app: its own database, store, API client and engine.
 struct Installation
@@ -75,27 +73,6 @@ Json pullAnswer(Json tasks, const char* serverTime = "2026-03-02T10:00:00.000Z")
     return a;
 }
 
-// A gate a server handler waits at until the test opens it, so an answer arrives exactly when the test wants.
-struct Gate
-{
-    void wait()
-    {
-        std::unique_lock lock(mutex);
-        cv.wait_for(lock, std::chrono::seconds(30), [&] { return open; });
-    }
-    void release()
-    {
-        {
-            std::lock_guard lock(mutex);
-            open = true;
-        }
-        cv.notify_all();
-    }
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool open = false;
-};
-
 std::string nestedArrays(int levels)
 {
     return std::string(static_cast<size_t>(levels), '[') + std::string(static_cast<size_t>(levels), ']');
@@ -123,8 +100,6 @@ struct ScriptedTest : ::testing::Test
     test::FakeTimerSource timers;
     Installation app{http.baseUrl(), timers};
 };
-
-} // namespace
 
 TEST_F(ScriptedTest, EmptyOutboxAndOfflinePushesSendNothing)
 {
@@ -335,10 +310,21 @@ TEST_F(ScriptedTest, DeeplyNestedEventDataIsIgnored)
                 },
                 30000));
         } else {
-            test::spin(50);
+            // The connection ends after the event: once the engine waits to connect again, it has read the event.
+            stream->end();
+            ASSERT_TRUE(waitUntil([&] { return timers.hasDueAt(timers.nowMs() + SyncEngine::kReconnectMs); }));
+            EXPECT_FALSE(timers.hasDueAt(timers.nowMs() + SyncEngine::kDebounceMs)) << "no pull is due";
             timers.advance(SyncEngine::kDebounceMs + 10);
-            test::spin(50);
             EXPECT_EQ(pulls(), 0u);
+            // The next case on a connection of its own, after the pull that every connection brings.
+            stream = http.streamOn("/sync/events");
+            timers.advance(SyncEngine::kReconnectMs);
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    timers.advance(100);
+                    return pulls() == 1;
+                },
+                30000));
         }
     }
 }
@@ -388,7 +374,7 @@ TEST(SignedOutAccount, LateAnswersForTheOldAccountTouchNothing)
     for (const bool disposed : {true, false}) {
         SCOPED_TRACE(disposed ? "after dispose" : "owner changed only");
         test::FakeClock clock;
-        Gate gate;
+        test::FakeGate gate;
         FakeService http;
         test::FakeTimerSource timers;
         Installation app{http.baseUrl(), timers};
@@ -397,21 +383,19 @@ TEST(SignedOutAccount, LateAnswersForTheOldAccountTouchNothing)
         const Task aliceTask = await(app.store.createTask({.title = QStringLiteral("Alice's change")}));
         http.on("GET", "/health", FakeAnswer::json(Json::object()));
         http.on("POST", "/sync", [&](const test::FakeRequest&) {
-            gate.wait();
             Json results = Json::array();
             results.push_back({{"seq", 1},
                                {"status", "ok"},
                                {"entity", "task"},
                                {"server_value", serverTask(aliceTask.uuid, QStringLiteral("Alice's copy"),
                                                            QStringLiteral("2026-03-02T09:00:00Z"))}});
-            return FakeAnswer::json(Json::object({{"results", results}}));
+            return gate.hold(FakeAnswer::json(Json::object({{"results", results}})));
         });
         http.on("GET", "/sync/pull", [&](const test::FakeRequest&) {
-            gate.wait();
             Json tasks = Json::array();
             tasks.push_back(serverTask(QStringLiteral("alice-server"), QStringLiteral("Alice's server task"),
                                        QStringLiteral("2026-03-02T09:00:00Z")));
-            return FakeAnswer::json(pullAnswer(tasks));
+            return gate.hold(FakeAnswer::json(pullAnswer(tasks)));
         });
         await(app.db.setMeta(QStringLiteral("last_pull_at"), QStringLiteral("2026-03-02T09:10:00Z")));
 
@@ -434,7 +418,7 @@ TEST(SignedOutAccount, LateAnswersForTheOldAccountTouchNothing)
         QObject::connect(&app.engine, &SyncEngine::stateChanged, &app.engine,
                          [&](const SyncState&, const SyncState&) { ++stateChanges; });
 
-        gate.release();
+        gate.open();
         await(std::move(pushing));
         await(std::move(pulling));
         EXPECT_FALSE(await(std::move(downloading)));
@@ -804,8 +788,6 @@ TEST_F(ScriptedTest, DisposeThenStartRunsEverythingAgainWithOneStream)
     EXPECT_GE(timers.activeCount(), 3) << "the three periodic timers run again";
 }
 
-namespace {
-
 struct TwoInstallations : ::testing::Test
 {
     test::FakeClock clock;
@@ -887,8 +869,6 @@ struct TwoInstallations : ::testing::Test
             EXPECT_EQ(count, 1) << key.first << " seq " << key.second;
     }
 };
-
-} // namespace
 
 TEST_F(TwoInstallations, ChangesTravelBetweenInstallations)
 {
@@ -1038,3 +1018,5 @@ TEST_F(TwoInstallations, SoakOfRandomWorkAndFaultsEndsConsistent)
     expectEqualToServer(b, "B");
     expectNoChangeAppliedTwice();
 }
+
+} // namespace sync_engine_test

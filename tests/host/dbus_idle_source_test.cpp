@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 namespace wb {
-namespace {
+namespace dbus_idle_source_test {
 
 // Stand-ins for the desktop's idle services, served on a private bus.
 class FakeScreenSaver : public QObject
@@ -192,7 +192,7 @@ TEST(PlatformIdleSources, desktopServicesFirstAndX11OnlyOnXcb)
     EXPECT_EQ(names, expected);
 }
 
-} // namespace
+} // namespace dbus_idle_source_test
 } // namespace wb
 
 #include "dbus_idle_source_test.moc"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace wb {
-namespace {
+namespace host_program_test {
 
 // The real program, started the way a desktop session would start it, but in a throw-away home and against a
 // server address nobody listens on.
@@ -45,5 +45,5 @@ TEST(HostProgram, startsStaysUpAndQuitsCleanlyOnSigterm)
     EXPECT_EQ(program.exitCode(), 0) << output;
 }
 
-} // namespace
+} // namespace host_program_test
 } // namespace wb

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace wb {
-namespace {
+namespace idle_channel_test {
 
 using test::FakeIdleSource;
 
@@ -93,5 +93,5 @@ TEST(IdleChannel, noAnsweringSourceLeavesTheChannelWithoutHandler)
     EXPECT_THROW(test::await(channel.invokeMethod(kGetIdleSecondsMethod)), MissingPluginException);
 }
 
-} // namespace
+} // namespace idle_channel_test
 } // namespace wb

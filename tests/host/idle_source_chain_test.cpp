@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace wb {
-namespace {
+namespace idle_source_chain_test {
 
 using test::FakeIdleSource;
 
@@ -93,5 +93,5 @@ TEST(IdleSourceChain, answersNoneWhenEverySourceHasStopped)
     EXPECT_EQ(f.chain->activeName(), QStringLiteral("s1"));
 }
 
-} // namespace
+} // namespace idle_source_chain_test
 } // namespace wb

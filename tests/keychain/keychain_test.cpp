@@ -18,7 +18,7 @@ using wb::test::await;
 
 // These tests talk to a real key store and must only run inside with_keyring.sh, which gives them one of
 // their own; run directly they would reach the user's keyring.
-namespace {
+namespace keychain_test {
 
 QString qs(const char* text)
 {
@@ -40,8 +40,6 @@ bool anyFileUnder(const QString& root, const QByteArray& secret)
     }
     return false;
 }
-
-} // namespace
 
 TEST(SecretService, WritesReadsAndDeletesTheToken)
 {
@@ -116,3 +114,5 @@ TEST(NoSessionBus, TheUserStillSignsInForTheRun)
     EXPECT_EQ(auth.value(), AuthState::signedOut());
     EXPECT_EQ(api.token(), std::nullopt);
 }
+
+} // namespace keychain_test

@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace wb {
-namespace {
+namespace l10n_test {
 
 QString q(const char* utf8)
 {
@@ -509,5 +509,5 @@ TEST(TranslationKeysInCode, EveryLiteralKeyExists)
     EXPECT_TRUE(found.contains(q("sync.offlinePending")));
 }
 
-} // namespace
+} // namespace l10n_test
 } // namespace wb

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace wb {
-namespace {
+namespace json_test {
 
 std::string nested(int levels, char open = '[', char close = ']')
 {
@@ -80,8 +80,6 @@ TEST(ParseJson, NumbersBeyondADoubleReadAsInfiniteInsteadOfFailingTheText)
     EXPECT_TRUE(parseJson("[1e5000,]").is_discarded()) << "a text that is no JSON stays refused";
 }
 
-namespace json_test {
-
 struct Collected
 {
     std::vector<std::string> events;
@@ -95,11 +93,9 @@ struct Collected
     }
 };
 
-} // namespace json_test
-
 TEST(StreamJsonMembers, HandsOutListElementsAndOtherMembersInTextOrder)
 {
-    json_test::Collected c;
+    Collected c;
     const auto end = streamJsonMembers(
         R"({"tasks":[{"a":[1,{"b":2}]},3,[]],"server_time":"t","meta":{"k":[null]},"empty":[],"tasks":[true]})",
         c.members());
@@ -129,14 +125,14 @@ TEST(StreamJsonMembers, RefusesWhatParseJsonRefuses)
         {"", JsonStreamEnd::notJson},
     };
     for (const Case& c : cases) {
-        json_test::Collected collected;
+        Collected collected;
         EXPECT_EQ(streamJsonMembers(c.text, collected.members()), c.end) << c.text.substr(0, 80);
     }
 }
 
 TEST(StreamJsonMembers, ANumberBeyondLongDoubleStartsTheListsAgain)
 {
-    json_test::Collected c;
+    Collected c;
     const auto end = streamJsonMembers(R"({"tasks":[{"n":1},{"n":1e5000},{"n":2}],"x":-1e99999})", c.members());
     EXPECT_EQ(end, JsonStreamEnd::complete);
     // The first reading stops at the literal; the second one starts the list afresh and reads it to the end.
@@ -147,5 +143,5 @@ TEST(StreamJsonMembers, ANumberBeyondLongDoubleStartsTheListsAgain)
     EXPECT_EQ(tail, expected) << "infinite numbers are written as null";
 }
 
-} // namespace
+} // namespace json_test
 } // namespace wb

@@ -7,14 +7,12 @@
 
 using namespace wb;
 
-namespace {
+namespace records_test {
 
 Json baseTask()
 {
     return Json::parse(R"({"uuid":"t1","title":"Logo","status":"todo","created_at":"2026-01-05T10:00:00"})");
 }
-
-} // namespace
 
 TEST(TaskStatusText, OnlyExactKnownWordsAreRead)
 {
@@ -200,8 +198,6 @@ TEST(SyncOpToJson, WireForm)
         R"({"seq":3,"type":"timer.stop","client_ts":"2026-01-05T10:00:00.500Z","payload":{"uuid":"t1","z":1,"a":2}})");
 }
 
-namespace {
-
 // A task object as text with one more member, read as outside text is read.
 Json taskText(const std::string& extraMember)
 {
@@ -213,8 +209,6 @@ std::string nestedArray(int levels)
 {
     return std::string(static_cast<size_t>(levels), '[') + std::string(static_cast<size_t>(levels), ']');
 }
-
-} // namespace
 
 TEST(RecordReaders, OutOfRangeNumbersAndTimesMakeTheRecordUnreadable)
 {
@@ -293,3 +287,5 @@ TEST(RecordReaders, NestingAtTheLimitReadsOneBeyondIsRefused)
         }
     }
 }
+
+} // namespace records_test

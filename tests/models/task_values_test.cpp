@@ -8,7 +8,7 @@
 
 using namespace wb;
 
-namespace {
+namespace task_values_test {
 
 Task plainTask()
 {
@@ -27,8 +27,6 @@ Employer clientAt(double rate)
     e.color = QStringLiteral("#2F80ED");
     return e;
 }
-
-} // namespace
 
 TEST(TaskValues, ElapsedCountsWholeSecondsOnlyWhileRunning)
 {
@@ -131,3 +129,5 @@ TEST(TaskValues, MoneyPricesOnlyTheSecondsBeyondTheFixedAmount)
         EXPECT_DOUBLE_EQ(taskvalues::money(t, client, c.elapsed), c.expected);
     }
 }
+
+} // namespace task_values_test

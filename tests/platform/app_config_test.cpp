@@ -6,7 +6,7 @@
 
 using namespace wb;
 
-namespace {
+namespace app_config_test {
 
 struct EnvGuard
 {
@@ -23,8 +23,6 @@ struct EnvGuard
     bool m_had;
     QByteArray m_old;
 };
-
-} // namespace
 
 TEST(AppConfigTest, WebAppUrlKeepsSchemeHostAndOnlyANonDefaultPort)
 {
@@ -123,3 +121,5 @@ TEST(AppConfigTest, ArgumentsWithoutTheOptionChangeNothing)
     EXPECT_EQ(AppConfig::applyCommandLine(args), args);
     EXPECT_EQ(AppConfig::apiBaseUrl(), before);
 }
+
+} // namespace app_config_test

@@ -16,7 +16,7 @@
 using namespace wb;
 using wb::test::await;
 
-namespace {
+namespace window_setup_test {
 
 QString text(QSize s)
 {
@@ -148,8 +148,6 @@ FakeScreens twoDisplays(QPoint pointer)
     return s;
 }
 
-} // namespace
-
 TEST(WindowSetupTest, CentresOnTheDisplayUnderThePointer)
 {
     struct Case
@@ -272,3 +270,5 @@ TEST(WindowSetupTest, BringToFront)
     window.failOn = QStringLiteral("show");
     EXPECT_THROW(await(bringToFront(window, true)), std::runtime_error);
 }
+
+} // namespace window_setup_test

@@ -6,13 +6,10 @@
 
 #include "auth_fixture.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
+#include <atomic>
+#include <memory>
 #include <vector>
 
 using namespace wb;
@@ -81,41 +78,25 @@ TEST_F(AuthFixture, ALateAnswerForAnOlderStateIsIgnored)
 {
     auto auth = signedIn(alice);
     // The first account request is held back until the second, made for a newer state, has been answered.
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool release = false;
-    int calls = 0;
-    bool lateAnswered = false;
-    service.on("GET", "/auth/me", [&](const FakeRequest&) {
-        std::unique_lock lock(mutex);
-        const int call = ++calls;
-        if (call == 1) {
-            cv.wait(lock, [&] { return release; });
-            lateAnswered = true;
-            return FakeAnswer::json(Json{{"id", 1}, {"username", "alice"}, {"locale", "old"}});
-        }
+    test::FakeGate gate;
+    const FakeAnswer late = gate.hold(FakeAnswer::json(Json{{"id", 1}, {"username", "alice"}, {"locale", "old"}}));
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    service.on("GET", "/auth/me", [late, calls](const FakeRequest&) {
+        if (++*calls == 1)
+            return late;
         return FakeAnswer::json(Json{{"id", 1}, {"username", "alice"}, {"locale", "new"}});
     });
     AccountNotifier account(*auth, api);
-    ASSERT_TRUE(test::waitUntil([&] {
-        std::lock_guard lock(mutex);
-        return calls == 1;
-    }));
+    ASSERT_TRUE(test::waitUntil([&] { return gate.arrived() == 1; }));
     await(auth->syncLocale(qs("de")));
     ASSERT_TRUE(test::waitUntil([&] { return account.value().data.has_value(); }));
     EXPECT_EQ((*account.value().data)["locale"], "new");
 
-    int finished = 0;
-    QObject::connect(api.networkManager(), &QNetworkAccessManager::finished, &account,
-                     [&](QNetworkReply*) { ++finished; });
-    {
-        std::lock_guard lock(mutex);
-        release = true;
-    }
-    cv.notify_all();
-    ASSERT_TRUE(test::waitUntil([&] { return finished == 1; }));
-    test::spin(20);
-    EXPECT_TRUE(lateAnswered);
+    const auto replies = countRepliesLetGo();
+    gate.open();
+    ASSERT_TRUE(test::waitUntil([&] { return *replies == 1; }));
+    EXPECT_EQ(gate.passed(), 1);
+    EXPECT_EQ(*calls, 2);
     EXPECT_EQ((*account.value().data)["locale"], "new");
 }
 

@@ -14,6 +14,8 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 #include <gtest/gtest.h>
 
@@ -68,8 +70,25 @@ struct AuthFixture : ::testing::Test
     }
     ~AuthFixture() override
     {
+        // Answers still on their way use the fake's helpers, which go before the service does.
+        service.stop();
         qInstallMessageHandler(previousHandler);
         g_messages = nullptr;
+    }
+
+    // Counts the client's replies (of requests whose "Authorization" is `authorization`; any when empty) once the
+    // client has let go of them: a reply goes only after the code that awaited it has read its answer and acted
+    // on it, so this is the sign that a late answer has been dealt with.
+    std::shared_ptr<int> countRepliesLetGo(QByteArray authorization = {})
+    {
+        auto gone = std::make_shared<int>(0);
+        QObject::connect(api.networkManager(), &QNetworkAccessManager::finished, api.networkManager(),
+                         [gone, authorization](QNetworkReply* reply) {
+                             if (authorization.isEmpty() ||
+                                 reply->request().rawHeader("Authorization") == authorization)
+                                 QObject::connect(reply, &QObject::destroyed, [gone] { ++*gone; });
+                         });
+        return gone;
     }
 
     std::unique_ptr<AuthNotifier> makeAuth()

@@ -21,9 +21,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <vector>
 
 using namespace wb;
@@ -61,6 +59,7 @@ TEST_F(AuthFixture, RestoreOutcomes)
         AuthState expected;
         Kept tokenInStore;
         bool tokenInApi;
+        // GET "/auth/me" requests the client makes; all of them reach the service unless it is unreachable.
         std::size_t meRequests;
     };
     const std::string valid = fakeAuth.issueToken("alice");
@@ -137,10 +136,18 @@ TEST_F(AuthFixture, RestoreOutcomes)
         c.arrange();
         const bool hadToken = storage.values.contains(kTokenKey);
 
+        std::size_t asked = 0;
+        // The counting ends with this case, however it ends.
+        const QObject counting;
+        QObject::connect(api.networkManager(), &QNetworkAccessManager::finished, &counting, [&](QNetworkReply* reply) {
+            if (reply->url().path() == qs("/api/auth/me"))
+                ++asked;
+        });
         auto auth = makeAuth();
         ASSERT_TRUE(test::waitUntil([&] { return auth->value().ready; }));
         EXPECT_EQ(auth->value(), c.expected);
-        EXPECT_EQ(requests("GET", "/auth/me"), c.meRequests);
+        EXPECT_EQ(asked, c.meRequests);
+        EXPECT_EQ(requests("GET", "/auth/me"), service.unreachable() ? 0 : c.meRequests);
         switch (c.tokenInStore) {
         case Kept::Kept:
             EXPECT_TRUE(storage.values.contains(kTokenKey));
@@ -180,41 +187,21 @@ TEST_F(AuthFixture, AnOfflineSessionHasNoAccountAndUploadsNoLanguage)
 TEST_F(AuthFixture, ARestoreAnsweredAfterAnotherSessionWasAcceptedChangesNothing)
 {
     // The start-up restore is still waiting for the server when the e-mail verification hands over a session.
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool release = false;
-    bool answered = false;
-    service.on("GET", "/auth/me", [&](const FakeRequest&) {
-        std::unique_lock lock(mutex);
-        cv.wait(lock, [&] { return release; });
-        answered = true;
-        return FakeAnswer::json(Json{{"detail", "expired"}}, 401);
-    });
+    test::FakeGate gate;
+    service.on("GET", "/auth/me", gate.hold(FakeAnswer::json(Json{{"detail", "expired"}}, 401)));
     storeToken("old-token");
     auto auth = makeAuth();
-    ASSERT_TRUE(test::waitUntil([&] { return requests("GET", "/auth/me") == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return gate.arrived() == 1; }));
 
     const std::string token = fakeAuth.issueToken("bob");
     await(auth->acceptSession(test::FakeAuth::session(bob, token)));
     EXPECT_EQ(auth->value(), signedInAs(bob));
-    // The old answer has reached the client once the reply made with the old token has finished.
-    int finished = 0;
-    QObject::connect(api.networkManager(), &QNetworkAccessManager::finished, api.networkManager(),
-                     [&](QNetworkReply* reply) {
-                         if (reply->request().rawHeader("Authorization") == "Bearer old-token")
-                             ++finished;
-                     });
-    {
-        std::lock_guard lock(mutex);
-        release = true;
-    }
-    cv.notify_all();
-    ASSERT_TRUE(test::waitUntil([&] {
-        std::lock_guard lock(mutex);
-        return answered;
-    }));
-    ASSERT_TRUE(test::waitUntil([&] { return finished == 1; }));
-    test::spin(50);
+    const auto oldReplies = countRepliesLetGo("Bearer old-token");
+    const int removesBefore = storage.removes;
+    gate.open();
+    ASSERT_TRUE(test::waitUntil([&] { return *oldReplies == 1; }));
+    EXPECT_EQ(gate.passed(), 1);
+    EXPECT_EQ(storage.removes, removesBefore) << "the late refusal removes no stored token";
     EXPECT_EQ(auth->value(), signedInAs(bob));
     EXPECT_EQ(storage.values.value(kTokenKey), QString::fromStdString(token));
     EXPECT_EQ(api.token(), QString::fromStdString(token));
@@ -276,15 +263,16 @@ TEST_F(AuthFixture, LoginOutcomes)
 
 TEST_F(AuthFixture, ALoginAnswerOfTheWrongShapeIsPassedOnAndSignsOut)
 {
-    const Json answers[] = {
-        Json{{"id", 1}, {"username", "alice"}},                     // no token
-        Json{{"token", "t-1"}, {"username", "alice"}},              // no id
-        Json{{"token", "t-1"}, {"id", "1"}, {"username", "alice"}}, // id as text
-        Json{{"token", 7}, {"id", 1}, {"username", "alice"}},       // token as number
+    const std::pair<const char*, FakeAnswer> answers[] = {
+        {"no token", FakeAnswer::json(Json{{"id", 1}, {"username", "alice"}})},
+        {"no id", FakeAnswer::json(Json{{"token", "t-1"}, {"username", "alice"}})},
+        {"id as text", FakeAnswer::json(Json{{"token", "t-1"}, {"id", "1"}, {"username", "alice"}})},
+        {"token as number", FakeAnswer::json(Json{{"token", 7}, {"id", 1}, {"username", "alice"}})},
+        {"an empty body", FakeAnswer::empty(200)},
     };
-    for (const Json& answer : answers) {
-        SCOPED_TRACE(answer.dump());
-        service.on("POST", "/auth/login", FakeAnswer::json(answer));
+    for (const auto& [name, answer] : answers) {
+        SCOPED_TRACE(name);
+        service.on("POST", "/auth/login", answer);
         auto auth = readyAuth();
         EXPECT_THROW(await(auth->login(qs("alice"), qs("wonderland"))), std::exception);
         EXPECT_EQ(auth->value(), AuthState::signedOut());
@@ -292,6 +280,21 @@ TEST_F(AuthFixture, ALoginAnswerOfTheWrongShapeIsPassedOnAndSignsOut)
         EXPECT_FALSE(storage.values.contains(kTokenKey));
         EXPECT_EQ(meta("owner_id"), std::nullopt);
     }
+}
+
+TEST_F(AuthFixture, ALoginAnswerCutAfterItsHeadIsNoConnectionAndKeepsNoToken)
+{
+    // Qt at times finishes such a reply without an error and an empty body; it is still no answer.
+    service.on("POST", "/auth/login", FakeAnswer::cut(test::FakeAuth::session(alice, "tok-cut")));
+    auto auth = readyAuth();
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(await(auth->login(qs("alice"), qs("wonderland"))), qs("login.noConnection"));
+        EXPECT_EQ(auth->value(), AuthState::signedOut());
+        EXPECT_EQ(api.token(), std::nullopt);
+    }
+    EXPECT_FALSE(storage.values.contains(kTokenKey));
+    EXPECT_EQ(meta("owner_id"), std::nullopt);
 }
 
 TEST_F(AuthFixture, TheSameUserKeepsLocalDataAndAnotherUserStartsFromAnEmptyDatabase)

@@ -9,7 +9,7 @@
 using namespace wb;
 using wb::test::await;
 
-namespace {
+namespace filter_notifier_test {
 
 // The database runs its statements one after another, and a notifier hands its write over at once, so reading
 // the stored value is enough to see every write an operation made: no waiting for writes that should not come.
@@ -26,8 +26,6 @@ struct FilterFixture : ::testing::Test
         return f;
     }
 };
-
-} // namespace
 
 TEST_F(FilterFixture, StoredValuesThatLoadOrAreIgnored)
 {
@@ -81,3 +79,5 @@ TEST_F(FilterFixture, AChangeBeforeTheLoadWins)
     EXPECT_EQ(f.value(), QStringList{QStringLiteral("new")});
     EXPECT_EQ(stored(), QStringLiteral(R"(["new"])"));
 }
+
+} // namespace filter_notifier_test

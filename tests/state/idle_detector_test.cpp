@@ -21,7 +21,7 @@ using wb::test::await;
 using wb::test::spin;
 using wb::test::waitUntil;
 
-namespace {
+namespace idle_detector_test {
 
 // Collects what the detector prints.
 QStringList* g_lines = nullptr;
@@ -189,8 +189,6 @@ protected:
     std::vector<std::exception_ptr> m_uncaught;
     QtMessageHandler m_previousHandler = nullptr;
 };
-
-} // namespace
 
 TEST(MethodChannelTest, AnswersErrorsAndMissingHandlers)
 {
@@ -714,3 +712,5 @@ TEST_F(IdleDetectorTest, TickWaitingForTheHostDoesNothingAfterDispose)
     m_timers.advance(2000);
     EXPECT_TRUE(m_window.calls.isEmpty());
 }
+
+} // namespace idle_detector_test

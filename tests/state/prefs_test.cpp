@@ -15,7 +15,7 @@
 using namespace wb;
 using wb::test::await;
 
-namespace {
+namespace prefs_test {
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -58,8 +58,6 @@ struct LoadCase
     const char* language;
     ThemeMode theme;
 };
-
-} // namespace
 
 TEST(PrefsStoreTest, LoadsEveryFileShape)
 {
@@ -270,3 +268,5 @@ TEST(PrefsTest, CopyWithAndNames)
         EXPECT_EQ(themeModeFromName(themeModeName(m)), m);
     EXPECT_EQ(themeModeFromName(QStringLiteral("Dark")), std::nullopt);
 }
+
+} // namespace prefs_test

@@ -95,8 +95,8 @@ void FakeAuth::failWith(std::optional<int> status)
 
 void FakeAuth::setUnreachable(bool unreachable)
 {
-    std::lock_guard lock(m_mutex);
-    m_unreachable = unreachable;
+    // Not under this helper's lock: the service waits for its answers in flight, which take that lock.
+    m_service.setUnreachable(unreachable);
 }
 
 Json FakeAuth::session(const FakeAccount& account, const std::string& token)
@@ -121,11 +121,6 @@ Json FakeAuth::document(const FakeAccount& account)
 
 std::optional<FakeAnswer> FakeAuth::override() const
 {
-    if (m_unreachable) {
-        FakeAnswer cut = FakeAnswer::json(Json{{"cut", true}});
-        cut.dropAfter = 0;
-        return cut;
-    }
     if (m_failStatus) {
         if (*m_failStatus >= 500)
             return FakeAnswer::text(*m_failStatus, "<html><body>Service Unavailable</body></html>", "text/html");

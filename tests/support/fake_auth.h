@@ -38,7 +38,7 @@ struct FakeAvatar
 // The service's sign-in endpoints on a FakeService, with accounts and the session tokens handed out:
 // POST "/auth/login" (401 for a wrong name or password, 403 for an unverified account), POST "/auth/logout",
 // GET "/auth/me" (401 without a valid bearer token) and PATCH "/auth/me" with {"locale"}. It can also answer
-// every one of them with a given status, or drop every connection as an unreachable server would.
+// every one of them with a given status, or make the whole service unreachable.
 // Thread-safe: the service answers on its own thread.
 class FakeAuth
 {
@@ -91,7 +91,8 @@ public:
 
     // Every auth request is answered with this status and a JSON error body; none for normal answers.
     void failWith(std::optional<int> status);
-    // Every auth request loses its connection before an answer arrives (the client sees status 0).
+    // The service refuses every connection, as a server that is down (FakeService::setUnreachable; the client
+    // sees status 0). It is the whole service, as an unreachable server is, not only its sign-in endpoints.
     void setUnreachable(bool unreachable);
 
     // The session answer for an account: {"token", "id", "username", "locale"}.
@@ -128,7 +129,6 @@ private:
     std::map<std::string, FakeAccount> m_accounts;
     std::map<std::string, std::string> m_tokens; // token -> username
     std::optional<int> m_failStatus;
-    bool m_unreachable = false;
     int m_issued = 0;
     std::map<std::string, std::string> m_verifyTokens; // token -> username
     std::map<std::string, std::string> m_resetTokens;  // token -> username

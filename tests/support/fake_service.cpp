@@ -1,5 +1,11 @@
 #include "support/fake_service.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 
@@ -128,6 +134,61 @@ void FakeStream::putBack(Item item)
     m_cv.notify_all();
 }
 
+// ----- FakeGate ------------------------------------------------------------------------------------------
+
+struct FakeGate::State
+{
+    mutable std::mutex mutex;
+    std::condition_variable cv;
+    bool open = false;
+    // Counts the times a service let the answers waiting here go (when it stopped or became unreachable).
+    int abandoned = 0;
+    int arrived = 0;
+    int passed = 0;
+
+    void release(bool byService)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (byService)
+                ++abandoned;
+            else
+                open = true;
+        }
+        cv.notify_all();
+    }
+};
+
+FakeGate::FakeGate() : m_state(std::make_shared<State>()) {}
+
+FakeGate::~FakeGate()
+{
+    open();
+}
+
+FakeAnswer FakeGate::hold(FakeAnswer answer) const
+{
+    answer.gate = m_state;
+    return answer;
+}
+
+void FakeGate::open()
+{
+    m_state->release(false);
+}
+
+int FakeGate::arrived() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->arrived;
+}
+
+int FakeGate::passed() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->passed;
+}
+
 // ----- FakeAnswer ----------------------------------------------------------------------------------------
 
 FakeAnswer FakeAnswer::json(const Json& value, int status)
@@ -154,37 +215,119 @@ FakeAnswer FakeAnswer::empty(int status)
     return a;
 }
 
+FakeAnswer FakeAnswer::cut(const Json& value, int status)
+{
+    FakeAnswer a = json(value, status);
+    a.dropAfter = 0;
+    return a;
+}
+
 // ----- FakeService ---------------------------------------------------------------------------------------
 
 FakeService::FakeService()
 {
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
-    m_server.Get(kAnyPath, handler);
-    m_server.Post(kAnyPath, handler);
-    m_server.Put(kAnyPath, handler);
-    m_server.Patch(kAnyPath, handler);
-    m_server.Delete(kAnyPath, handler);
-    m_server.Options(kAnyPath, handler);
-
-    // One request per connection: an idle kept-alive connection would hold stop() for its whole time-out.
-    m_server.set_keep_alive_max_count(1);
-    // Qt asks for compressed answers; the library would then brotli-compress every body at its slowest
-    // setting, which costs far more than the tests themselves. Plain bodies are what the tests inspect anyway.
-    m_server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
-        const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    m_port = m_server.bind_to_any_port("127.0.0.1");
-    if (m_port <= 0)
-        throw std::runtime_error("FakeService: cannot bind to 127.0.0.1");
-    m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    while (!m_server.is_running())
-        std::this_thread::yield();
+    listen(0);
 }
 
 FakeService::~FakeService()
 {
     stop();
+}
+
+void FakeService::listen(int port)
+{
+    auto server = std::make_unique<httplib::Server>();
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
+    server->Get(kAnyPath, handler);
+    server->Post(kAnyPath, handler);
+    server->Put(kAnyPath, handler);
+    server->Patch(kAnyPath, handler);
+    server->Delete(kAnyPath, handler);
+    server->Options(kAnyPath, handler);
+
+    // One request per connection: an idle kept-alive connection would hold stop() for its whole time-out.
+    server->set_keep_alive_max_count(1);
+    // Qt asks for compressed answers; the library would then brotli-compress every body at its slowest
+    // setting, which costs far more than the tests themselves. Plain bodies are what the tests inspect anyway.
+    server->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+        const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    // The library's sockets share their port (SO_REUSEPORT), which lets a listener come back on the port that
+    // the placeholder of an unreachable service holds.
+    if (port == 0) {
+        m_port = server->bind_to_any_port("127.0.0.1");
+        if (m_port <= 0)
+            throw std::runtime_error("FakeService: cannot bind to 127.0.0.1");
+    } else if (!server->bind_to_port("127.0.0.1", port)) {
+        throw std::runtime_error("FakeService: cannot listen on its port again");
+    }
+    m_server = std::move(server);
+    m_thread = std::thread([server = m_server.get()] { server->listen_after_bind(); });
+    while (!m_server->is_running())
+        std::this_thread::yield();
+}
+
+void FakeService::shutDown()
+{
+    std::vector<std::shared_ptr<FakeGate::State>> gates;
+    {
+        std::lock_guard lock(m_mutex);
+        gates = m_waitingGates;
+    }
+    m_stopCv.notify_all();
+    for (const auto& gate : gates)
+        gate->release(true);
+    if (m_server)
+        m_server->stop();
+    if (m_thread.joinable())
+        m_thread.join();
+    m_server.reset();
+}
+
+void FakeService::setUnreachable(bool unreachable)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stopping || m_refusing == unreachable)
+            return;
+    }
+    if (unreachable) {
+        // The placeholder binds the port while the listener still has it, so no other program can take the port
+        // in between; a socket that is bound but does not listen refuses every connection.
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int yes = 1;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(m_port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof(yes)) != 0 ||
+            ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            throw std::runtime_error("FakeService: cannot hold its port while unreachable");
+        }
+        m_placeholder = fd;
+        {
+            std::lock_guard lock(m_mutex);
+            m_refusing = true;
+        }
+        shutDown();
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_refusing = false;
+    }
+    listen(m_port);
+    ::close(m_placeholder);
+    m_placeholder = -1;
+}
+
+bool FakeService::unreachable() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_refusing;
 }
 
 QString FakeService::baseUrl() const
@@ -301,19 +444,57 @@ void FakeService::stop()
             return;
         m_stopping = true;
     }
-    m_stopCv.notify_all();
-    m_server.stop();
-    if (m_thread.joinable())
-        m_thread.join();
+    shutDown();
+    if (m_placeholder >= 0) {
+        ::close(m_placeholder);
+        m_placeholder = -1;
+    }
 }
 
-void FakeService::waitFor(std::chrono::milliseconds delay, bool untilStopped)
+bool FakeService::waitFor(std::chrono::milliseconds delay, bool untilStopped)
 {
+    // Bounded by stop(), which every way out of a test reaches through the destructor.
     std::unique_lock lock(m_mutex);
     if (untilStopped)
-        m_stopCv.wait(lock, [this] { return m_stopping; });
+        m_stopCv.wait(lock, [this] { return goneLocked(); });
     else
-        m_stopCv.wait_for(lock, delay, [this] { return m_stopping; });
+        m_stopCv.wait_for(lock, delay, [this] { return goneLocked(); });
+    return !m_refusing;
+}
+
+bool FakeService::waitAt(const std::shared_ptr<FakeGate::State>& gate)
+{
+    int abandonedBefore = 0;
+    {
+        std::lock_guard lock(gate->mutex);
+        ++gate->arrived;
+        abandonedBefore = gate->abandoned;
+    }
+    bool gone = false;
+    {
+        std::lock_guard lock(m_mutex);
+        gone = goneLocked();
+        if (!gone)
+            m_waitingGates.push_back(gate);
+    }
+    if (!gone) {
+        // Bounded by the gate's owner, whose destructor opens it, and by stop(), which lets it go.
+        std::unique_lock lock(gate->mutex);
+        gate->cv.wait(lock, [&] { return gate->open || gate->abandoned != abandonedBefore; });
+        gone = !gate->open;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = std::find(m_waitingGates.begin(), m_waitingGates.end(), gate);
+        if (it != m_waitingGates.end())
+            m_waitingGates.erase(it);
+        gone = gone || goneLocked();
+    }
+    if (!gone) {
+        std::lock_guard lock(gate->mutex);
+        ++gate->passed;
+    }
+    return !gone;
 }
 
 bool FakeService::sendNext(FakeStream& stream, httplib::DataSink& sink)
@@ -321,7 +502,7 @@ bool FakeService::sendNext(FakeStream& stream, httplib::DataSink& sink)
     for (;;) {
         {
             std::lock_guard lock(m_mutex);
-            if (m_stopping)
+            if (goneLocked())
                 return false;
         }
         // A client that left must end the provider, or stopping the server waits for it for ever, and it must not
@@ -382,10 +563,13 @@ void FakeService::handle(const httplib::Request& req, httplib::Response& res)
     }
 
     FakeAnswer answer = handler ? handler(rec) : FakeAnswer::json(Json::object({{"detail", "Not Found"}}), 404);
-    if (answer.stall || answer.delay.count() > 0)
-        waitFor(answer.delay, answer.stall);
-    if (answer.stall) {
-        // Stopped while stalling: leave without an answer.
+    bool answering = true;
+    if (answer.gate)
+        answering = waitAt(answer.gate);
+    if (answering && (answer.stall || answer.delay.count() > 0))
+        answering = waitFor(answer.delay, answer.stall);
+    if (!answering || answer.stall) {
+        // Stopped while stalling, or gone while waiting: leave without an answer.
         res.set_content_provider(1, "text/plain", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
         return;
     }

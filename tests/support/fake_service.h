@@ -100,6 +100,33 @@ private:
     int m_sent = 0;
 };
 
+struct FakeAnswer;
+
+// Holds scripted answers back until the test opens it (FakeGate::hold), so a test can act while a request is still
+// on its way. Opened by its destructor too, and let go of by the service when it stops or becomes unreachable (the
+// request then gets no answer), so a test that fails early never hangs and no request waits on what the test left
+// behind. The answers keep what they wait on alive on their own. Thread-safe.
+class FakeGate
+{
+public:
+    struct State;
+
+    FakeGate();
+    ~FakeGate();
+    FakeGate(const FakeGate&) = delete;
+    FakeGate& operator=(const FakeGate&) = delete;
+
+    // `answer`, sent once the gate is open.
+    FakeAnswer hold(FakeAnswer answer) const;
+    void open();
+    // How many held answers have reached the gate so far, and how many of them have gone through it.
+    int arrived() const;
+    int passed() const;
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
 // Whether the request's "Authorization" carries a bearer token this service takes: one `check` approves, or
 // without a check, the one fixed token.
 bool bearerAccepted(const FakeRequest& r, const std::string& token,
@@ -123,16 +150,24 @@ struct FakeAnswer
     std::optional<std::size_t> dropAfter;
     // Streams this chunk by chunk (chunked transfer) instead of `body`.
     std::shared_ptr<FakeStream> stream;
+    // Waits until this gate opens before answering (see FakeGate).
+    std::shared_ptr<FakeGate::State> gate;
 
     static FakeAnswer json(const Json& value, int status = 200);
     static FakeAnswer text(int status, std::string body, std::string contentType = "text/plain; charset=utf-8");
     static FakeAnswer empty(int status = 204);
+    // A cut connection, which is not an unreachable server (FakeService::setUnreachable): the head of `value`'s
+    // answer arrives, declaring the body's length, and the connection closes before the first byte of the body.
+    // Qt at times finishes such a reply without an error, with an empty body; the client has to tell it from an
+    // empty answer by the declared length.
+    static FakeAnswer cut(const Json& value, int status = 200);
 };
 
 // An HTTP server on 127.0.0.1 at a free port, in its own thread, serving under "/api". Answers are scripted per
 // method and raw path (below "/api"), or per method and path pattern, either as a fixed answer or as a handler
 // function, so a test can grow it into a stateful stand-in of the service; anything unscripted gets 404. Every
-// request is recorded.
+// request is recorded. It can also be made unreachable: nothing listens on its port then, so every connection is
+// refused, while the port stays reserved for it.
 // Started by the constructor, stopped by stop() or the destructor.
 class FakeService
 {
@@ -166,21 +201,41 @@ public:
     std::optional<FakeRequest> lastRequest() const;
     void clearRequests();
 
+    // While set, nothing listens on the port: every connection is refused, as by a server that is down (the
+    // client sees status 0), and requests still on their way lose their connection. Cleared, the service listens
+    // on the same port again.
+    void setUnreachable(bool unreachable);
+    bool unreachable() const;
+
     void stop();
 
 private:
+    // Starts a server listening on `port` (0: a free one) in its own thread.
+    void listen(int port);
+    // Stops the server and waits for its thread.
+    void shutDown();
     void handle(const httplib::Request& req, httplib::Response& res);
     // Writes the stream's next chunk to one connection; false ends the connection without finishing the body.
     bool sendNext(FakeStream& stream, httplib::DataSink& sink);
-    void waitFor(std::chrono::milliseconds delay, bool untilStopped);
+    // Waits for the delay, or until the service stops or becomes unreachable; false when it became unreachable.
+    bool waitFor(std::chrono::milliseconds delay, bool untilStopped);
+    // Waits until the gate opens; false when the service stopped or became unreachable first.
+    bool waitAt(const std::shared_ptr<FakeGate::State>& gate);
+    // Whether the service answers no more: stopping, or unreachable.
+    bool goneLocked() const { return m_stopping || m_refusing; }
 
-    httplib::Server m_server;
+    std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     int m_port = 0;
+    // While unreachable: a socket bound to the port that does not listen, so the port stays the service's own.
+    int m_placeholder = -1;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_stopCv;
     bool m_stopping = false;
+    bool m_refusing = false;
+    // The gates that answers wait at just now, so stopping can let them go.
+    std::vector<std::shared_ptr<FakeGate::State>> m_waitingGates;
     struct PatternRoute
     {
         std::string method;
