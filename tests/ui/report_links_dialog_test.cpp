@@ -565,14 +565,11 @@ TEST_F(ReportLinksDialogTest, PressesWhileALinkIsBeingMadeAreIgnored)
         answerLinks({Json::array(), Json::array({link(9, 5, "tok-new", "2024-06-01T12:00:00Z")})});
         auto held = gate();
         auto made = std::make_shared<std::atomic<int>>(0);
-        auto arrived = std::make_shared<std::atomic<int>>(0);
-        service().on("POST", "/report-links", [held, made, arrived](const FakeRequest&) {
-            ++*arrived;
-            held->wait();
+        service().on("POST", "/report-links", held->holding([made](const FakeRequest&) {
             const int n = ++*made;
             return FakeAnswer::json(
                 {{"url_path", "/report/made-" + std::to_string(n)}, {"password", "pw-" + std::to_string(n)}});
-        });
+        }));
         ReportLinksDialog* d = openLoaded();
         ASSERT_TRUE(d);
         QPushButton* create = child(d, "linksCreate");
@@ -582,7 +579,7 @@ TEST_F(ReportLinksDialogTest, PressesWhileALinkIsBeingMadeAreIgnored)
             QTest::mouseClick(create, Qt::LeftButton);
         else
             create->click();
-        ASSERT_TRUE(waitUntil([&] { return *arrived >= 1; }));
+        ASSERT_TRUE(waitUntil([&] { return held->arrived() >= 1; }));
         deliverPosted();
         held->open();
         ASSERT_TRUE(waitUntil([&] { return rows(d).size() == 1 && create->isEnabled(); }))
@@ -590,7 +587,7 @@ TEST_F(ReportLinksDialogTest, PressesWhileALinkIsBeingMadeAreIgnored)
             << count("POST", "/report-links");
         deliverPosted();
         EXPECT_EQ(finished().running("/report-links"), 0);
-        EXPECT_EQ(*arrived, 1);
+        EXPECT_EQ(held->arrived(), 1);
         EXPECT_EQ(count("POST", "/report-links"), 1u);
         EXPECT_EQ(text(d, "linksNoticePassword"), u"Password: pw-1"_qs);
         shell.closeDialog(d);

@@ -157,7 +157,7 @@ AppScope& adminScope()
         auto* s = new AppScope(std::move(o));
         settleUntil([s] { return s->auth().value().ready; });
         const std::string token = stand().auth.issueToken("anna");
-        QCoro::Task<> signing =
+        QCoro::Task<bool> signing =
             s->auth().acceptSession(Json{{"token", token}, {"id", kMe}, {"username", "anna"}, {"locale", "ru"}});
         settleUntil([s] { return s->account().value().data.has_value(); });
         (void)signing;

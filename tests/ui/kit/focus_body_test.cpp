@@ -1,7 +1,7 @@
 #include "ui/kit/focus_body.h"
 
 #include "support/coro.h"
-#include "ui/widgets/widget_fixture.h"
+#include "support/widget_fixture.h"
 
 #include <QApplication>
 #include <QPushButton>
