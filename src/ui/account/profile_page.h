@@ -72,6 +72,7 @@ public:
     QString letter() const { return m_letter; }
     void setPicture(QPixmap picture);
     bool hasPicture() const { return !m_picture.isNull(); }
+    const QPixmap& picture() const { return m_picture; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -161,6 +162,7 @@ private:
     RequisiteRow& rowOf(const QString& key);
     void updateLetter();
     void loadPicture(const QString& url);
+    void fetchPicture();
     void setSaving(bool saving);
     void setUploading(bool uploading);
     void restyle();
@@ -200,7 +202,6 @@ private:
     QAbstractButton* m_privacyLink;
     QAbstractButton* m_supportLink;
     QPushButton* m_delete;
-    QNetworkAccessManager* m_net = nullptr;
 };
 
 } // namespace wb
