@@ -3,7 +3,7 @@
 namespace wb {
 
 DbError::DbError(int code, const std::string& message)
-    : std::runtime_error("SqliteException(" + std::to_string(code) + "): " + message), m_code(code)
+    : std::runtime_error("SqliteException(" + std::to_string(code) + "): " + message), m_code(code), m_reason(message)
 {
 }
 

@@ -18,9 +18,12 @@ class DbError : public std::runtime_error
 public:
     DbError(int code, const std::string& message);
     int code() const { return m_code; }
+    // SQLite's own words for what went wrong ("database or disk is full"), without the code.
+    const std::string& reason() const { return m_reason; }
 
 private:
     int m_code;
+    std::string m_reason;
 };
 
 class SqliteStatement;

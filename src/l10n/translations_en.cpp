@@ -229,7 +229,6 @@ std::span<const TranslationEntry> enTexts()
         {"account.offline", "No connection to the server. Check your internet."},
         {"error.notPicture", "This file is not a picture. Choose a PNG, JPEG or WebP image."},
         {"error.badAnswer", "The server’s answer could not be read. Please try again later."},
-        {"error.localData", "The data on this computer could not be read or saved."},
         {"error.print", "The document could not be printed."},
         {"error.saveFile", "The file could not be saved."},
         {"error.linkGone", "This link is no longer in the list, so its new password cannot be shown."},

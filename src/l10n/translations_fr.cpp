@@ -232,7 +232,6 @@ std::span<const TranslationEntry> frTexts()
         {"account.offline", "Pas de connexion au serveur. Vérifiez votre connexion Internet."},
         {"error.notPicture", "Ce fichier n’est pas une image. Choisissez une image PNG, JPEG ou WebP."},
         {"error.badAnswer", "La réponse du serveur est illisible. Réessayez plus tard."},
-        {"error.localData", "Les données de cet ordinateur n’ont pas pu être lues ni enregistrées."},
         {"error.print", "Le document n’a pas pu être imprimé."},
         {"error.saveFile", "Le fichier n’a pas pu être enregistré."},
         {"error.linkGone",

@@ -232,7 +232,6 @@ std::span<const TranslationEntry> itTexts()
         {"account.offline", "Nessuna connessione al server. Controlla la connessione a Internet."},
         {"error.notPicture", "Questo file non è un’immagine. Scegli un’immagine PNG, JPEG o WebP."},
         {"error.badAnswer", "Non è stato possibile leggere la risposta del server. Riprova più tardi."},
-        {"error.localData", "Non è stato possibile leggere o salvare i dati su questo computer."},
         {"error.print", "Non è stato possibile stampare il documento."},
         {"error.saveFile", "Non è stato possibile salvare il file."},
         {"error.linkGone", "Questo link non è più nell’elenco, quindi la sua nuova password non può essere mostrata."},

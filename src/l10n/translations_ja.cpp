@@ -231,7 +231,6 @@ std::span<const TranslationEntry> jaTexts()
         {"account.offline", "サーバーに接続できません。インターネット接続を確認してください。"},
         {"error.notPicture", "このファイルは画像ではありません。PNG、JPEG、WebP の画像を選んでください。"},
         {"error.badAnswer", "サーバーの応答を読み取れませんでした。しばらくしてからもう一度お試しください。"},
-        {"error.localData", "このコンピューター上のデータを読み込めないか、保存できませんでした。"},
         {"error.print", "書類を印刷できませんでした。"},
         {"error.saveFile", "ファイルを保存できませんでした。"},
         {"error.linkGone", "このリンクは一覧にもうないため、新しいパスワードを表示できません。"},

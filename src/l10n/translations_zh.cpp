@@ -223,7 +223,6 @@ std::span<const TranslationEntry> zhTexts()
         {"account.offline", "无法连接服务器，请检查网络。"},
         {"error.notPicture", "此文件不是图片。请选择 PNG、JPEG 或 WebP 图片。"},
         {"error.badAnswer", "无法读取服务器的响应，请稍后再试。"},
-        {"error.localData", "无法读取或保存此电脑上的数据。"},
         {"error.print", "无法打印文档。"},
         {"error.saveFile", "无法保存文件。"},
         {"error.linkGone", "此链接已不在列表中，因此无法显示其新密码。"},

@@ -263,7 +263,7 @@ TEST_F(EmployerRequisitesDialogTest, AClientObjectWithoutANumericIdShowsAnErrorO
         ASSERT_TRUE(d);
         QTest::mouseClick(save(d), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return d->errorText().has_value(); }));
-        EXPECT_TRUE(error(d)->text().startsWith(u"Error: "_qs)) << error(d)->text().toStdString();
+        EXPECT_EQ(error(d)->text(), u"The server’s answer could not be read. Please try again later."_qs);
         EXPECT_TRUE(save(d)->isEnabled());
         EXPECT_EQ(shell.topDialog(), d);
         shell.dismissTop();

@@ -36,8 +36,9 @@ QString failureSentence(const std::exception& error)
         return l10n.t(told->key());
     if (dynamic_cast<const TypeError*>(&error) || dynamic_cast<const FormatError*>(&error))
         return l10n.t(QStringLiteral("error.badAnswer"));
-    if (dynamic_cast<const DbError*>(&error))
-        return l10n.t(QStringLiteral("error.localData"));
+    // The local database's own reason ("disk full") tells the user what to mend.
+    if (const auto* db = dynamic_cast<const DbError*>(&error))
+        return commonError(QString::fromStdString(db->reason()));
     return l10n.t(QStringLiteral("error.unexpected"));
 }
 

@@ -23,6 +23,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 namespace wb {
 
@@ -364,6 +365,8 @@ void BoardHeader::rebuild()
     connect(out, &QAbstractButton::clicked, this, [this] { logout(); });
     m_row->addWidget(out);
     fitToWidth();
+    // Once the new parts are shown and styled, their sizes are final; measure again then.
+    QTimer::singleShot(0, this, [this] { fitToWidth(); });
 }
 
 void BoardHeader::resizeEvent(QResizeEvent* event)
@@ -385,11 +388,15 @@ void BoardHeader::fitToWidth()
     for (int i = 0; i < m_row->count(); ++i) {
         QLayoutItem* item = m_row->itemAt(i);
         QWidget* w = item->widget();
+        // A part made just now has not met the style sheet yet, which changes its size.
+        if (w)
+            w->ensurePolished();
         if (!w)
             others += item->minimumSize().width();
         else if (w != m_logo && w != m_newTask)
             others += std::max(w->minimumSizeHint().width(), w->minimumWidth());
     }
+    m_logo->wordmark()->ensurePolished();
     const int mark = m_logo->mark()->sizeHint().width();
     const int word = m_logo->layout()->spacing() + m_logo->wordmark()->sizeHint().width();
     const QString label = t(QStringLiteral("nav.newTask"));

@@ -35,7 +35,6 @@ TEST_F(AccountCommonTest, ErrorTextWordsEveryKindOfFailure)
         QStringLiteral("Something went wrong and the action was not completed. Please try again.");
     const QString kNotPicture = QStringLiteral("This file is not a picture. Choose a PNG, JPEG or WebP image.");
     const QString kBadAnswer = QStringLiteral("The server’s answer could not be read. Please try again later.");
-    const QString kLocalData = QStringLiteral("The data on this computer could not be read or saved.");
     struct Case
     {
         std::exception_ptr error;
@@ -62,7 +61,9 @@ TEST_F(AccountCommonTest, ErrorTextWordsEveryKindOfFailure)
          kNotPicture},
         {std::make_exception_ptr(TypeError("report-links: the answer lacks \"password\"")), kBadAnswer},
         {std::make_exception_ptr(FormatError("not JSON")), kBadAnswer},
-        {std::make_exception_ptr(DbError(13, "database or disk is full")), kLocalData},
+        // The local database's reason says what to mend.
+        {std::make_exception_ptr(DbError(13, "database or disk is full")),
+         QStringLiteral("Error: database or disk is full")},
         // An error thrown on a worker thread arrives wrapped by Qt; the error inside decides.
         {std::make_exception_ptr(QUnhandledException(std::make_exception_ptr(
              UserError(QStringLiteral("error.notPicture"), "x.png: Unsupported image format")))),
