@@ -5,6 +5,7 @@
 #include "data/store.h"
 #include "data/sync_engine.h"
 #include "l10n/l10n_context.h"
+#include "l10n/toolkit_translations.h"
 #include "platform/async.h"
 #include "platform/method_channel.h"
 #include "state/app_scope.h"
@@ -81,6 +82,9 @@ RootView::RootView(AppScope& scope, AppOptions options, QWidget* parent)
     m_rootLayout->addWidget(m_layers);
 
     Shell::setCurrent(this);
+
+    // Qt's own dialogs and buttons speak the interface language too, and switch with it.
+    new ToolkitTranslations(L10nContext::instance(), this);
 
     PrefsNotifier& prefs = m_scope.prefs();
     onPrefsChanged(prefs.value());

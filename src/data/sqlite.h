@@ -18,7 +18,8 @@ class DbError : public std::runtime_error
 public:
     DbError(int code, const std::string& message);
     int code() const { return m_code; }
-    // The message without the code in front, for building another DbError from this one.
+    // The message without the code in front: SQLite's own words for what went wrong ("database or disk is full"),
+    // for the user and for building another DbError from this one.
     const std::string& message() const { return m_message; }
 
 private:

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
+#include <unicode/calendar.h>
 #include <unicode/dtptngen.h>
 #include <unicode/numberformatter.h>
 #include <unicode/smpdtfmt.h>
@@ -122,6 +123,19 @@ QString shortDate(Instant moment, const QString& locale)
 QString shortDate(Instant moment, const QString& locale, const QTimeZone& zone)
 {
     return shortDate(moment.toDateTime(), locale, zone);
+}
+
+Qt::DayOfWeek firstDayOfWeek(const QString& locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icuLocale(locale), status));
+    if (U_FAILURE(status) || !calendar)
+        return Qt::Monday;
+    const UCalendarDaysOfWeek first = calendar->getFirstDayOfWeek(status);
+    if (U_FAILURE(status))
+        return Qt::Monday;
+    // ICU counts from Sunday = 1, Qt from Monday = 1.
+    return first == UCAL_SUNDAY ? Qt::Sunday : static_cast<Qt::DayOfWeek>(first - UCAL_SUNDAY);
 }
 
 QString taskTitle(const Json& task)

@@ -29,6 +29,9 @@ QString shortDate(const QDateTime& moment, const QString& locale, const QTimeZon
 QString shortDate(Instant moment, const QString& locale);
 QString shortDate(Instant moment, const QString& locale, const QTimeZone& zone);
 
+// The day a week starts on in the locale, from ICU's calendar data (Monday in "ru", Sunday in "en").
+Qt::DayOfWeek firstDayOfWeek(const QString& locale);
+
 // The title of a task map from a server report, with its prefix: "WEB-12: Fix the form", "#12: Fix the form",
 // or the bare title when the task has no number. Throws TypeError when a field has the wrong kind.
 QString taskTitle(const Json& task);

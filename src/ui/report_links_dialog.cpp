@@ -250,8 +250,7 @@ void ReportLinksDialog::reportFailure(const WorkGuard& guard, std::exception_ptr
 {
     if (!stillShown(guard))
         return;
-    // The error's own text: for a server answer, its status and body.
-    showSnack(t(QStringLiteral("common.error"), {{QStringLiteral("e"), exceptionText(error)}}));
+    showSnack(errorText(error));
 }
 
 QCoro::Task<> ReportLinksDialog::_load()
@@ -352,8 +351,8 @@ QCoro::Task<> ReportLinksDialog::_regenerate(std::int64_t id)
         const auto link = std::find_if(m_state.links.begin(), m_state.links.end(),
                                        [id](const Json& l) { return integerOf(l, "id") == id; });
         if (link == m_state.links.end()) {
-            failure = std::make_exception_ptr(
-                std::runtime_error("report link " + std::to_string(id) + " is no longer in the list"));
+            failure = std::make_exception_ptr(UserError(
+                QStringLiteral("error.linkGone"), "report link " + std::to_string(id) + " is no longer in the list"));
         } else {
             setNotice(ReportLinkNotice{QStringLiteral("/report/") + textOf(*link, "token"), password});
         }

@@ -5,6 +5,7 @@
 #include "data/store.h"
 #include "data/sync_engine.h"
 #include "l10n/l10n_context.h"
+#include "l10n/toolkit_translations.h"
 #include "platform/method_channel.h"
 #include "state/auth_notifier.h"
 #include "state/idle_detector.h"
@@ -19,6 +20,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QDialogButtonBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -374,6 +377,36 @@ TEST_F(RootViewTest, PreferencesSwitchLanguageAndThemeAtRunTime)
     EXPECT_EQ(currentBrightness(), Brightness::dark);
     prefs.setThemeMode(ThemeMode::system);
     EXPECT_EQ(currentBrightness(), Brightness::light);
+}
+
+TEST_F(RootViewTest, QtsOwnTextsFollowTheInterfaceLanguage)
+{
+    for (const char* catalogue : {"qtbase_ru.qm", "qtbase_fr.qm"}) {
+        if (!QFile::exists(ToolkitTranslations::defaultFolder() + QLatin1Char('/') + QLatin1String(catalogue)))
+            GTEST_SKIP() << "Qt's translations are not installed here (" << catalogue << ")";
+    }
+    RootView& root = start();
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
+    DialogRun run(root, buttons);
+    ASSERT_TRUE(waitUntil([&] { return buttons->isVisible(); }));
+    const auto cancelText = [&] { return buttons->button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')); };
+    const auto printTitle = [] { return QCoreApplication::translate("QPrintDialog", "Print"); };
+
+    EXPECT_EQ(cancelText(), QStringLiteral("Отмена"));
+    EXPECT_EQ(printTitle(), QStringLiteral("Печать"));
+    PrefsNotifier& prefs = env.scope->prefs();
+    prefs.setLanguage(QStringLiteral("en"));
+    ASSERT_TRUE(waitUntil([&] { return cancelText() == QStringLiteral("Cancel"); })) << cancelText().toStdString();
+    EXPECT_EQ(printTitle(), QStringLiteral("Print"));
+    prefs.setLanguage(QStringLiteral("fr"));
+    ASSERT_TRUE(waitUntil([&] { return cancelText() == QStringLiteral("Annuler"); })) << cancelText().toStdString();
+    EXPECT_EQ(printTitle(), QStringLiteral("Imprimer"));
+    prefs.setLanguage(QStringLiteral("ru"));
+    ASSERT_TRUE(waitUntil([&] { return cancelText() == QStringLiteral("Отмена"); })) << cancelText().toStdString();
+
+    root.closeDialog(buttons);
+    app.reset();
+    EXPECT_EQ(printTitle(), QStringLiteral("Print")) << "the catalogue leaves with the view";
 }
 
 TEST_F(RootViewTest, RouteStackPushesAndPopsNamedScreens)

@@ -442,6 +442,92 @@ TEST_F(BoardPageTest, HeaderKeepsItsLinksWholeAndTheTimerGivesWayFromTheWindowsM
     }
 }
 
+TEST_F(BoardPageTest, NothingInTheHeaderOverlapsOrIsCutAtTheWindowsMinimumInEveryLanguage)
+{
+    // The application's style sheet changes the sizes of the stock buttons; measure with it in force.
+    setTheme(Brightness::light);
+    const Task long_ = task(QStringLiteral("Redesign of the onboarding flow for the mobile and the desktop apps"));
+    Task running = current(long_.uuid);
+    running.status = TaskStatus::inProgress;
+    running.totalSeconds = 100 * 3600 - 5;
+    running.activeSince = Instant::parse(QStringLiteral("2026-03-02T08:00:00Z"));
+    BoardPage& page = open();
+    QWidget window;
+    page.setParent(&window);
+    window.setMinimumSize(1, 1);
+    auto* fill = new QVBoxLayout(&window);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->setSizeConstraint(QLayout::SetNoConstraint);
+    fill->addWidget(&page);
+    struct GiveBack
+    {
+        QWidget& page;
+        ~GiveBack() { page.setParent(nullptr); }
+    } giveBack{page};
+    window.resize(900, 800);
+    window.show();
+    for (bool admin : {false, true}) {
+        scope().account().set(admin ? Json{{"is_admin", true}, {"username", "ann"}} : Json{{"username", "ann"}});
+        for (bool timing : {false, true}) {
+            Task idle = running;
+            idle.status = TaskStatus::todo;
+            idle.activeSince.reset();
+            await(scope().db().upsertTask(timing ? running : idle));
+            for (const char* language : {"ru", "en", "fr", "it", "ja", "zh"}) {
+                SCOPED_TRACE(std::string(language) + (admin ? " admin" : " user") + (timing ? " timing" : ""));
+                setLanguage(language);
+                settle();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                ASSERT_EQ(page.width(), 900);
+                BoardHeader* header = page.header();
+                ASSERT_FALSE(header->isNarrow());
+                ASSERT_EQ(header->showsAdmin(), admin);
+                ASSERT_EQ(header->timer() != nullptr, timing);
+                // The row's parts side by side, each whole and inside the header.
+                std::vector<QWidget*> parts;
+                for (QWidget* w : header->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                    if (w->isVisible())
+                        parts.push_back(w);
+                }
+                std::sort(parts.begin(), parts.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+                ASSERT_GE(parts.size(), 7u);
+                int end = 0;
+                for (QWidget* w : parts) {
+                    const std::string name =
+                        w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName().toStdString();
+                    EXPECT_GE(w->x(), end) << name << " overlaps the part before it";
+                    EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name << " is cut";
+                    end = w->geometry().right() + 1;
+                }
+                EXPECT_LE(end, header->width()) << "the last part leaves the window";
+                for (QWidget* link : header->findChildren<QWidget*>()) {
+                    if (link->objectName().startsWith(QStringLiteral("nav:")))
+                        EXPECT_GE(link->width(), link->sizeHint().width()) << link->objectName().toStdString();
+                }
+                auto* brand = header->findChild<BrandLogo*>();
+                ASSERT_NE(brand, nullptr);
+                EXPECT_GE(brand->width(), brand->sizeHint().width()) << "the brand is whole";
+                EXPECT_TRUE(brand->mark()->isVisible());
+                if (header->showsWordmark())
+                    EXPECT_GE(brand->wordmark()->width(), brand->wordmark()->sizeHint().width());
+                QPushButton* newTask = header->newTaskButton();
+                ASSERT_NE(newTask, nullptr);
+                EXPECT_GE(newTask->width(), newTask->sizeHint().width()) << "the new-task label is whole";
+                if (HeaderTimer* timer = header->timer()) {
+                    EXPECT_TRUE(timer->showsLiveDot()) << "the live dot stays with the time";
+                    for (QWidget* part : timer->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                        if (!part->isVisible() || qobject_cast<QLabel*>(part))
+                            continue;
+                        EXPECT_GE(part->width(), part->sizeHint().width())
+                            << part->metaObject()->className() << " is cut: " << timer->clockText().toStdString();
+                        EXPECT_LE(part->geometry().right(), timer->width() - 1) << part->metaObject()->className();
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(BoardPageTest, HotkeyRules)
 {
     BoardPage& page = open();

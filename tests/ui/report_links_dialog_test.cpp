@@ -246,8 +246,8 @@ TEST_F(ReportLinksDialogTest, AnUnreachableServerEndsLoadingWithTheEmptyTextAndA
     };
     const Case cases[] = {
         // The fixture's server refuses everything with this answer.
-        {"service unavailable", false, R"(Error: ApiException(503): {"detail":"down"})"},
-        {"no server at all", true, "Error: ApiException(0): "},
+        {"service unavailable", false, "Error: down"},
+        {"no server at all", true, "No connection to the server. Check your internet."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,6 +260,7 @@ TEST_F(ReportLinksDialogTest, AnUnreachableServerEndsLoadingWithTheEmptyTextAndA
         ASSERT_EQ(shell.snacks.size(), 1);
         EXPECT_TRUE(shell.snacks[0].startsWith(QString::fromUtf8(c.snackStart))) << shell.snacks[0].toStdString();
         EXPECT_FALSE(shell.snacks[0].contains(u"Error: Error"_qs));
+        EXPECT_FALSE(shell.snacks[0].contains(u"Exception"_qs)) << "the user reads no type name";
         EXPECT_EQ(list(d)->state(), StatusView::State::empty);
         EXPECT_TRUE(list(d)->emptyLabel()->isVisible());
         EXPECT_EQ(list(d)->emptyLabel()->text(), u"No links yet."_qs);
@@ -423,7 +424,7 @@ TEST_F(ReportLinksDialogTest, AFailedCallShowsItsStatusAndBodyOnceAndLeavesTheDi
             QTest::mouseClick(child(d, "linksCreate"), Qt::LeftButton);
         }
         ASSERT_TRUE(waitUntil([&] { return !shell.snacks.isEmpty(); }));
-        EXPECT_EQ(shell.snacks, QStringList{u"Error: ApiException(500): boom"_qs});
+        EXPECT_EQ(shell.snacks, QStringList{u"Error: boom"_qs});
         EXPECT_EQ(shell.topDialog(), d);
         EXPECT_EQ(addresses(d), QStringList{web() + u"/report/tok7"_qs});
         EXPECT_FALSE(noticeShown(d));
@@ -451,7 +452,7 @@ TEST_F(ReportLinksDialogTest, ANewPasswordForALinkNoLongerListedIsAnErrorAndKeep
 
     held->open();
     ASSERT_TRUE(waitUntil([&] { return !shell.snacks.isEmpty(); }));
-    EXPECT_TRUE(shell.snacks[0].startsWith(u"Error: "_qs)) << shell.snacks[0].toStdString();
+    EXPECT_EQ(shell.snacks[0], u"This link is no longer in the list, so its new password cannot be shown."_qs);
     EXPECT_EQ(text(d, "linksNoticePassword"), u"Password: made"_qs);
     EXPECT_FALSE(anyWidgetShows(u"late"_qs));
 }

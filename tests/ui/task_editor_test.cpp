@@ -2,10 +2,14 @@
 
 #include "support/screen_test.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 
 using namespace wb;
 using wb::test::await;
@@ -242,6 +246,41 @@ TEST_F(TaskEditorTest, UrgencyEntriesIncludeTheCurrentValueInOrder)
         shell.dismissTop();
         ASSERT_TRUE(waitUntil([&] { return shell.dialogs().empty(); }));
         deliverPosted();
+    }
+}
+
+TEST_F(TaskEditorTest, ItsDropDownsOpenWithEveryEntryWhole)
+{
+    // The application's style sheet decides the rows' height; measure with it in force, in the window's place.
+    setTheme(Brightness::light);
+    seedClients();
+    TaskEditor* e = openEditor(std::nullopt, std::nullopt);
+    ASSERT_TRUE(e);
+    shell.host()->setGeometry(0, 0, 700, 900);
+    shell.host()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell.host()));
+    settle();
+    // A client with projects, so the project field has entries to show.
+    employer(e)->setCurrentIndex(1);
+    Q_EMIT employer(e)->activated(1);
+    for (QComboBox* combo : {employer(e), urgency(e), project(e)}) {
+        SCOPED_TRACE(combo->objectName().toStdString());
+        ASSERT_GE(combo->count(), 2);
+        combo->setFocus();
+        combo->showPopup();
+        QAbstractItemView* view = combo->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+        deliverPosted();
+        EXPECT_EQ(view->verticalScrollBar()->maximum(), 0) << "the list would scroll";
+        const QRect last = view->visualRect(view->model()->index(combo->count() - 1, 0));
+        EXPECT_LE(last.bottom(), view->viewport()->height() - 1) << "the last entry is cut";
+        EXPECT_GE(view->viewport()->mapTo(view->window(), QPoint(0, last.bottom())).y(), 0);
+        for (const QWidget* child : view->window()->findChildren<QWidget*>()) {
+            if (child->inherits("QComboBoxPrivateScroller"))
+                EXPECT_FALSE(child->isVisible()) << "a scroll arrow stands in for entries";
+        }
+        combo->hidePopup();
+        ASSERT_TRUE(waitUntil([&] { return !view->window()->isVisible(); }));
     }
 }
 

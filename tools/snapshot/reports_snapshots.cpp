@@ -2,11 +2,13 @@
 // tasks shown. A small HTTP responder on loopback stands in for the server.
 
 #include "snapshot_registry.h"
+#include "snapshot_widgets.h"
 
 #include "data/app_db.h"
 #include "models/clock.h"
 #include "state/app_scope.h"
 #include "state/secure_store.h"
+#include "ui/reports/date_range_dialog.h"
 #include "ui/reports/report_block.h"
 #include "ui/reports_page.h"
 
@@ -270,6 +272,15 @@ const bool registered = [] {
     add({QStringLiteral("reports_error"), [] { return page(Mode::error); },
          [](QWidget* w) {
              return renderAt(w, {1100, 600});
+         }});
+    // The period picker over March 2025 with today on the 17th: the days after it cannot be picked.
+    add({QStringLiteral("reports_range_picker"),
+         [] {
+             return static_cast<QWidget*>(new Backdrop(new reports::DateRangeDialog(
+                 QDate(2025, 3, 3), QDate(2025, 3, 12), QDate(2020, 1, 1), QDate(2025, 3, 17))));
+         },
+         [](QWidget* w) {
+             return renderSized(w, {520, 620});
          }});
     add({QStringLiteral("reports_paid"), [] { return page(Mode::data); },
          [](QWidget* w) {

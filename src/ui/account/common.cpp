@@ -3,10 +3,13 @@
 #include "ui/style/theme.h"
 #include "data/api.h"
 #include "data/api_exception.h"
+#include "data/sqlite.h"
 #include "l10n/l10n_context.h"
 #include "models/errors.h"
 #include "ui/shell.h"
 
+#include <QDebug>
+#include <QException>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -25,6 +28,21 @@ namespace {
 QString commonError(const QString& e)
 {
     return L10nContext::instance().t(QStringLiteral("common.error"), {{QStringLiteral("e"), e}});
+}
+
+// What the user is told of a failure that is no answer of the server: the error's own sentence when it has one,
+// else the kind of thing that went wrong.
+QString failureSentence(const std::exception& error)
+{
+    const L10nContext& l10n = L10nContext::instance();
+    if (const auto* told = dynamic_cast<const UserError*>(&error))
+        return l10n.t(told->key());
+    if (dynamic_cast<const TypeError*>(&error) || dynamic_cast<const FormatError*>(&error))
+        return commonError(l10n.t(QStringLiteral("common.badAnswer")));
+    // The local database's own reason ("disk full") tells the user what to mend.
+    if (const auto* db = dynamic_cast<const DbError*>(&error))
+        return commonError(QString::fromStdString(db->message()));
+    return l10n.t(QStringLiteral("error.unexpected"));
 }
 
 // How deep the route stack is under this widget's page (set by the shell on every page it holds).
@@ -229,12 +247,14 @@ bool isMarkup(const QString& body)
 QString errorText(const std::exception& error)
 {
     const auto* api = dynamic_cast<const ApiException*>(&error);
-    // An answer that is no JSON, or JSON of another shape than asked, says nothing a user could act on; the
-    // reader's own words are for the log.
-    if (!api && (dynamic_cast<const FormatError*>(&error) || dynamic_cast<const TypeError*>(&error)))
-        return commonError(L10nContext::instance().t(QStringLiteral("common.badAnswer")));
-    if (!api)
-        return commonError(exceptionText(error));
+    if (!api) {
+        // Qt hands over an error thrown on a worker thread wrapped; the sentence belongs to the error inside.
+        if (const auto* wrapped = dynamic_cast<const QUnhandledException*>(&error); wrapped && wrapped->exception())
+            return errorText(wrapped->exception());
+        // The user reads a sentence in the interface language; the details, in the program's words, go to the log.
+        qWarning().noquote() << "Shown as a failure:" << exceptionText(error);
+        return failureSentence(error);
+    }
     if (api->status == 0)
         return L10nContext::instance().t(QStringLiteral("account.offline"));
     const std::optional<Json> json = api->json();
@@ -243,6 +263,8 @@ QString errorText(const std::exception& error)
         if (it != json->end() && it->is_string())
             return commonError(QString::fromStdString(it->get<std::string>()));
     }
+    if (api->body.trimmed().isEmpty())
+        return L10nContext::instance().t(QStringLiteral("error.unexpected"));
     if (isMarkup(api->body))
         return commonError(pageText(*api));
     return commonError(api->body);
@@ -251,13 +273,14 @@ QString errorText(const std::exception& error)
 QString errorText(std::exception_ptr error)
 {
     if (!error)
-        return commonError(QString());
+        return L10nContext::instance().t(QStringLiteral("error.unexpected"));
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
         return errorText(e);
     } catch (...) {
-        return commonError(exceptionText(std::current_exception()));
+        qWarning().noquote() << "Shown as a failure:" << exceptionText(std::current_exception());
+        return L10nContext::instance().t(QStringLiteral("error.unexpected"));
     }
 }
 

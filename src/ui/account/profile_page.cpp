@@ -1,4 +1,5 @@
 #include "ui/account/profile_page.h"
+#include "models/errors.h"
 #include "models/json_read.h"
 #include "models/errors.h"
 
@@ -14,6 +15,7 @@
 #include "ui/kit/focus_body.h"
 #include "ui/kit/status_view.h"
 #include "ui/kit/work_guard.h"
+#include "ui/kit/remote_pictures.h"
 #include "ui/shell.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
@@ -176,7 +178,8 @@ AvatarUpload prepareAvatar(const QString& path)
         reader.setScaledSize(full.scaled(kAvatarBox, kAvatarBox, Qt::KeepAspectRatio));
     QImage image = reader.read();
     if (image.isNull())
-        throw std::runtime_error(reader.errorString().toStdString());
+        throw UserError(QStringLiteral("error.notPicture"),
+                        path.toStdString() + ": " + reader.errorString().toStdString());
     // Formats that cannot scale while decoding, and rotated photos, may still come out larger.
     if (image.width() > kAvatarBox || image.height() > kAvatarBox)
         image = image.scaled(kAvatarBox, kAvatarBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -566,6 +569,10 @@ ProfilePage::ProfilePage(AppScope& scope, QWidget* parent)
 
     AccountNotifier& account = m_scope.account();
     connect(&account, &AccountNotifier::changed, this, [this](const AccountValue& now) { onAccount(now); });
+    connect(&RemotePictures::instance(), &RemotePictures::stale, this, [this](const QString& url) {
+        if (url == m_pictureUrl)
+            fetchPicture();
+    });
     followThemeAndLanguage(this, [this] {
         restyle();
         retranslate();
@@ -660,22 +667,17 @@ void ProfilePage::loadPicture(const QString& url)
         return;
     m_pictureUrl = url;
     m_avatar->setPicture({});
-    if (url.isEmpty())
+    fetchPicture();
+}
+
+void ProfilePage::fetchPicture()
+{
+    if (m_pictureUrl.isEmpty())
         return;
-    const QUrl address(url);
-    const QString scheme = address.scheme().toLower();
-    if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return;
-    if (!m_net)
-        m_net = new QNetworkAccessManager(this);
-    QNetworkReply* reply = m_net->get(QNetworkRequest(address));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
-        reply->deleteLater();
+    const QString url = m_pictureUrl;
+    RemotePictures::instance().fetch(url, this, [this, url](const QPixmap& picture) {
         // Only the picture of the current document counts; an older one arriving late is dropped.
-        if (reply->error() != QNetworkReply::NoError || url != m_pictureUrl)
-            return;
-        QPixmap picture;
-        if (picture.loadFromData(reply->readAll()))
+        if (url == m_pictureUrl)
             m_avatar->setPicture(picture);
     });
 }
@@ -878,6 +880,7 @@ QCoro::Task<> ProfilePage::_pickAvatar()
     const WorkGuard guard(this);
     setUploading(true);
     AccountApi* api = &m_scope.accountApi();
+    const Api* base = &m_scope.api();
     AccountNotifier* account = &m_scope.account();
     std::optional<Json> answer;
     std::exception_ptr failure;
@@ -893,8 +896,13 @@ QCoro::Task<> ProfilePage::_pickAvatar()
         failure = std::current_exception();
     }
     const bool readable = answer && readableAccountDocument(*answer);
-    if (readable)
+    if (readable) {
+        // The server may keep the address and change the picture behind it: whatever was fetched from it is
+        // old now, here, in the header and wherever else it shows.
+        if (const QString path = textOf(*answer, "avatar_url"); !path.isEmpty())
+            RemotePictures::instance().refresh(serverUrl(*base, path));
         account->set(std::move(answer));
+    }
     if (!guard)
         co_return;
     if (!answer)
@@ -907,6 +915,7 @@ QCoro::Task<> ProfilePage::_pickAvatar()
 QCoro::Task<> ProfilePage::_removeAvatar()
 {
     const WorkGuard guard(this);
+    const QString removedUrl = m_pictureUrl;
     AccountNotifier* account = &m_scope.account();
     std::optional<Json> answer;
     std::exception_ptr failure;
@@ -917,8 +926,12 @@ QCoro::Task<> ProfilePage::_removeAvatar()
         failure = std::current_exception();
     }
     const bool readable = answer && readableAccountDocument(*answer);
-    if (readable)
+    if (readable) {
+        // A picture uploaded later may come back under the address of the one removed now.
+        if (!removedUrl.isEmpty())
+            RemotePictures::instance().refresh(removedUrl);
         account->set(std::move(answer));
+    }
     if (!guard)
         co_return;
     if (!answer)

@@ -77,6 +77,7 @@ public:
     QString letter() const { return m_letter; }
     void setPicture(QPixmap picture);
     bool hasPicture() const { return !m_picture.isNull(); }
+    const QPixmap& picture() const { return m_picture; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -169,6 +170,7 @@ private:
     RequisiteRow& rowOf(const QString& key);
     void updateLetter();
     void loadPicture(const QString& url);
+    void fetchPicture();
     void setSaving(bool saving);
     void setUploading(bool uploading);
     void restyle();
@@ -208,7 +210,6 @@ private:
     QAbstractButton* m_privacyLink;
     QAbstractButton* m_supportLink;
     QPushButton* m_delete;
-    QNetworkAccessManager* m_net = nullptr;
 };
 
 } // namespace wb

@@ -1,5 +1,7 @@
 #include "ui/documents/document_print.h"
 
+#include "models/errors.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QPointer>
@@ -102,10 +104,11 @@ QCoro::Task<> SystemDocumentPrinter::print(QString name, QByteArray pdf)
         // Printing to a PDF file keeps the document exactly as built, fonts and text included.
         const QString path = printer->outputFileName();
         if (path.isEmpty())
-            throw std::runtime_error("no file chosen to print to");
+            throw UserError(QStringLiteral("error.saveFile"), "no file chosen to print to");
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
-            throw std::runtime_error("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+            throw UserError(QStringLiteral("error.saveFile"),
+                            "cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
         co_return;
     }
     co_await paintPdfPages(std::move(pdf), *printer);
@@ -115,7 +118,7 @@ QCoro::Task<int> paintPdfPages(QByteArray pdf, QPrinter& printer)
 {
     const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(pdf);
     if (!document || document->isLocked())
-        throw std::runtime_error("the document to print is no readable PDF");
+        throw UserError(QStringLiteral("error.print"), "the document to print is no readable PDF");
     document->setRenderBackend(Poppler::Document::QPainterBackend);
     int first = 0;
     int last = document->numPages() - 1;
@@ -125,7 +128,7 @@ QCoro::Task<int> paintPdfPages(QByteArray pdf, QPrinter& printer)
     }
     QPainter painter;
     if (!painter.begin(&printer))
-        throw std::runtime_error("the printer cannot start");
+        throw UserError(QStringLiteral("error.print"), "the printer cannot start");
     const qreal resolution = printer.resolution();
     const QRectF area(QPointF(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size());
     int drawn = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/dialog_card.h"
+#include "ui/kit/wb_calendar.h"
 
 #include <QDate>
 
@@ -9,7 +10,6 @@
 #include <functional>
 #include <optional>
 
-class QCalendarWidget;
 class QPushButton;
 
 namespace wb {
@@ -30,16 +30,16 @@ public:
     // Shows the dialog through the current shell; the picked day, or none when it was cancelled or dismissed.
     static QCoro::Task<std::optional<QDate>> pick(TitleOf title, QDate current, QDate first, QDate last);
 
-    QCalendarWidget* calendar() const { return m_calendar; }
+    WbCalendar* calendar() const { return m_calendar; }
     QPushButton* cancelButton() const { return m_cancel; }
     // Takes the day as a press on it would; a day outside the range is not taken.
     void choose(QDate day);
 
 private:
-    void restyle();
+    void retitle();
 
     TitleOf m_titleOf;
-    QCalendarWidget* m_calendar;
+    WbCalendar* m_calendar;
     QPushButton* m_cancel;
 };
 

@@ -6,7 +6,6 @@
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
 
-#include <QCalendarWidget>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextCharFormat>
@@ -27,14 +26,10 @@ DateRangeDialog::DateRangeDialog(QDate start, QDate end, QDate first, QDate last
     m_range->setFont(wbFont(15, QFont::DemiBold));
     body()->addWidget(m_range);
 
-    m_calendar = new QCalendarWidget(bodyWidget());
+    m_calendar = new WbCalendar(bodyWidget());
     m_calendar->setObjectName(QStringLiteral("reportsRangeCalendar"));
-    m_calendar->setMinimumDate(first);
-    m_calendar->setMaximumDate(last);
-    m_calendar->setGridVisible(false);
-    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_calendar->setDateRange(first, last);
     m_calendar->setSelectedDate(m_end);
-    m_calendar->setLocale(QLocale(L10nContext::instance().language()));
     body()->addWidget(m_calendar);
 
     auto* cancel = addAction(WbText([] { return t(QStringLiteral("common.cancel")); }), ActionKind::text,
@@ -47,10 +42,8 @@ DateRangeDialog::DateRangeDialog(QDate start, QDate end, QDate first, QDate last
             finish(QVariantList{m_start, m_end});
     });
     connect(m_calendar, &QCalendarWidget::clicked, this, [this](QDate day) { tapDay(day); });
-    followThemeAndLanguage(this, [this] {
-        m_calendar->setLocale(QLocale(L10nContext::instance().language()));
-        refresh();
-    });
+    // The calendar restyles itself; the span's tint is redone here in the new colours.
+    followThemeAndLanguage(this, [this] { refresh(); });
     refresh();
 }
 
@@ -70,7 +63,7 @@ QCoro::Task<std::optional<std::pair<QDate, QDate>>> DateRangeDialog::pick(QDate 
 
 void DateRangeDialog::tapDay(QDate day)
 {
-    if (!day.isValid() || day < m_calendar->minimumDate() || day > m_calendar->maximumDate())
+    if (!m_calendar->isPickable(day))
         return;
     if (m_end.isValid() || day < m_start) {
         m_start = day;

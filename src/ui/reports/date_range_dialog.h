@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/dialog_card.h"
+#include "ui/kit/wb_calendar.h"
 
 #include <QDate>
 
@@ -9,7 +10,6 @@
 #include <optional>
 #include <utility>
 
-class QCalendarWidget;
 class QLabel;
 class QPushButton;
 
@@ -29,7 +29,7 @@ public:
     // Shows the dialog through the current shell; the picked days, or none when it was cancelled or dismissed.
     static QCoro::Task<std::optional<std::pair<QDate, QDate>>> pick(QDate start, QDate end, QDate first, QDate last);
 
-    QCalendarWidget* calendar() const { return m_calendar; }
+    WbCalendar* calendar() const { return m_calendar; }
     QLabel* rangeLabel() const { return m_range; }
     QPushButton* saveButton() const { return m_save; }
     QDate start() const { return m_start; }
@@ -44,7 +44,7 @@ private:
 
     QDate m_start;
     QDate m_end;
-    QCalendarWidget* m_calendar;
+    WbCalendar* m_calendar;
     QLabel* m_range;
     QPushButton* m_save;
 };

@@ -53,7 +53,7 @@ QLineEdit[error="true"]:focus, QTextEdit[error="true"]:focus, QPlainTextEdit[err
   border: 2px solid @danger; padding: 12px; }
 QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QComboBox:disabled { color: @textMuted; border-color: @border; }
 
-QComboBox { padding-right: 38px; }
+QComboBox { padding-right: 38px; combobox-popup: 0; }
 QComboBox:focus { padding-right: 37px; }
 QComboBox::drop-down { subcontrol-origin: border; subcontrol-position: center right; width: 38px; border: none; }
 QComboBox::down-arrow { image: url(:/icons/chevron-@mode.svg); width: 14px; height: 14px; }

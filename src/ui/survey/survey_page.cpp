@@ -1,4 +1,5 @@
 #include "ui/survey/survey_page.h"
+#include "models/errors.h"
 #include "models/json_read.h"
 
 #include "data/account_api.h"
@@ -124,10 +125,10 @@ private:
 std::vector<SurveyQuestion> readSurveyQuestions(const Json& answer)
 {
     if (!answer.is_object())
-        throw std::runtime_error("survey: no object");
+        throw TypeError("survey: no object");
     const auto list = answer.find("questions");
     if (list == answer.end() || !list->is_array())
-        throw std::runtime_error("survey: no questions");
+        throw TypeError("survey: no questions");
     std::vector<SurveyQuestion> questions;
     for (const Json& item : *list) {
         if (!item.is_object())

@@ -9,6 +9,7 @@
 #include "state/account_notifier.h"
 #include "state/auth_notifier.h"
 #include "ui/account/common.h"
+#include "ui/kit/remote_pictures.h"
 #include "ui/shell.h"
 #include "ui/widgets/header_timer.h"
 #include "ui/widgets/wb_icon_button.h"
@@ -16,15 +17,13 @@
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 namespace wb {
 
@@ -116,32 +115,21 @@ private:
 class Avatar : public QWidget
 {
 public:
-    Avatar(const QString& imageUrl, QWidget* parent) : QWidget(parent)
+    Avatar(QString imageUrl, QWidget* parent) : QWidget(parent), m_url(std::move(imageUrl))
     {
         setObjectName(QStringLiteral("avatar"));
         setFixedSize(34, 34);
         setCursor(Qt::PointingHandCursor);
         setToolTip(t(QStringLiteral("nav.profile")));
-        // The header is rebuilt often (language, theme, another running task); fetch each picture once.
-        static QHash<QString, QPixmap> cache;
-        if (cache.contains(imageUrl))
-            m_image = cache.value(imageUrl);
-        else if (!imageUrl.isEmpty()) {
-            auto* net = new QNetworkAccessManager(this);
-            QNetworkReply* reply = net->get(QNetworkRequest(QUrl(imageUrl)));
-            connect(reply, &QNetworkReply::finished, this, [this, reply, imageUrl] {
-                reply->deleteLater();
-                if (reply->error() == QNetworkReply::NoError) {
-                    QPixmap pm;
-                    if (pm.loadFromData(reply->readAll())) {
-                        cache.insert(imageUrl, pm);
-                        m_image = pm;
-                        update();
-                    }
-                }
-            });
-        }
+        // The header is rebuilt often (language, theme, another running task): the picture is fetched once for
+        // all of them, and again only when a new one was uploaded under the same address.
+        connect(&RemotePictures::instance(), &RemotePictures::stale, this, [this](const QString& url) {
+            if (url == m_url)
+                load();
+        });
+        load();
     }
+    QImage picture() const { return m_image.toImage(); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -165,6 +153,17 @@ protected:
     }
 
 private:
+    void load()
+    {
+        if (m_url.isEmpty())
+            return;
+        RemotePictures::instance().fetch(m_url, this, [this](const QPixmap& picture) {
+            m_image = picture;
+            update();
+        });
+    }
+
+    QString m_url;
     QPixmap m_image;
 };
 
@@ -223,6 +222,12 @@ bool BoardHeader::showsAdmin() const
     return isAdmin(m_scope.account().value().data);
 }
 
+QImage BoardHeader::avatarPicture() const
+{
+    const auto* avatar = findChild<const Avatar*>(QStringLiteral("avatar"));
+    return avatar && avatar->isVisible() ? avatar->picture() : QImage();
+}
+
 QWidget* BoardHeader::navLink(const QString& route) const
 {
     return findChild<QWidget*>(QStringLiteral("nav:") + route);
@@ -267,6 +272,7 @@ void BoardHeader::rebuild()
     m_timer = nullptr;
     m_newTask = nullptr;
     m_roundNew = nullptr;
+    m_logo = nullptr;
 
     const auto makeTimer = [this] {
         m_timer = new HeaderTimer(*m_running, m_scope.timers(), m_onStop, this);
@@ -304,7 +310,8 @@ void BoardHeader::rebuild()
 
     m_row->setContentsMargins(28, 14, 28, 14);
     m_row->setSpacing(0);
-    m_row->addWidget(new BrandLogo(34, 24, this));
+    m_logo = new BrandLogo(34, 24, this);
+    m_row->addWidget(m_logo);
     m_row->addSpacing(28);
     m_row->addWidget(new NavLink(QStringLiteral("nav.board"), QStringLiteral("/"), true, this));
     m_row->addSpacing(4);
@@ -322,6 +329,8 @@ void BoardHeader::rebuild()
     }
     m_newTask = new QPushButton(wbIcon(u"plus"), t(QStringLiteral("nav.newTask")), this);
     m_newTask->setObjectName(QStringLiteral("newTask"));
+    // The label may give way to the plus alone when the row is short of room; the name stays for screen readers.
+    m_newTask->setAccessibleName(t(QStringLiteral("nav.newTask")));
     m_newTask->setProperty("kind", QStringLiteral("filled"));
     m_newTask->setCursor(Qt::PointingHandCursor);
     m_newTask->setToolTip(t(QStringLiteral("taskModal.new")) + QStringLiteral(" (C)"));
@@ -359,6 +368,54 @@ void BoardHeader::rebuild()
     out->setObjectName(QStringLiteral("signOutButton"));
     connect(out, &QAbstractButton::clicked, this, [this] { logout(); });
     m_row->addWidget(out);
+    fitToWidth();
+    // Once the new parts are shown and styled, their sizes are final; measure again then.
+    QTimer::singleShot(0, this, [this] { fitToWidth(); });
+}
+
+void BoardHeader::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitToWidth();
+}
+
+void BoardHeader::fitToWidth()
+{
+    if (m_narrow || !m_logo || !m_newTask)
+        return;
+    // The links, the time and the buttons are never cut. When the row is short of room, first the running
+    // task's title gives way (inside the timer), then the wordmark (the mark stays), then the new-task
+    // button's label (its plus and tooltip stay). Each step is taken only while the row still does not fit.
+    // The widths are added up here rather than asked of the layout, which learns of a hidden part only later.
+    const QMargins margins = m_row->contentsMargins();
+    int others = margins.left() + margins.right();
+    for (int i = 0; i < m_row->count(); ++i) {
+        QLayoutItem* item = m_row->itemAt(i);
+        QWidget* w = item->widget();
+        // A part made just now has not met the style sheet yet, which changes its size.
+        if (w)
+            w->ensurePolished();
+        if (!w)
+            others += item->minimumSize().width();
+        else if (w != m_logo && w != m_newTask)
+            others += std::max(w->minimumSizeHint().width(), w->minimumWidth());
+    }
+    m_logo->wordmark()->ensurePolished();
+    const int mark = m_logo->mark()->sizeHint().width();
+    const int word = m_logo->layout()->spacing() + m_logo->wordmark()->sizeHint().width();
+    const QString label = t(QStringLiteral("nav.newTask"));
+    m_newTask->setText(label);
+    const int labelled = m_newTask->sizeHint().width();
+    const bool wordmark = others + mark + word + labelled <= width();
+    const bool labelShown = others + mark + (wordmark ? word : 0) + labelled <= width();
+    m_logo->wordmark()->setVisible(wordmark);
+    if (!labelShown)
+        m_newTask->setText(QString());
+}
+
+bool BoardHeader::showsWordmark() const
+{
+    return m_logo && m_logo->wordmark()->isVisibleTo(m_logo);
 }
 
 } // namespace wb

@@ -2,6 +2,7 @@
 
 #include "models/records.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -14,6 +15,7 @@ class QPushButton;
 namespace wb {
 
 class AppScope;
+class BrandLogo;
 class HeaderTimer;
 class WbIconButton;
 
@@ -38,11 +40,19 @@ public:
     QPushButton* newTaskButton() const { return m_newTask; }
     QWidget* roundNewTaskButton() const { return m_roundNew; }
     QWidget* navLink(const QString& route) const;
+    // The picture the profile button shows, or a null image while it shows the person outline.
+    QImage avatarPicture() const;
+    // Whether the wide form shows the wordmark beside the mark (it gives way when the row is short of room).
+    bool showsWordmark() const;
     // The narrow form's menu entries, as it opens them.
     QMenu* buildMenu();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void rebuild();
+    void fitToWidth();
     void logout();
 
     AppScope& m_scope;
@@ -53,6 +63,7 @@ private:
     HeaderTimer* m_timer = nullptr;
     QPushButton* m_newTask = nullptr;
     QWidget* m_roundNew = nullptr;
+    BrandLogo* m_logo = nullptr;
     QHBoxLayout* m_row;
 };
 

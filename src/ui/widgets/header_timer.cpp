@@ -91,16 +91,22 @@ bool HeaderTimer::showsTitle() const
     return m_title->isVisibleTo(this);
 }
 
+bool HeaderTimer::showsLiveDot() const
+{
+    return m_dot->isVisibleTo(this);
+}
+
 int HeaderTimer::compactWidth() const
 {
     const QMargins m = layout()->contentsMargins();
-    return m.left() + m_clock->sizeHint().width() + layout()->spacing() + m_pause->sizeHint().width() + m.right();
+    const int spacing = layout()->spacing();
+    return m.left() + m_dot->sizeHint().width() + spacing + m_clock->sizeHint().width() + spacing +
+           m_pause->sizeHint().width() + m.right();
 }
 
 QSize HeaderTimer::minimumSizeHint() const
 {
-    // When the header is short of room, the title goes first and then the live dot; the time and the pause
-    // button always stay.
+    // When the header is short of room the title goes; the live dot, the time and the pause button always stay.
     return {compactWidth(), QWidget::minimumSizeHint().height()};
 }
 
@@ -109,20 +115,17 @@ QSize HeaderTimer::sizeHint() const
     // What the whole pill would like, whether or not the dot and the title have given way just now, so the
     // header offers the room for them again when it has it.
     const int spacing = layout()->spacing();
-    const int full = compactWidth() + m_dot->sizeHint().width() + spacing + m_title->sizeHint().width() + spacing;
+    const int full = compactWidth() + m_title->sizeHint().width() + spacing;
     return {std::min(full, kMaxWidth), QWidget::sizeHint().height()};
 }
 
 void HeaderTimer::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // Room for the dot and at least a few letters of the title; otherwise the pill keeps only the time.
-    const int spacing = layout()->spacing();
-    const int roomy = compactWidth() + m_dot->sizeHint().width() + spacing + spacing +
-                      m_title->fontMetrics().horizontalAdvance(QStringLiteral("Ab…"));
-    const bool full = width() >= roomy;
-    m_dot->setVisible(full);
-    m_title->setVisible(full);
+    // Room for at least a few letters of the title; otherwise the pill keeps the live dot and the time.
+    const int roomy =
+        compactWidth() + layout()->spacing() + m_title->fontMetrics().horizontalAdvance(QStringLiteral("Ab…"));
+    m_title->setVisible(width() >= roomy);
 }
 
 void HeaderTimer::setTask(Task task)

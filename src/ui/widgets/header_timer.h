@@ -32,8 +32,10 @@ public:
     const Task& task() const { return m_task; }
     QString clockText() const;
     WbIconButton* pauseButton() const { return m_pause; }
-    // Whether the live dot and the title still show (they give way when the header is short of room).
+    // Whether the title still shows (it gives way when the header is short of room; the live dot stays with
+    // the time).
     bool showsTitle() const;
+    bool showsLiveDot() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -44,7 +46,7 @@ protected:
 
 private:
     void refresh();
-    // The time and the pause button alone, with the pill's margins.
+    // The live dot, the time and the pause button alone, with the pill's margins.
     int compactWidth() const;
 
     Task m_task;

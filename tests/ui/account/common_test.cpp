@@ -2,17 +2,21 @@
 
 #include "data/api.h"
 #include "data/api_exception.h"
+#include "data/sqlite.h"
+#include "models/errors.h"
 #include "l10n/l10n_context.h"
 #include "models/errors.h"
 #include "support/fake_shell.h"
 #include "ui/shell.h"
 
+#include <QException>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 
 using namespace wb;
@@ -28,6 +32,10 @@ protected:
 
 TEST_F(AccountCommonTest, ErrorTextWordsEveryKindOfFailure)
 {
+    const QString kUnexpected =
+        QStringLiteral("Something went wrong and the action was not completed. Please try again.");
+    const QString kNotPicture = QStringLiteral("This file is not a picture. Choose a PNG, JPEG or WebP image.");
+    const QString kBadAnswer = QStringLiteral("Error: The server sent an answer that could not be read.");
     struct Case
     {
         std::exception_ptr error;
@@ -54,23 +62,41 @@ TEST_F(AccountCommonTest, ErrorTextWordsEveryKindOfFailure)
         {std::make_exception_ptr(ApiException(500, QStringLiteral("Bad gateway"))),
          QStringLiteral("Error: Bad gateway")},
         {std::make_exception_ptr(ApiException(500, QStringLiteral("2 < 3"))), QStringLiteral("Error: 2 < 3")},
-        {std::make_exception_ptr(ApiException(500, QString())), QStringLiteral("Error: ")},
+        {std::make_exception_ptr(ApiException(500, QString())), kUnexpected},
         {std::make_exception_ptr(ApiException(404, QStringLiteral(R"({"code":"x"})"))),
          QStringLiteral(R"(Error: {"code":"x"})")},
         {std::make_exception_ptr(ApiException(0, QStringLiteral("Network error: refused"))),
          QStringLiteral("No connection to the server. Check your internet.")},
-        {std::make_exception_ptr(std::runtime_error("disk full")), QStringLiteral("Error: disk full")},
-        // An answer that does not read is worded for the user, not in the reader's terms.
-        {std::make_exception_ptr(FormatError("The server's answer is not JSON")),
-         QStringLiteral("Error: The server sent an answer that could not be read.")},
-        {std::make_exception_ptr(TypeError("\"total\" is required")),
-         QStringLiteral("Error: The server sent an answer that could not be read.")},
+        // What is no answer of the server is told in a sentence of the interface, never in the program's words.
+        {std::make_exception_ptr(std::runtime_error("disk full")), kUnexpected},
+        {std::make_exception_ptr(std::bad_alloc()), kUnexpected},
+        {std::make_exception_ptr(UserError(QStringLiteral("error.notPicture"), "x.png: Unsupported image format")),
+         kNotPicture},
+        {std::make_exception_ptr(TypeError("report-links: the answer lacks \"password\"")), kBadAnswer},
+        {std::make_exception_ptr(TypeError("\"total\" is required")), kBadAnswer},
+        {std::make_exception_ptr(FormatError("not JSON")), kBadAnswer},
+        // The local database's reason says what to mend.
+        {std::make_exception_ptr(DbError(13, "database or disk is full")),
+         QStringLiteral("Error: database or disk is full")},
+        // An error thrown on a worker thread arrives wrapped by Qt; the error inside decides.
+        {std::make_exception_ptr(QUnhandledException(std::make_exception_ptr(
+             UserError(QStringLiteral("error.notPicture"), "x.png: Unsupported image format")))),
+         kNotPicture},
+        {std::make_exception_ptr(QUnhandledException()), kUnexpected},
+        {std::make_exception_ptr(42), kUnexpected},
+        {std::exception_ptr(), kUnexpected},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(errorText(c.error), c.expected);
+    for (const Case& c : cases) {
+        const QString text = errorText(c.error);
+        EXPECT_EQ(text, c.expected);
+        for (const char* word : {"std::", "exception", "Exception", "Error("})
+            EXPECT_FALSE(text.contains(QLatin1String(word))) << text.toStdString();
+    }
     L10nContext::instance().setLanguage(QStringLiteral("ru"));
     EXPECT_EQ(errorText(std::make_exception_ptr(ApiException(0, QString()))),
               QStringLiteral("Нет связи с сервером. Проверьте интернет."));
+    EXPECT_EQ(errorText(std::make_exception_ptr(UserError(QStringLiteral("error.notPicture"), "x.png"))),
+              QStringLiteral("Этот файл — не картинка. Выберите изображение PNG, JPEG или WebP."));
 }
 
 TEST_F(AccountCommonTest, ServerUrlDropsOnlyAFinalApi)

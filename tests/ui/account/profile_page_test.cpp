@@ -1,5 +1,7 @@
 #include "ui/account/profile_page.h"
 
+#include "ui/widgets/board_header.h"
+
 #include "data/app_db.h"
 #include "l10n/l10n_context.h"
 #include "platform/app_config.h"
@@ -12,6 +14,7 @@
 #include "support/temp_dir.h"
 #include "ui/kit/status_view.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
@@ -24,6 +27,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <atomic>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -543,7 +548,7 @@ TEST_F(ProfilePageTest, AFileThatIsNoPictureIsNotSent)
     file.close();
     click(page->avatarButton());
     ASSERT_TRUE(waitUntil([&] { return !shell.snacks.isEmpty() && !page->uploading(); }));
-    EXPECT_TRUE(shell.snacks.back().startsWith(u"Error: "_qs)) << shell.snacks.back().toStdString();
+    EXPECT_EQ(shell.snacks.back(), u"This file is not a picture. Choose a PNG, JPEG or WebP image."_qs);
     EXPECT_TRUE(env.service.requestsTo("PUT", "/auth/me/avatar").empty());
     EXPECT_TRUE(page->avatarButton()->isEnabled());
 
@@ -557,6 +562,61 @@ TEST_F(ProfilePageTest, AFileThatIsNoPictureIsNotSent)
     EXPECT_EQ(finished().running(u"/auth/me/avatar"_qs), 0);
     EXPECT_TRUE(env.service.requestsTo("PUT", "/auth/me/avatar").empty());
     EXPECT_EQ(shell.snacks.size(), 1);
+}
+
+TEST_F(ProfilePageTest, ANewPictureUnderTheSameAddressShowsAtOnceHereAndInTheHeader)
+{
+    // The server keeps one address for the user's picture and changes what it serves there.
+    auto served = std::make_shared<std::atomic<QRgb>>(qRgb(255, 0, 0));
+    auto png = [](QRgb colour) {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes.toStdString();
+    };
+    env.service.on("GET", "/media/me.png", [served, png](const test::FakeRequest&) {
+        FakeAnswer answer;
+        answer.body = png(served->load());
+        answer.contentType = "image/png";
+        return answer;
+    });
+    signIn();
+    Json withPicture = *env.auth.documentOf("alice");
+    withPicture["avatar_url"] = "/api/media/me.png";
+    Json withoutPicture = withPicture;
+    withoutPicture["avatar_url"] = nullptr;
+    env.service.on("PUT", "/auth/me/avatar", FakeAnswer::json(withPicture));
+    env.service.on("DELETE", "/auth/me/avatar", FakeAnswer::json(withoutPicture));
+    scope().account().set(withPicture);
+    open();
+    BoardHeader header(scope(), {}, {});
+    header.resize(1200, 64);
+    header.show();
+    const auto colourOf = [](const QImage& image) {
+        return image.isNull() ? QRgb(0) : image.pixel(image.width() / 2, image.height() / 2) & 0xFFFFFF;
+    };
+    const auto bothShow = [&](QRgb colour) {
+        return waitUntil([&] {
+            return colourOf(page->avatar()->picture().toImage()) == (colour & 0xFFFFFF) &&
+                   colourOf(header.avatarPicture()) == (colour & 0xFFFFFF);
+        });
+    };
+    ASSERT_TRUE(bothShow(qRgb(255, 0, 0)));
+
+    served->store(qRgb(0, 0, 255));
+    chosenPath = writeImage(u"new.png"_qs, QSize(40, 40), "png");
+    click(page->avatarButton());
+    EXPECT_TRUE(bothShow(qRgb(0, 0, 255))) << "the new picture shows without reopening the profile";
+
+    click(page->avatarRemoveButton());
+    ASSERT_TRUE(waitUntil([&] { return !page->avatar()->hasPicture() && header.avatarPicture().isNull(); }));
+    served->store(qRgb(0, 160, 0));
+    click(page->avatarButton());
+    EXPECT_TRUE(bothShow(qRgb(0, 160, 0))) << "a picture removed and uploaded again is not the removed one";
+    EXPECT_TRUE(shell.snacks.isEmpty());
 }
 
 TEST_F(ProfilePageTest, AvatarFailuresShowTheErrorText)

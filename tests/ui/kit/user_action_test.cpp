@@ -43,7 +43,9 @@ TEST_F(UserActionTest, AFailedWriteShowsItsTextAndSkipsThePush)
     EXPECT_FALSE(done);
     ASSERT_EQ(shell.snacks.size(), 1);
     EXPECT_EQ(shell.snacks[0], errorText(std::make_exception_ptr(std::runtime_error("disk full"))));
-    EXPECT_EQ(shell.snacks[0], QStringLiteral("Error: disk full"));
+    EXPECT_EQ(shell.snacks[0],
+              QStringLiteral("Something went wrong and the action was not completed. Please try again."))
+        << "a failure of the program's own is told in a sentence, its details go to the log";
     EXPECT_EQ(service().requestsTo("POST", "/sync").size(), pushesBefore) << "no push after a failed write";
 
     // The same for a write the database itself refuses.

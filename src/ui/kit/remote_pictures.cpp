@@ -1,0 +1,85 @@
+#include "ui/kit/remote_pictures.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+namespace wb {
+
+RemotePictures::RemotePictures(QObject* parent) : QObject(parent) {}
+
+RemotePictures& RemotePictures::instance()
+{
+    static RemotePictures* pictures = new RemotePictures;
+    return *pictures;
+}
+
+std::optional<QPixmap> RemotePictures::cached(const QString& url) const
+{
+    const auto it = m_pictures.constFind(url);
+    if (it == m_pictures.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void RemotePictures::fetch(const QString& url, QObject* context, Done done)
+{
+    if (const std::optional<QPixmap> picture = cached(url)) {
+        done(*picture);
+        return;
+    }
+    const QUrl address(url);
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return;
+    const bool running = m_pending.contains(url);
+    Pending& pending = m_pending[url];
+    pending.waiters.push_back({context, std::move(done)});
+    if (running)
+        return;
+    pending.generation = ++m_generation;
+    if (!m_net)
+        m_net = new QNetworkAccessManager(this);
+    QNetworkRequest request(address);
+    // A picture replaced under the same address must come from the server, not from a cache on the way.
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    QNetworkReply* reply = m_net->get(request);
+    const int generation = pending.generation;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url, generation] {
+        reply->deleteLater();
+        const auto it = m_pending.find(url);
+        // A refresh while this ran: its answer may be the old picture.
+        if (it == m_pending.end() || it->generation != generation)
+            return;
+        const std::vector<Waiter> waiters = std::move(it->waiters);
+        m_pending.erase(it);
+        QPixmap picture;
+        if (reply->error() != QNetworkReply::NoError || !picture.loadFromData(reply->readAll()))
+            return;
+        m_pictures.insert(url, picture);
+        for (const Waiter& waiter : waiters) {
+            if (waiter.context)
+                waiter.done(picture);
+        }
+    });
+}
+
+void RemotePictures::refresh(const QString& url)
+{
+    m_pictures.remove(url);
+    const auto it = m_pending.find(url);
+    std::vector<Waiter> waiters;
+    if (it != m_pending.end()) {
+        waiters = std::move(it->waiters);
+        m_pending.erase(it);
+    }
+    Q_EMIT stale(url);
+    // Whoever waited for the old answer waits for the new one.
+    for (Waiter& waiter : waiters) {
+        if (waiter.context)
+            fetch(url, waiter.context, std::move(waiter.done));
+    }
+}
+
+} // namespace wb

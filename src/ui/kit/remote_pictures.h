@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace wb {
+
+// The pictures the server hands out by address (the user's avatar above all), fetched once and shared by
+// every widget that shows one. After an upload or a removal the server may serve the new picture under the
+// same address: refresh() forgets what was fetched for it and tells the widgets showing it to ask again.
+class RemotePictures : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Done = std::function<void(const QPixmap& picture)>;
+
+    static RemotePictures& instance();
+
+    // The picture fetched for the address, when one is.
+    std::optional<QPixmap> cached(const QString& url) const;
+    // Hands the picture to `done` once it is there (at once when it is cached), as long as `context` lives;
+    // nothing is handed on when the fetch fails or the answer is no picture. One request runs per address,
+    // however many widgets ask.
+    void fetch(const QString& url, QObject* context, Done done);
+    // Forgets the picture of the address and drops the answers of requests still running for it.
+    void refresh(const QString& url);
+
+Q_SIGNALS:
+    // The picture of this address has to be fetched again.
+    void stale(const QString& url);
+
+private:
+    explicit RemotePictures(QObject* parent = nullptr);
+
+    struct Waiter
+    {
+        QPointer<QObject> context;
+        Done done;
+    };
+    struct Pending
+    {
+        int generation = 0;
+        std::vector<Waiter> waiters;
+    };
+
+    QNetworkAccessManager* m_net = nullptr;
+    QHash<QString, QPixmap> m_pictures;
+    QHash<QString, Pending> m_pending;
+    int m_generation = 0;
+};
+
+} // namespace wb
