@@ -49,20 +49,6 @@ QSet<QString> queuedUuids(const std::vector<SyncOp>& ops)
     return out;
 }
 
-// Outside JSON through the one reader that refuses deep nesting.
-Json parseAnswer(const QByteArray& bytes, const char* what)
-{
-    const std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
-    Json parsed = parseJson(text);
-    if (parsed.is_discarded()) {
-        if (jsonDepth(text) > kMaxJsonDepth)
-            throw FormatError(std::string(what) + " is nested deeper than " + std::to_string(kMaxJsonDepth) +
-                              " levels");
-        throw FormatError(std::string(what) + " is not JSON");
-    }
-    return parsed;
-}
-
 // One server copy, read before any database work so that an unreadable one is skipped on its own.
 template <typename Record> struct ServerCopy
 {

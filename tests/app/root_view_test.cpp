@@ -49,6 +49,14 @@ using wb::test::waitUntil;
 
 namespace root_view_test {
 
+// Delivers what has been posted so far and what that posts in turn, without waiting for anything else.
+void deliverPosted()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
 class RootViewTest : public ::testing::Test
 {
 protected:
@@ -143,7 +151,9 @@ TEST_F(RootViewTest, SignInStartsSyncAndOneDetectorAndSignOutDisposesBoth)
 
     // The account says "en", the machine "ru": one upload, after which the states agree.
     ASSERT_TRUE(waitUntil([&] { return env.scope->auth().value().locale == QStringLiteral("ru"); }));
-    spin(50);
+    ASSERT_TRUE(waitUntil([&] { return localeUploads() >= 1u; }));
+    // A second upload would be asked for as the state changed: whatever was asked has been handed on by now.
+    deliverPosted();
     EXPECT_EQ(localeUploads(), 1u);
     // That change kept the user signed in: the same detector, no second start.
     EXPECT_EQ(view.idleDetector(), first);
@@ -199,7 +209,8 @@ TEST_F(RootViewTest, OfflineSessionRunsButUploadsNoLanguage)
     EXPECT_EQ(env.scope->auth().value().username, QStringLiteral("offline"));
     env.auth.setUnreachable(false);
     env.scope->prefs().setLanguage(QStringLiteral("en"));
-    spin(100);
+    ASSERT_TRUE(waitUntil([&] { return env.scope->prefs().value().language == QStringLiteral("en"); }));
+    deliverPosted();
     EXPECT_EQ(localeUploads(), 0u);
     (void)view;
 }
@@ -641,7 +652,7 @@ TEST_F(RootViewTest, AScreenStartedDirectlyShowsNoBackControl)
     ASSERT_TRUE(waitUntil([&] { return gate->showing() == AuthGate::Showing::child; }));
     auto* archive = qobject_cast<ArchivePage*>(gate->child());
     ASSERT_NE(archive, nullptr);
-    spin(10);
+    deliverPosted();
     EXPECT_FALSE(archive->backButton()->isVisible());
 }
 

@@ -587,7 +587,7 @@ TEST_F(ReportLinksDialogTest, PressesWhileALinkIsBeingMadeAreIgnored)
             << rows(d).size() << " rows, enabled " << create->isEnabled() << " posts "
             << count("POST", "/report-links");
         deliverPosted();
-        EXPECT_EQ(finished().running("/report-links"), 0);
+        EXPECT_EQ(finished().running(QStringLiteral("/report-links")), 0);
         EXPECT_EQ(held->arrived(), 1);
         EXPECT_EQ(count("POST", "/report-links"), 1u);
         EXPECT_EQ(text(d, "linksNoticePassword"), u"Password: pw-1"_qs);

@@ -4,7 +4,7 @@
 #include "ui/format.h"
 #include "ui/kit/date_pick_dialog.h"
 #include "ui/reports/date_range_dialog.h"
-#include "ui/widgets/widget_fixture.h"
+#include "support/widget_fixture.h"
 
 #include <QImage>
 #include <QTableView>
