@@ -1,12 +1,13 @@
 #include "ui/documents/document_print.h"
 
+#include "platform/async.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
-#include <QTimer>
 
 #include <poppler-qt6.h>
 
@@ -66,16 +67,6 @@ QCoro::Task<bool> askPrintDialog(QPrinter& printer)
         guard->deleteLater();
     co_return accepted;
 }
-
-struct NextTurn
-{
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiter) const
-    {
-        QTimer::singleShot(0, QCoreApplication::instance(), [waiter] { waiter.resume(); });
-    }
-    void await_resume() const noexcept {}
-};
 
 SystemDocumentPrinter& systemPrinter()
 {

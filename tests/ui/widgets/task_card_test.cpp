@@ -182,8 +182,9 @@ TEST_F(TaskCardTest, ButtonsByStatusAndPayment)
         EXPECT_NE(card.copyButton(), nullptr);
         EXPECT_NE(card.archiveButton(), nullptr);
         EXPECT_NE(card.deleteButton(), nullptr);
-        if (!c.band)
+        if (!c.band) {
             EXPECT_EQ(card.clockText(), QStringLiteral("00:02:05"));
+        }
     }
 }
 
@@ -313,7 +314,7 @@ protected:
 
 TEST_F(TaskCardPointerTest, TitleDescriptionAndFooterOpenTheEditorOnATapAndDragOnPressAndMove)
 {
-    for (const QString name :
+    for (const QString& name :
          {QStringLiteral("taskTitle"), QStringLiteral("taskDescription"), QStringLiteral("cardFooter")}) {
         SCOPED_TRACE(name.toStdString());
         QWidget* area = part(name);
