@@ -250,9 +250,11 @@ void ReportLinksDialog::hideEvent(QHideEvent* event)
         setNotice(std::nullopt);
 }
 
-bool ReportLinksDialog::stillShown(const WorkGuard& guard) const
+// Asked after a wait, when the dialog may be gone: it is read only through the guard, never through `this`.
+bool ReportLinksDialog::stillShown(const WorkGuard& guard)
 {
-    return guard.live() && isVisible();
+    const ReportLinksDialog* dialog = guard.get<ReportLinksDialog>();
+    return dialog && dialog->isVisible();
 }
 
 void ReportLinksDialog::reportFailure(const WorkGuard& guard, std::exception_ptr error) const

@@ -77,7 +77,7 @@ private:
 
     // Shows a failed call in the message bar while the dialog is still open.
     void reportFailure(const WorkGuard& guard, std::exception_ptr error) const;
-    bool stillShown(const WorkGuard& guard) const;
+    static bool stillShown(const WorkGuard& guard);
 
     void setNotice(std::optional<ReportLinkNotice> notice);
     void setLinks(std::vector<Json> links);

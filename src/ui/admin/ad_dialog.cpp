@@ -447,9 +447,11 @@ void AdDialog::hideEvent(QHideEvent* event)
         m_closed = true;
 }
 
-bool AdDialog::stillOpen(const WorkGuard& guard) const
+// Asked after a wait, when the dialog may be gone: it is read only through the guard, never through `this`.
+bool AdDialog::stillOpen(const WorkGuard& guard)
 {
-    return guard.live() && !m_closed;
+    const AdDialog* dialog = guard.get<AdDialog>();
+    return dialog && !dialog->m_closed;
 }
 
 // ----- the server calls ---------------------------------------------------------------------------------------

@@ -98,7 +98,7 @@ private:
     void updatePicture();
     void restyle();
     void retranslate();
-    bool stillOpen(const class WorkGuard& guard) const;
+    static bool stillOpen(const class WorkGuard& guard);
 
     QCoro::Task<> _save();
     QCoro::Task<> _delete();

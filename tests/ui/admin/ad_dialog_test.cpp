@@ -258,7 +258,7 @@ TEST_F(AdDialogTest, RemovingThePictureSendsAnEmptyTextAndNoMediaType)
     dialog->saveButton()->click();
     ASSERT_TRUE(waitUntil([&] { return closedWith(true); }));
     ASSERT_EQ(saves().size(), 1u);
-    const std::string& body = saves()[0].body;
+    const std::string body = saves()[0].body;
     EXPECT_NE(body.find(R"("active":true,"image_base64":""})"), std::string::npos) << body;
     EXPECT_EQ(body.find("image_mime"), std::string::npos) << body;
     EXPECT_TRUE(ads->ad(id)->at("image_url").is_null());
@@ -298,7 +298,7 @@ TEST_F(AdDialogTest, PictureOfExactlyOneMebibyteIsTakenAndOneByteMoreIsRefused)
     EXPECT_FALSE(dialog->saveButton()->isEnabled());
     held->open();
     ASSERT_TRUE(waitUntil([&] { return dialog->saveButton()->isEnabled(); }));
-    const std::string& body = saves().at(0).body;
+    const std::string body = saves().at(0).body;
     EXPECT_NE(body.find(R"("active":true,"image_base64":"dGlueQ==","image_mime":"image/webp"})"), std::string::npos)
         << body;
 }

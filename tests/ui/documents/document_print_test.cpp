@@ -171,10 +171,11 @@ TEST(DocumentPrintTest, SystemDialogOpensWithoutBlockingAndCancels)
 {
     SystemDocumentPrinter printer;
     bool finished = false;
-    auto printing = [&]() -> QCoro::Task<> {
+    // The coroutine outlives the lambda object, so what it uses comes as parameters, not as captures.
+    auto printing = [](SystemDocumentPrinter& printer, bool& finished) -> QCoro::Task<> {
         co_await printer.print(QStringLiteral("invoice-7.pdf"), samplePdf(2));
         finished = true;
-    }();
+    }(printer, finished);
     QPointer<QPrintDialog> dialog;
     ASSERT_TRUE(test::waitUntil([&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
