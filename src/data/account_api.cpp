@@ -9,11 +9,6 @@ const QString kPut = QStringLiteral("PUT");
 const QString kPatch = QStringLiteral("PATCH");
 const QString kDelete = QStringLiteral("DELETE");
 
-Json object(std::initializer_list<Json::initializer_list_t::value_type> fields)
-{
-    return Json::object(fields);
-}
-
 QString withId(const char* prefix, std::int64_t id)
 {
     return QString::fromLatin1(prefix) + QString::number(id);
@@ -42,14 +37,14 @@ QCoro::Task<std::optional<Json>> AccountApi::send(QString method, QString path, 
 
 QCoro::Task<> AccountApi::registerAccount(QString email, QString password, QString locale)
 {
-    Json body = object({{"email", toStd(email)}, {"password", toStd(password)}, {"locale", toStd(locale)}});
+    Json body = Json::object({{"email", toStd(email)}, {"password", toStd(password)}, {"locale", toStd(locale)}});
     auto pending = send(kPost, QStringLiteral("/auth/register"), {.body = std::move(body)});
     co_await std::move(pending);
 }
 
 QCoro::Task<Json> AccountApi::verifyEmail(QString token)
 {
-    Json body = object({{"token", toStd(token)}});
+    Json body = Json::object({{"token", toStd(token)}});
     auto pending = send(kPost, QStringLiteral("/auth/verify-email"), {.body = std::move(body)});
     auto answer = co_await std::move(pending);
     co_return apiwire::requireObject(answer, "auth/verify-email");
@@ -57,14 +52,14 @@ QCoro::Task<Json> AccountApi::verifyEmail(QString token)
 
 QCoro::Task<> AccountApi::forgotPassword(QString email, QString locale)
 {
-    Json body = object({{"email", toStd(email)}, {"locale", toStd(locale)}});
+    Json body = Json::object({{"email", toStd(email)}, {"locale", toStd(locale)}});
     auto pending = send(kPost, QStringLiteral("/auth/password/forgot"), {.body = std::move(body)});
     co_await std::move(pending);
 }
 
 QCoro::Task<Json> AccountApi::resetPassword(QString token, QString password)
 {
-    Json body = object({{"token", toStd(token)}, {"password", toStd(password)}});
+    Json body = Json::object({{"token", toStd(token)}, {"password", toStd(password)}});
     auto pending = send(kPost, QStringLiteral("/auth/password/reset"), {.body = std::move(body)});
     auto answer = co_await std::move(pending);
     co_return apiwire::requireObject(answer, "auth/password/reset");
@@ -72,14 +67,14 @@ QCoro::Task<Json> AccountApi::resetPassword(QString token, QString password)
 
 QCoro::Task<> AccountApi::resendVerification(QString email, QString locale)
 {
-    Json body = object({{"email", toStd(email)}, {"locale", toStd(locale)}});
+    Json body = Json::object({{"email", toStd(email)}, {"locale", toStd(locale)}});
     auto pending = send(kPost, QStringLiteral("/auth/resend-verification"), {.body = std::move(body)});
     co_await std::move(pending);
 }
 
 QCoro::Task<Json> AccountApi::updateProfile(QString fullName, Json requisites)
 {
-    Json body = object({{"full_name", toStd(fullName)}});
+    Json body = Json::object({{"full_name", toStd(fullName)}});
     body["requisites"] = std::move(requisites);
     auto pending = send(kPatch, QStringLiteral("/auth/me"), {.body = std::move(body)});
     auto answer = co_await std::move(pending);
@@ -103,7 +98,7 @@ QCoro::Task<Json> AccountApi::deleteAvatar()
 
 QCoro::Task<> AccountApi::deleteAccount(QString password)
 {
-    Json body = object({{"password", toStd(password)}});
+    Json body = Json::object({{"password", toStd(password)}});
     auto pending = send(kPost, QStringLiteral("/auth/me/delete"), {.body = std::move(body)});
     co_await std::move(pending);
 }
@@ -124,7 +119,7 @@ QCoro::Task<Json> AccountApi::documents()
 
 QCoro::Task<Json> AccountApi::createDocument(NewDocument document)
 {
-    Json body = object({
+    Json body = Json::object({
         {"kind", toStd(document.kind)},
         {"format", toStd(document.format)},
         {"employer_id", document.employerId},
@@ -177,7 +172,7 @@ QCoro::Task<Json> AccountApi::publicReport(QString code, QString password, QDate
 QCoro::Task<> AccountApi::rejectPublicTask(QString code, QString password, std::int64_t id, QString comment)
 {
     requireOneSegment(code);
-    Json body = object({{"comment", toStd(comment)}});
+    Json body = Json::object({{"comment", toStd(comment)}});
     const QString path = QStringLiteral("/public/report/") + apiwire::pathComponent(code) + QStringLiteral("/tasks/") +
                          QString::number(id) + QStringLiteral("/reject");
     auto pending = send(kPost, path, {.body = std::move(body), .headers = reportPassword(password)});

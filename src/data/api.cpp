@@ -73,11 +73,6 @@ void setHeaders(QNetworkRequest& request, const ApiHeaders& headers)
         request.setRawHeader(name.toLatin1(), value.toUtf8());
 }
 
-Json object(std::initializer_list<Json::initializer_list_t::value_type> fields)
-{
-    return Json::object(fields);
-}
-
 } // namespace
 
 Api::Api(QString baseUrl, QObject* parent)
@@ -241,7 +236,7 @@ QCoro::Task<std::optional<Json>> Api::_request(QString method, QString path, Api
 QCoro::Task<Json> Api::login(QString username, QString password)
 {
     auto pending = _request(QStringLiteral("POST"), QStringLiteral("/auth/login"),
-                            {.body = object({{"username", toStd(username)}, {"password", toStd(password)}})});
+                            {.body = Json::object({{"username", toStd(username)}, {"password", toStd(password)}})});
     auto answer = co_await std::move(pending);
     Json session = apiwire::requireObject(std::move(answer), "login");
     m_token = jsonread::optText(session, "token");
@@ -271,8 +266,8 @@ QCoro::Task<Json> Api::me()
 
 QCoro::Task<> Api::setLocale(QString locale)
 {
-    auto pending =
-        _request(QStringLiteral("PATCH"), QStringLiteral("/auth/me"), {.body = object({{"locale", toStd(locale)}})});
+    auto pending = _request(QStringLiteral("PATCH"), QStringLiteral("/auth/me"),
+                            {.body = Json::object({{"locale", toStd(locale)}})});
     co_await std::move(pending);
 }
 
@@ -292,7 +287,7 @@ QCoro::Task<Json> Api::sync(QString clientId, std::vector<SyncOp> ops)
     Json list = Json::array();
     for (const SyncOp& op : ops)
         list.push_back(op.toJson());
-    Json body = object({{"client_id", toStd(clientId)}, {"sent_at", toStd(Clock::now().toText())}});
+    Json body = Json::object({{"client_id", toStd(clientId)}, {"sent_at", toStd(Clock::now().toText())}});
     body["ops"] = std::move(list);
     auto pending = _request(QStringLiteral("POST"), QStringLiteral("/sync"), {.body = std::move(body)});
     auto answer = co_await std::move(pending);
@@ -365,7 +360,7 @@ QCoro::Task<QByteArray> Api::fetchReports(ReportFilter filter)
 
 QCoro::Task<std::int64_t> Api::markTasksPaid(std::vector<std::int64_t> ids, bool paid)
 {
-    Json body = object({{"task_ids", ids}, {"paid", paid}});
+    Json body = Json::object({{"task_ids", ids}, {"paid", paid}});
     auto pending = _request(QStringLiteral("POST"), QStringLiteral("/reports/paid"), {.body = std::move(body)});
     auto answer = co_await std::move(pending);
     const Json result = apiwire::requireObject(std::move(answer), "reports/paid");
@@ -382,7 +377,7 @@ QCoro::Task<Json> Api::getReportLinks()
 QCoro::Task<Json> Api::createReportLink(std::int64_t employerId)
 {
     auto pending = _request(QStringLiteral("POST"), QStringLiteral("/report-links"),
-                            {.body = object({{"employer_id", employerId}, {"label", std::string()}})});
+                            {.body = Json::object({{"employer_id", employerId}, {"label", std::string()}})});
     auto answer = co_await std::move(pending);
     co_return apiwire::requireObject(std::move(answer), "report-links");
 }

@@ -2,8 +2,10 @@
 
 #include "models/errors.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QStringList>
+#include <QTimer>
 
 #include <execinfo.h>
 
@@ -66,6 +68,11 @@ void detach(QCoro::Task<> task)
 {
     auto running = guard(std::move(task));
     (void)running;
+}
+
+void NextTurn::await_suspend(std::coroutine_handle<> waiter) const
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), [waiter] { waiter.resume(); });
 }
 
 } // namespace wb

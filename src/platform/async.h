@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <coroutine>
 #include <exception>
 #include <functional>
 
@@ -20,5 +21,14 @@ void printUncaught(std::exception_ptr error);
 
 // Lets a started task run on by itself; a failure goes to the uncaught handler instead of vanishing.
 void detach(QCoro::Task<> task);
+
+// Hands the event loop one turn (`co_await NextTurn{};`), so long work runs in slices between the window's own
+// events.
+struct NextTurn
+{
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiter) const;
+    void await_resume() const noexcept {}
+};
 
 } // namespace wb

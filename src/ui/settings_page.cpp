@@ -22,6 +22,7 @@
 #include "ui/widgets/outside_press.h"
 #include "ui/widgets/prefs_controls.h"
 #include "ui/widgets/wb_icon_button.h"
+#include "ui/widgets/wb_text.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -43,11 +44,6 @@ namespace {
 
 constexpr int kSwatch = 20;
 constexpr int kSwatchSpacing = 6;
-
-WbText translated(const char* key)
-{
-    return WbText([key] { return t(QString::fromLatin1(key)); });
-}
 
 QLabel* fieldLabel(QWidget* parent)
 {

@@ -11,6 +11,7 @@
 #include "ui/kit/focus_body.h"
 #include "ui/shell.h"
 #include "ui/style/theme.h"
+#include "ui/widgets/wb_text.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -23,12 +24,6 @@
 namespace wb {
 
 namespace {
-
-WbText key(const char* name)
-{
-    const QString k = QString::fromLatin1(name);
-    return WbText([k] { return L10nContext::instance().t(k); });
-}
 
 void hideTyping(QLineEdit* field)
 {
@@ -48,7 +43,7 @@ std::optional<WbText> checkPasswords(const QString& password, const QString& rep
                                              {{QStringLiteral("n"), kMinPasswordLength}});
         });
     if (password != repeat)
-        return key("auth.passwordMismatch");
+        return translated("auth.passwordMismatch");
     return std::nullopt;
 }
 
@@ -59,17 +54,17 @@ WbText authFailureText(std::exception_ptr error)
     } catch (const ApiException& e) {
         switch (e.status) {
         case 0:
-            return key("login.noConnection");
+            return translated("login.noConnection");
         case 403:
-            return key("auth.registrationClosed");
+            return translated("auth.registrationClosed");
         case 429:
-            return key("login.tooMany");
+            return translated("login.tooMany");
         default:
             break;
         }
     } catch (...) {
     }
-    return key("auth.error");
+    return translated("auth.error");
 }
 
 void toLogin()
@@ -131,11 +126,11 @@ PasswordFields::PasswordFields(QLineEdit* password, QLineEdit* repeat, std::func
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(authFieldLabel(key("auth.newPassword"), m_password));
+    column->addWidget(authFieldLabel(translated("auth.newPassword"), m_password));
     column->addWidget(m_password);
     column->addWidget(m_hint);
     column->addSpacing(6);
-    column->addWidget(authFieldLabel(key("auth.repeatPassword"), m_repeat));
+    column->addWidget(authFieldLabel(translated("auth.repeatPassword"), m_repeat));
     column->addWidget(m_repeat);
 
     connect(m_repeat, &QLineEdit::returnPressed, this, [onSubmit = std::move(onSubmit)] {
@@ -153,7 +148,7 @@ ResendButton::ResendButton(AppScope& scope, QString email, QWidget* parent)
     m_button = new QPushButton;
     m_button->setObjectName(QStringLiteral("resend"));
     m_button->setCursor(Qt::PointingHandCursor);
-    m_done = new AuthText(key("auth.resent"));
+    m_done = new AuthText(translated("auth.resent"));
     m_done->setObjectName(QStringLiteral("resent"));
 
     auto* column = new QVBoxLayout(this);

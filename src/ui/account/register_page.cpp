@@ -11,6 +11,7 @@
 #include "ui/auth_text.h"
 #include "ui/kit/focus_body.h"
 #include "ui/style/theme.h"
+#include "ui/widgets/wb_text.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -23,12 +24,6 @@
 namespace wb {
 
 namespace {
-
-WbText key(const char* name)
-{
-    const QString k = QString::fromLatin1(name);
-    return WbText([k] { return L10nContext::instance().t(k); });
-}
 
 // The consent sentence with the policy as a link; the translations are text, never markup.
 QString consentMarkup()
@@ -62,7 +57,7 @@ RegisterPage::RegisterPage(AppScope& scope, QWidget* parent) : QWidget(parent), 
     auto* emailColumn = new QVBoxLayout(emailBlock);
     emailColumn->setContentsMargins(0, 8, 0, 0);
     emailColumn->setSpacing(6);
-    emailColumn->addWidget(authFieldLabel(key("auth.email"), m_email));
+    emailColumn->addWidget(authFieldLabel(translated("auth.email"), m_email));
     emailColumn->addWidget(m_email);
 
     m_password = new QLineEdit;
@@ -105,7 +100,7 @@ RegisterPage::RegisterPage(AppScope& scope, QWidget* parent) : QWidget(parent), 
     m_haveAccount->setProperty("kind", QStringLiteral("text"));
     m_haveAccount->setCursor(Qt::PointingHandCursor);
 
-    m_form = new AuthCard(scope.prefs(), key("auth.registerTitle"),
+    m_form = new AuthCard(scope.prefs(), translated("auth.registerTitle"),
                           {emailBlock, m_passwords, consentRow, m_error, gapAbove(m_submit, 4), m_haveAccount}, this);
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
@@ -198,7 +193,7 @@ CheckMailView::CheckMailView(AppScope& scope, const QString& email, QWidget* par
     connect(m_back, &QPushButton::clicked, this, [] { toLogin(); });
     connect(&L10nContext::instance(), &L10nContext::languageChanged, m_back,
             [this] { m_back->setText(t("auth.backToLogin")); });
-    m_card = new AuthCard(scope.prefs(), key("auth.checkMail"), {m_text, m_resend, m_back}, this);
+    m_card = new AuthCard(scope.prefs(), translated("auth.checkMail"), {m_text, m_resend, m_back}, this);
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(m_card);
@@ -212,7 +207,7 @@ QCoro::Task<> RegisterPage::_submit()
     const QString password = m_password->text();
     std::optional<WbText> problem = checkPasswords(password, m_repeat->text());
     if (!problem && !m_consent->isChecked())
-        problem = key("auth.consentRequired");
+        problem = translated("auth.consentRequired");
     if (problem) {
         m_errorText = std::move(problem);
         refresh();

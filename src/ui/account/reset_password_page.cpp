@@ -11,6 +11,7 @@
 #include "ui/auth_error.h"
 #include "ui/kit/focus_body.h"
 #include "ui/shell.h"
+#include "ui/widgets/wb_text.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -18,16 +19,6 @@
 #include <QVBoxLayout>
 
 namespace wb {
-
-namespace {
-
-WbText key(const char* name)
-{
-    const QString k = QString::fromLatin1(name);
-    return WbText([k] { return L10nContext::instance().t(k); });
-}
-
-} // namespace
 
 ResetPasswordPage::ResetPasswordPage(AppScope& scope, QString token, QWidget* parent)
     : QWidget(parent), m_scope(scope), m_token(std::move(token))
@@ -59,7 +50,7 @@ ResetPasswordPage::ResetPasswordPage(AppScope& scope, QString token, QWidget* pa
     m_newLink->setCursor(Qt::PointingHandCursor);
 
     auto* card =
-        new AuthCard(scope.prefs(), key("auth.resetTitle"), {m_passwords, m_error, submitBox, m_newLink}, this);
+        new AuthCard(scope.prefs(), translated("auth.resetTitle"), {m_passwords, m_error, submitBox, m_newLink}, this);
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(card);
@@ -121,7 +112,7 @@ QCoro::Task<> ResetPasswordPage::_submit()
         if (!co_await std::move(accepting))
             failure = key("login.keptUnsent");
     } catch (const ApiException& e) {
-        failure = e.status == 400 ? key("auth.linkInvalid") : authFailureText(std::current_exception());
+        failure = e.status == 400 ? translated("auth.linkInvalid") : authFailureText(std::current_exception());
     } catch (...) {
         failure = authFailureText(std::current_exception());
     }

@@ -59,10 +59,10 @@ private:
 };
 
 // The ad's picture in a small frame with rounded corners; a plain tint while it is on its way.
-class AdThumb : public QWidget
+class BannerThumb : public QWidget
 {
 public:
-    explicit AdThumb(QWidget* parent) : QWidget(parent)
+    explicit BannerThumb(QWidget* parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("adBannerPicture"));
         setFixedSize(kPictureWidth, kPictureHeight);
@@ -145,7 +145,7 @@ AdBanner::AdBanner(AppScope& scope, QWidget* parent) : QWidget(parent), m_scope(
     m_picture = new QWidget(m_row);
     auto* pictureBox = new QHBoxLayout(m_picture);
     pictureBox->setContentsMargins(0, 0, 10, 0);
-    m_thumb = new AdThumb(m_picture);
+    m_thumb = new BannerThumb(m_picture);
     pictureBox->addWidget(m_thumb);
     row->addWidget(m_picture, 0, Qt::AlignVCenter);
 
@@ -190,7 +190,7 @@ std::optional<HouseAd> AdBanner::ad() const
 
 bool AdBanner::hasPicture() const
 {
-    return static_cast<AdThumb*>(m_thumb)->hasPicture();
+    return static_cast<BannerThumb*>(m_thumb)->hasPicture();
 }
 
 void AdBanner::open()
@@ -227,7 +227,7 @@ QCoro::Task<> AdBanner::_load(QString language)
     if (house->imageUrl) {
         loadAdPicture(
             this, scope, *house->imageUrl,
-            [this](QPixmap picture) { static_cast<AdThumb*>(m_thumb)->setPicture(std::move(picture)); },
+            [this](QPixmap picture) { static_cast<BannerThumb*>(m_thumb)->setPicture(std::move(picture)); },
             [this] {
                 // A picture that cannot be had is left out; the text takes its place.
                 m_pictureFailed = true;

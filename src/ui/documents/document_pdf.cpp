@@ -2,10 +2,10 @@
 
 #include "models/errors.h"
 #include "models/json_read.h"
+#include "platform/async.h"
 #include "ui/format.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFontDatabase>
@@ -14,7 +14,6 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTextLayout>
-#include <QTimer>
 #include <QtDebug>
 
 #include <algorithm>
@@ -1168,17 +1167,6 @@ QByteArray finishPdf(QByteArray pdf, QSizeF writtenSize, const QString& title, c
            QByteArray::number(xrefAt) + "\n%%EOF\n";
     return pdf;
 }
-
-// Hands the event loop one turn, so a long document is drawn in slices between the window's own events.
-struct NextTurn
-{
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiter) const
-    {
-        QTimer::singleShot(0, QCoreApplication::instance(), [waiter] { waiter.resume(); });
-    }
-    void await_resume() const noexcept {}
-};
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "ui/documents/document_print.h"
 
 #include "models/errors.h"
+#include "platform/async.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -8,7 +9,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
-#include <QTimer>
 
 #include <poppler-qt6.h>
 
@@ -68,16 +68,6 @@ QCoro::Task<bool> askPrintDialog(QPrinter& printer)
         guard->deleteLater();
     co_return accepted;
 }
-
-struct NextTurn
-{
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiter) const
-    {
-        QTimer::singleShot(0, QCoreApplication::instance(), [waiter] { waiter.resume(); });
-    }
-    void await_resume() const noexcept {}
-};
 
 SystemDocumentPrinter& systemPrinter()
 {

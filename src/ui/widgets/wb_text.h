@@ -1,5 +1,7 @@
 #pragma once
 
+#include "l10n/l10n_context.h"
+
 #include <QString>
 
 #include <concepts>
@@ -30,5 +32,12 @@ private:
     QString m_fixed;
     std::function<QString()> m_source;
 };
+
+// The text of a translation key in the interface language in force, read again whenever the language changes.
+inline WbText translated(const char* key)
+{
+    const QString k = QString::fromLatin1(key);
+    return WbText([k] { return t(k); });
+}
 
 } // namespace wb

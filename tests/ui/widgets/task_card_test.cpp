@@ -183,8 +183,9 @@ TEST_F(TaskCardTest, ButtonsByStatusAndPayment)
         EXPECT_NE(card.copyButton(), nullptr);
         EXPECT_NE(card.archiveButton(), nullptr);
         EXPECT_NE(card.deleteButton(), nullptr);
-        if (!c.band)
+        if (!c.band) {
             EXPECT_EQ(card.clockText(), QStringLiteral("00:02:05"));
+        }
     }
 }
 
@@ -314,7 +315,7 @@ protected:
 
 TEST_F(TaskCardPointerTest, TitleDescriptionAndFooterOpenTheEditorOnATapAndDragOnPressAndMove)
 {
-    for (const QString name :
+    for (const QString& name :
          {QStringLiteral("taskTitle"), QStringLiteral("taskDescription"), QStringLiteral("cardFooter")}) {
         SCOPED_TRACE(name.toStdString());
         QWidget* area = part(name);
