@@ -987,9 +987,10 @@ TEST_F(AdminPageTest, AUserEntryThatDoesNotReadShowsTheErrorAndCannotBeSaved)
         EXPECT_FALSE(dialog->saveButton()->isEnabled());
         EXPECT_FALSE(dialog->adminSwitch()->isEnabled());
         // Deleting needs only the id, and no blank value is written by it.
-        if (dialog->deleteButton())
+        if (dialog->deleteButton()) {
             EXPECT_EQ(dialog->deleteButton()->isEnabled(),
                       entry.is_object() && entry.value("id", Json()).is_number_integer());
+        }
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
         deliverPosted();
         EXPECT_EQ(finished().running(), 0) << "nothing was sent";
