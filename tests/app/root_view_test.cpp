@@ -495,8 +495,9 @@ TEST_F(RootViewTest, TheArchiveAndEveryPlaceholderLeadBackToTheBoard)
                 ASSERT_TRUE(waitUntil([&] { return gate->showing() == AuthGate::Showing::child; }));
                 screen = gate->child();
             }
-            if (std::string(route) == "/archive")
+            if (std::string(route) == "/archive") {
                 ASSERT_NE(qobject_cast<ArchivePage*>(screen), nullptr);
+            }
             auto* back = screen->findChild<BackButton*>();
             ASSERT_NE(back, nullptr);
             EXPECT_TRUE(back->isVisible());

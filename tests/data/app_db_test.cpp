@@ -319,10 +319,12 @@ TEST(AppDbRows, LiveListsFilterAndSort)
     archived->listen();
     employers->listen();
     ASSERT_TRUE(spyTasks.wait(5000));
-    if (spyArchived.isEmpty())
+    if (spyArchived.isEmpty()) {
         ASSERT_TRUE(spyArchived.wait(5000));
-    if (spyEmployers.isEmpty())
+    }
+    if (spyEmployers.isEmpty()) {
         ASSERT_TRUE(spyEmployers.wait(5000));
+    }
 
     auto uuids = [](const auto& rows) {
         std::vector<QString> out;

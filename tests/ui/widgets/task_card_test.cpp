@@ -183,8 +183,9 @@ TEST_F(TaskCardTest, ButtonsByStatusAndPayment)
         EXPECT_NE(card.copyButton(), nullptr);
         EXPECT_NE(card.archiveButton(), nullptr);
         EXPECT_NE(card.deleteButton(), nullptr);
-        if (!c.band)
+        if (!c.band) {
             EXPECT_EQ(card.clockText(), QStringLiteral("00:02:05"));
+        }
     }
 }
 
