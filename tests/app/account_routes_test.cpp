@@ -179,10 +179,11 @@ TEST_F(AccountRoutesTest, TheLoginLinksOpenRegistrationAndTheLinkRequestWhoseBut
         QTest::mouseClick(start->current()->findChild<QPushButton*>(QString::fromLatin1(t.link)), Qt::LeftButton);
         ASSERT_EQ(view.routeDepth(), 2);
         EXPECT_EQ(routeNameOf(view.topPage()), QString::fromLatin1(t.route));
-        if (QString::fromLatin1(t.route) == QLatin1String("/register"))
+        if (QString::fromLatin1(t.route) == QLatin1String("/register")) {
             EXPECT_NE(qobject_cast<RegisterPage*>(view.topPage()), nullptr);
-        else
+        } else {
             EXPECT_NE(qobject_cast<ForgotPasswordPage*>(view.topPage()), nullptr);
+        }
         QTest::mouseClick(view.topPage()->findChild<QPushButton*>(QString::fromLatin1(t.back)), Qt::LeftButton);
         ASSERT_EQ(view.routeDepth(), 1);
         EXPECT_EQ(routeNameOf(view.topPage()), QStringLiteral("/"));

@@ -93,10 +93,11 @@ TEST(RecordReaders, FailAsAWholeOnWrongKinds)
     for (const auto& c : cases) {
         Json j = baseTask();
         j[c.key] = c.value;
-        if (c.typeError)
+        if (c.typeError) {
             EXPECT_THROW(Task::fromJson(j), TypeError) << c.key << " = " << c.value.dump();
-        else
+        } else {
             EXPECT_THROW(Task::fromJson(j), FormatError) << c.key << " = " << c.value.dump();
+        }
     }
     EXPECT_THROW(Task::fromJson(Json::array()), TypeError);
 

@@ -271,10 +271,11 @@ TEST_F(IdleDetectorTest, WarningScenario)
             warningAt = m_clock.now();
         EXPECT_EQ(detector().state().visible, s.visible);
         EXPECT_EQ(detector().state().secondsLeft, s.secondsLeft);
-        if (s.visible)
+        if (s.visible) {
             EXPECT_EQ(detector().state().idleSince, warningAt.plusSeconds(-s.idleSinceSecondsAgo));
-        else
+        } else {
             EXPECT_EQ(detector().state(), IdleState::hidden());
+        }
         EXPECT_EQ(m_window.onTop, s.onTop);
         EXPECT_EQ(m_pushes, 0);
     }

@@ -501,15 +501,17 @@ TEST_F(BoardPageTest, NothingInTheHeaderOverlapsOrIsCutAtTheWindowsMinimumInEver
                 }
                 EXPECT_LE(end, header->width()) << "the last part leaves the window";
                 for (QWidget* link : header->findChildren<QWidget*>()) {
-                    if (link->objectName().startsWith(QStringLiteral("nav:")))
+                    if (link->objectName().startsWith(QStringLiteral("nav:"))) {
                         EXPECT_GE(link->width(), link->sizeHint().width()) << link->objectName().toStdString();
+                    }
                 }
                 auto* brand = header->findChild<BrandLogo*>();
                 ASSERT_NE(brand, nullptr);
                 EXPECT_GE(brand->width(), brand->sizeHint().width()) << "the brand is whole";
                 EXPECT_TRUE(brand->mark()->isVisible());
-                if (header->showsWordmark())
+                if (header->showsWordmark()) {
                     EXPECT_GE(brand->wordmark()->width(), brand->wordmark()->sizeHint().width());
+                }
                 QPushButton* newTask = header->newTaskButton();
                 ASSERT_NE(newTask, nullptr);
                 EXPECT_GE(newTask->width(), newTask->sizeHint().width()) << "the new-task label is whole";

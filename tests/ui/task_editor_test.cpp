@@ -276,8 +276,9 @@ TEST_F(TaskEditorTest, ItsDropDownsOpenWithEveryEntryWhole)
         EXPECT_LE(last.bottom(), view->viewport()->height() - 1) << "the last entry is cut";
         EXPECT_GE(view->viewport()->mapTo(view->window(), QPoint(0, last.bottom())).y(), 0);
         for (const QWidget* child : view->window()->findChildren<QWidget*>()) {
-            if (child->inherits("QComboBoxPrivateScroller"))
+            if (child->inherits("QComboBoxPrivateScroller")) {
                 EXPECT_FALSE(child->isVisible()) << "a scroll arrow stands in for entries";
+            }
         }
         combo->hidePopup();
         ASSERT_TRUE(waitUntil([&] { return !view->window()->isVisible(); }));
