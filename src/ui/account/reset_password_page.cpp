@@ -110,7 +110,7 @@ QCoro::Task<> ResetPasswordPage::_submit()
         Json session = co_await std::move(resetting);
         auto accepting = auth.acceptSession(std::move(session));
         if (!co_await std::move(accepting))
-            failure = key("login.keptUnsent");
+            failure = translated("login.keptUnsent");
     } catch (const ApiException& e) {
         failure = e.status == 400 ? translated("auth.linkInvalid") : authFailureText(std::current_exception());
     } catch (...) {
