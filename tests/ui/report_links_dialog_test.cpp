@@ -195,6 +195,9 @@ TEST_F(ReportLinksDialogTest, ALongListShowsASliceAndShowMoreAddsTheNextUntilAll
     EXPECT_EQ(more->text(), u"Show more"_qs);
     EXPECT_EQ(d->state().links.size(), size_t(total));
 
+    // A click counts only inside the button: wait until the layout has given it its place.
+    ASSERT_TRUE(waitUntil([&] { return more->isVisible() && !more->size().isEmpty(); }));
+    deliverPosted();
     QTest::mouseClick(more, Qt::LeftButton);
     EXPECT_EQ(rows(d).size(), size_t(2 * ReportLinksDialog::kRowsStep));
     more->setFocus();

@@ -144,6 +144,9 @@ TEST_F(AdsTabTest, ALongListShowsASliceAndShowMoreAddsTheNextUntilAllAreShown)
     // Newest first, as the stand-in answers.
     EXPECT_EQ(titles(tab).front(), QStringLiteral("Ad %1").arg(total - 1));
 
+    // A click counts only inside the button: wait until the layout has given it its place.
+    ASSERT_TRUE(waitUntil([&] { return more->isVisible() && !more->size().isEmpty(); }));
+    deliverPosted();
     QTest::mouseClick(more, Qt::LeftButton);
     EXPECT_EQ(tab->rows().size(), total);
     EXPECT_FALSE(more->isVisible()) << "nothing more to show";
