@@ -1,10 +1,47 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
-class QVariantAnimation;
+#include <vector>
 
 namespace wb {
+
+class LiveDot;
+
+// The clock every pulsing dot shares: one timer firing every frame (50 ms) while at least one dot is shown, so a
+// board full of running cards wakes the program twenty times a second in all rather than at the display's rate
+// for each dot. The pulse starts over when the first dot is shown.
+class LivePulse : public QObject
+{
+    Q_OBJECT
+
+public:
+    static LivePulse& instance();
+
+    // Milliseconds of pulse since it started (held while paused).
+    qint64 currentTime() const;
+    QTimer* timer() { return &m_timer; }
+
+    // Holds the pulse at `ms`, or lets it run on from where it is held; dots repaint as the time moves.
+    void pause();
+    void resume();
+    void setCurrentTime(qint64 ms);
+
+private:
+    friend class LiveDot;
+    LivePulse();
+    void attach(LiveDot* dot);
+    void detach(LiveDot* dot);
+    void tick();
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_offset = 0;
+    bool m_paused = false;
+    std::vector<LiveDot*> m_dots;
+};
 
 // The pulsing green dot of a running timer: an 8 px dot whose halo ring spreads up to 5 px while fading and
 // comes back, every 1600 ms without end. The widget is 18 px square so the halo has room around the dot.
@@ -21,15 +58,17 @@ public:
     static constexpr int kFrameMs = 50;
 
     explicit LiveDot(QWidget* parent = nullptr);
+    ~LiveDot() override;
 
-    // The animation's value v in [0, 1) within the current period.
+    // The pulse's value v in [0, 1) within the current period.
     qreal phase() const;
     // a = 2v for the first half of the period, 2(1 - v) for the second.
     qreal pulse() const;
     qreal haloSpread() const { return kMaxSpread * pulse(); }
     qreal haloOpacity() const { return 0.55 * (1 - pulse()); }
 
-    QVariantAnimation* animation() const { return m_animation; }
+    // Whether the dot follows the shared pulse (it does while shown).
+    bool pulsing() const { return m_pulsing; }
 
     QSize sizeHint() const override { return {kDot + 2 * kMaxSpread, kDot + 2 * kMaxSpread}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -40,9 +79,13 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    QVariantAnimation* m_animation;
+    friend class LivePulse;
+    // Repaints when the pulse has moved on to another frame.
+    void advance(qint64 frame);
+
+    bool m_pulsing = false;
     // The frame of the pulse last asked to be painted, -1 before the first.
-    int m_paintedFrame = -1;
+    qint64 m_paintedFrame = -1;
 };
 
 } // namespace wb

@@ -1,7 +1,7 @@
 #include "ui/widgets/live_dot.h"
 #include "support/widget_fixture.h"
 
-#include <QVariantAnimation>
+#include <QTimer>
 
 using namespace wb;
 
@@ -13,21 +13,48 @@ class LiveDotTest : public test::WidgetTest
 
 TEST_F(LiveDotTest, PulsesOnlyWhileShown)
 {
+    LivePulse& pulse = LivePulse::instance();
     LiveDot dot;
-    EXPECT_EQ(dot.animation()->state(), QAbstractAnimation::Stopped);
-    EXPECT_EQ(dot.animation()->duration(), 1600);
-    EXPECT_EQ(dot.animation()->loopCount(), -1);
+    EXPECT_FALSE(dot.pulsing());
+    EXPECT_FALSE(pulse.timer()->isActive());
     showAndWait(dot);
-    EXPECT_EQ(dot.animation()->state(), QAbstractAnimation::Running);
+    EXPECT_TRUE(dot.pulsing());
+    EXPECT_TRUE(pulse.timer()->isActive());
+    EXPECT_EQ(pulse.timer()->interval(), LiveDot::kFrameMs);
     dot.hide();
-    EXPECT_EQ(dot.animation()->state(), QAbstractAnimation::Stopped);
+    EXPECT_FALSE(dot.pulsing());
+    EXPECT_FALSE(pulse.timer()->isActive());
+}
+
+TEST_F(LiveDotTest, ManyDotsShareOneTimer)
+{
+    LivePulse& pulse = LivePulse::instance();
+    QWidget box;
+    auto* first = new LiveDot(&box);
+    auto* second = new LiveDot(&box);
+    auto* third = new LiveDot(&box);
+    second->move(20, 0);
+    third->move(40, 0);
+    showAndWait(box);
+    EXPECT_TRUE(first->pulsing() && second->pulsing() && third->pulsing());
+    EXPECT_EQ(box.findChildren<QTimer*>().size(), 0) << "no dot keeps a timer of its own";
+    // The shared timer runs while any dot is shown, and stops with the last one.
+    first->hide();
+    delete second;
+    EXPECT_TRUE(pulse.timer()->isActive());
+    third->hide();
+    EXPECT_FALSE(pulse.timer()->isActive());
+    first->show();
+    EXPECT_TRUE(pulse.timer()->isActive());
+    box.hide();
+    EXPECT_FALSE(pulse.timer()->isActive());
 }
 
 TEST_F(LiveDotTest, HaloAtSteppedTimes)
 {
     LiveDot dot;
     showAndWait(dot);
-    dot.animation()->pause();
+    LivePulse::instance().pause();
     struct Case
     {
         int ms;
@@ -38,11 +65,12 @@ TEST_F(LiveDotTest, HaloAtSteppedTimes)
                           {1600, 0.0}, {2000, 0.5}, {2400, 1.0}, {4400, 0.5}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.ms);
-        dot.animation()->setCurrentTime(k.ms);
+        LivePulse::instance().setCurrentTime(k.ms);
         EXPECT_NEAR(dot.pulse(), k.pulse, 1e-9);
         EXPECT_NEAR(dot.haloSpread(), 5 * k.pulse, 1e-9);
         EXPECT_NEAR(dot.haloOpacity(), 0.55 * (1 - k.pulse), 1e-9);
     }
+    LivePulse::instance().resume();
 }
 
 TEST_F(LiveDotTest, LeavesRoomForTheFullHalo)
@@ -72,23 +100,24 @@ TEST_F(LiveDotTest, RepaintsTwentyTimesASecondWhateverTheDisplayRate)
 {
     LiveDot dot;
     showAndWait(dot);
-    dot.animation()->pause();
+    LivePulse::instance().pause();
     PaintCounter counter;
     dot.installEventFilter(&counter);
     // Two periods in steps of a display frame and of a millisecond: each 50 ms of pulse paints once.
     for (int step : {16, 1}) {
         SCOPED_TRACE(step);
-        dot.animation()->setCurrentTime(0);
+        LivePulse::instance().setCurrentTime(0);
         QCoreApplication::processEvents();
         counter.paints = 0;
         for (int ms = step; ms < 2 * LiveDot::kPeriodMs; ms += step) {
-            dot.animation()->setCurrentTime(ms);
+            LivePulse::instance().setCurrentTime(ms);
             QCoreApplication::processEvents();
         }
         const int frames = 2 * LiveDot::kPeriodMs / LiveDot::kFrameMs;
         EXPECT_GE(counter.paints, frames - 2);
         EXPECT_LE(counter.paints, frames);
     }
+    LivePulse::instance().resume();
 }
 
 } // namespace live_dot_test
