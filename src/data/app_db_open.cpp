@@ -49,6 +49,8 @@ void AppDb::openIfNeeded()
                 throw;
             }
         }
+        for (const std::string& sql : schema::indexStatements())
+            c.db.exec(sql);
         c.db.exec("PRAGMA foreign_keys = ON");
     } catch (const DbError& e) {
         // Kept without the code in front: the next attempt throws it again with the code added once.

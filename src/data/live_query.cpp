@@ -2,6 +2,7 @@
 
 #include "data/app_db_connection.h"
 #include "data/app_db_rows.h"
+#include "data/schema.h"
 
 namespace wb {
 
@@ -17,13 +18,8 @@ constexpr int kMinRequeryGapMs = 30;
 
 std::vector<Task> AppDbTxn::activeTasks()
 {
-    return dbrows::readAll<Task>(statement("activeTasks",
-                                           [] {
-                                               return dbrows::selectSql(
-                                                   "tasks",
-                                                   " WHERE \"deleted_at\" IS NULL AND "
-                                                   "\"archived_at\" IS NULL ORDER BY \"created_at\" ASC, rowid ASC");
-                                           }),
+    return dbrows::readAll<Task>(
+        statement("activeTasks", [] { return dbrows::selectSql("tasks", schema::kActiveTasksTail); }),
                                  "tasks", dbrows::readTask, m_c.reported);
 }
 

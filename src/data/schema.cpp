@@ -118,6 +118,16 @@ std::string createTableSql(const Table& t, int version)
     return sql;
 }
 
+const char* const kActiveTasksTail =
+    " WHERE \"deleted_at\" IS NULL AND \"archived_at\" IS NULL ORDER BY \"created_at\" ASC, rowid ASC";
+
+std::vector<std::string> indexStatements()
+{
+    // The rowid every index ends with breaks ties on the creation time the way the list wants.
+    return {"CREATE INDEX IF NOT EXISTS \"tasks_active_order\" ON \"tasks\" (\"created_at\") "
+            "WHERE \"deleted_at\" IS NULL AND \"archived_at\" IS NULL;"};
+}
+
 static std::string addColumn(const char* tableName, const char* columnName)
 {
     for (const Column& c : table(tableName).columns)

@@ -32,6 +32,11 @@ const Table& table(const char* name);
 std::string columnDefinition(const Column& c);
 // CREATE TABLE IF NOT EXISTS with the columns that existed at `version` (the current ones by default).
 std::string createTableSql(const Table& t, int version = kVersion);
+// The rows and order of the live task list (tasks neither deleted nor archived, oldest first), as a WHERE and
+// ORDER BY tail, and the partial index that serves it without sorting. Indexes carry no schema version: they are
+// created IF NOT EXISTS at every opening, so a file of the current version made before an index gets it too.
+extern const char* const kActiveTasksTail;
+std::vector<std::string> indexStatements();
 // The statements that bring a file from `fromVersion` (1..4) to the current version, in order.
 std::vector<std::string> upgradeStatements(int fromVersion);
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 using namespace wb;
@@ -257,6 +258,79 @@ TEST(AppDbOpen, VersionAboveCurrentIsMarkedCurrent)
     SqliteConnection c;
     c.open(dir.file(QStringLiteral("hourloom.sqlite")).toStdString());
     EXPECT_EQ(c.userVersion(), 5);
+}
+
+namespace app_db_test {
+
+// The steps SQLite plans for the live task list, one detail line each.
+std::vector<std::string> activeTasksPlan(const QString& path)
+{
+    SqliteConnection c;
+    c.open(path.toStdString());
+    SqliteStatement st(c, std::string("EXPLAIN QUERY PLAN SELECT * FROM \"tasks\"") + schema::kActiveTasksTail);
+    std::vector<std::string> steps;
+    while (st.step())
+        steps.push_back(st.utf8(3));
+    return steps;
+}
+
+} // namespace app_db_test
+
+TEST(AppDbOpen, TheLiveTaskListIsReadInIndexOrderWithoutSortingAndTheVersionStays)
+{
+    struct Case
+    {
+        const char* name;
+        // Prepares the file before the store opens it; empty: a new file.
+        std::function<void(const QString&)> prepare;
+    };
+    const Case cases[] = {
+        {"new file", {}},
+        {"upgraded from version 4", [](const QString& path) { makeOldFile(path, 4); }},
+        {"version 5 made before the index",
+         [](const QString& path) {
+             {
+                 AppDb db([&] { return QFileInfo(path).absolutePath(); });
+                 await(db.allTasks());
+             }
+             SqliteConnection c;
+             c.open(path.toStdString());
+             c.exec("DROP INDEX \"tasks_active_order\"");
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        test::TempDir dir;
+        const QString path = dir.file(QStringLiteral("hourloom.sqlite"));
+        if (k.prepare)
+            k.prepare(path);
+        AppDb db([&] { return dir.path(); });
+        await(db.transaction([](AppDbTxn& txn) {
+            for (int i = 0; i < 50; ++i) {
+                Task t =
+                    sampleTask(QStringLiteral("t%1").arg(i),
+                               QStringLiteral("2026-01-%1T10:00:00.000Z").arg(1 + i % 28, 2, 10, QLatin1Char('0')));
+                if (i % 7 == 0)
+                    t.archivedAt = t.createdAt;
+                txn.upsertTask(t);
+            }
+        }));
+        const auto live = await(db.run([](AppDbTxn& txn) { return txn.activeTasks(); }));
+        ASSERT_FALSE(live.empty());
+        EXPECT_TRUE(std::is_sorted(live.begin(), live.end(),
+                                   [](const Task& a, const Task& b) { return a.createdAt < b.createdAt; }));
+
+        const std::vector<std::string> plan = app_db_test::activeTasksPlan(path);
+        ASSERT_FALSE(plan.empty());
+        for (const std::string& step : plan)
+            EXPECT_EQ(step.find("TEMP B-TREE"), std::string::npos) << step;
+        EXPECT_TRUE(std::any_of(plan.begin(), plan.end(), [](const std::string& step) {
+            return step.find("tasks_active_order") != std::string::npos;
+        })) << plan.front();
+        SqliteConnection c;
+        c.open(path.toStdString());
+        EXPECT_EQ(c.userVersion(), 5);
+    }
 }
 
 TEST(AppDbRows, UpsertReplacesTheWholeRow)
