@@ -27,6 +27,9 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
+
 namespace wb {
 
 namespace {
@@ -119,18 +122,23 @@ std::optional<Task> BoardPage::runningTask() const
     return std::nullopt;
 }
 
-std::vector<Task> BoardPage::visibleTasks() const
+template <typename F> void BoardPage::forEachVisibleTask(F&& fn) const
 {
     const QStringList& clients = m_scope.employerFilter().value();
     const QStringList& projects = m_scope.projectFilter().value();
-    std::vector<Task> out;
     for (const Task& t : *m_scope.tasks()->rows()) {
         if (!clients.isEmpty() && !(t.employerUuid && clients.contains(*t.employerUuid)))
             continue;
         if (!projects.isEmpty() && !(t.projectUuid && projects.contains(*t.projectUuid)))
             continue;
-        out.push_back(t);
+        fn(t);
     }
+}
+
+std::vector<Task> BoardPage::visibleTasks() const
+{
+    std::vector<Task> out;
+    forEachVisibleTask([&](const Task& t) { out.push_back(t); });
     return out;
 }
 
@@ -195,20 +203,23 @@ void BoardPage::rebuild()
     for (const Project& p : *m_scope.projects()->rows())
         m_projects.insert(p.uuid, p);
 
-    const std::vector<Task> visible = visibleTasks();
-    auto ofStatus = [&](TaskStatus s) {
-        std::vector<Task> out;
-        for (const Task& t : visible) {
-            if (t.status == s)
-                out.push_back(t);
-        }
-        return out;
+    // Each shown task is copied once, into the list of its column, and handed over by moving: with thousands
+    // of tasks every further copy costs a visible pause after each change.
+    std::array<std::vector<Task>, 3> byStatus;
+    auto bucket = [](TaskStatus s) {
+        return static_cast<size_t>(std::find(std::begin(kOrder), std::end(kOrder), s) - std::begin(kOrder));
     };
+    forEachVisibleTask([&](const Task& t) {
+        const size_t i = bucket(t.status);
+        if (i < byStatus.size())
+            byStatus[i].push_back(t);
+    });
+    auto ofStatus = [&](TaskStatus s) -> std::vector<Task>& { return byStatus[bucket(s)]; };
     if (m_narrow) {
         for (int i = 0; i < 3; ++i) {
             const QString wire = TaskStatusX::api(kOrder[i]);
             m_tabs->setTabText(i, L10nContext::instance().t(BoardColumn::titleKey(wire)) + QStringLiteral(" · ") +
-                                      QString::number(ofStatus(kOrder[i]).size()));
+                                      QString::number(byStatus[i].size()));
         }
         const int index = std::max(0, m_tabs->currentIndex());
         const TaskStatus s = kOrder[index];
@@ -222,11 +233,11 @@ void BoardPage::rebuild()
             m_mobileColumn->show();
         }
         m_mobileColumn->setOnDrop([this, s](const QString& uuid) { detach(dropTask(visibleTasks(), uuid, s)); });
-        m_mobileColumn->setTasks(ofStatus(s), m_clients, m_projects);
+        m_mobileColumn->setTasks(std::move(ofStatus(s)), m_clients, m_projects);
         m_body->showContent(m_narrowBox);
     } else {
         for (BoardColumn* c : m_columns)
-            c->setTasks(ofStatus(c->status()), m_clients, m_projects);
+            c->setTasks(std::move(ofStatus(c->status())), m_clients, m_projects);
         m_body->showContent(m_wide);
     }
 }

@@ -50,6 +50,8 @@ public:
     // What the board derives from the lists and filters.
     std::optional<Task> runningTask() const;
     std::vector<Task> visibleTasks() const;
+    // Calls fn(const Task&) for each task the filters let through, in list order.
+    template <typename F> void forEachVisibleTask(F&& fn) const;
 
     bool isNarrow() const { return m_narrow; }
     BoardColumn* column(TaskStatus status) const;
