@@ -774,6 +774,16 @@ void DocumentsPage::rebuildList()
     const bool painting = updatesEnabled();
     setUpdatesEnabled(false);
     m_list->hide();
+    // The rows' colours come from one style sheet on the list, read once, rather than one sheet per label and
+    // button of every row.
+    const WbColors& c = wb();
+    const QString sheet =
+        QStringLiteral("QLabel#docIconAct, QLabel#docIconInvoice { background-color: %1; border-radius: 18px; }"
+                       " QLabel#docTitle { color: %2; } QLabel#docSubtitle { color: %3; }"
+                       " QPushButton#docDelete:hover, QPushButton#docDelete:pressed { background-color: %4; }")
+            .arg(c.accentBg.name(), c.text.name(), c.textMuted.name(), c.dangerBg.name());
+    if (m_list->styleSheet() != sheet)
+        m_list->setStyleSheet(sheet);
     for (size_t i = 0; i < m_documents->size(); ++i)
         m_listLayout->addWidget(documentRow((*m_documents)[i], i));
     m_list->setVisible(!empty);
@@ -795,7 +805,6 @@ QWidget* DocumentsPage::documentRow(const Json& document, size_t index)
     icon->setFixedSize(36, 36);
     icon->setAlignment(Qt::AlignCenter);
     icon->setPixmap(tintedIcon(act ? u"check" : u"receipt", c.accentText).pixmap(QSize(18, 18), devicePixelRatioF()));
-    icon->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 18px;").arg(c.accentBg.name()));
     line->addWidget(icon, 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
@@ -804,7 +813,6 @@ QWidget* DocumentsPage::documentRow(const Json& document, size_t index)
     title->setObjectName(QStringLiteral("docTitle"));
     title->setWordWrap(true);
     title->setFont(wbFont(15, QFont::DemiBold));
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
     title->setText(t(act ? QStringLiteral("docs.act") : QStringLiteral("docs.invoice")) + QStringLiteral(" № ") +
                    documentNumberText(document) + QStringLiteral(" · ") + clientName(document));
     texts->addWidget(title);
@@ -816,7 +824,6 @@ QWidget* DocumentsPage::documentRow(const Json& document, size_t index)
     subtitle->setObjectName(QStringLiteral("docSubtitle"));
     subtitle->setWordWrap(true);
     subtitle->setFont(wbFont(13));
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(c.textMuted.name()));
     subtitle->setText((issued.isValid() ? dayText(issued) : issuedOn) + QStringLiteral(" · ") +
                       money(total && total->is_number() ? total->get<double>() : 0.0, language()) + QLatin1Char(' ') +
                       textOf(document, "currency"));
@@ -837,8 +844,6 @@ QWidget* DocumentsPage::documentRow(const Json& document, size_t index)
     };
     QPushButton* print = iconButton("docPrint", u"printer", c.accentText, t(QStringLiteral("docs.print")));
     QPushButton* remove = iconButton("docDelete", u"trash", c.danger, t(QStringLiteral("common.delete")));
-    remove->setStyleSheet(
-        QStringLiteral("QPushButton:hover, QPushButton:pressed { background-color: %1; }").arg(c.dangerBg.name()));
     line->addWidget(print, 0, Qt::AlignVCenter);
     line->addWidget(remove, 0, Qt::AlignVCenter);
     // The rows are made again whenever the list changes, so a row's place names its document; the document, with
