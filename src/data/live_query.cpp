@@ -19,8 +19,8 @@ constexpr int kMinRequeryGapMs = 30;
 std::vector<Task> AppDbTxn::activeTasks()
 {
     return dbrows::readAll<Task>(
-        statement("activeTasks", [] { return dbrows::selectSql("tasks", schema::kActiveTasksTail); }),
-                                 "tasks", dbrows::readTask, m_c.reported);
+        statement("activeTasks", [] { return dbrows::selectSql("tasks", schema::kActiveTasksTail); }), "tasks",
+        dbrows::readTask, m_c.reported);
 }
 
 std::vector<Task> AppDbTxn::archivedTasks()

@@ -280,11 +280,18 @@ QImage renderLiveDots(QWidget* w)
     w->adjustSize();
     w->show();
     settle();
-    for (auto* d : w->findChildren<LiveDot*>()) {
-        d->animation()->pause();
-        d->animation()->setCurrentTime(d->property("phaseMs").toInt());
-    }
+    // The dots share one pulse: each is drawn at its own moment of it, over the strip grabbed at that moment.
+    LivePulse& pulse = LivePulse::instance();
+    pulse.pause();
     QImage image = w->grab().toImage();
+    QPainter painter(&image);
+    for (auto* d : w->findChildren<LiveDot*>()) {
+        pulse.setCurrentTime(d->property("phaseMs").toInt());
+        const QRect area(d->mapTo(w, QPoint()), d->size());
+        painter.drawPixmap(area.topLeft(), w->grab(area));
+    }
+    painter.end();
+    pulse.resume();
     w->hide();
     return image;
 }
