@@ -6,9 +6,9 @@
 
 #include "state/app_scope.h"
 #include "support/memory_secure_store.h"
-#include "ui/archive_page.h"
-#include "ui/board_page.h"
-#include "ui/widgets/board_column.h"
+#include "ui/archive/archive_page.h"
+#include "ui/board/board_page.h"
+#include "ui/board/board_column.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

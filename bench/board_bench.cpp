@@ -4,8 +4,8 @@
 #include "state/app_scope.h"
 #include "support/fake_timers.h"
 #include "support/memory_secure_store.h"
-#include "ui/board_page.h"
-#include "ui/widgets/board_column.h"
+#include "ui/board/board_page.h"
+#include "ui/board/board_column.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -7,10 +7,10 @@
 
 #include "state/app_scope.h"
 #include "support/memory_secure_store.h"
-#include "ui/board_page.h"
-#include "ui/widgets/board_column.h"
-#include "ui/widgets/task_card.h"
-#include "ui/widgets/wb_icon_button.h"
+#include "ui/board/board_page.h"
+#include "ui/board/board_column.h"
+#include "ui/board/task_card.h"
+#include "ui/controls/wb_icon_button.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // How long a task card takes to appear and to repaint with titles from ordinary to a megabyte in one word. The
 // goal: any title draws in under 50 ms. Run: QT_QPA_PLATFORM=offscreen build/test/bench/huge_text_bench
 #include "support/fake_timers.h"
-#include "ui/widgets/task_card.h"
+#include "ui/board/task_card.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

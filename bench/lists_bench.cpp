@@ -12,7 +12,7 @@
 #include "support/fake_service.h"
 #include "support/memory_secure_store.h"
 #include "ui/admin/users_tab.h"
-#include "ui/documents_page.h"
+#include "ui/documents/documents_page.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 #include "support/fake_timers.h"
 #include "support/memory_secure_store.h"
 #include "ui/admin/ads_tab.h"
-#include "ui/report_links_dialog.h"
+#include "ui/settings/report_links_dialog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

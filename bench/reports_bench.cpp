@@ -10,7 +10,7 @@
 #include "support/fake_timers.h"
 #include "support/memory_secure_store.h"
 #include "ui/reports/report_block.h"
-#include "ui/reports_page.h"
+#include "ui/reports/reports_page.h"
 #include "ui/style/theme.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "platform/window_setup.h"
 #include "state/app_scope.h"
 #include "state/prefs.h"
-#include "ui/widgets/qt_window_controller.h"
+#include "app/qt_window_controller.h"
 
 #include <QApplication>
 #include <QMainWindow>

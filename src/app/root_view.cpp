@@ -12,9 +12,9 @@
 #include "state/auth_notifier.h"
 #include "state/idle_detector.h"
 #include "state/prefs.h"
-#include "ui/confirm_dialog.h"
+#include "ui/kit/confirm_dialog.h"
 #include "ui/kit/focus_body.h"
-#include "ui/widgets/idle_warning_host.h"
+#include "app/idle_warning_host.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -4,7 +4,7 @@
 #include "app/message_bar.h"
 #include "ui/style/theme.h"
 #include "data/app_db.h"
-#include "ui/shell.h"
+#include "ui/kit/shell.h"
 
 #include <QList>
 #include <QPointer>

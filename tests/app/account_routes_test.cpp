@@ -6,12 +6,12 @@
 #include "state/idle_detector.h"
 #include "support/coro.h"
 #include "support/shell_scope.h"
-#include "ui/account/forgot_password_page.h"
-#include "ui/account/register_page.h"
-#include "ui/account/reset_password_page.h"
-#include "ui/account/verify_email_page.h"
-#include "ui/auth_gate.h"
-#include "ui/login_page.h"
+#include "ui/auth/forgot_password_page.h"
+#include "ui/auth/register_page.h"
+#include "ui/auth/reset_password_page.h"
+#include "ui/auth/verify_email_page.h"
+#include "ui/auth/auth_gate.h"
+#include "ui/auth/login_page.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -12,10 +12,10 @@
 #include "state/prefs.h"
 #include "support/coro.h"
 #include "support/shell_scope.h"
-#include "ui/auth_gate.h"
-#include "ui/confirm_dialog.h"
-#include "ui/login_page.h"
-#include "ui/widgets/idle_warning_host.h"
+#include "ui/auth/auth_gate.h"
+#include "ui/kit/confirm_dialog.h"
+#include "ui/auth/login_page.h"
+#include "app/idle_warning_host.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,10 +30,10 @@
 #include <QVBoxLayout>
 
 #include "ui/ads/house_interstitial.h"
-#include "ui/archive_page.h"
-#include "ui/settings_page.h"
-#include "ui/task_editor.h"
-#include "ui/widgets/back_button.h"
+#include "ui/archive/archive_page.h"
+#include "ui/settings/settings_page.h"
+#include "ui/task_editor/task_editor.h"
+#include "ui/kit/back_button.h"
 
 #include <gtest/gtest.h>
 

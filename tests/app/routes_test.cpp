@@ -2,11 +2,11 @@
 
 #include "state/auth_notifier.h"
 #include "support/shell_scope.h"
-#include "ui/auth_gate.h"
-#include "ui/login_page.h"
-#include "ui/public_report_page.h"
-#include "ui/reports_page.h"
-#include "ui/settings_page.h"
+#include "ui/auth/auth_gate.h"
+#include "ui/auth/login_page.h"
+#include "ui/public_report/public_report_page.h"
+#include "ui/reports/reports_page.h"
+#include "ui/settings/settings_page.h"
 
 #include <QLabel>
 

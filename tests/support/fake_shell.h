@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell.h"
+#include "ui/kit/shell.h"
 
 #include <QObject>
 #include <QPointer>

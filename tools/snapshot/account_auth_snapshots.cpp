@@ -8,11 +8,11 @@
 #include "state/app_scope.h"
 #include "state/prefs.h"
 #include "support/fake_service.h"
-#include "ui/account/auth_forms.h"
-#include "ui/account/forgot_password_page.h"
-#include "ui/account/register_page.h"
-#include "ui/account/reset_password_page.h"
-#include "ui/account/verify_email_page.h"
+#include "ui/auth/auth_forms.h"
+#include "ui/auth/forgot_password_page.h"
+#include "ui/auth/register_page.h"
+#include "ui/auth/reset_password_page.h"
+#include "ui/auth/verify_email_page.h"
 #include "ui/style/theme.h"
 
 #include <QApplication>

@@ -16,7 +16,7 @@
 #include "ui/admin/admin_page.h"
 #include "ui/admin/user_dialog.h"
 #include "ui/admin/users_tab.h"
-#include "ui/widgets/toggle_switch.h"
+#include "ui/controls/toggle_switch.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -7,7 +7,7 @@
 #include "state/app_scope.h"
 #include "state/filter_notifier.h"
 #include "state/secure_store.h"
-#include "ui/board_page.h"
+#include "ui/board/board_page.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

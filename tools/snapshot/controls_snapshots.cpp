@@ -5,12 +5,12 @@
 #include "ui/style/theme.h"
 #include "l10n/l10n_context.h"
 #include "state/prefs.h"
-#include "ui/widgets/color_menu_item.h"
-#include "ui/widgets/live_dot.h"
-#include "ui/widgets/prefs_controls.h"
-#include "ui/widgets/task_state_badges.h"
-#include "ui/widgets/wb_filter_chip.h"
-#include "ui/widgets/wb_icon_button.h"
+#include "ui/board/color_menu_item.h"
+#include "ui/controls/live_dot.h"
+#include "ui/controls/prefs_controls.h"
+#include "ui/controls/task_state_badges.h"
+#include "ui/controls/wb_filter_chip.h"
+#include "ui/controls/wb_icon_button.h"
 #include "ui/style/wb_paint.h"
 
 #include <QApplication>

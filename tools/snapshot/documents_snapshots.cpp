@@ -8,9 +8,9 @@
 #include "models/clock.h"
 #include "state/app_scope.h"
 #include "support/fake_service.h"
-#include "ui/documents_page.h"
+#include "ui/documents/documents_page.h"
 #include "l10n/l10n_context.h"
-#include "ui/format.h"
+#include "ui/kit/format.h"
 #include "ui/kit/date_pick_dialog.h"
 #include "ui/style/theme.h"
 

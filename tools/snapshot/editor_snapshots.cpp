@@ -8,9 +8,9 @@
 #include "data/app_db.h"
 #include "data/store.h"
 #include "state/app_scope.h"
-#include "ui/archive_page.h"
-#include "ui/confirm_dialog.h"
-#include "ui/task_editor.h"
+#include "ui/archive/archive_page.h"
+#include "ui/kit/confirm_dialog.h"
+#include "ui/task_editor/task_editor.h"
 #include "l10n/l10n_context.h"
 
 #include <QApplication>

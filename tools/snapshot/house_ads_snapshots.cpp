@@ -13,7 +13,7 @@
 #include "support/fake_timers.h"
 #include "ui/ads/ad_banner.h"
 #include "ui/ads/house_interstitial.h"
-#include "ui/board_page.h"
+#include "ui/board/board_page.h"
 #include "ui/style/theme.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "platform/async.h"
 #include "platform/method_channel.h"
 #include "state/idle_detector.h"
-#include "ui/widgets/idle_warning_host.h"
+#include "app/idle_warning_host.h"
 
 #include <QApplication>
 #include <QDateTime>

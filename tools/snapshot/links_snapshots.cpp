@@ -6,9 +6,9 @@
 
 #include "l10n/l10n_context.h"
 #include "state/app_scope.h"
-#include "ui/account/common.h"
-#include "ui/employer_requisites_dialog.h"
-#include "ui/report_links_dialog.h"
+#include "ui/kit/format.h"
+#include "ui/settings/employer_requisites_dialog.h"
+#include "ui/settings/report_links_dialog.h"
 #include "ui/style/theme.h"
 
 #include <QApplication>

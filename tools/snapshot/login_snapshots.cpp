@@ -6,12 +6,13 @@
 #include "l10n/l10n_context.h"
 #include "state/app_scope.h"
 #include "state/prefs.h"
-#include "ui/account/common.h"
-#include "ui/auth_card.h"
-#include "ui/auth_error.h"
-#include "ui/auth_gate.h"
-#include "ui/auth_text.h"
-#include "ui/login_page.h"
+#include "ui/kit/format.h"
+#include "ui/kit/page_scaffold.h"
+#include "ui/controls/auth_card.h"
+#include "ui/controls/auth_error.h"
+#include "ui/auth/auth_gate.h"
+#include "ui/controls/auth_text.h"
+#include "ui/auth/login_page.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -6,7 +6,7 @@
 
 #include "data/app_db.h"
 #include "state/app_scope.h"
-#include "ui/projects_manager.h"
+#include "ui/settings/projects_manager.h"
 #include "ui/style/theme.h"
 
 #include <QApplication>

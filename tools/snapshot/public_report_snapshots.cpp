@@ -5,7 +5,7 @@
 #include "snapshot_widgets.h"
 
 #include "state/app_scope.h"
-#include "ui/public_report_page.h"
+#include "ui/public_report/public_report_page.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

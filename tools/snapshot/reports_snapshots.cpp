@@ -10,7 +10,7 @@
 #include "state/secure_store.h"
 #include "ui/reports/date_range_dialog.h"
 #include "ui/reports/report_block.h"
-#include "ui/reports_page.h"
+#include "ui/reports/reports_page.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 
 #include "data/app_db.h"
 #include "state/app_scope.h"
-#include "ui/settings_page.h"
+#include "ui/settings/settings_page.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

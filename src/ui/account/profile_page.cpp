@@ -1,4 +1,8 @@
 #include "ui/account/profile_page.h"
+#include "ui/kit/error_text.h"
+#include "ui/kit/format.h"
+#include "ui/kit/page_scaffold.h"
+#include "ui/kit/server_url.h"
 #include "models/errors.h"
 #include "models/json_read.h"
 #include "models/errors.h"
@@ -16,11 +20,11 @@
 #include "ui/kit/status_view.h"
 #include "ui/kit/work_guard.h"
 #include "ui/kit/remote_pictures.h"
-#include "ui/shell.h"
+#include "ui/kit/shell.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
 
-#include "ui/widgets/wheel_guard.h"
+#include "ui/controls/wheel_guard.h"
 
 #include <QAbstractButton>
 #include <QBuffer>

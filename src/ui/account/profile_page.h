@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/json.h"
-#include "ui/account/common.h"
+#include "ui/kit/page_scaffold.h"
 #include "ui/kit/dialog_card.h"
 
 #include <QByteArray>

@@ -6,14 +6,14 @@
 #include "l10n/l10n_context.h"
 #include "platform/async.h"
 #include "state/app_scope.h"
-#include "ui/account/common.h"
+#include "ui/kit/error_text.h"
 #include "ui/kit/focus_body.h"
 #include "ui/kit/work_guard.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
-#include "ui/widgets/segmented.h"
-#include "ui/widgets/toggle_switch.h"
-#include "ui/widgets/wheel_guard.h"
+#include "ui/controls/segmented.h"
+#include "ui/controls/toggle_switch.h"
+#include "ui/controls/wheel_guard.h"
 
 #include <QBuffer>
 #include <QComboBox>

@@ -4,13 +4,13 @@
 #include "l10n/l10n_context.h"
 #include "platform/async.h"
 #include "state/app_scope.h"
-#include "ui/account/common.h"
+#include "ui/kit/error_text.h"
 #include "ui/admin/admin_list.h"
 #include "ui/kit/status_view.h"
 #include "ui/kit/work_guard.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
-#include "ui/widgets/wrap_layout.h"
+#include "ui/controls/wrap_layout.h"
 
 #include <QLabel>
 #include <QPainter>

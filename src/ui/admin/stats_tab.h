@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/json.h"
-#include "ui/widgets/wb_text.h"
+#include "ui/controls/wb_text.h"
 
 #include <QFrame>
 #include <QWidget>

@@ -8,14 +8,14 @@
 #include "platform/async.h"
 #include "state/app_scope.h"
 #include "state/auth_notifier.h"
-#include "ui/account/common.h"
+#include "ui/kit/error_text.h"
 #include "ui/admin/users_tab.h"
-#include "ui/confirm_dialog.h"
+#include "ui/kit/confirm_dialog.h"
 #include "ui/kit/focus_body.h"
 #include "ui/kit/work_guard.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
-#include "ui/widgets/toggle_switch.h"
+#include "ui/controls/toggle_switch.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,8 +4,8 @@
 #include "l10n/l10n_context.h"
 #include "platform/async.h"
 #include "state/app_scope.h"
-#include "ui/account/auth_forms.h"
-#include "ui/account/common.h"
+#include "ui/kit/web_links.h"
+#include "ui/kit/server_url.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -2,7 +2,7 @@
 
 #include "l10n/l10n_context.h"
 #include "platform/timer_source.h"
-#include "ui/shell.h"
+#include "ui/kit/shell.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
 

@@ -5,7 +5,7 @@
 #include "state/app_scope.h"
 #include "ui/ads/house_ad.h"
 #include "ui/ads/house_interstitial.h"
-#include "ui/shell.h"
+#include "ui/kit/shell.h"
 
 #include <QPointer>
 #include <QSettings>

@@ -3,7 +3,7 @@
 #include "models/errors.h"
 #include "models/json_read.h"
 #include "platform/async.h"
-#include "ui/format.h"
+#include "ui/kit/format.h"
 
 #include <QBuffer>
 #include <QDateTime>

@@ -2,7 +2,7 @@
 
 #include "l10n/l10n_context.h"
 #include "ui/kit/wb_calendar.h"
-#include "ui/shell.h"
+#include "ui/kit/shell.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

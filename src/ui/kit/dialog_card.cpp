@@ -1,7 +1,7 @@
 #include "ui/kit/dialog_card.h"
 
-#include "ui/confirm_dialog.h"
-#include "ui/shell.h"
+#include "ui/kit/confirm_dialog.h"
+#include "ui/kit/shell.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
 

@@ -2,7 +2,7 @@
 
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
-#include "ui/widgets/back_button.h"
+#include "ui/kit/back_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

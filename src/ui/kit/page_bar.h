@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/wb_text.h"
+#include "ui/controls/wb_text.h"
 
 #include <QWidget>
 

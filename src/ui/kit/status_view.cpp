@@ -1,5 +1,7 @@
 #include "ui/kit/status_view.h"
 
+#include "ui/kit/error_text.h"
+
 #include "data/app_db.h"
 #include "l10n/l10n_context.h"
 

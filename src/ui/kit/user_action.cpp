@@ -2,7 +2,8 @@
 
 #include "data/sync_engine.h"
 #include "platform/async.h"
-#include "ui/account/common.h"
+#include "ui/kit/error_text.h"
+#include "ui/kit/shell.h"
 
 namespace wb {
 

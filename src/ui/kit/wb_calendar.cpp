@@ -1,7 +1,7 @@
 #include "ui/kit/wb_calendar.h"
 
 #include "l10n/l10n_context.h"
-#include "ui/format.h"
+#include "ui/kit/format.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
 

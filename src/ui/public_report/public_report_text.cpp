@@ -1,6 +1,6 @@
 #include "ui/public_report/public_report_text.h"
 
-#include "ui/format.h"
+#include "ui/kit/format.h"
 #include "ui/reports/report_text.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "ui/public_report/public_report_widgets.h"
 
 #include "l10n/l10n_context.h"
-#include "ui/format.h"
+#include "ui/kit/format.h"
 #include "ui/kit/focus_body.h"
 #include "ui/public_report/public_report_text.h"
 #include "ui/reports/report_text.h"

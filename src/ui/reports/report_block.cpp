@@ -5,8 +5,8 @@
 #include "ui/reports/report_text.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
-#include "ui/widgets/clock_text.h"
-#include "ui/widgets/wrap_layout.h"
+#include "ui/controls/clock_text.h"
+#include "ui/controls/wrap_layout.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

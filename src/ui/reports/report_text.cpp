@@ -1,8 +1,8 @@
 #include "ui/reports/report_text.h"
 
 #include "models/json_read.h"
-#include "ui/format.h"
-#include "ui/widgets/color_palette.h"
+#include "ui/kit/format.h"
+#include "ui/controls/color_palette.h"
 
 #include <cmath>
 #include <limits>

@@ -6,7 +6,7 @@
 #include "data/api_exception.h"
 #include "platform/async.h"
 #include "state/app_scope.h"
-#include "ui/account/auth_forms.h"
+#include "ui/kit/web_links.h"
 #include "ui/kit/focus_body.h"
 #include "ui/kit/work_guard.h"
 #include "ui/style/theme.h"

@@ -1,6 +1,6 @@
 #include "ui/account/profile_page.h"
 
-#include "ui/widgets/board_header.h"
+#include "ui/board/board_header.h"
 
 #include "data/app_db.h"
 #include "l10n/l10n_context.h"

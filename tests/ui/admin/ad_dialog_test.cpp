@@ -8,8 +8,8 @@
 #include "platform/async.h"
 #include "support/fake_ads_service.h"
 #include "support/screen_test.h"
-#include "ui/account/common.h"
-#include "ui/widgets/toggle_switch.h"
+#include "ui/kit/error_text.h"
+#include "ui/controls/toggle_switch.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -8,18 +8,17 @@
 #include "support/fake_admin_users_service.h"
 #include "support/answer_gate.h"
 #include "support/screen_test.h"
-#include "ui/account/common.h"
 #include "ui/admin/admin_list.h"
 #include "ui/admin/ads_tab.h"
 #include "ui/admin/stats_tab.h"
 #include "ui/admin/user_dialog.h"
 #include "ui/admin/users_tab.h"
-#include "ui/confirm_dialog.h"
-#include "ui/format.h"
+#include "ui/kit/confirm_dialog.h"
+#include "ui/kit/format.h"
 #include "ui/kit/page_bar.h"
 #include "ui/style/theme.h"
-#include "ui/widgets/back_button.h"
-#include "ui/widgets/toggle_switch.h"
+#include "ui/kit/back_button.h"
+#include "ui/controls/toggle_switch.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,5 +1,5 @@
 #include "ui/admin/ads_tab.h"
-#include "ui/format.h"
+#include "ui/kit/format.h"
 
 #include "support/answer_gate.h"
 #include "data/account_api.h"
@@ -7,7 +7,7 @@
 #include "data/api_exception.h"
 #include "support/fake_ads_service.h"
 #include "support/screen_test.h"
-#include "ui/account/common.h"
+#include "ui/kit/error_text.h"
 #include "ui/admin/ad_dialog.h"
 #include "ui/admin/stats_tab.h"
 #include "ui/kit/status_view.h"

@@ -3,7 +3,7 @@
 #include "house_ads_fixture.h"
 #include "state/filter_notifier.h"
 #include "support/answer_gate.h"
-#include "ui/board_page.h"
+#include "ui/board/board_page.h"
 
 #include <QBuffer>
 #include <QLabel>

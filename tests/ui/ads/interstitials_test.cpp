@@ -4,9 +4,9 @@
 #include "ui/ads/house_ad.h"
 #include "ui/ads/house_interstitial.h"
 #include "support/answer_gate.h"
-#include "ui/board_page.h"
-#include "ui/widgets/board_column.h"
-#include "ui/widgets/task_card.h"
+#include "ui/board/board_page.h"
+#include "ui/board/board_column.h"
+#include "ui/board/task_card.h"
 
 #include <QBuffer>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "document_samples.h"
 #include "support/coro.h"
 #include "support/temp_dir.h"
-#include "ui/format.h"
+#include "ui/kit/format.h"
 #include "ui/style/theme.h"
 
 #include <QFontInfo>

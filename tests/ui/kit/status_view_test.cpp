@@ -1,5 +1,7 @@
 #include "ui/kit/status_view.h"
 
+#include "ui/kit/error_text.h"
+
 #include "support/coro.h"
 #include "support/fake_timers.h"
 #include "support/widget_fixture.h"

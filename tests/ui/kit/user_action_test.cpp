@@ -3,7 +3,7 @@
 #include "data/sync_engine.h"
 #include "l10n/l10n_context.h"
 #include "support/screen_test.h"
-#include "ui/account/common.h"
+#include "ui/kit/error_text.h"
 
 #include <stdexcept>
 

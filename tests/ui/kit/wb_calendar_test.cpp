@@ -1,7 +1,7 @@
 #include "ui/kit/wb_calendar.h"
 
 #include "support/fake_shell.h"
-#include "ui/format.h"
+#include "ui/kit/format.h"
 #include "ui/kit/date_pick_dialog.h"
 #include "ui/reports/date_range_dialog.h"
 #include "support/widget_fixture.h"

@@ -6,7 +6,7 @@
 #include "support/screen_test.h"
 #include "support/answer_gate.h"
 #include "ui/survey/survey_frame.h"
-#include "ui/widgets/back_button.h"
+#include "ui/kit/back_button.h"
 
 #include <QAbstractButton>
 #include <QApplication>

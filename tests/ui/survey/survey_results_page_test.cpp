@@ -6,7 +6,7 @@
 #include "support/scoped_time_zone.h"
 #include "support/screen_test.h"
 #include "support/answer_gate.h"
-#include "ui/confirm_dialog.h"
+#include "ui/kit/confirm_dialog.h"
 #include "ui/survey/survey_frame.h"
 
 #include <QAbstractButton>

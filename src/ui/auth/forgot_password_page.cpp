@@ -1,0 +1,133 @@
+#include "ui/auth/forgot_password_page.h"
+
+#include "data/account_api.h"
+#include "l10n/l10n_context.h"
+#include "platform/async.h"
+#include "state/app_scope.h"
+#include "state/prefs.h"
+#include "ui/auth/auth_forms.h"
+#include "ui/controls/auth_card.h"
+#include "ui/controls/auth_error.h"
+#include "ui/controls/auth_text.h"
+#include "ui/kit/focus_body.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace wb {
+
+ForgotPasswordPage::ForgotPasswordPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_scope(scope)
+{
+    setObjectName(QStringLiteral("forgotPasswordPage"));
+
+    m_lead = new AuthText([] { return L10nContext::instance().t(QStringLiteral("auth.forgotLead")); });
+    m_lead->setObjectName(QStringLiteral("forgotLead"));
+    m_email = new QLineEdit;
+    m_email->setObjectName(QStringLiteral("email"));
+    m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
+    m_error = new AuthError(QString());
+    m_error->setObjectName(QStringLiteral("forgotError"));
+    m_error->hide();
+    m_submit = new QPushButton;
+    m_submit->setObjectName(QStringLiteral("submit"));
+    m_submit->setProperty("kind", QStringLiteral("filled"));
+    m_submit->setCursor(Qt::PointingHandCursor);
+
+    m_form = new QWidget;
+    auto* form = new QVBoxLayout(m_form);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(6);
+    form->addWidget(m_lead);
+    form->addWidget(
+        authFieldLabel(WbText([] { return L10nContext::instance().t(QStringLiteral("auth.email")); }), m_email));
+    form->addWidget(m_email);
+    form->addWidget(m_error);
+    form->addSpacing(10);
+    form->addWidget(m_submit);
+
+    m_back = new QPushButton;
+    m_back->setObjectName(QStringLiteral("backToLogin"));
+    m_back->setProperty("kind", QStringLiteral("text"));
+    m_back->setCursor(Qt::PointingHandCursor);
+
+    auto* card = new AuthCard(scope.prefs(),
+                              WbText([] { return L10nContext::instance().t(QStringLiteral("auth.forgotTitle")); }),
+                              {m_form, m_back}, this);
+    auto* fill = new QVBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(card);
+
+    connect(m_submit, &QPushButton::clicked, this, [this] {
+        if (!m_busy)
+            detach(_submit());
+    });
+    connect(m_email, &QLineEdit::returnPressed, this, [this] {
+        if (!m_busy && !m_sent)
+            detach(_submit());
+    });
+    connect(m_back, &QPushButton::clicked, this, [] { toLogin(); });
+    connect(&L10nContext::instance(), &L10nContext::languageChanged, this, [this] { refresh(); });
+    refresh();
+}
+
+QString ForgotPasswordPage::errorMessage() const
+{
+    return m_errorText ? m_errorText->resolve() : QString();
+}
+
+void ForgotPasswordPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_focused && !m_sent) {
+        m_focused = true;
+        m_email->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void ForgotPasswordPage::refresh()
+{
+    m_submit->setText(m_busy ? t("auth.sending") : t("auth.sendLink"));
+    setControlEnabled(m_submit, !m_busy);
+    m_back->setText(t("auth.backToLogin"));
+    m_error->showMessage(m_errorText);
+}
+
+QCoro::Task<> ForgotPasswordPage::_submit()
+{
+    m_busy = true;
+    m_errorText.reset();
+    refresh();
+    QPointer<ForgotPasswordPage> self(this);
+    const QString email = m_email->text().trimmed();
+    const QString language = m_scope.prefs().value().language;
+    std::optional<WbText> failure;
+    try {
+        auto asking = m_scope.accountApi().forgotPassword(email, language);
+        co_await std::move(asking);
+    } catch (...) {
+        failure = authFailureText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    if (failure) {
+        m_errorText = std::move(failure);
+        refresh();
+        co_return;
+    }
+    m_sent = true;
+    if (QWidget* focused = focusWidget(); focused && m_form->isAncestorOf(focused))
+        focused->clearFocus();
+    m_sentText = new AuthText(WbText([email] {
+        return L10nContext::instance().t(QStringLiteral("auth.resetSent"), {{QStringLiteral("email"), email}});
+    }));
+    m_sentText->setObjectName(QStringLiteral("resetSent"));
+    m_form->parentWidget()->layout()->replaceWidget(m_form, m_sentText);
+    m_form->hide();
+    m_sentText->show();
+    refresh();
+}
+
+} // namespace wb

@@ -1,0 +1,131 @@
+#include "ui/auth/reset_password_page.h"
+
+#include "data/account_api.h"
+#include "data/api_exception.h"
+#include "l10n/l10n_context.h"
+#include "platform/async.h"
+#include "state/app_scope.h"
+#include "state/auth_notifier.h"
+#include "ui/auth/auth_forms.h"
+#include "ui/controls/auth_card.h"
+#include "ui/controls/auth_error.h"
+#include "ui/kit/focus_body.h"
+#include "ui/kit/shell.h"
+#include "ui/controls/wb_text.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace wb {
+
+ResetPasswordPage::ResetPasswordPage(AppScope& scope, QString token, QWidget* parent)
+    : QWidget(parent), m_scope(scope), m_token(std::move(token))
+{
+    setObjectName(QStringLiteral("resetPasswordPage"));
+
+    m_password = new QLineEdit;
+    m_password->setObjectName(QStringLiteral("password"));
+    m_repeat = new QLineEdit;
+    m_repeat->setObjectName(QStringLiteral("repeat"));
+    m_passwords = new PasswordFields(m_password, m_repeat, [this] {
+        if (!m_busy)
+            detach(_submit());
+    });
+    m_error = new AuthError(QString());
+    m_error->setObjectName(QStringLiteral("resetError"));
+    m_error->hide();
+    m_submit = new QPushButton;
+    m_submit->setObjectName(QStringLiteral("submit"));
+    m_submit->setProperty("kind", QStringLiteral("filled"));
+    m_submit->setCursor(Qt::PointingHandCursor);
+    auto* submitBox = new QWidget;
+    auto* submitColumn = new QVBoxLayout(submitBox);
+    submitColumn->setContentsMargins(0, 4, 0, 0);
+    submitColumn->addWidget(m_submit);
+    m_newLink = new QPushButton;
+    m_newLink->setObjectName(QStringLiteral("requestNewLink"));
+    m_newLink->setProperty("kind", QStringLiteral("text"));
+    m_newLink->setCursor(Qt::PointingHandCursor);
+
+    auto* card =
+        new AuthCard(scope.prefs(), translated("auth.resetTitle"), {m_passwords, m_error, submitBox, m_newLink}, this);
+    auto* fill = new QVBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(card);
+
+    connect(m_submit, &QPushButton::clicked, this, [this] {
+        if (!m_busy)
+            detach(_submit());
+    });
+    connect(m_newLink, &QPushButton::clicked, this, [] {
+        // In place of this screen: its link is spent, going back must not return to it.
+        if (Shell* shell = Shell::current())
+            shell->replaceTop(QStringLiteral("/forgot-password"));
+    });
+    connect(&L10nContext::instance(), &L10nContext::languageChanged, this, [this] { refresh(); });
+    refresh();
+}
+
+QString ResetPasswordPage::errorMessage() const
+{
+    return m_errorText ? m_errorText->resolve() : QString();
+}
+
+void ResetPasswordPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_focused) {
+        m_focused = true;
+        m_password->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void ResetPasswordPage::refresh()
+{
+    m_submit->setText(m_busy ? t("auth.sending") : t("common.save"));
+    setControlEnabled(m_submit, !m_busy);
+    m_newLink->setText(t("auth.requestNewLink"));
+    m_error->showMessage(m_errorText);
+}
+
+QCoro::Task<> ResetPasswordPage::_submit()
+{
+    const QString password = m_password->text();
+    if (std::optional<WbText> problem = checkPasswords(password, m_repeat->text())) {
+        m_errorText = std::move(problem);
+        refresh();
+        co_return;
+    }
+
+    m_busy = true;
+    m_errorText.reset();
+    refresh();
+    QPointer<ResetPasswordPage> self(this);
+    AuthNotifier& auth = m_scope.auth();
+    std::optional<WbText> failure;
+    try {
+        auto resetting = m_scope.accountApi().resetPassword(m_token, password);
+        Json session = co_await std::move(resetting);
+        auto accepting = auth.acceptSession(std::move(session));
+        if (!co_await std::move(accepting))
+            failure = translated("login.keptUnsent");
+    } catch (const ApiException& e) {
+        failure = e.status == 400 ? translated("auth.linkInvalid") : authFailureText(std::current_exception());
+    } catch (...) {
+        failure = authFailureText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    if (failure) {
+        m_errorText = std::move(failure);
+        refresh();
+        co_return;
+    }
+    refresh();
+    toLogin();
+}
+
+} // namespace wb

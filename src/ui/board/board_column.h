@@ -1,0 +1,116 @@
+#pragma once
+
+#include "models/records.h"
+#include "ui/board/task_card.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace wb {
+
+class ColorTransition;
+class TimerSource;
+
+// One status column of the board: a title with a count, the cards of its tasks (kept per task uuid, so a card
+// keeps its hover and timer while the list changes) or an empty box. Any dragged card may be dropped on it;
+// the drop hands the card's uuid to the drop action.
+//
+// A column may hold thousands of tasks, so only the cards near the visible part of the list exist as widgets.
+// The list is a strip as tall as all cards together; each card's height is measured once per task look and
+// width and remembered by uuid, unmeasured ones are estimated from the measured ones.
+class BoardColumn : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kRadius = 20;
+    static constexpr int kLookMs = 150;
+
+    BoardColumn(TaskStatus status, TimerSource& timers, TaskCardActions actions, QWidget* parent = nullptr);
+
+    // "col.todo", "col.empty.todo", …: the keys of a column's title and empty text.
+    static QString titleKey(const QString& wire) { return QStringLiteral("col.") + wire; }
+    static QString emptyKey(const QString& wire) { return QStringLiteral("col.empty.") + wire; }
+
+    TaskStatus status() const { return m_status; }
+    void setTasks(std::vector<Task> tasks, const QHash<QString, Employer>& clients,
+                  const QHash<QString, Project>& projects);
+    void setOnDrop(std::function<void(const QString& uuid)> onDrop) { m_onDrop = std::move(onDrop); }
+
+    int count() const { return static_cast<int>(m_tasks.size()); }
+    // The card widgets that exist now (those near the visible part of the list), in list order.
+    std::vector<TaskCard*> cards() const;
+    // The card of that task, or null while it is scrolled far out of view.
+    TaskCard* card(const QString& uuid) const;
+    QScrollArea* scrollArea() const { return m_scroll; }
+    // Where the task's card sits in the scrolled list (also for tasks whose card does not exist now).
+    QRect cardRect(const QString& uuid) const;
+    bool isDropHovered() const { return m_hovered; }
+    QColor backgroundColor() const;
+    QColor ringColor() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void setHovered(bool hovered);
+    void restyle(bool animate);
+    void refreshTexts();
+    // Creates the cards that come into view, drops the ones that left it and places them all.
+    void placeCards();
+    // Forgets the card's measured height and places the cards again.
+    void remeasure(const QString& uuid);
+    // The height assumed for a card not measured at this width yet.
+    int estimatedHeight(int width) const;
+    std::optional<Employer> clientOf(const Task& task) const;
+    std::optional<Project> projectOf(const Task& task) const;
+
+    struct Measured
+    {
+        int width = 0;
+        size_t look = 0;
+        int height = 0;
+    };
+
+    TaskStatus m_status;
+    TimerSource& m_timers;
+    TaskCardActions m_actions;
+    std::function<void(const QString&)> m_onDrop;
+    std::vector<Task> m_tasks;
+    QHash<QString, Employer> m_clients;
+    QHash<QString, Project> m_projects;
+    // Per task, in list order: what its height depends on, and the top of its card in the strip.
+    std::vector<size_t> m_looks;
+    std::vector<int> m_tops;
+    int m_total = 0;
+    QHash<QString, int> m_index;
+    QHash<QString, Measured> m_measured;
+    // The card widgets that exist, by task uuid.
+    std::map<QString, TaskCard*> m_cards;
+    bool m_placing = false;
+    bool m_settingTasks = false;
+    bool m_placeAgain = false;
+    bool m_hovered = false;
+    ColorTransition* m_look;
+    QLabel* m_title;
+    QLabel* m_count;
+    QScrollArea* m_scroll;
+    QWidget* m_strip;
+    QWidget* m_empty;
+    QLabel* m_emptyText;
+};
+
+} // namespace wb

@@ -1,0 +1,738 @@
+#include "ui/board/task_card.h"
+
+#include "ui/style/theme.h"
+#include "l10n/l10n_context.h"
+#include "models/clock.h"
+#include "models/task_values.h"
+#include "platform/timer_source.h"
+#include "ui/kit/format.h"
+#include "ui/kit/work_guard.h"
+#include "ui/controls/clock_text.h"
+#include "ui/controls/live_dot.h"
+#include "ui/controls/task_state_badges.h"
+#include "ui/controls/wb_icon_button.h"
+#include "ui/style/wb_paint.h"
+#include "ui/controls/wrap_layout.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QEnterEvent>
+#include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <array>
+#include <cmath>
+#include <optional>
+
+namespace wb {
+
+namespace {
+
+QString css(const QColor& c)
+{
+    return QStringLiteral("color: %1; background: transparent;").arg(c.name(QColor::HexArgb));
+}
+
+QLabel* label(const QString& text, qreal px, QFont::Weight weight, const QColor& color, QWidget* parent,
+              qreal spacing = 0)
+{
+    auto* l = new QLabel(text, parent);
+    QFont f = wbFont(px, weight);
+    if (spacing != 0)
+        f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    l->setFont(f);
+    l->setStyleSheet(css(color));
+    return l;
+}
+
+// A fully rounded one-line label, cut with an ellipsis beyond its maximum width.
+class Pill : public QWidget
+{
+public:
+    Pill(QString text, QColor fill, QColor ink, int maxWidth, QWidget* parent)
+        : QWidget(parent), m_text(std::move(text)), m_fill(fill), m_ink(ink), m_max(maxWidth)
+    {
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        setToolTip(m_text);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF fm(wbFont(12, QFont::Bold));
+        const int w = qCeil(fm.horizontalAdvance(m_text)) + 20 + 1;
+        return {std::min(w, m_max), qCeil(fm.height()) + 4};
+    }
+    QSize minimumSizeHint() const override { return {24, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_fill);
+        const QRectF r = rect();
+        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+        p.setFont(wbFont(12, QFont::Bold));
+        p.setPen(m_ink);
+        const QRect inner = rect().adjusted(10, 0, -10, 0);
+        p.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetrics(p.font()).elidedText(m_text, Qt::ElideRight, inner.width()));
+    }
+
+private:
+    QString m_text;
+    QColor m_fill;
+    QColor m_ink;
+    int m_max;
+};
+
+// Text of at most two lines, the second cut with an ellipsis.
+class ClampedText : public QWidget
+{
+public:
+    ClampedText(const QString& text, QWidget* parent) : QWidget(parent), m_text(shownText(text))
+    {
+        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        sp.setHeightForWidth(true);
+        setSizePolicy(sp);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return qCeil(lineHeight() * lines(w).size()); }
+    QSize sizeHint() const override { return {200, heightForWidth(200)}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(wb().textMuted);
+        const auto ls = lines(width());
+        for (int i = 0; i < ls.size(); ++i)
+            p.drawText(QRectF(0, i * lineHeight(), width(), lineHeight()), Qt::AlignLeft | Qt::AlignVCenter, ls[i]);
+    }
+
+private:
+    qreal lineHeight() const { return 13 * 1.4; }
+    QStringList lines(int w) const
+    {
+        const QFont f = wbFont(13);
+        QTextLayout layout(m_text, f);
+        QTextOption opt;
+        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(opt);
+        layout.beginLayout();
+        QStringList out;
+        while (true) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(std::max(1, w));
+            if (out.size() == 1) {
+                const QString rest = m_text.mid(line.textStart()).simplified();
+                out << QFontMetrics(f).elidedText(rest, Qt::ElideRight, std::max(1, w));
+                break;
+            }
+            out << m_text.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        return out;
+    }
+    QString m_text;
+};
+
+QString uiText(const char* key)
+{
+    return L10nContext::instance().t(QString::fromLatin1(key));
+}
+
+// The title, wrapped at word boundaries and inside a word too long for a line, followed by the amber pending
+// dot. Painted rather than a rich-text label: such a label takes the pointer's presses for itself, and its
+// style sheet would pass on to the dot's tooltip.
+class CardTitle : public QWidget
+{
+public:
+    static constexpr qreal kPx = 15;
+    static constexpr qreal kLineHeight = 1.35;
+    static constexpr int kDot = 7;
+    static constexpr int kDotGap = 6;
+    // How far around the dot its tooltip answers.
+    static constexpr int kDotReach = 6;
+
+    explicit CardTitle(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("taskTitle"));
+        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        sp.setHeightForWidth(true);
+        setSizePolicy(sp);
+        setFont(wbFont(kPx, QFont::Bold));
+    }
+
+    void setTitle(const QString& text, bool pending)
+    {
+        m_text = text;
+        m_pending = pending;
+        forgetLayouts();
+        updateGeometry();
+        update();
+    }
+    QString text() const { return m_text; }
+    bool pending() const { return m_pending; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return qCeil(lineHeight() * layoutAt(w).lines.size()); }
+    QSize sizeHint() const override { return {200, heightForWidth(200)}; }
+    QSize minimumSizeHint() const override { return {kDot + kDotGap, qCeil(lineHeight())}; }
+
+    // Where the pending dot sits at the current width (empty without one).
+    QRect dotRect() const { return layoutAt(width()).dot.toRect(); }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::FontChange)
+            forgetLayouts();
+        if (e->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(e);
+            const QRect dot = dotRect();
+            const QRect reach = dot.adjusted(-kDotReach, -kDotReach, kDotReach, kDotReach);
+            if (m_pending && reach.contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), uiText("task.pendingSync"), this, reach);
+            } else {
+                QToolTip::hideText();
+                e->ignore();
+            }
+            return true;
+        }
+        return QWidget::event(e);
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setFont(font());
+        p.setPen(wb().text);
+        const Layout& l = layoutAt(width());
+        for (int i = 0; i < l.lines.size(); ++i)
+            p.drawText(QRectF(0, i * lineHeight(), width(), lineHeight()), Qt::AlignLeft | Qt::AlignVCenter,
+                       l.lines[i]);
+        if (!l.dot.isEmpty()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(wb().amber);
+            p.drawEllipse(l.dot);
+        }
+    }
+
+private:
+    struct Layout
+    {
+        int width = 0;
+        QStringList lines;
+        QRectF dot;
+    };
+
+    qreal lineHeight() const { return kPx * kLineHeight; }
+
+    // Layouts ask for the height at a few widths and paint asks again on every repaint (hover, the timer's tick):
+    // the lines are kept for the last two widths asked (the size hint's and the real one), so a repaint draws
+    // them without wrapping the text again.
+    const Layout& layoutAt(int width) const
+    {
+        const int w = std::max(1, width);
+        for (const std::optional<Layout>& kept : m_layouts)
+            if (kept && kept->width == w)
+                return *kept;
+        std::optional<Layout>& slot = m_layouts[m_nextSlot];
+        m_nextSlot = (m_nextSlot + 1) % m_layouts.size();
+        slot = wrap(w);
+        return *slot;
+    }
+    void forgetLayouts()
+    {
+        for (std::optional<Layout>& kept : m_layouts)
+            kept.reset();
+    }
+
+    Layout wrap(int w) const
+    {
+        Layout out;
+        out.width = w;
+        QTextLayout layout(m_text, font());
+        QTextOption opt;
+        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(opt);
+        layout.beginLayout();
+        qreal lastWidth = 0;
+        while (true) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(w);
+            out.lines << m_text.mid(line.textStart(), line.textLength()).trimmed();
+            lastWidth = line.naturalTextWidth();
+        }
+        layout.endLayout();
+        if (out.lines.isEmpty())
+            out.lines << QString();
+        if (m_pending) {
+            // After the last word on its line, or at the start of a line of its own when it does not fit.
+            qreal x = out.lines.back().isEmpty() ? 0 : lastWidth + kDotGap;
+            if (x + kDot > w) {
+                out.lines << QString();
+                x = 0;
+            }
+            const qreal top = (out.lines.size() - 1) * lineHeight() + (lineHeight() - kDot) / 2;
+            out.dot = QRectF(qRound(x), qRound(top), kDot, kDot);
+        }
+        return out;
+    }
+
+    QString m_text;
+    bool m_pending = false;
+    mutable std::array<std::optional<Layout>, 2> m_layouts;
+    mutable std::size_t m_nextSlot = 0;
+};
+
+} // namespace
+
+TaskCard::TaskCard(Task task, std::optional<Employer> client, std::optional<Project> project, TimerSource& timers,
+                   TaskCardActions actions, QWidget* parent)
+    : QWidget(parent), m_task(std::move(task)), m_client(std::move(client)), m_project(std::move(project)),
+      m_actions(std::move(actions)), m_tick(timers.makeTimer()), m_timers(&timers)
+{
+    setObjectName(QStringLiteral("taskCard"));
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    m_fade = new QGraphicsOpacityEffect(this);
+    m_fade->setOpacity(0.35);
+    m_fade->setEnabled(false);
+    setGraphicsEffect(m_fade);
+    m_lift = new QVariantAnimation(this);
+    m_lift->setDuration(kLookMs);
+    m_lift->setStartValue(0.0);
+    m_lift->setEndValue(1.0);
+    connect(m_lift, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    auto* outer = new QVBoxLayout(this);
+    outer->setSpacing(0);
+    m_tick->onTimeout = [this] { refreshLive(); };
+    m_tick->start(1000, true);
+    followThemeAndLanguage(this, [this] { rebuild(); });
+    rebuild();
+}
+
+TaskCard::~TaskCard() = default;
+
+void TaskCard::setTask(Task task, std::optional<Employer> client, std::optional<Project> project)
+{
+    m_task = std::move(task);
+    m_client = std::move(client);
+    m_project = std::move(project);
+    rebuild();
+}
+
+QString TaskCard::prefixText() const
+{
+    QString code;
+    if (m_project && !m_project->code.isEmpty())
+        code = m_project->code;
+    else
+        code = m_task.projectCode.value_or(QString());
+    return taskPrefix(code, m_task.number);
+}
+
+QString TaskCard::projectName() const
+{
+    if (m_project)
+        return m_project->name;
+    return m_task.projectName.value_or(QString());
+}
+
+QWidget* TaskCard::titleWidget() const
+{
+    return m_title;
+}
+
+QString TaskCard::titleText() const
+{
+    return m_title ? static_cast<CardTitle*>(m_title)->text() : QString();
+}
+
+QRect TaskCard::pendingDotRect() const
+{
+    auto* title = static_cast<CardTitle*>(m_title);
+    if (!title || !title->pending())
+        return {};
+    return QRect(title->mapTo(this, title->dotRect().topLeft()), title->dotRect().size());
+}
+
+QString TaskCard::clockText() const
+{
+    return fmtClock(taskvalues::elapsedSeconds(m_task, Clock::now()));
+}
+
+QString TaskCard::moneyText() const
+{
+    if (!m_client || m_client->hourlyRate <= 0)
+        return {};
+    const double elapsed = taskvalues::elapsedSeconds(m_task, Clock::now());
+    return taskvalues::moneyText(taskvalues::money(m_task, m_client, elapsed));
+}
+
+bool TaskCard::showsFooter() const
+{
+    return !isRunning() || (m_client && m_client->hourlyRate > 0);
+}
+
+bool TaskCard::showsRunningBand() const
+{
+    return isRunning();
+}
+
+bool TaskCard::showsPendingDot() const
+{
+    return m_task.pending;
+}
+
+void TaskCard::rebuild()
+{
+    auto* outer = static_cast<QVBoxLayout*>(layout());
+    while (QLayoutItem* item = outer->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            // Out of the card at once, so nothing finds the old parts; deleted later, since a press on one of
+            // them may be what led here.
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    m_title = nullptr;
+    m_band = m_footer = m_pendingDot = nullptr;
+    m_bandClock = m_footClock = m_money = nullptr;
+    m_prefix = nullptr;
+    m_start = m_pause = nullptr;
+
+    const WbColors& c = wb();
+    const bool running = isRunning();
+    // Children added to a card already on screen stay hidden until shown, and Qt shows them only later from
+    // the event loop; until then the card would measure as if it had no content. Shown here, they count
+    // from the start (on a card not shown yet they simply show with it).
+    const auto addBand = [outer](QWidget* band) {
+        outer->addWidget(band);
+        band->show();
+    };
+    // Room for the shadow below and the lift while hovered.
+    outer->setContentsMargins(2, m_hovered ? 0 : 1, 2, m_hovered ? 6 : 5);
+
+    if (running) {
+        m_band = new QWidget(this);
+        m_band->setObjectName(QStringLiteral("runningBand"));
+        auto* row = new QHBoxLayout(m_band);
+        row->setContentsMargins(14, 8, 14, 8);
+        row->setSpacing(8);
+        row->addWidget(new LiveDot(m_band));
+        auto* text = label(uiText("task.running"), 13, QFont::Bold, c.white, m_band);
+        row->addWidget(text, 1);
+        m_bandClock = new ClockText(wbFont(14, QFont::ExtraBold), c.white, m_band);
+        row->addWidget(m_bandClock);
+        addBand(m_band);
+    }
+
+    auto* main = new QWidget(this);
+    auto* col = new QVBoxLayout(main);
+    col->setContentsMargins(14, 12, 14, 12);
+    col->setSpacing(0);
+
+    const QString prefix = prefixText();
+    const QString project = projectName();
+    if (!prefix.isEmpty() || !project.isEmpty() || m_client) {
+        auto* meta = new QWidget(main);
+        auto* wrap = new WrapLayout(6, 6, Qt::AlignLeft, meta);
+        wrap->setContentsMargins(0, 0, 0, 0);
+        if (!prefix.isEmpty()) {
+            m_prefix = label(prefix, 12, QFont::ExtraBold, c.textMuted, meta, 0.2);
+            wrap->addWidget(m_prefix);
+        }
+        if (!project.isEmpty())
+            wrap->addWidget(new Pill(project, c.accentBg, c.accentText, 220, meta));
+        if (m_client)
+            wrap->addWidget(new Pill(m_client->name, hexColor(m_client->color), c.white, 150, meta));
+        col->addWidget(meta);
+        col->addSpacing(8);
+    }
+    if (m_task.paidAt || m_task.rejectedAt) {
+        col->addWidget(new TaskStateBadges(m_task, main));
+        col->addSpacing(8);
+    }
+
+    auto* title = new CardTitle(main);
+    m_title = title;
+    title->setTitle(shownText(m_task.title), m_task.pending);
+    if (m_task.pending)
+        m_pendingDot = title;
+    col->addWidget(title);
+
+    if (!m_task.description.isEmpty()) {
+        col->addSpacing(6);
+        auto* d = new ClampedText(m_task.description, main);
+        d->setObjectName(QStringLiteral("taskDescription"));
+        d->setFont(wbFont(13));
+        col->addWidget(d);
+    }
+
+    if (showsFooter()) {
+        col->addSpacing(8);
+        m_footer = new QWidget(main);
+        m_footer->setObjectName(QStringLiteral("cardFooter"));
+        auto* row = new QHBoxLayout(m_footer);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        if (!running) {
+            m_footClock = new ClockText(wbFont(13, QFont::Bold), c.textMuted, m_footer);
+            row->addWidget(m_footClock);
+        }
+        row->addStretch(1);
+        if (m_task.urgency != 1.0) {
+            auto* rush = label(taskvalues::urgencyText(m_task.urgency), 12, QFont::ExtraBold, c.warning, m_footer);
+            rush->setObjectName(QStringLiteral("rushMark"));
+            row->addWidget(rush);
+            row->addSpacing(8);
+        }
+        if (m_client && m_client->hourlyRate > 0) {
+            m_money = new ClockText(wbFont(13, QFont::ExtraBold), c.text, m_footer);
+            m_money->setObjectName(QStringLiteral("cardMoney"));
+            row->addWidget(m_money);
+        }
+        col->addWidget(m_footer);
+    }
+    addBand(main);
+
+    auto* line = new QWidget(this);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, c.border);
+    line->setPalette(pal);
+    addBand(line);
+
+    auto* actions = new QWidget(this);
+    auto* row = new QHBoxLayout(actions);
+    row->setContentsMargins(14, 10, 14, 12);
+    row->setSpacing(0);
+    auto button = [&](const char* icon, const char* tip, int px, auto handler) {
+        const QString key = QString::fromLatin1(tip);
+        auto* b = new WbIconButton(wbIcon(QString::fromLatin1(icon)),
+                                   WbText([key] { return L10nContext::instance().t(key); }), actions);
+        b->setIconPixelSize(px);
+        connect(b, &QAbstractButton::clicked, this, [this, handler] {
+            const auto& fn = m_actions.*handler;
+            if (fn)
+                fn(m_task);
+        });
+        return b;
+    };
+    m_copy = button("copy", "task.clone", 15, &TaskCardActions::copy);
+    m_archive = button("archive", "task.archive", 16, &TaskCardActions::archive);
+    m_delete = button("trash", "common.delete", 17, &TaskCardActions::remove);
+    m_delete->setDanger(true);
+    if (!m_task.paidAt && m_task.status != TaskStatus::inProgress) {
+        m_start = button("play", "task.start", 17, &TaskCardActions::start);
+        m_start->setPrimary(true);
+        row->addWidget(m_start);
+    }
+    if (m_task.status == TaskStatus::inProgress) {
+        m_pause = button("pause", "task.pause", 17, &TaskCardActions::stop);
+        m_pause->setPrimary(true);
+        row->addWidget(m_pause);
+    }
+    row->addStretch(1);
+    row->addWidget(m_copy);
+    row->addSpacing(6);
+    row->addWidget(m_archive);
+    row->addSpacing(6);
+    row->addWidget(m_delete);
+    addBand(actions);
+
+    refreshLive();
+    update();
+    Q_EMIT contentChanged();
+}
+
+void TaskCard::refreshLive()
+{
+    const QString clock = clockText();
+    if (m_bandClock)
+        m_bandClock->setText(clock);
+    if (m_footClock)
+        m_footClock->setText(clock);
+    if (m_money)
+        m_money->setText(moneyText());
+}
+
+void TaskCard::paintEvent(QPaintEvent*)
+{
+    const WbColors& c = wb();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(contentsRect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const bool running = isRunning();
+    const bool lifted = m_hovered && !m_dragging;
+
+    // Soft shadows, drawn as a few widening translucent outlines below the card.
+    auto shadow = [&](QColor colour, qreal opacity, qreal dy, qreal blur) {
+        const int steps = std::max(1, static_cast<int>(blur / 2));
+        for (int i = steps; i >= 1; --i) {
+            const qreal grow = blur / 2 * i / steps;
+            p.setPen(Qt::NoPen);
+            p.setBrush(withOpacity(colour, opacity / steps));
+            const QRectF r = frame.translated(0, std::min<qreal>(dy, 5)).adjusted(-grow / 4, 0, grow / 4, grow / 4);
+            p.drawRoundedRect(r, kRadius + grow / 4, kRadius + grow / 4);
+        }
+    };
+    if (!m_dragging) {
+        if (running) {
+            // Kept inside the card's bottom margin so it fades out rather than ending in a hard edge.
+            shadow(c.primary, 0.18, 3, 6);
+        } else {
+            // Blend the resting shadow into the two raised ones as the hover look comes and goes.
+            qreal t = lifted ? 1.0 : 0.0;
+            if (m_lift->state() == QAbstractAnimation::Running)
+                t = m_lift->currentValue().toReal();
+            shadow(c.ink, 0.06 + (0.05 - 0.06) * t, 1, 2);
+            if (t > 0)
+                shadow(c.ink, 0.08 * t, 6, 10);
+        }
+    }
+
+    QPainterPath path;
+    path.addRoundedRect(frame, kRadius, kRadius);
+    p.fillPath(path, c.surface);
+    if (m_band) {
+        p.save();
+        p.setClipPath(path);
+        p.fillRect(m_band->geometry(), c.primary);
+        p.restore();
+    }
+    if (running) {
+        p.setPen(QPen(c.primary, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    } else {
+        p.setPen(QPen(c.border, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(frame, kRadius, kRadius);
+    }
+}
+
+void TaskCard::setHovered(bool hovered)
+{
+    if (m_hovered == hovered)
+        return;
+    m_hovered = hovered;
+    layout()->setContentsMargins(2, hovered ? 0 : 1, 2, hovered ? 6 : 5);
+    m_lift->stop();
+    m_lift->setDirection(hovered ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
+    m_lift->start();
+    update();
+}
+
+void TaskCard::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    setHovered(true);
+}
+
+void TaskCard::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    setHovered(false);
+}
+
+void TaskCard::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        m_pressPos = event->position().toPoint();
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void TaskCard::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_pressed && (event->buttons() & Qt::LeftButton) && canDrag() &&
+        (event->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        m_pressed = false;
+        startDrag(m_pressPos);
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void TaskCard::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool tap = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    if (tap && m_actions.edit)
+        m_actions.edit(m_task);
+    QWidget::mouseReleaseEvent(event);
+}
+
+QPixmap TaskCard::dragPixmap() const
+{
+    TaskCard copy(m_task, m_client, m_project, *m_timers, {});
+    copy.m_hovered = true;
+    copy.rebuild();
+    copy.setAttribute(Qt::WA_DontShowOnScreen);
+    copy.setFixedWidth(kDragWidth);
+    copy.setFixedHeight(copy.heightForWidth(kDragWidth) > 0 ? copy.heightForWidth(kDragWidth)
+                                                            : copy.sizeHint().height());
+    copy.show();
+    const QPixmap plain = copy.grab();
+    QPixmap out(plain.size());
+    out.setDevicePixelRatio(plain.devicePixelRatio());
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setOpacity(0.9);
+    p.drawPixmap(0, 0, plain);
+    return out;
+}
+
+void TaskCard::startDrag(QPoint grab)
+{
+    const QPixmap picture = dragPixmap();
+    const qreal scale = width() > 0 ? static_cast<qreal>(kDragWidth) / width() : 1.0;
+    auto* drag = new QDrag(this);
+    auto* mime = new QMimeData;
+    mime->setText(m_task.uuid);
+    drag->setMimeData(mime);
+    drag->setPixmap(picture);
+    drag->setHotSpot(QPoint(qRound(grab.x() * scale), grab.y()));
+
+    const bool wasHovered = m_hovered;
+    m_dragging = true;
+    m_hovered = false;
+    m_fade->setEnabled(true);
+    update();
+    // The board may rebuild its columns while the drag runs, deleting this card.
+    const WorkGuard guard(this);
+    drag->exec(Qt::MoveAction);
+    if (!guard)
+        return;
+    m_dragging = false;
+    Q_EMIT dragEnded();
+    m_hovered = wasHovered && underMouse();
+    m_fade->setEnabled(false);
+    update();
+}
+
+} // namespace wb

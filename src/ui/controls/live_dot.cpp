@@ -1,0 +1,160 @@
+#include "ui/controls/live_dot.h"
+
+#include "ui/style/theme.h"
+#include "ui/style/wb_paint.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace wb {
+
+LivePulse& LivePulse::instance()
+{
+    // Belongs to the application object, so its timer goes before the event loop does.
+    static QPointer<LivePulse> pulse;
+    if (!pulse) {
+        pulse = new LivePulse;
+        pulse->setParent(QCoreApplication::instance());
+    }
+    return *pulse;
+}
+
+LivePulse::LivePulse()
+{
+    // A slow pulse looks the same at a twentieth of a second a frame.
+    m_timer.setInterval(LiveDot::kFrameMs);
+    m_timer.setTimerType(Qt::CoarseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &LivePulse::tick);
+}
+
+qint64 LivePulse::currentTime() const
+{
+    if (m_paused || !m_clock.isValid())
+        return m_offset;
+    return m_offset + m_clock.elapsed();
+}
+
+void LivePulse::pause()
+{
+    m_offset = currentTime();
+    m_paused = true;
+    m_timer.stop();
+}
+
+void LivePulse::resume()
+{
+    if (!m_paused)
+        return;
+    m_paused = false;
+    m_clock.start();
+    if (!m_dots.empty())
+        m_timer.start();
+}
+
+void LivePulse::setCurrentTime(qint64 ms)
+{
+    m_offset = ms;
+    if (!m_paused)
+        m_clock.start();
+    tick();
+}
+
+void LivePulse::attach(LiveDot* dot)
+{
+    if (std::find(m_dots.begin(), m_dots.end(), dot) != m_dots.end())
+        return;
+    if (m_dots.empty()) {
+        m_offset = 0;
+        m_paused = false;
+        m_clock.start();
+        m_timer.start();
+    }
+    m_dots.push_back(dot);
+}
+
+void LivePulse::detach(LiveDot* dot)
+{
+    m_dots.erase(std::remove(m_dots.begin(), m_dots.end(), dot), m_dots.end());
+    if (m_dots.empty())
+        m_timer.stop();
+}
+
+void LivePulse::tick()
+{
+    const qint64 frame = (currentTime() % LiveDot::kPeriodMs) / LiveDot::kFrameMs;
+    for (LiveDot* dot : m_dots)
+        dot->advance(frame);
+}
+
+LiveDot::LiveDot(QWidget* parent) : QWidget(parent)
+{
+    setFixedSize(sizeHint());
+    setAttribute(Qt::WA_TranslucentBackground);
+    connect(ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] { update(); });
+}
+
+LiveDot::~LiveDot()
+{
+    if (m_pulsing)
+        LivePulse::instance().detach(this);
+}
+
+qreal LiveDot::phase() const
+{
+    return static_cast<qreal>(LivePulse::instance().currentTime() % kPeriodMs) / kPeriodMs;
+}
+
+qreal LiveDot::pulse() const
+{
+    const qreal v = phase();
+    return v < 0.5 ? 2 * v : 2 * (1 - v);
+}
+
+void LiveDot::advance(qint64 frame)
+{
+    if (frame == m_paintedFrame)
+        return;
+    m_paintedFrame = frame;
+    update();
+}
+
+void LiveDot::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_pulsing) {
+        m_pulsing = true;
+        m_paintedFrame = -1;
+        LivePulse::instance().attach(this);
+    }
+}
+
+void LiveDot::hideEvent(QHideEvent* event)
+{
+    if (m_pulsing) {
+        m_pulsing = false;
+        LivePulse::instance().detach(this);
+    }
+    QWidget::hideEvent(event);
+}
+
+void LiveDot::paintEvent(QPaintEvent*)
+{
+    const QColor live = wb().live;
+    const QPointF centre = QRectF(rect()).center();
+    const qreal r = kDot / 2.0;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const qreal spread = haloSpread();
+    if (spread > 0) {
+        p.setBrush(withOpacity(live, haloOpacity()));
+        p.drawEllipse(centre, r + spread, r + spread);
+    }
+    p.setBrush(live);
+    p.drawEllipse(centre, r, r);
+}
+
+} // namespace wb

@@ -1,0 +1,865 @@
+#include "ui/documents/documents_page.h"
+
+#include "ui/kit/error_text.h"
+#include "ui/kit/page_scaffold.h"
+
+#include "data/account_api.h"
+#include "data/api_exception.h"
+#include "l10n/l10n_context.h"
+#include "models/clock.h"
+#include "models/errors.h"
+#include "models/json_read.h"
+#include "platform/async.h"
+#include "state/account_notifier.h"
+#include "state/app_scope.h"
+#include "ui/kit/confirm_dialog.h"
+#include "ui/documents/document_pdf.h"
+#include "ui/documents/document_print.h"
+#include "ui/settings/employer_requisites_dialog.h"
+#include "ui/kit/format.h"
+#include "ui/kit/date_pick_dialog.h"
+#include "ui/kit/focus_body.h"
+#include "ui/kit/shell.h"
+#include "ui/style/theme.h"
+#include "ui/style/wb_paint.h"
+
+#include "ui/controls/segmented.h"
+#include "ui/controls/toggle_switch.h"
+#include "ui/controls/wheel_guard.h"
+
+#include <QAbstractButton>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPromise>
+#include <QPushButton>
+#include <QTableView>
+#include <QTextCharFormat>
+#include <QToolButton>
+#include <QTransform>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+namespace wb {
+
+namespace {
+
+QString language()
+{
+    return L10nContext::instance().language();
+}
+
+// The calendar day as the locale's short date; the day is taken at noon so no zone rule can move it.
+QString dayText(QDate day)
+{
+    return shortDate(QDateTime(day, QTime(12, 0)), language());
+}
+
+const Json* member(const Json& object, const char* key)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto it = object.find(key);
+    return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+// The page's form sits in one column; each control row is a plain box.
+QHBoxLayout* rowOf(QWidget* owner)
+{
+    auto* row = new QHBoxLayout(owner);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    return row;
+}
+
+// Waits for an object to be destroyed. The wait resumes from the event loop, never from inside the
+// destruction itself, and a watched object that is already gone ends it at once.
+QCoro::Task<> destroyedOf(QPointer<QObject> object)
+{
+    if (!object)
+        co_return;
+    QPromise<void> gone;
+    QFuture<void> closed = gone.future();
+    gone.start();
+    QObject context;
+    QObject::connect(object.data(), &QObject::destroyed, &context, [&gone] { gone.finish(); });
+    co_await closed;
+}
+
+} // namespace
+
+// ----- document facts ---------------------------------------------------------------------------------------
+
+QString documentNumberText(const Json& document)
+{
+    const Json* number = member(document, "number");
+    if (!number)
+        return QString();
+    if (number->is_string())
+        return QString::fromStdString(number->get<std::string>());
+    return QString::fromStdString(number->dump());
+}
+
+QString documentPrintName(const Json& document)
+{
+    const Json* data = member(document, "data");
+    const bool act = data && textOf(*data, "kind") == QLatin1String("act");
+    QString number = documentNumberText(document);
+    for (QChar& ch : number) {
+        if (ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch.category() == QChar::Other_Control)
+            ch = QLatin1Char('_');
+    }
+    return (act ? QStringLiteral("act") : QStringLiteral("invoice")) + QLatin1Char('-') + number +
+           QStringLiteral(".pdf");
+}
+
+QStringList missingKeys(const Json& requirements, const char* list)
+{
+    QStringList keys;
+    const Json* value = member(requirements, list);
+    if (!value || !value->is_array())
+        return keys;
+    for (const Json& key : *value) {
+        if (key.is_string())
+            keys << QString::fromStdString(key.get<std::string>());
+    }
+    return keys;
+}
+
+// ----- MissingRequisitesDialog ------------------------------------------------------------------------------
+
+MissingRequisitesDialog::MissingRequisitesDialog(QStringList missingUser, QStringList missingEmployer,
+                                                 QString employerName, QWidget* parent)
+    : DialogCard(WbText([] { return t(QStringLiteral("docs.missingTitle")); }), kWidth, parent),
+      m_user(std::move(missingUser)), m_employer(std::move(missingEmployer)), m_employerName(std::move(employerName))
+{
+    setObjectName(QStringLiteral("missingRequisitesDialog"));
+    body()->setSpacing(4);
+    auto addGroup = [this](const char* titleName, const QStringList& keys, QList<QLabel*>& lines) {
+        auto* title = new QLabel(bodyWidget());
+        title->setObjectName(QString::fromLatin1(titleName));
+        title->setWordWrap(true);
+        title->setFont(wbFont(14, QFont::Bold));
+        body()->addWidget(title);
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            auto* line = new QLabel(bodyWidget());
+            line->setObjectName(QStringLiteral("missingLine"));
+            line->setWordWrap(true);
+            line->setFont(wbFont(14));
+            body()->addWidget(line);
+            lines << line;
+        }
+        return title;
+    };
+    if (!m_user.isEmpty()) {
+        m_userTitle = addGroup("missingUserTitle", m_user, m_userLines);
+        body()->addSpacing(8);
+    }
+    if (!m_employer.isEmpty())
+        m_employerTitle = addGroup("missingEmployerTitle", m_employer, m_employerLines);
+
+    m_cancel = addAction(WbText([] { return t(QStringLiteral("common.cancel")); }), ActionKind::text,
+                         QStringLiteral("missingCancel"));
+    // The profile comes first: with both groups missing, the client's requisites are filled after it.
+    const bool profile = !m_user.isEmpty();
+    m_fill = profile ? addAction(WbText([] { return t(QStringLiteral("docs.fillProfile")); }), ActionKind::filled,
+                                 QStringLiteral("missingFillProfile"))
+                     : addAction(WbText([] { return t(QStringLiteral("docs.fillEmployer")); }), ActionKind::filled,
+                                 QStringLiteral("missingFillEmployer"));
+    connect(m_cancel, &QPushButton::clicked, this, [this] { finish(); });
+    connect(m_fill, &QPushButton::clicked, this,
+            [this, profile] { finish(profile ? QStringLiteral("profile") : QStringLiteral("employer")); });
+    followThemeAndLanguage(this, [this] { retranslate(); });
+    retranslate();
+}
+
+void MissingRequisitesDialog::retranslate()
+{
+    const QString colour = QStringLiteral("color: %1;").arg(wb().text.name());
+    if (m_userTitle) {
+        m_userTitle->setText(t(QStringLiteral("docs.missingUser")));
+        m_userTitle->setStyleSheet(colour);
+    }
+    if (m_employerTitle) {
+        m_employerTitle->setText(t(QStringLiteral("docs.missingEmployer"), {{QStringLiteral("name"), m_employerName}}));
+        m_employerTitle->setStyleSheet(colour);
+    }
+    for (qsizetype i = 0; i < m_userLines.size(); ++i) {
+        m_userLines[i]->setText(QStringLiteral("• ") + requisiteLabel(m_user.at(i)));
+        m_userLines[i]->setStyleSheet(colour);
+    }
+    for (qsizetype i = 0; i < m_employerLines.size(); ++i) {
+        m_employerLines[i]->setText(QStringLiteral("• ") + requisiteLabel(m_employer.at(i)));
+        m_employerLines[i]->setStyleSheet(colour);
+    }
+}
+
+// ----- DocumentsPage ----------------------------------------------------------------------------------------
+
+DocumentsPage::DocumentsPage(AppScope& scope, QWidget* parent)
+    : AccountScaffold(WbText([] { return t(QStringLiteral("nav.documents")); }), {}, parent), m_scope(scope)
+{
+    setObjectName(QStringLiteral("documentsPage"));
+    setAutoFillBackground(true);
+
+    // The period starts as the whole previous month of the day the screen opens.
+    const QDate today = Clock::now().toDateTime().toLocalTime().date();
+    const QDate firstOfMonth(today.year(), today.month(), 1);
+    m_to = firstOfMonth.addDays(-1);
+    m_from = QDate(m_to.year(), m_to.month(), 1);
+
+    m_errorLabel = new QLabel;
+    m_errorLabel->setObjectName(QStringLiteral("docsError"));
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setContentsMargins(0, 0, 0, 16);
+    m_errorLabel->hide();
+    addChild(m_errorLabel);
+
+    m_progressRow = new QWidget;
+    auto* progressBox = new QVBoxLayout(m_progressRow);
+    progressBox->setContentsMargins(0, 48, 0, 48);
+    m_progress = new QProgressBar(m_progressRow);
+    m_progress->setObjectName(QStringLiteral("docsProgress"));
+    m_progress->setRange(0, 0);
+    m_progress->setFixedWidth(160);
+    progressBox->addWidget(m_progress, 0, Qt::AlignCenter);
+    addChild(m_progressRow);
+
+    // ----- the new-document form
+    m_noClients = new QLabel;
+    m_noClients->setObjectName(QStringLiteral("docsNoClients"));
+    m_noClients->setWordWrap(true);
+
+    m_form = new QWidget;
+    m_form->setObjectName(QStringLiteral("docsForm"));
+    auto* form = new QVBoxLayout(m_form);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(14);
+
+    auto* selectors = new QWidget(m_form);
+    auto* selectorRow = rowOf(selectors);
+    selectorRow->setSpacing(12);
+    m_kindAct = segment("docKindAct", nullptr);
+    m_kindInvoice = segment("docKindInvoice", nullptr);
+    m_formatRu = segment("docFormatRu", nullptr);
+    m_formatIntl = segment("docFormatIntl", nullptr);
+    selectorRow->addWidget(segmentedPair(m_kindAct, m_kindInvoice));
+    selectorRow->addWidget(segmentedPair(m_formatRu, m_formatIntl));
+    selectorRow->addStretch(1);
+    form->addWidget(selectors);
+
+    auto* employerColumn = new QWidget(m_form);
+    auto* employerBox = new QVBoxLayout(employerColumn);
+    employerBox->setContentsMargins(0, 0, 0, 0);
+    employerBox->setSpacing(6);
+    m_employerLabel = new QLabel(employerColumn);
+    m_employerLabel->setObjectName(QStringLiteral("docEmployerLabel"));
+    employerBox->addWidget(m_employerLabel);
+    auto* employerRowWidget = new QWidget(employerColumn);
+    auto* employerRow = rowOf(employerRowWidget);
+    m_employerBox = new QComboBox(employerRowWidget);
+    keepWheelForFocused(m_employerBox);
+    m_employerBox->setObjectName(QStringLiteral("docEmployer"));
+    m_employerBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_employerBox->setMinimumContentsLength(12);
+    m_requisites = new QPushButton(employerRowWidget);
+    m_requisites->setObjectName(QStringLiteral("docEmployerRequisites"));
+    m_requisites->setProperty("kind", QStringLiteral("text"));
+    m_requisites->setAutoDefault(false);
+    m_requisites->setCursor(Qt::PointingHandCursor);
+    employerRow->addWidget(m_employerBox, 1);
+    employerRow->addWidget(m_requisites);
+    employerBox->addWidget(employerRowWidget);
+    form->addWidget(employerColumn);
+
+    auto* period = new QWidget(m_form);
+    auto* periodRow = rowOf(period);
+    m_fromButton = new QPushButton(period);
+    m_fromButton->setObjectName(QStringLiteral("docFrom"));
+    m_toButton = new QPushButton(period);
+    m_toButton->setObjectName(QStringLiteral("docTo"));
+    for (QPushButton* button : {m_fromButton, m_toButton}) {
+        button->setAutoDefault(false);
+        button->setCursor(Qt::PointingHandCursor);
+    }
+    auto* dash = new QLabel(QStringLiteral("—"), period);
+    dash->setObjectName(QStringLiteral("docPeriodDash"));
+    m_currencyBox = new QComboBox(period);
+    keepWheelForFocused(m_currencyBox);
+    m_currencyBox->setObjectName(QStringLiteral("docCurrency"));
+    for (const char* code : {"RUB", "USD", "EUR"})
+        m_currencyBox->addItem(QString::fromLatin1(code), QString::fromLatin1(code));
+    periodRow->addWidget(m_fromButton);
+    periodRow->addWidget(dash);
+    periodRow->addWidget(m_toButton);
+    periodRow->addSpacing(4);
+    periodRow->addWidget(m_currencyBox);
+    periodRow->addStretch(1);
+    form->addWidget(period);
+
+    auto* paidRowWidget = new QWidget(m_form);
+    auto* paidRow = rowOf(paidRowWidget);
+    m_includePaidLabel = new QLabel(paidRowWidget);
+    m_includePaidLabel->setObjectName(QStringLiteral("docIncludePaidLabel"));
+    m_includePaidLabel->setWordWrap(true);
+    m_includePaidSwitch = new ToggleSwitch(paidRowWidget);
+    m_includePaidSwitch->setObjectName(QStringLiteral("docIncludePaid"));
+    paidRow->addWidget(m_includePaidLabel, 1);
+    paidRow->addWidget(m_includePaidSwitch);
+    form->addWidget(paidRowWidget);
+
+    m_ruNote = new QLabel(m_form);
+    m_ruNote->setObjectName(QStringLiteral("docRuNote"));
+    m_ruNote->setWordWrap(true);
+    form->addWidget(m_ruNote);
+
+    m_create = new QPushButton(m_form);
+    m_create->setObjectName(QStringLiteral("docCreate"));
+    m_create->setProperty("kind", QStringLiteral("filled"));
+    m_create->setAutoDefault(false);
+    m_create->setCursor(Qt::PointingHandCursor);
+    form->addWidget(m_create, 0, Qt::AlignLeft);
+
+    m_newSection = new AccountSection(WbText([] { return t(QStringLiteral("docs.new")); }), std::nullopt, nullptr,
+                                      {m_noClients, m_form});
+    m_newSection->setObjectName(QStringLiteral("docsNewSection"));
+    addChild(m_newSection);
+
+    // ----- the list
+    m_emptyList = new QLabel;
+    m_emptyList->setObjectName(QStringLiteral("docsEmpty"));
+    m_emptyList->setWordWrap(true);
+    m_list = new QWidget;
+    m_list->setObjectName(QStringLiteral("docsList"));
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(0);
+    m_listSection = new AccountSection(WbText([] { return t(QStringLiteral("docs.list")); }), std::nullopt, nullptr,
+                                       {m_emptyList, m_list});
+    m_listSection->setObjectName(QStringLiteral("docsListSection"));
+    addChild(m_listSection);
+
+    connect(m_kindAct, &QPushButton::clicked, this, [this] {
+        m_kind = QStringLiteral("act");
+        refreshForm();
+    });
+    connect(m_kindInvoice, &QPushButton::clicked, this, [this] {
+        m_kind = QStringLiteral("invoice");
+        refreshForm();
+    });
+    connect(m_formatRu, &QPushButton::clicked, this, [this] { setFormat(QStringLiteral("ru")); });
+    connect(m_formatIntl, &QPushButton::clicked, this, [this] { setFormat(QStringLiteral("intl")); });
+    connect(m_employerBox, &QComboBox::activated, this, [this](int index) {
+        const QVariant id = m_employerBox->itemData(index);
+        if (id.isValid())
+            m_clientId = id.toLongLong();
+    });
+    connect(m_currencyBox, &QComboBox::activated, this, [this](int index) {
+        m_currency = m_currencyBox->itemData(index).toString();
+        refreshForm();
+    });
+    connect(m_includePaidSwitch, &QAbstractButton::toggled, this, [this](bool on) { m_includePaid = on; });
+    connect(m_requisites, &QPushButton::clicked, this, [this] { detach(_editEmployer()); });
+    connect(m_fromButton, &QPushButton::clicked, this, [this] { detach(_pickDate(true)); });
+    connect(m_toButton, &QPushButton::clicked, this, [this] { detach(_pickDate(false)); });
+    connect(m_create, &QPushButton::clicked, this, [this] { detach(_create()); });
+
+    followThemeAndLanguage(this, [this] {
+        refresh();
+        rebuildList();
+    });
+    refresh();
+    rebuildList();
+}
+
+QDate DocumentsPage::firstPickableDay()
+{
+    return {2020, 1, 1};
+}
+
+QDate DocumentsPage::lastPickableDay()
+{
+    return Clock::now().toDateTime().toLocalTime().addDays(366).date();
+}
+
+const std::vector<Json>& DocumentsPage::documents() const
+{
+    static const std::vector<Json> none;
+    return m_documents ? *m_documents : none;
+}
+
+void DocumentsPage::showEvent(QShowEvent* event)
+{
+    AccountScaffold::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    detach(_load());
+}
+
+// ----- loading ----------------------------------------------------------------------------------------------
+
+QCoro::Task<> DocumentsPage::_load()
+{
+    WorkGuard guard = m_loads.begin();
+    std::exception_ptr failure;
+    try {
+        auto askingClients = m_scope.accountApi().employers();
+        const Json clients = co_await std::move(askingClients);
+        if (!guard)
+            co_return;
+        auto askingDocuments = m_scope.accountApi().documents();
+        Json documents = co_await std::move(askingDocuments);
+        if (!guard)
+            co_return;
+        std::vector<Client> loaded;
+        for (const Json& object : clients) {
+            const std::optional<std::int64_t> id = jsonread::optInt(object, "id");
+            if (!id)
+                throw TypeError("a client without an id");
+            loaded.push_back({*id, jsonread::text(object, "name"), object});
+        }
+        m_clients = std::move(loaded);
+        m_documents =
+            std::vector<Json>(std::make_move_iterator(documents.begin()), std::make_move_iterator(documents.end()));
+        m_error.clear();
+        if (!m_clientId && !m_clients->empty())
+            m_clientId = m_clients->front().id;
+        rebuildClients();
+        rebuildList();
+        refresh();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure && guard) {
+        m_error = errorText(failure);
+        refresh();
+    }
+}
+
+// ----- the form ---------------------------------------------------------------------------------------------
+
+void DocumentsPage::setFormat(const QString& format)
+{
+    m_format = format;
+    if (m_format == QLatin1String("intl") && m_currency == QLatin1String("RUB"))
+        m_currency = QStringLiteral("USD");
+    if (m_format == QLatin1String("ru"))
+        m_currency = QStringLiteral("RUB");
+    refreshForm();
+}
+
+void DocumentsPage::setBusy(bool busy)
+{
+    m_busy = busy;
+    refreshForm();
+}
+
+QCoro::Task<> DocumentsPage::_pickDate(bool start)
+{
+    WorkGuard guard(this);
+    auto picking = DatePickDialog::pick([](QDate selected) { return dayText(selected); }, start ? m_from : m_to,
+                                        firstPickableDay(), lastPickableDay());
+    const std::optional<QDate> picked = co_await std::move(picking);
+    if (!guard || !picked)
+        co_return;
+    const QDate day = *picked;
+    if (start) {
+        m_from = day;
+        if (m_to < day)
+            m_to = day;
+    } else {
+        m_to = day;
+        if (m_from > day)
+            m_from = day;
+    }
+    refreshForm();
+}
+
+std::optional<DocumentsPage::Client> DocumentsPage::_employer() const
+{
+    if (!m_clients || !m_clientId)
+        return std::nullopt;
+    for (const Client& client : *m_clients) {
+        if (client.id == *m_clientId)
+            return client;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> DocumentsPage::_editEmployer()
+{
+    const std::optional<Client> employer = _employer();
+    if (!employer)
+        co_return;
+    WorkGuard guard(this);
+    auto editing = EmployerRequisitesDialog::open(m_scope, employer->object);
+    const std::optional<Json> updated = co_await std::move(editing);
+    if (updated && guard) {
+        auto loading = _load();
+        co_await std::move(loading);
+    }
+}
+
+// ----- creating ---------------------------------------------------------------------------------------------
+
+QCoro::Task<> DocumentsPage::_create()
+{
+    if (!m_clientId || m_busy)
+        co_return;
+    WorkGuard guard(this);
+    setBusy(true);
+    // The request is the one the form showed when the user pressed the button, whatever changes meanwhile.
+    AccountApi::NewDocument request;
+    request.kind = m_kind;
+    request.format = m_format;
+    request.employerId = *m_clientId;
+    request.from = m_from;
+    request.to = m_to;
+    request.currency = m_currency;
+    request.includePaid = m_includePaid;
+
+    std::exception_ptr failure;
+    try {
+        auto asking = m_scope.accountApi().documentRequirements(request.employerId, request.format);
+        const Json requirements = co_await std::move(asking);
+        if (!guard)
+            co_return;
+        auto checking = _ensureRequisites(requirements);
+        const bool complete = co_await std::move(checking);
+        if (complete && guard) {
+            auto creating = m_scope.accountApi().createDocument(request);
+            Json document = co_await std::move(creating);
+            if (!guard)
+                co_return;
+            if (!m_documents)
+                m_documents.emplace();
+            m_documents->insert(m_documents->begin(), document);
+            rebuildList();
+            auto printing = _print(std::move(document));
+            co_await std::move(printing);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    std::optional<Json> missing;
+    if (failure && guard) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const ApiException& e) {
+            if (e.code() == QStringLiteral("requisites_missing"))
+                missing = e.json().value_or(Json::object());
+            else if (e.status == 409)
+                showSnack(t(QStringLiteral("docs.nothing")));
+            else
+                showSnack(errorText(e));
+        } catch (...) {
+            // Not the server's answer (a document the PDF builder cannot lay out): not shown, only logged.
+            reportUncaught(std::current_exception());
+        }
+    }
+    if (missing && guard) {
+        // Whatever the user does now, the document is asked for again by the user.
+        std::exception_ptr late;
+        try {
+            auto checking = _ensureRequisites(std::move(*missing));
+            co_await std::move(checking);
+        } catch (...) {
+            late = std::current_exception();
+        }
+        if (late && guard) {
+            try {
+                std::rethrow_exception(late);
+            } catch (const ApiException& e) {
+                showSnack(errorText(e));
+            } catch (...) {
+                reportUncaught(std::current_exception());
+            }
+        }
+    }
+    if (guard)
+        setBusy(false);
+}
+
+QCoro::Task<bool> DocumentsPage::_ensureRequisites(Json requirements)
+{
+    const QStringList user = missingKeys(requirements, "missing_user");
+    const QStringList employer = missingKeys(requirements, "missing_employer");
+    if (user.isEmpty() && employer.isEmpty())
+        co_return true;
+    Shell* shell = Shell::current();
+    if (!shell)
+        co_return false;
+    WorkGuard guard(this);
+    const std::optional<Client> client = _employer();
+    auto* dialog = new MissingRequisitesDialog(user, employer, client ? client->name : QString());
+    auto asking = shell->showDialog(dialog);
+    const QVariant answer = co_await std::move(asking);
+    if (!guard)
+        co_return false;
+    if (answer == QStringLiteral("profile")) {
+        Shell* current = Shell::current();
+        if (!current)
+            co_return false;
+        const QPointer<QWidget> below = current->topPage();
+        current->pushNamed(QStringLiteral("/profile"));
+        QPointer<QWidget> profile = current->topPage();
+        // Only a page the shell really opened is waited for; without one there is nothing to come back from.
+        if (profile && profile != below && !profile->isAncestorOf(this)) {
+            auto closing = destroyedOf(profile.data());
+            co_await std::move(closing);
+            if (!guard)
+                co_return false;
+        }
+        auto refreshing = m_scope.account().refresh();
+        co_await std::move(refreshing);
+    } else if (answer == QStringLiteral("employer")) {
+        auto editing = _editEmployer();
+        co_await std::move(editing);
+    }
+    co_return false;
+}
+
+// ----- printing and deleting --------------------------------------------------------------------------------
+
+QCoro::Task<> DocumentsPage::_print(Json document)
+{
+    WorkGuard guard(this);
+    const QString name = documentPrintName(document);
+    auto building = buildDocumentPdf(std::move(document));
+    const QByteArray pdf = co_await std::move(building);
+    if (!guard)
+        co_return;
+    auto printing = DocumentPrinter::current().print(name, pdf);
+    co_await std::move(printing);
+}
+
+QCoro::Task<> DocumentsPage::_delete(Json document)
+{
+    const std::optional<std::int64_t> id = integerOf(document, "id");
+    if (!id)
+        co_return;
+    WorkGuard guard(this);
+    auto asking = ConfirmDialog::ask(
+        t(QStringLiteral("docs.deleteConfirm"), {{QStringLiteral("number"), documentNumberText(document)}}),
+        t(QStringLiteral("common.delete")));
+    const bool yes = co_await std::move(asking);
+    if (!yes || !guard)
+        co_return;
+    std::exception_ptr failure;
+    try {
+        auto deleting = m_scope.accountApi().deleteDocument(*id);
+        co_await std::move(deleting);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!guard)
+        co_return;
+    if (failure) {
+        showSnack(errorText(failure));
+        co_return;
+    }
+    if (m_documents) {
+        std::erase_if(*m_documents, [&](const Json& d) { return integerOf(d, "id") == id; });
+        rebuildList();
+    }
+}
+
+// ----- drawing ----------------------------------------------------------------------------------------------
+
+QString DocumentsPage::clientName(const Json& document) const
+{
+    const std::optional<std::int64_t> employerId = integerOf(document, "employer_id");
+    if (!employerId || !m_clients)
+        return QString();
+    for (const Client& client : *m_clients) {
+        if (client.id == *employerId)
+            return client.name;
+    }
+    return QString();
+}
+
+void DocumentsPage::refresh()
+{
+    const WbColors& c = wb();
+    const QString muted = QStringLiteral("color: %1;").arg(c.textMuted.name());
+    const QString plain = QStringLiteral("color: %1;").arg(c.text.name());
+
+    m_errorLabel->setText(m_error);
+    m_errorLabel->setStyleSheet(plain);
+    m_errorLabel->setVisible(!m_error.isEmpty());
+    m_progressRow->setVisible(!m_clients && m_error.isEmpty());
+
+    m_newSection->setVisible(m_clients.has_value());
+    const bool anyClient = m_clients && !m_clients->empty();
+    m_noClients->setText(t(QStringLiteral("employers.empty")));
+    m_noClients->setStyleSheet(muted);
+    m_noClients->setVisible(!anyClient);
+    m_form->setVisible(anyClient);
+    m_form->setStyleSheet(segmentSheet(c));
+
+    m_kindAct->setText(t(QStringLiteral("docs.act")));
+    m_kindInvoice->setText(t(QStringLiteral("docs.invoice")));
+    m_formatRu->setText(t(QStringLiteral("docs.formatRu")));
+    m_formatIntl->setText(t(QStringLiteral("docs.formatIntl")));
+    m_employerLabel->setText(t(QStringLiteral("docs.employer")));
+    m_employerLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(c.textMuted.name()));
+    m_requisites->setText(t(QStringLiteral("docs.employerRequisites")));
+    m_includePaidLabel->setText(t(QStringLiteral("docs.includePaid")));
+    m_includePaidLabel->setStyleSheet(plain);
+    m_ruNote->setText(t(QStringLiteral("docs.ruNote")));
+    m_ruNote->setStyleSheet(muted);
+    const QIcon calendar = tintedIcon(u"calendar", c.textMuted);
+    m_fromButton->setIcon(calendar);
+    m_toButton->setIcon(calendar);
+    m_create->setIcon(tintedIcon(u"pdf", c.white));
+
+    m_listSection->setVisible(m_documents.has_value());
+    m_emptyList->setText(t(QStringLiteral("docs.empty")));
+    m_emptyList->setStyleSheet(muted);
+    refreshForm();
+}
+
+void DocumentsPage::refreshForm()
+{
+    m_kindAct->setChecked(m_kind == QLatin1String("act"));
+    m_kindInvoice->setChecked(m_kind == QLatin1String("invoice"));
+    m_formatRu->setChecked(m_format == QLatin1String("ru"));
+    m_formatIntl->setChecked(m_format == QLatin1String("intl"));
+    m_fromButton->setText(dayText(m_from));
+    m_toButton->setText(dayText(m_to));
+    m_currencyBox->setCurrentIndex(m_currencyBox->findData(m_currency));
+    m_currencyBox->setEnabled(m_format != QLatin1String("ru"));
+    m_includePaidSwitch->setChecked(m_includePaid);
+    m_ruNote->setVisible(m_format == QLatin1String("ru"));
+    m_create->setText(t(m_busy ? QStringLiteral("docs.creating") : QStringLiteral("docs.create")));
+    setControlEnabled(m_create, !m_busy);
+}
+
+void DocumentsPage::rebuildClients()
+{
+    m_employerBox->clear();
+    if (!m_clients)
+        return;
+    for (const Client& client : *m_clients)
+        m_employerBox->addItem(client.name, QVariant::fromValue<qlonglong>(client.id));
+    // A chosen client that is gone after a reload stays chosen; the drop-down then shows no entry.
+    m_employerBox->setCurrentIndex(m_clientId ? m_employerBox->findData(QVariant::fromValue<qlonglong>(*m_clientId))
+                                              : -1);
+}
+
+void DocumentsPage::rebuildList()
+{
+    while (QLayoutItem* item = m_listLayout->takeAt(0)) {
+        if (QWidget* row = item->widget()) {
+            row->hide();
+            row->deleteLater();
+        }
+        delete item;
+    }
+    const bool empty = !m_documents || m_documents->empty();
+    m_emptyList->setVisible(m_documents && empty);
+    m_list->setVisible(!empty);
+    if (!m_documents)
+        return;
+    // The rows are added while the list is hidden and shown with it, so the list is laid out once rather than
+    // once per row.
+    const bool painting = updatesEnabled();
+    setUpdatesEnabled(false);
+    m_list->hide();
+    // The rows' colours come from one style sheet on the list, read once, rather than one sheet per label and
+    // button of every row.
+    const WbColors& c = wb();
+    const QString sheet =
+        QStringLiteral("QLabel#docIconAct, QLabel#docIconInvoice { background-color: %1; border-radius: 18px; }"
+                       " QLabel#docTitle { color: %2; } QLabel#docSubtitle { color: %3; }"
+                       " QPushButton#docDelete:hover, QPushButton#docDelete:pressed { background-color: %4; }")
+            .arg(c.accentBg.name(), c.text.name(), c.textMuted.name(), c.dangerBg.name());
+    if (m_list->styleSheet() != sheet)
+        m_list->setStyleSheet(sheet);
+    for (size_t i = 0; i < m_documents->size(); ++i)
+        m_listLayout->addWidget(documentRow((*m_documents)[i], i));
+    m_list->setVisible(!empty);
+    setUpdatesEnabled(painting);
+}
+
+QWidget* DocumentsPage::documentRow(const Json& document, size_t index)
+{
+    const WbColors& c = wb();
+    auto* row = new QWidget(m_list);
+    row->setObjectName(QStringLiteral("docRow"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 8, 0, 8);
+    line->setSpacing(12);
+
+    const bool act = textOf(document, "kind") == QLatin1String("act");
+    auto* icon = new QLabel(row);
+    icon->setObjectName(act ? QStringLiteral("docIconAct") : QStringLiteral("docIconInvoice"));
+    icon->setFixedSize(36, 36);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(tintedIcon(act ? u"check" : u"receipt", c.accentText).pixmap(QSize(18, 18), devicePixelRatioF()));
+    line->addWidget(icon, 0, Qt::AlignVCenter);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = new QLabel(row);
+    title->setObjectName(QStringLiteral("docTitle"));
+    title->setWordWrap(true);
+    title->setFont(wbFont(15, QFont::DemiBold));
+    title->setText(t(act ? QStringLiteral("docs.act") : QStringLiteral("docs.invoice")) + QStringLiteral(" № ") +
+                   documentNumberText(document) + QStringLiteral(" · ") + clientName(document));
+    texts->addWidget(title);
+
+    const QString issuedOn = textOf(document, "issued_on");
+    const QDate issued = QDate::fromString(issuedOn.left(10), Qt::ISODate);
+    const Json* total = member(document, "total");
+    auto* subtitle = new QLabel(row);
+    subtitle->setObjectName(QStringLiteral("docSubtitle"));
+    subtitle->setWordWrap(true);
+    subtitle->setFont(wbFont(13));
+    subtitle->setText((issued.isValid() ? dayText(issued) : issuedOn) + QStringLiteral(" · ") +
+                      money(total && total->is_number() ? total->get<double>() : 0.0, language()) + QLatin1Char(' ') +
+                      textOf(document, "currency"));
+    texts->addWidget(subtitle);
+    line->addLayout(texts, 1);
+
+    auto iconButton = [row](const char* name, QStringView iconName, const QColor& colour, const QString& tip) {
+        auto* button = new QPushButton(row);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setProperty("kind", QStringLiteral("text"));
+        button->setIcon(tintedIcon(iconName, colour));
+        button->setIconSize(QSize(18, 18));
+        button->setToolTip(tip);
+        button->setAccessibleName(tip);
+        button->setAutoDefault(false);
+        button->setCursor(Qt::PointingHandCursor);
+        return button;
+    };
+    QPushButton* print = iconButton("docPrint", u"printer", c.accentText, t(QStringLiteral("docs.print")));
+    QPushButton* remove = iconButton("docDelete", u"trash", c.danger, t(QStringLiteral("common.delete")));
+    line->addWidget(print, 0, Qt::AlignVCenter);
+    line->addWidget(remove, 0, Qt::AlignVCenter);
+    // The rows are made again whenever the list changes, so a row's place names its document; the document, with
+    // its data for the PDF, is copied only when it is used.
+    connect(print, &QPushButton::clicked, this, [this, index] {
+        if (m_documents && index < m_documents->size())
+            detach(_print((*m_documents)[index]));
+    });
+    connect(remove, &QPushButton::clicked, this, [this, index] {
+        if (m_documents && index < m_documents->size())
+            detach(_delete((*m_documents)[index]));
+    });
+    return row;
+}
+
+} // namespace wb

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "models/instant.h"
+#include "models/json.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QTimeZone>
+
+#include <cstdint>
+#include <optional>
+
+namespace wb {
+
+struct Task;
+
+// Display texts for server data and timers. The locale is an interface language code (ru, en, fr, it, ja, zh);
+// numbers and dates take their patterns from ICU's locale data.
+
+// An amount with exactly two decimals in the locale's decimal pattern, without a currency sign. The value is
+// rounded the way ICU's decimal formatter rounds by default: half-even on the shortest decimal form of the
+// double, so 1.005 gives 1.00 and 2.675 gives 2.68. A value that rounds to zero never shows a minus sign.
+QString money(double value, const QString& locale);
+
+// The calendar day of a moment in the locale's abbreviated year-month-day form (ICU skeleton "yMMMd"):
+// "Jan 5, 2024", "5 янв. 2024 г.". The day is taken in the local time zone, or in the given one.
+QString shortDate(const QDateTime& moment, const QString& locale);
+QString shortDate(const QDateTime& moment, const QString& locale, const QTimeZone& zone);
+QString shortDate(Instant moment, const QString& locale);
+QString shortDate(Instant moment, const QString& locale, const QTimeZone& zone);
+
+// The day a week starts on in the locale, from ICU's calendar data (Monday in "ru", Sunday in "en").
+Qt::DayOfWeek firstDayOfWeek(const QString& locale);
+
+// The title of a task map from a server report, with its prefix: "WEB-12: Fix the form", "#12: Fix the form",
+// or the bare title when the task has no number. Throws TypeError when a field has the wrong kind.
+QString taskTitle(const Json& task);
+
+// How many characters of a server text a card, row, report line or dialog shows at most.
+inline constexpr int kShownTextLimit = 600;
+
+// A text as cards, rows, reports and dialogs show it: whole while it has at most `limit` characters, otherwise
+// its first characters up to a grapheme boundary (never half a surrogate pair or a letter without its marks)
+// followed by an ellipsis. Laying out a text costs time in its length, so a title of a megabyte in one word
+// would otherwise hold the window for minutes; the editor keeps and shows the whole text.
+QString shownText(const QString& text, int limit = kShownTextLimit);
+
+// A span of seconds as "HH:MM:SS"; negative spans count as zero, fractions are dropped, hours are never capped.
+QString fmtClock(double seconds);
+
+// The short prefix before a task's title: "WEB-12", "#12", or empty while the task has no number.
+QString taskPrefix(const QString& code, std::optional<std::int64_t> number);
+QString taskPrefix(const Task& task);
+
+// A number as a user types it into a rate field: an optional sign, digits with an optional point (never a
+// comma) and an optional exponent, white space around it ignored. Anything else, and a number too large to be
+// finite, gives none.
+std::optional<double> parseDecimal(const QString& text);
+
+// The label of a requisite field: the text of "req." and the field's key.
+QString requisiteLabel(const QString& field);
+
+} // namespace wb

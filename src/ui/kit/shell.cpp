@@ -1,0 +1,29 @@
+#include "ui/kit/shell.h"
+
+namespace wb {
+
+namespace {
+Shell*& currentShell()
+{
+    static Shell* shell = nullptr;
+    return shell;
+}
+} // namespace
+
+Shell* Shell::current()
+{
+    return currentShell();
+}
+
+void Shell::setCurrent(Shell* shell)
+{
+    currentShell() = shell;
+}
+
+void showSnack(const QString& text)
+{
+    if (Shell* shell = Shell::current())
+        shell->showSnack(text);
+}
+
+} // namespace wb

@@ -1,0 +1,242 @@
+#include "ui/settings/employer_requisites_dialog.h"
+#include "models/json_read.h"
+
+#include "data/account_api.h"
+#include "data/api_exception.h"
+#include "l10n/l10n_context.h"
+#include "models/errors.h"
+#include "platform/async.h"
+#include "state/app_scope.h"
+#include "ui/kit/error_text.h"
+#include "ui/kit/format.h"
+#include "ui/kit/focus_body.h"
+#include "ui/kit/work_guard.h"
+#include "ui/kit/shell.h"
+#include "ui/style/theme.h"
+#include "ui/style/wb_paint.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+namespace wb {
+
+namespace {
+
+QString textUnder(const Json& object, const char* key)
+{
+    if (!object.is_object())
+        return {};
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+// The client's server id; a client object without one cannot be saved.
+std::int64_t serverIdOf(const Json& employer)
+{
+    if (const std::optional<std::int64_t> id = integerOf(employer, "id"))
+        return *id;
+    throw TypeError("employers: the client has no integer \"id\"");
+}
+
+// Whether the client's record says what its requisites are: its server id, and "requisites" as an object (or
+// null, none yet) whose fields shown here are texts. Anything else would show blank fields, and a save would
+// write the blanks over what the server holds.
+bool requisitesRead(const Json& employer)
+{
+    if (!integerOf(employer, "id") || !employer.contains("requisites"))
+        return false;
+    const Json& requisites = employer.at("requisites");
+    if (requisites.is_null())
+        return true;
+    if (!requisites.is_object())
+        return false;
+    for (const char* key : EmployerRequisitesDialog::kKeys) {
+        const auto it = requisites.find(key);
+        if (it != requisites.end() && !it->is_null() && !it->is_string())
+            return false;
+    }
+    return true;
+}
+
+// The field a refusal names: "detail" as an object holding a text "field".
+std::optional<QString> refusedField(const ApiException& error)
+{
+    const std::optional<Json> body = error.json();
+    if (!body)
+        return std::nullopt;
+    const auto detail = body->find("detail");
+    if (detail == body->end() || !detail->is_object())
+        return std::nullopt;
+    const auto field = detail->find("field");
+    if (field == detail->end() || !field->is_string())
+        return std::nullopt;
+    return QString::fromStdString(field->get<std::string>());
+}
+
+QString saveFailureText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException& e) {
+        if (const std::optional<QString> field = refusedField(e))
+            return t(QStringLiteral("profile.invalidField"), {{QStringLiteral("field"), requisiteLabel(*field)}});
+        return errorText(e);
+    } catch (...) {
+        return errorText(std::current_exception());
+    }
+}
+
+} // namespace
+
+EmployerRequisitesDialog::EmployerRequisitesDialog(AppScope& scope, Json employer, QWidget* parent)
+    : DialogCard(WbText([name = textUnder(employer, "name")] {
+                     return t(QStringLiteral("docs.employerTitle"), {{QStringLiteral("name"), name}});
+                 }),
+                 kBodyWidth, parent),
+      m_scope(scope), m_employer(std::move(employer))
+{
+    setObjectName(QStringLiteral("employerRequisitesDialog"));
+    // A client's name is shown as typed, never as markup.
+
+    const Json requisites =
+        m_employer.is_object() && m_employer.contains("requisites") ? m_employer.at("requisites") : Json(nullptr);
+    QVBoxLayout* col = body();
+    col->setSpacing(6);
+    for (size_t i = 0; i < kKeys.size(); ++i) {
+        const QString key = QString::fromLatin1(kKeys[i]);
+        auto* label = new QLabel(bodyWidget());
+        label->setObjectName(QStringLiteral("requisiteLabel_") + key);
+        label->setFont(wbFont(13, QFont::DemiBold));
+        auto* edit = new QLineEdit(textUnder(requisites, kKeys[i]), bodyWidget());
+        edit->setObjectName(QStringLiteral("requisite_") + key);
+        label->setBuddy(edit);
+        col->addWidget(label);
+        col->addWidget(edit);
+        col->addSpacing(6);
+        m_labels[i] = label;
+        m_fields[i] = edit;
+        // Enter saves, as the default button of a desktop dialog would.
+        connect(edit, &QLineEdit::returnPressed, this, [this] {
+            if (!m_saving)
+                detach(_save());
+        });
+    }
+    m_errorLabel = new QLabel(bodyWidget());
+    m_errorLabel->setObjectName(QStringLiteral("requisitesError"));
+    m_errorLabel->setTextFormat(Qt::PlainText);
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->hide();
+    col->addWidget(m_errorLabel);
+    col->addStretch(1);
+
+    m_cancel = addAction(WbText([] { return t(QStringLiteral("common.cancel")); }), ActionKind::text,
+                         QStringLiteral("requisitesCancel"));
+    m_save = addAction(WbText([] { return t(QStringLiteral("common.save")); }), ActionKind::filled,
+                       QStringLiteral("requisitesSave"));
+    connect(m_cancel, &QPushButton::clicked, this, [this] { finish(); });
+    connect(m_save, &QPushButton::clicked, this, [this] {
+        if (!m_saving)
+            detach(_save());
+    });
+
+    followThemeAndLanguage(this, [this] { restyle(); });
+    restyle();
+
+    if (!requisitesRead(m_employer)) {
+        m_unreadable = true;
+        for (QLineEdit* edit : m_fields)
+            edit->setEnabled(false);
+        setErrorText(wb::errorText(std::make_exception_ptr(TypeError("employers: the requisites do not read"))));
+        setSaving(false);
+    }
+}
+
+QCoro::Task<std::optional<Json>> EmployerRequisitesDialog::open(AppScope& scope, Json employer)
+{
+    Shell* shell = Shell::current();
+    if (!shell)
+        co_return std::nullopt;
+    auto* dialog = new EmployerRequisitesDialog(scope, std::move(employer));
+    const std::shared_ptr<std::optional<Json>> result = dialog->m_result;
+    auto shown = shell->showDialog(dialog);
+    co_await shown;
+    co_return std::move(*result);
+}
+
+QLineEdit* EmployerRequisitesDialog::field(const char* key) const
+{
+    for (size_t i = 0; i < kKeys.size(); ++i) {
+        if (std::strcmp(kKeys[i], key) == 0)
+            return m_fields[i];
+    }
+    return nullptr;
+}
+
+void EmployerRequisitesDialog::setErrorText(std::optional<QString> text)
+{
+    m_error = std::move(text);
+    m_errorLabel->setText(m_error.value_or(QString()));
+    m_errorLabel->setVisible(m_error.has_value());
+    updateGeometry();
+}
+
+void EmployerRequisitesDialog::setSaving(bool saving)
+{
+    m_saving = saving;
+    setControlEnabled(m_save, !saving && !m_unreadable);
+}
+
+QCoro::Task<> EmployerRequisitesDialog::_save()
+{
+    if (m_saving || m_unreadable)
+        co_return;
+    setSaving(true);
+    setErrorText(std::nullopt);
+    Json requisites = Json::object();
+    for (size_t i = 0; i < kKeys.size(); ++i)
+        requisites[kKeys[i]] = m_fields[i]->text().trimmed().toStdString();
+
+    const WorkGuard guard(this);
+    AccountApi& api = m_scope.accountApi();
+    std::optional<Json> answer;
+    std::exception_ptr failure;
+    try {
+        const std::int64_t id = serverIdOf(m_employer);
+        auto pending = api.updateEmployerRequisites(id, std::move(requisites));
+        answer = co_await std::move(pending);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!guard)
+        co_return;
+    if (answer) {
+        *m_result = std::move(answer);
+        finish(true);
+        co_return;
+    }
+    setErrorText(saveFailureText(failure));
+    setSaving(false);
+    // The error sits under the last field; in a short window the body scrolls it into view once laid out.
+    QTimer::singleShot(0, this, [this] {
+        if (m_errorLabel->isVisible())
+            scrollArea()->ensureWidgetVisible(m_errorLabel);
+    });
+}
+
+void EmployerRequisitesDialog::restyle()
+{
+    const WbColors& c = wb();
+    for (size_t i = 0; i < kKeys.size(); ++i) {
+        m_labels[i]->setText(requisiteLabel(QString::fromLatin1(kKeys[i])));
+        m_labels[i]->setStyleSheet(QStringLiteral("color: %1;").arg(c.textMuted.name()));
+    }
+    m_errorLabel->setStyleSheet(QStringLiteral("color: %1;").arg(c.danger.name()));
+}
+
+} // namespace wb

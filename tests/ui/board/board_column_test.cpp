@@ -1,0 +1,271 @@
+#include "ui/board/board_column.h"
+
+#include "support/fake_timers.h"
+#include "ui/controls/wb_icon_button.h"
+#include "support/widget_fixture.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+
+using namespace wb;
+using namespace wb::test;
+
+namespace board_column_test {
+
+std::vector<Task> makeTasks(int n, int from = 0)
+{
+    std::vector<Task> out;
+    for (int i = from; i < from + n; ++i) {
+        Task t;
+        t.uuid = QStringLiteral("t%1").arg(i);
+        t.number = i + 1;
+        t.title = QStringLiteral("Task %1").arg(i);
+        // Cards of different heights: some with notes, some with a long wrapping title.
+        if (i % 3 == 0)
+            t.description = QStringLiteral("Notes about the work to be done.");
+        if (i % 7 == 0)
+            t.title += QStringLiteral(" with a title long enough to wrap onto a second line of the card");
+        t.status = TaskStatus::todo;
+        out.push_back(t);
+    }
+    return out;
+}
+
+class BoardColumnTest : public WidgetTest
+{
+protected:
+    // The card widgets alive once deferred deletions have run.
+    int liveCards()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return static_cast<int>(m_column.findChildren<TaskCard*>().size());
+    }
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    // The visible part of the list, in the coordinates the cards are placed in.
+    QRect viewRect()
+    {
+        QScrollArea* s = m_column.scrollArea();
+        return s->viewport()->rect().translated(0, s->verticalScrollBar()->value());
+    }
+    void expectInOrderWithoutOverlap()
+    {
+        const std::vector<TaskCard*> cards = m_column.cards();
+        for (size_t i = 1; i < cards.size(); ++i)
+            EXPECT_GE(cards[i]->geometry().top(), cards[i - 1]->geometry().bottom() + 10) << i;
+    }
+
+    FakeTimerSource m_timers;
+    BoardColumn m_column{TaskStatus::todo, m_timers, {}};
+};
+
+TEST_F(BoardColumnTest, AManyTaskColumnMakesOnlyTheCardsNearTheViewAndScrollsToTheLast)
+{
+    m_column.resize(360, 700);
+    showAndWait(m_column);
+    const std::vector<Task> tasks = makeTasks(500);
+    m_column.setTasks(tasks, {}, {});
+    settle();
+    EXPECT_EQ(m_column.count(), 500);
+    // A 700 px column with a few hundred pixels made ahead on either side holds a couple of dozen cards at most.
+    const int bound = 30;
+    EXPECT_GT(liveCards(), 0);
+    EXPECT_LE(liveCards(), bound);
+    ASSERT_NE(m_column.card(tasks.front().uuid), nullptr);
+    EXPECT_TRUE(m_column.card(tasks.front().uuid)->isVisible());
+    EXPECT_EQ(m_column.card(tasks.back().uuid), nullptr);
+    expectInOrderWithoutOverlap();
+
+    // Measured heights may correct the estimated ones on the way; scroll until the end holds still.
+    QScrollBar* bar = m_column.scrollArea()->verticalScrollBar();
+    for (int i = 0; i < 10 && bar->value() != bar->maximum(); ++i) {
+        bar->setValue(bar->maximum());
+        settle();
+    }
+    bar->setValue(bar->maximum());
+    settle();
+    EXPECT_GT(bar->maximum(), 0);
+    TaskCard* last = m_column.card(tasks.back().uuid);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->task().uuid, tasks.back().uuid);
+    EXPECT_TRUE(last->isVisible());
+    EXPECT_TRUE(viewRect().contains(last->geometry())) << viewRect().bottom() << " " << last->geometry().bottom();
+    EXPECT_EQ(last->geometry(), m_column.cardRect(tasks.back().uuid));
+    EXPECT_EQ(m_column.card(tasks.front().uuid), nullptr);
+    EXPECT_LE(liveCards(), bound);
+    expectInOrderWithoutOverlap();
+
+    // And back at the top the first task shows again.
+    bar->setValue(0);
+    settle();
+    ASSERT_NE(m_column.card(tasks.front().uuid), nullptr);
+    EXPECT_TRUE(viewRect().intersects(m_column.card(tasks.front().uuid)->geometry()));
+    EXPECT_LE(liveCards(), bound);
+}
+
+TEST_F(BoardColumnTest, ScrollingUpKeepsTheCardsInViewStillWhileTheCardsAboveAreMeasured)
+{
+    m_column.resize(360, 700);
+    showAndWait(m_column);
+    const std::vector<Task> tasks = makeTasks(500);
+    m_column.setTasks(tasks, {}, {});
+    settle();
+    QScrollBar* bar = m_column.scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    settle();
+    // The first card that shows in full, and where it is in the view.
+    TaskCard* seen = nullptr;
+    for (TaskCard* c : m_column.cards()) {
+        if (c->y() >= bar->value()) {
+            seen = c;
+            break;
+        }
+    }
+    ASSERT_NE(seen, nullptr);
+    const QString uuid = seen->task().uuid;
+    const int inView = seen->y() - bar->value();
+    // Far enough up that cards never measured before come in above.
+    for (int step = 1; step <= 4; ++step) {
+        bar->setValue(bar->value() - 150);
+        settle();
+        TaskCard* again = m_column.card(uuid);
+        ASSERT_NE(again, nullptr) << step;
+        EXPECT_EQ(again->y() - bar->value(), inView + 150 * step) << step;
+    }
+}
+
+TEST_F(BoardColumnTest, ACardInViewKeepsItsWidgetAndHoverWhenTheListChanges)
+{
+    m_column.resize(360, 900);
+    showAndWait(m_column);
+    std::vector<Task> tasks = makeTasks(3);
+    m_column.setTasks(tasks, {}, {});
+    settle();
+    TaskCard* b = m_column.card(tasks[1].uuid);
+    ASSERT_NE(b, nullptr);
+    hoverAt(b, QPoint(20, 20));
+    ASSERT_TRUE(b->isHovered());
+
+    TaskCard* c = m_column.card(tasks[2].uuid);
+    ASSERT_NE(c, nullptr);
+    const auto* cCopy = c->copyButton();
+
+    tasks[1].title = QStringLiteral("Renamed");
+    tasks.insert(tasks.begin(), makeTasks(1, 10).front());
+    tasks.erase(tasks.begin() + 1); // the first task leaves
+    m_column.setTasks(tasks, {}, {});
+    settle();
+    EXPECT_EQ(m_column.card(tasks[1].uuid), b);
+    EXPECT_TRUE(b->isHovered());
+    EXPECT_EQ(b->task().title, QStringLiteral("Renamed"));
+    // An unchanged card is not built anew.
+    EXPECT_EQ(m_column.card(tasks[2].uuid), c);
+    EXPECT_EQ(c->copyButton(), cCopy);
+    EXPECT_EQ(m_column.card(QStringLiteral("t0")), nullptr);
+    EXPECT_EQ(liveCards(), 3);
+    QStringList order;
+    for (TaskCard* c : m_column.cards())
+        order << c->task().uuid;
+    EXPECT_EQ(order, (QStringList{QStringLiteral("t10"), QStringLiteral("t1"), QStringLiteral("t2")}));
+    expectInOrderWithoutOverlap();
+}
+
+// Every way a shown card's task record changes under it: the card keeps the height its content needs, at once
+// and after the event loop has run, and the column places it at that height.
+TEST_F(BoardColumnTest, AShownCardKeepsItsTrueHeightWhenItsTaskChanges)
+{
+    const Instant now = Instant::parse(QStringLiteral("2026-03-02T09:00:00Z"));
+    Employer acme;
+    acme.uuid = QStringLiteral("e1");
+    acme.name = QStringLiteral("Acme");
+    acme.hourlyRate = 30;
+    acme.color = QStringLiteral("#2F80ED");
+    Task base;
+    base.uuid = QStringLiteral("c1");
+    base.title = QStringLiteral("Logo redesign");
+    base.status = TaskStatus::todo;
+    base.employerUuid = acme.uuid;
+    base.pending = true;
+    Task running = base;
+    running.status = TaskStatus::inProgress;
+    running.activeSince = now;
+    running.pending = false;
+    running.number = 4;
+
+    struct Case
+    {
+        const char* name;
+        Task before;
+        Task after;
+        QString clientAfter;
+    };
+    std::vector<Case> cases;
+    {
+        Task answered = base;
+        answered.pending = false;
+        answered.number = 12;
+        answered.projectCode = QStringLiteral("WEB");
+        answered.projectName = QStringLiteral("Website");
+        cases.push_back({"push answer", base, answered, acme.name});
+    }
+    {
+        Task edited = base;
+        edited.title = QStringLiteral("Logo redesign, with a title long enough to wrap over several lines of a card");
+        cases.push_back({"title edit", base, edited, acme.name});
+    }
+    cases.push_back({"client rename", base, base, QStringLiteral("Acme Studio International")});
+    {
+        Task started = base;
+        started.status = TaskStatus::inProgress;
+        started.activeSince = now;
+        cases.push_back({"start", base, started, acme.name});
+    }
+    {
+        Task stopped = running;
+        stopped.status = TaskStatus::todo;
+        stopped.activeSince.reset();
+        stopped.totalSeconds = 65;
+        stopped.pending = true;
+        cases.push_back({"stop", running, stopped, acme.name});
+    }
+    {
+        Task pulled = base;
+        pulled.pending = false;
+        pulled.number = 3;
+        pulled.title = QStringLiteral("Logo redesign (second round)");
+        pulled.description = QStringLiteral("Changed on the other computer: two variants of the mark.");
+        pulled.urgency = 1.5;
+        cases.push_back({"pulled change", base, pulled, acme.name});
+    }
+
+    m_column.resize(360, 900);
+    showAndWait(m_column);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QHash<QString, Employer> clients{{acme.uuid, acme}};
+        m_column.setTasks({c.before}, clients, {});
+        settle();
+        TaskCard* card = m_column.card(c.before.uuid);
+        ASSERT_NE(card, nullptr);
+        ASSERT_TRUE(card->isVisible());
+        ASSERT_EQ(card->height(), card->heightForWidth(card->width()));
+
+        Employer renamed = acme;
+        renamed.name = c.clientAfter;
+        clients[acme.uuid] = renamed;
+        m_column.setTasks({c.after}, clients, {});
+        // Right away, before any queued work of the toolkit has run.
+        ASSERT_EQ(m_column.card(c.after.uuid), card) << "the card is kept";
+        EXPECT_EQ(card->height(), card->heightForWidth(card->width()));
+        EXPECT_GT(card->height(), 80);
+        settle();
+        EXPECT_EQ(card->height(), card->heightForWidth(card->width()));
+        EXPECT_EQ(card->geometry(), m_column.cardRect(c.after.uuid));
+        EXPECT_EQ(m_column.count(), 1);
+    }
+}
+
+} // namespace board_column_test

@@ -1,0 +1,865 @@
+#include "ui/board/board_page.h"
+
+#include "support/screen_test.h"
+#include "ui/task_editor/task_editor.h"
+#include "data/sync_engine.h"
+#include "state/filter_notifier.h"
+#include "support/fake_clock.h"
+#include "ui/board/board_column.h"
+#include "ui/board/board_header.h"
+#include "ui/board/create_task_hotkey.h"
+#include "ui/board/filter_bar.h"
+#include "ui/board/header_timer.h"
+#include "ui/board/sync_banner.h"
+#include "ui/controls/wb_filter_chip.h"
+
+#include <QBuffer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include "state/account_notifier.h"
+#include "state/auth_notifier.h"
+#include "ui/controls/wb_icon_button.h"
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QTabBar>
+#include <QVBoxLayout>
+#include "ui/style/brand.h"
+
+using namespace wb;
+using namespace wb::test;
+
+namespace board_page_test {
+
+QStringList uuids(BoardColumn* c)
+{
+    QStringList out;
+    for (TaskCard* card : c->cards())
+        out << card->task().uuid;
+    return out;
+}
+
+class BoardPageTest : public ScreenTest
+{
+protected:
+    BoardPageTest() : ScreenTest(Server::syncs) {}
+
+    void TearDown() override
+    {
+        m_page.reset();
+        ScreenTest::TearDown();
+    }
+
+    BoardPage& open(int width = 1200)
+    {
+        m_page = std::make_unique<BoardPage>(scope());
+        m_page->resize(width, 800);
+        shell.top = m_page.get();
+        m_page->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
+        settle();
+        return *m_page;
+    }
+
+    // The task editors the board opened in the window, oldest first.
+    std::vector<TaskEditor*> editors() const
+    {
+        std::vector<TaskEditor*> out;
+        for (QWidget* card : shell.dialogs()) {
+            if (auto* editor = qobject_cast<TaskEditor*>(card))
+                out.push_back(editor);
+        }
+        return out;
+    }
+    int editorsOpened() const { return shell.shownDialogs; }
+    TaskEditor* lastEditor() const
+    {
+        const auto open = editors();
+        return open.empty() ? nullptr : open.back();
+    }
+
+    std::unique_ptr<BoardPage> m_page;
+};
+
+TEST_F(BoardPageTest, ColumnsHoldTheTasksOfTheirStatusInCreationOrder)
+{
+    const Task a = task(QStringLiteral("A"));
+    const Task b = task(QStringLiteral("B"));
+    const Task c = task(QStringLiteral("C"));
+    const Task d = task(QStringLiteral("D"));
+    await(store().startTimer(b));
+    await(store().updateTask(current(c.uuid), Json{{"status", "done"}}));
+    BoardPage& page = open();
+
+    EXPECT_EQ(page.bodyState(), QStringLiteral("board"));
+    EXPECT_EQ(uuids(page.column(TaskStatus::todo)), (QStringList{a.uuid, d.uuid}));
+    EXPECT_EQ(uuids(page.column(TaskStatus::inProgress)), (QStringList{b.uuid}));
+    EXPECT_EQ(uuids(page.column(TaskStatus::done)), (QStringList{c.uuid}));
+    EXPECT_EQ(page.column(TaskStatus::todo)->count(), 2);
+    ASSERT_NE(page.header()->timer(), nullptr);
+    EXPECT_EQ(page.header()->timer()->task().uuid, b.uuid);
+}
+
+TEST_F(BoardPageTest, ShowsLoadingUntilTheListsArrive)
+{
+    BoardPage page(scope());
+    EXPECT_EQ(page.bodyState(), QStringLiteral("loading"));
+    waitUntil([&] { return page.bodyState() == QStringLiteral("board"); });
+    EXPECT_EQ(page.bodyState(), QStringLiteral("board"));
+}
+
+TEST_F(BoardPageTest, RunningTaskStaysInTheHeaderWhenFilteredOut)
+{
+    const Employer acme = client(QStringLiteral("Acme"), 10);
+    const Employer other = client(QStringLiteral("Other"), 10);
+    const Task first = task(QStringLiteral("First"), acme);
+    const Task second = task(QStringLiteral("Second"), other);
+    // Two runs at once, as a sync can leave them: the one created first is shown.
+    Task running1 = current(first.uuid);
+    running1.status = TaskStatus::inProgress;
+    running1.activeSince = Instant::parse(QStringLiteral("2026-03-02T08:00:00Z"));
+    Task running2 = current(second.uuid);
+    running2.status = TaskStatus::inProgress;
+    running2.activeSince = running1.activeSince;
+    await(scope().db().upsertTask(running1));
+    await(scope().db().upsertTask(running2));
+    BoardPage& page = open();
+    scope().employerFilter().toggle(other.uuid);
+    settle();
+
+    EXPECT_EQ(uuids(page.column(TaskStatus::inProgress)), (QStringList{second.uuid}));
+    ASSERT_NE(page.header()->timer(), nullptr);
+    EXPECT_EQ(page.header()->timer()->task().uuid, first.uuid);
+}
+
+TEST_F(BoardPageTest, FiltersHideTasksWithoutClientOrProject)
+{
+    const Employer acme = client(QStringLiteral("Acme"), 10);
+    const Project web = project(QStringLiteral("Web"), acme.uuid, QStringLiteral("WEB"));
+    const Task plain = task(QStringLiteral("Plain"));
+    const Task withClient = task(QStringLiteral("Client"), acme);
+    const Task withProject = task(QStringLiteral("Project"), acme, web);
+    BoardPage& page = open();
+    EXPECT_EQ(page.column(TaskStatus::todo)->count(), 3);
+
+    scope().employerFilter().toggle(acme.uuid);
+    settle();
+    EXPECT_EQ(uuids(page.column(TaskStatus::todo)), (QStringList{withClient.uuid, withProject.uuid}));
+    scope().projectFilter().toggle(web.uuid);
+    settle();
+    EXPECT_EQ(uuids(page.column(TaskStatus::todo)), (QStringList{withProject.uuid}));
+    scope().employerFilter().clear();
+    settle();
+    EXPECT_EQ(uuids(page.column(TaskStatus::todo)), (QStringList{withProject.uuid}));
+    (void)plain;
+}
+
+TEST_F(BoardPageTest, EachActionWritesAndPushesOnce)
+{
+    const Task t = task(QStringLiteral("Work"));
+    BoardPage& page = open();
+    waitUntil([&] { return sync().pushCount() == 0; });
+    const int before = sync().pushCount();
+
+    await(page.startTask(current(t.uuid)));
+    EXPECT_EQ(current(t.uuid).status, TaskStatus::inProgress);
+    EXPECT_EQ(sync().pushCount(), before + 1);
+
+    await(page.stopTask(current(t.uuid)));
+    EXPECT_FALSE(current(t.uuid).activeSince.has_value());
+    EXPECT_EQ(sync().pushCount(), before + 2);
+
+    await(page.archiveTask(current(t.uuid)));
+    EXPECT_TRUE(current(t.uuid).archivedAt.has_value());
+    EXPECT_EQ(sync().pushCount(), before + 3);
+
+    const Task u = task(QStringLiteral("Other"));
+    await(page.deleteTask(current(u.uuid)));
+    EXPECT_TRUE(current(u.uuid).deletedAt.has_value());
+    EXPECT_EQ(sync().pushCount(), before + 4);
+}
+
+TEST_F(BoardPageTest, StartingAPaidTaskDoesNothingButPausingItStops)
+{
+    Task paid = task(QStringLiteral("Paid"));
+    paid = current(paid.uuid);
+    paid.paidAt = Instant::parse(QStringLiteral("2026-03-01T10:00:00Z"));
+    await(scope().db().upsertTask(paid));
+    BoardPage& page = open();
+    const int before = sync().pushCount();
+
+    await(page.startTask(current(paid.uuid)));
+    EXPECT_EQ(current(paid.uuid).status, TaskStatus::todo);
+    EXPECT_EQ(sync().pushCount(), before);
+
+    Task running = current(paid.uuid);
+    running.status = TaskStatus::inProgress;
+    running.activeSince = Instant::parse(QStringLiteral("2026-03-02T08:00:00Z"));
+    await(scope().db().upsertTask(running));
+    await(page.stopTask(current(paid.uuid)));
+    EXPECT_FALSE(current(paid.uuid).activeSince.has_value());
+    EXPECT_EQ(sync().pushCount(), before + 1);
+}
+
+TEST_F(BoardPageTest, DropRules)
+{
+    struct Case
+    {
+        const char* name;
+        TaskStatus from;
+        bool running;
+        bool paid;
+        TaskStatus to;
+        bool knownUuid;
+        TaskStatus expected;
+        bool expectRunning;
+        int pushes;
+    };
+    const Case cases[] = {
+        {"own column", TaskStatus::todo, false, false, TaskStatus::todo, true, TaskStatus::todo, false, 0},
+        {"paid task", TaskStatus::todo, false, true, TaskStatus::done, true, TaskStatus::todo, false, 0},
+        {"unknown uuid", TaskStatus::todo, false, false, TaskStatus::done, false, TaskStatus::todo, false, 0},
+        {"to do to done", TaskStatus::todo, false, false, TaskStatus::done, true, TaskStatus::done, false, 1},
+        {"to do to in progress", TaskStatus::todo, false, false, TaskStatus::inProgress, true, TaskStatus::inProgress,
+         true, 1},
+        {"running to to do", TaskStatus::inProgress, true, false, TaskStatus::todo, true, TaskStatus::todo, false, 1},
+        {"running to done", TaskStatus::inProgress, true, false, TaskStatus::done, true, TaskStatus::done, false, 1},
+        {"done to in progress", TaskStatus::done, false, false, TaskStatus::inProgress, true, TaskStatus::inProgress,
+         true, 1},
+    };
+    FakeClock clock;
+    BoardPage& page = open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Task t = current(task(QString::fromLatin1(c.name)).uuid);
+        if (c.running) {
+            await(store().startTimer(t));
+        } else if (c.from != TaskStatus::todo) {
+            await(store().updateTask(t, Json{{"status", TaskStatusX::api(c.from).toStdString()}}));
+        }
+        if (c.paid) {
+            t = current(t.uuid);
+            t.paidAt = clock.now();
+            await(scope().db().upsertTask(t));
+        }
+        settle();
+        ASSERT_EQ(current(t.uuid).status, c.from);
+        clock.advanceSeconds(30.5);
+        const int before = sync().pushCount();
+
+        const QString uuid = c.knownUuid ? t.uuid : QStringLiteral("not-a-task");
+        await(page.dropTask(page.visibleTasks(), uuid, c.to));
+        const Task after = current(t.uuid);
+        EXPECT_EQ(after.status, c.expected);
+        EXPECT_EQ(after.activeSince.has_value(), c.expectRunning);
+        if (c.running && !c.expectRunning) {
+            EXPECT_EQ(after.totalSeconds, 30); // the whole seconds of the run were added
+        }
+        EXPECT_EQ(sync().pushCount(), before + c.pushes);
+    }
+}
+
+TEST_F(BoardPageTest, DropOnInProgressStopsTheOtherRun)
+{
+    FakeClock clock;
+    const Task a = task(QStringLiteral("A"));
+    const Task b = task(QStringLiteral("B"));
+    await(store().startTimer(current(a.uuid)));
+    BoardPage& page = open();
+    await(page.dropTask(page.visibleTasks(), b.uuid, TaskStatus::inProgress));
+    settle();
+    EXPECT_TRUE(current(b.uuid).activeSince.has_value());
+    EXPECT_FALSE(current(a.uuid).activeSince.has_value());
+    EXPECT_EQ(page.header()->timer()->task().uuid, b.uuid);
+}
+
+TEST_F(BoardPageTest, ADroppedCardReachesTheColumnAndTheColumnLightsUpWhileHovered)
+{
+    const Task t = task(QStringLiteral("Drag me"));
+    BoardPage& page = open();
+    BoardColumn* done = page.column(TaskStatus::done);
+    QMimeData mime;
+    mime.setText(t.uuid);
+    QDragEnterEvent enter(QPoint(20, 20), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(done, &enter);
+    EXPECT_TRUE(done->isDropHovered());
+    EXPECT_EQ(done->backgroundColor(), wb::wb().accentBg);
+    EXPECT_EQ(done->ringColor(), wb::wb().accent);
+    QDropEvent drop(QPointF(20, 20), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(done, &drop);
+    EXPECT_FALSE(done->isDropHovered());
+    EXPECT_EQ(done->backgroundColor(), wb::wb().columnBg);
+    ASSERT_TRUE(waitUntil([&] { return current(t.uuid).status == TaskStatus::done; }));
+    settle();
+    EXPECT_EQ(uuids(done), (QStringList{t.uuid}));
+}
+
+TEST_F(BoardPageTest, NarrowBelow720ShowsTabsWithCounts)
+{
+    setLanguage("en");
+    task(QStringLiteral("A"));
+    const Task b = task(QStringLiteral("B"));
+    await(store().updateTask(current(b.uuid), Json{{"status", "done"}}));
+    BoardPage& page = open(719);
+    EXPECT_TRUE(page.isNarrow());
+    EXPECT_TRUE(page.header()->isNarrow());
+    EXPECT_EQ(page.tabBar()->currentIndex(), 0);
+    EXPECT_EQ(page.tabBar()->tabText(0), QStringLiteral("To do · 1"));
+    EXPECT_EQ(page.tabBar()->tabText(1), QStringLiteral("In progress · 0"));
+    EXPECT_EQ(page.tabBar()->tabText(2), QStringLiteral("Done · 1"));
+    EXPECT_EQ(page.mobileColumn()->status(), TaskStatus::todo);
+    page.tabBar()->setCurrentIndex(2);
+    EXPECT_EQ(page.mobileColumn()->status(), TaskStatus::done);
+    EXPECT_EQ(uuids(page.mobileColumn()), (QStringList{b.uuid}));
+    EXPECT_EQ(page.header()->navLink(QStringLiteral("/")), nullptr);
+    EXPECT_EQ(page.header()->findChild<QWidget*>(QStringLiteral("avatar")), nullptr);
+
+    page.resize(720, 800);
+    waitUntil([&] { return !page.isNarrow() && !page.header()->isNarrow(); });
+    EXPECT_FALSE(page.isNarrow());
+    EXPECT_FALSE(page.header()->isNarrow());
+    EXPECT_NE(page.header()->navLink(QStringLiteral("/")), nullptr);
+    ASSERT_NE(page.header()->newTaskButton(), nullptr);
+    EXPECT_EQ(page.header()->newTaskButton()->toolTip(), QStringLiteral("New task (C)"));
+}
+
+TEST_F(BoardPageTest, HeaderWithoutAccountShowsNoAdminAndSignsOutWithoutName)
+{
+    setLanguage("en");
+    BoardPage& page = open();
+    EXPECT_FALSE(page.header()->showsAdmin());
+    EXPECT_EQ(page.header()->navLink(QStringLiteral("/admin")), nullptr);
+    EXPECT_EQ(page.header()->signOutLabel(), QStringLiteral("Sign out"));
+    QMenu* menu = page.header()->buildMenu();
+    QStringList entries;
+    for (QAction* a : menu->actions())
+        entries << a->text();
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Reports"), QStringLiteral("Archive"), QStringLiteral("Settings"),
+                                    QStringLiteral("Profile"), QStringLiteral("Sign out")}));
+    delete menu;
+}
+
+TEST_F(BoardPageTest, HeaderShowsAdminOnlyForAnAdminAccount)
+{
+    BoardPage& page = open();
+    scope().account().set(Json{{"is_admin", true}, {"username", "ann"}});
+    waitUntil([&] { return page.header()->navLink(QStringLiteral("/admin")) != nullptr; });
+    EXPECT_TRUE(page.header()->showsAdmin());
+    EXPECT_NE(page.header()->navLink(QStringLiteral("/admin")), nullptr);
+    scope().account().set(Json{{"is_admin", "yes"}});
+    // The header drops its old links with deleteLater.
+    waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return page.header()->navLink(QStringLiteral("/admin")) == nullptr;
+    });
+    EXPECT_EQ(page.header()->navLink(QStringLiteral("/admin")), nullptr);
+}
+
+TEST_F(BoardPageTest, AvatarPictureComesFromTheServerTheApiLivesOn)
+{
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    FakeAnswer answer;
+    answer.body = png.toStdString();
+    answer.contentType = "image/png";
+    service().on("GET", "/media/me.png", answer);
+    BoardPage& page = open();
+    scope().account().set(Json{{"avatar_url", "/api/media/me.png"}});
+    ASSERT_TRUE(waitUntil([&] { return !service().requestsTo("GET", "/media/me.png").empty(); }));
+    EXPECT_NE(page.header()->findChild<QWidget*>(QStringLiteral("avatar")), nullptr);
+}
+
+TEST_F(BoardPageTest, NavigationOpensRoutes)
+{
+    BoardPage& page = open();
+    QWidget* reports = page.header()->navLink(QStringLiteral("/reports"));
+    ASSERT_NE(reports, nullptr);
+    QTest::mouseClick(reports, Qt::LeftButton);
+    QTest::mouseClick(page.header()->navLink(QStringLiteral("/")), Qt::LeftButton);
+    EXPECT_EQ(shell.pushed, (QStringList{QStringLiteral("/reports")}));
+}
+
+TEST_F(BoardPageTest, HeaderKeepsItsLinksWholeAndTheTimerGivesWayFromTheWindowsMinimumUp)
+{
+    const Task long_ = task(QStringLiteral("Redesign of the onboarding flow for the mobile and the desktop apps"));
+    Task running = current(long_.uuid);
+    running.status = TaskStatus::inProgress;
+    running.activeSince = Instant::parse(QStringLiteral("2026-03-02T08:00:00Z"));
+    await(scope().db().upsertTask(running));
+    BoardPage& page = open();
+    // In a window that may be narrower than what the page would ask for, as the real window at its minimum.
+    QWidget window;
+    page.setParent(&window);
+    page.setGeometry(0, 0, 900, 800);
+    window.setMinimumSize(1, 1);
+    auto* fill = new QVBoxLayout(&window);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->setSizeConstraint(QLayout::SetNoConstraint);
+    fill->addWidget(&page);
+    struct GiveBack
+    {
+        QWidget& page;
+        ~GiveBack() { page.setParent(nullptr); }
+    } giveBack{page};
+    window.show();
+    for (const char* language : {"ru", "en", "ja"}) {
+        setLanguage(language);
+        for (int width : {900, 1000, 1280}) {
+            SCOPED_TRACE(std::string(language) + " at " + std::to_string(width));
+            window.resize(width, 800);
+            settle();
+            ASSERT_EQ(page.width(), width) << "the header is measured at the width asked for";
+            BoardHeader* header = page.header();
+            ASSERT_FALSE(header->isNarrow());
+            HeaderTimer* timer = header->timer();
+            ASSERT_NE(timer, nullptr);
+            int linksEnd = 0;
+            for (const char* route : {"/", "/reports", "/archive"}) {
+                QWidget* link = header->navLink(QString::fromLatin1(route));
+                ASSERT_NE(link, nullptr) << route;
+                EXPECT_GE(link->width(), link->sizeHint().width()) << route << " is cut";
+                EXPECT_GE(link->x(), linksEnd) << route;
+                linksEnd = link->geometry().right();
+            }
+            EXPECT_GT(timer->x(), linksEnd) << "the timer lies after the links";
+            EXPECT_GE(timer->width(), timer->minimumSizeHint().width()) << "the time and the pause button are whole";
+            EXPECT_LE(timer->width(), HeaderTimer::kMaxWidth);
+            if (width == 1280) {
+                EXPECT_TRUE(timer->showsTitle()) << "with room to spare the title shows";
+            }
+            auto* signOut = header->findChild<QWidget*>(QStringLiteral("signOutButton"));
+            ASSERT_NE(signOut, nullptr);
+            EXPECT_LE(signOut->geometry().right(), header->width()) << "the last control stays in the window";
+            auto* brand = header->findChild<BrandLogo*>();
+            ASSERT_NE(brand, nullptr);
+            EXPECT_GE(brand->width(), brand->sizeHint().width()) << "the brand is whole";
+        }
+    }
+}
+
+TEST_F(BoardPageTest, NothingInTheHeaderOverlapsOrIsCutAtTheWindowsMinimumInEveryLanguage)
+{
+    // The application's style sheet changes the sizes of the stock buttons; measure with it in force.
+    setTheme(Brightness::light);
+    const Task long_ = task(QStringLiteral("Redesign of the onboarding flow for the mobile and the desktop apps"));
+    Task running = current(long_.uuid);
+    running.status = TaskStatus::inProgress;
+    running.totalSeconds = 100 * 3600 - 5;
+    running.activeSince = Instant::parse(QStringLiteral("2026-03-02T08:00:00Z"));
+    BoardPage& page = open();
+    QWidget window;
+    page.setParent(&window);
+    window.setMinimumSize(1, 1);
+    auto* fill = new QVBoxLayout(&window);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->setSizeConstraint(QLayout::SetNoConstraint);
+    fill->addWidget(&page);
+    struct GiveBack
+    {
+        QWidget& page;
+        ~GiveBack() { page.setParent(nullptr); }
+    } giveBack{page};
+    window.resize(900, 800);
+    window.show();
+    for (bool admin : {false, true}) {
+        scope().account().set(admin ? Json{{"is_admin", true}, {"username", "ann"}} : Json{{"username", "ann"}});
+        for (bool timing : {false, true}) {
+            Task idle = running;
+            idle.status = TaskStatus::todo;
+            idle.activeSince.reset();
+            await(scope().db().upsertTask(timing ? running : idle));
+            for (const char* language : {"ru", "en", "fr", "it", "ja", "zh"}) {
+                SCOPED_TRACE(std::string(language) + (admin ? " admin" : " user") + (timing ? " timing" : ""));
+                setLanguage(language);
+                settle();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                ASSERT_EQ(page.width(), 900);
+                BoardHeader* header = page.header();
+                ASSERT_FALSE(header->isNarrow());
+                ASSERT_EQ(header->showsAdmin(), admin);
+                ASSERT_EQ(header->timer() != nullptr, timing);
+                // The row's parts side by side, each whole and inside the header.
+                std::vector<QWidget*> parts;
+                for (QWidget* w : header->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                    if (w->isVisible())
+                        parts.push_back(w);
+                }
+                std::sort(parts.begin(), parts.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+                ASSERT_GE(parts.size(), 7u);
+                int end = 0;
+                for (QWidget* w : parts) {
+                    const std::string name =
+                        w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName().toStdString();
+                    EXPECT_GE(w->x(), end) << name << " overlaps the part before it";
+                    EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name << " is cut";
+                    end = w->geometry().right() + 1;
+                }
+                EXPECT_LE(end, header->width()) << "the last part leaves the window";
+                for (QWidget* link : header->findChildren<QWidget*>()) {
+                    if (link->objectName().startsWith(QStringLiteral("nav:"))) {
+                        EXPECT_GE(link->width(), link->sizeHint().width()) << link->objectName().toStdString();
+                    }
+                }
+                auto* brand = header->findChild<BrandLogo*>();
+                ASSERT_NE(brand, nullptr);
+                EXPECT_GE(brand->width(), brand->sizeHint().width()) << "the brand is whole";
+                EXPECT_TRUE(brand->mark()->isVisible());
+                if (header->showsWordmark()) {
+                    EXPECT_GE(brand->wordmark()->width(), brand->wordmark()->sizeHint().width());
+                }
+                QPushButton* newTask = header->newTaskButton();
+                ASSERT_NE(newTask, nullptr);
+                EXPECT_GE(newTask->width(), newTask->sizeHint().width()) << "the new-task label is whole";
+                if (HeaderTimer* timer = header->timer()) {
+                    EXPECT_TRUE(timer->showsLiveDot()) << "the live dot stays with the time";
+                    for (QWidget* part : timer->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                        if (!part->isVisible() || qobject_cast<QLabel*>(part))
+                            continue;
+                        EXPECT_GE(part->width(), part->sizeHint().width())
+                            << part->metaObject()->className() << " is cut: " << timer->clockText().toStdString();
+                        EXPECT_LE(part->geometry().right(), timer->width() - 1) << part->metaObject()->className();
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(BoardPageTest, HotkeyRules)
+{
+    BoardPage& page = open();
+    auto* field = new QLineEdit(&page);
+    field->setObjectName(QStringLiteral("someField"));
+    auto* readOnly = new QLineEdit(&page);
+    readOnly->setReadOnly(true);
+    // Children added to a page already shown stay hidden until shown, and a hidden field never takes the focus.
+    field->show();
+    readOnly->show();
+    auto* other = new QWidget;
+
+    struct Case
+    {
+        const char* name;
+        quint32 scanCode;
+        Qt::KeyboardModifiers modifiers;
+        bool repeat;
+        QWidget* focus;
+        bool boardOnTop;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"plain C", 54, Qt::NoModifier, false, nullptr, true, true},
+        {"C under another layout (letter differs)", 54, Qt::NoModifier, false, nullptr, true, true},
+        {"another key", 55, Qt::NoModifier, false, nullptr, true, false},
+        {"shift", 54, Qt::ShiftModifier, false, nullptr, true, false},
+        {"control", 54, Qt::ControlModifier, false, nullptr, true, false},
+        {"alt", 54, Qt::AltModifier, false, nullptr, true, false},
+        {"meta", 54, Qt::MetaModifier, false, nullptr, true, false},
+        {"keypad flag only", 54, Qt::KeypadModifier, false, nullptr, true, true},
+        {"repeat", 54, Qt::NoModifier, true, nullptr, true, false},
+        {"text field focused", 54, Qt::NoModifier, false, field, true, false},
+        {"read-only field focused", 54, Qt::NoModifier, false, readOnly, true, true},
+        {"another screen on top", 54, Qt::NoModifier, false, nullptr, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell.top = c.boardOnTop ? static_cast<QWidget*>(&page) : other;
+        QApplication::setActiveWindow(&page);
+        if (c.focus) {
+            c.focus->setFocus();
+            ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == c.focus; }));
+        } else if (QApplication::focusWidget()) {
+            QApplication::focusWidget()->clearFocus();
+        }
+        deliverPosted();
+        const int before = editorsOpened();
+        QWidget* target = c.focus ? c.focus : &page;
+        const Qt::Key key = c.scanCode == 54 ? Qt::Key_C : Qt::Key_V;
+        QKeyEvent press(QEvent::KeyPress, key, c.modifiers, c.scanCode, 0, 0, QStringLiteral("c"), c.repeat);
+        QApplication::sendEvent(target, &press);
+        EXPECT_EQ(editorsOpened() - before, c.opens ? 1 : 0);
+        QKeyEvent release(QEvent::KeyRelease, key, c.modifiers, c.scanCode, 0, 0, QStringLiteral("c"), false);
+        QApplication::sendEvent(target, &release);
+        EXPECT_EQ(editorsOpened() - before, c.opens ? 1 : 0);
+    }
+    delete other;
+    for (TaskEditor* editor : editors()) {
+        EXPECT_EQ(editor->mode(), TaskEditor::Mode::create);
+        EXPECT_FALSE(editor->task().has_value());
+        EXPECT_FALSE(editor->cloneFrom().has_value());
+    }
+}
+
+TEST_F(BoardPageTest, HotkeyIgnoresTheKeyWhileADialogInTheWindowHasTheFocus)
+{
+    QWidget window;
+    auto* page = new QWidget(&window);
+    auto* inBoard = new QPushButton(QStringLiteral("in board"), page);
+    auto* dialogButton = new QPushButton(QStringLiteral("dialog"), &window);
+    dialogButton->setObjectName(QStringLiteral("dialog"));
+    dialogButton->move(0, 60);
+    int opened = 0;
+    CreateTaskHotkey hotkey(page, [&] { ++opened; });
+    shell.top = page;
+    window.resize(300, 200);
+    showAndWait(window);
+    QApplication::setActiveWindow(&window);
+    for (auto [focus, opens] : {std::pair<QWidget*, int>{inBoard, 1}, {dialogButton, 0}}) {
+        focus->setFocus();
+        waitUntil([&] { return focus->hasFocus(); });
+        const int before = opened;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, 54, 0, 0, QStringLiteral("c"), false);
+        QApplication::sendEvent(focus, &press);
+        EXPECT_EQ(opened - before, opens) << focus->objectName().toStdString();
+    }
+}
+
+TEST_F(BoardPageTest, HotkeyEndsWithTheBoard)
+{
+    open();
+    m_page.reset();
+    QWidget w;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, 54, 0, 0, QStringLiteral("c"), false);
+    QApplication::sendEvent(&w, &press);
+    EXPECT_EQ(editorsOpened(), 0);
+}
+
+TEST_F(BoardPageTest, CardButtonsCallTheirActions)
+{
+    const Task t = task(QStringLiteral("Buttons"));
+    BoardPage& page = open();
+    TaskCard* card = page.column(TaskStatus::todo)->card(t.uuid);
+    ASSERT_NE(card, nullptr);
+    QTest::mouseClick(card->copyButton(), Qt::LeftButton, {}, card->copyButton()->rect().center());
+    EXPECT_EQ(editorsOpened(), 1);
+    ASSERT_NE(lastEditor(), nullptr);
+    EXPECT_EQ(lastEditor()->mode(), TaskEditor::Mode::copy);
+    ASSERT_TRUE(lastEditor()->cloneFrom().has_value());
+    EXPECT_EQ(lastEditor()->cloneFrom()->uuid, t.uuid);
+    EXPECT_FALSE(lastEditor()->task().has_value());
+
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(30, 20));
+    EXPECT_EQ(editorsOpened(), 2);
+    ASSERT_NE(lastEditor(), nullptr);
+    EXPECT_EQ(lastEditor()->mode(), TaskEditor::Mode::edit);
+    ASSERT_TRUE(lastEditor()->task().has_value());
+    EXPECT_EQ(lastEditor()->task()->uuid, t.uuid);
+
+    QTest::mouseClick(card->startButton(), Qt::LeftButton, {}, card->startButton()->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return current(t.uuid).activeSince.has_value(); }));
+}
+
+TEST_F(BoardPageTest, ACardButtonWhoseWriteFailsShowsTheErrorInTheMessageBar)
+{
+    setLanguage("en");
+    const Task t = task(QStringLiteral("Refused"));
+    BoardPage& page = open();
+    TaskCard* card = page.column(TaskStatus::todo)->card(t.uuid);
+    ASSERT_NE(card, nullptr);
+    failTaskWrites();
+    QTest::mouseClick(card->startButton(), Qt::LeftButton, {}, card->startButton()->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return !shell.snacks.isEmpty(); }));
+    EXPECT_TRUE(shell.snacks[0].startsWith(QStringLiteral("Error: "))) << shell.snacks[0].toStdString();
+    EXPECT_TRUE(shell.snacks[0].contains(QStringLiteral("disk full"))) << shell.snacks[0].toStdString();
+    landWrites();
+    EXPECT_FALSE(current(t.uuid).activeSince.has_value());
+    EXPECT_EQ(page.bodyState(), QStringLiteral("board"));
+}
+
+TEST_F(BoardPageTest, ABoardClosedBeforeItsWriteCompletesIsLeftAlone)
+{
+    const Task t = task(QStringLiteral("Started late"));
+    BoardPage& page = open();
+    TaskCard* card = page.column(TaskStatus::todo)->card(t.uuid);
+    ASSERT_NE(card, nullptr);
+    QTest::mouseClick(card->startButton(), Qt::LeftButton, {}, card->startButton()->rect().center());
+    m_page.reset();
+    ASSERT_TRUE(waitUntil([&] { return current(t.uuid).activeSince.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return ops().empty(); })) << "the write is still pushed";
+    EXPECT_TRUE(shell.snacks.isEmpty());
+}
+
+TEST(SyncBannerLook, FollowsTheState)
+{
+    struct Case
+    {
+        const char* lang;
+        bool online;
+        int pending;
+        std::optional<QString> error;
+        bool shown;
+        const char* text;
+        bool accent;
+    };
+    const Case cases[] = {
+        {"en", true, 0, std::nullopt, false, "", false},
+        {"en", true, 0, QStringLiteral("conflict"), true, "Conflicts found — data reloaded from the server", false},
+        {"en", true, 2, QStringLiteral("conflict"), true, "Conflicts found — data reloaded from the server", false},
+        {"en", true, 0, QStringLiteral("boom"), true, "Sync error", false},
+        {"en", true, 4, std::nullopt, true, "Syncing · 4", true},
+        {"en", true, 4, QStringLiteral("boom"), true, "Syncing · 4", true},
+        {"en", false, 0, std::nullopt, true, "Offline · working with local data", false},
+        {"en", false, 1, std::nullopt, true, "Offline · 1 change waiting to sync", false},
+        {"en", false, 3, std::nullopt, true, "Offline · 3 changes waiting to sync", false},
+        {"ru", false, 3, std::nullopt, true, "Офлайн · 3 изменения ждут отправки", false},
+        {"ru", false, 5, std::nullopt, true, "Офлайн · 5 изменений ждут отправки", false},
+        {"ru", false, 21, std::nullopt, true, "Офлайн · 21 изменение ждёт отправки", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + " " + c.text);
+        L10nContext::instance().setLanguage(QString::fromLatin1(c.lang));
+        SyncState s;
+        s.online = c.online;
+        s.pending = c.pending;
+        s.lastError = c.error;
+        const SyncBanner::Look look = SyncBanner::lookFor(s);
+        EXPECT_EQ(look.shown, c.shown);
+        if (c.shown) {
+            EXPECT_EQ(look.text, QString::fromUtf8(c.text));
+            EXPECT_EQ(look.accent, c.accent);
+        }
+    }
+    L10nContext::instance().setLanguage(QStringLiteral("ru"));
+}
+
+TEST_F(BoardPageTest, BannerFollowsTheEngine)
+{
+    setLanguage("en");
+    BoardPage& page = open();
+    EXPECT_FALSE(page.syncBanner()->isVisible());
+    sync().failPushes(FakeSyncService::PushFault::error500);
+    const Task t = task(QStringLiteral("Queued"));
+    await(scope().syncEngine().push());
+    ASSERT_TRUE(waitUntil([&] { return page.syncBanner()->isVisible(); }));
+    EXPECT_EQ(page.syncBanner()->look(), SyncBanner::lookFor(scope().syncEngine().state()));
+    EXPECT_TRUE(scope().syncEngine().state().lastError.has_value());
+    (void)t;
+}
+
+// Filter rows
+
+class FilterRowTest : public BoardPageTest
+{
+protected:
+    static QStringList labels(FilterRow* row)
+    {
+        QStringList out;
+        for (WbFilterChip* chip : row->chips())
+            out << (chip->isSelected() ? QStringLiteral("*") : QString()) + chip->label();
+        return out;
+    }
+    static QStringList menuLabels(FilterRow* row)
+    {
+        QMenu* menu = row->buildAddMenu();
+        QStringList out;
+        for (QAction* a : menu->actions())
+            out << a->text();
+        delete menu;
+        return out;
+    }
+    static void choose(FilterRow* row, const QString& label)
+    {
+        QMenu* menu = row->buildAddMenu();
+        for (QAction* a : menu->actions())
+            if (a->text() == label)
+                a->trigger();
+        delete menu;
+    }
+};
+
+TEST_F(FilterRowTest, ChoosingAndRemovingClients)
+{
+    setLanguage("en");
+    const Employer acme = client(QStringLiteral("Acme"), 10);
+    const Employer beta = client(QStringLiteral("Beta"), 10);
+    project(QStringLiteral("Site"), acme.uuid, QStringLiteral("WEB"));
+    project(QStringLiteral("App"), beta.uuid);
+    project(QStringLiteral("Loose"), std::nullopt);
+    BoardPage& page = open();
+    auto* clients = page.findChild<EmployerFilter*>();
+    auto* projects = page.findChild<ProjectFilter*>();
+
+    EXPECT_EQ(labels(clients), (QStringList{QStringLiteral("*All"), QStringLiteral("Filter")}));
+    EXPECT_EQ(menuLabels(clients), (QStringList{QStringLiteral("Acme"), QStringLiteral("Beta")}));
+    EXPECT_EQ(menuLabels(projects),
+              (QStringList{QStringLiteral("App"), QStringLiteral("Loose"), QStringLiteral("WEB · Site")}));
+
+    choose(clients, QStringLiteral("Acme"));
+    EXPECT_EQ(scope().employerFilter().value(), (QStringList{acme.uuid}));
+    EXPECT_EQ(labels(clients), (QStringList{QStringLiteral("All"), QStringLiteral("*Acme"), QStringLiteral("Filter")}));
+    EXPECT_EQ(menuLabels(projects), (QStringList{QStringLiteral("WEB · Site")}));
+
+    choose(clients, QStringLiteral("Beta"));
+    // Every client chosen: no add chip.
+    EXPECT_EQ(labels(clients), (QStringList{QStringLiteral("All"), QStringLiteral("*Acme"), QStringLiteral("*Beta")}));
+    EXPECT_EQ(clients->addChip(), nullptr);
+
+    clients->chips()[1]->click();
+    EXPECT_EQ(scope().employerFilter().value(), (QStringList{beta.uuid}));
+    clients->allChip()->click();
+    EXPECT_TRUE(scope().employerFilter().value().isEmpty());
+}
+
+TEST_F(FilterRowTest, AProjectOfAnUnchosenClientKeepsFilteringWithoutAChip)
+{
+    setLanguage("en");
+    const Employer acme = client(QStringLiteral("Acme"), 10);
+    const Employer beta = client(QStringLiteral("Beta"), 10);
+    const Project site = project(QStringLiteral("Site"), acme.uuid);
+    BoardPage& page = open();
+    auto* projects = page.findChild<ProjectFilter*>();
+    scope().projectFilter().toggle(site.uuid);
+    scope().employerFilter().toggle(beta.uuid);
+    waitUntil([&] { return !projects->isVisible(); });
+    // Beta has no projects: the row is gone, the set stays.
+    EXPECT_FALSE(projects->isVisible());
+    EXPECT_EQ(scope().projectFilter().value(), (QStringList{site.uuid}));
+    scope().employerFilter().toggle(acme.uuid);
+    waitUntil([&] { return labels(projects) == QStringList{QStringLiteral("All"), QStringLiteral("*Site")}; });
+    EXPECT_EQ(labels(projects), (QStringList{QStringLiteral("All"), QStringLiteral("*Site")}));
+    scope().employerFilter().remove(acme.uuid);
+    scope().employerFilter().clear();
+    scope().employerFilter().toggle(beta.uuid);
+    project(QStringLiteral("Beta app"), beta.uuid);
+    settle();
+    EXPECT_EQ(labels(projects), (QStringList{QStringLiteral("All"), QStringLiteral("Filter")}));
+    projects->allChip()->click();
+    EXPECT_TRUE(scope().projectFilter().value().isEmpty());
+}
+
+TEST_F(FilterRowTest, NoClientsShowsTheHint)
+{
+    setLanguage("en");
+    BoardPage& page = open();
+    auto* clients = page.findChild<EmployerFilter*>();
+    EXPECT_TRUE(clients->chips().isEmpty());
+    auto* hint = clients->findChild<QLabel*>(QStringLiteral("filterHint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->text(), QStringLiteral("none yet — add one in Settings"));
+}
+
+TEST_F(FilterRowTest, DeletingAChosenRecordPrunesItsUuid)
+{
+    const Employer acme = client(QStringLiteral("Acme"), 10);
+    const Employer beta = client(QStringLiteral("Beta"), 10);
+    const Project site = project(QStringLiteral("Site"), acme.uuid);
+    const Project app = project(QStringLiteral("App"), beta.uuid);
+    BoardPage& page = open();
+    scope().employerFilter().toggle(acme.uuid);
+    scope().employerFilter().toggle(beta.uuid);
+    scope().projectFilter().toggle(site.uuid);
+    scope().projectFilter().toggle(app.uuid);
+
+    await(store().deleteEmployer(acme));
+    ASSERT_TRUE(waitUntil([&] { return scope().employerFilter().value() == QStringList{beta.uuid}; }));
+    await(store().deleteProject(app));
+    ASSERT_TRUE(waitUntil([&] { return scope().projectFilter().value() == QStringList{site.uuid}; }));
+    (void)page;
+}
+
+} // namespace board_page_test

@@ -1,0 +1,332 @@
+#include "ui/kit/format.h"
+
+#include "models/errors.h"
+#include "models/records.h"
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace wb {
+namespace format_test {
+
+const QString kNbsp = QString(QChar(0x00A0));
+const QString kNarrowNbsp = QString(QChar(0x202F));
+
+struct MoneyCase
+{
+    const char* locale;
+    double value;
+    QString expected;
+};
+
+TEST(MoneyTest, FormatsWithTheLocalesSeparatorsAndTwoDecimals)
+{
+    const std::vector<MoneyCase> cases = {
+        {"en", 0, QStringLiteral("0.00")},
+        {"en", 1234.5, QStringLiteral("1,234.50")},
+        {"en", -3, QStringLiteral("-3.00")},
+        {"en", 1e9, QStringLiteral("1,000,000,000.00")},
+        {"ru", 1234.5, QStringLiteral("1") + kNbsp + QStringLiteral("234,50")},
+        {"ru", 1e9,
+         QStringLiteral("1") + kNbsp + QStringLiteral("000") + kNbsp + QStringLiteral("000") + kNbsp +
+             QStringLiteral("000,00")},
+        {"ru", -3, QStringLiteral("-3,00")},
+        // French groups with the narrow no-break space, not the plain one Russian uses.
+        {"fr", 1234.5, QStringLiteral("1") + kNarrowNbsp + QStringLiteral("234,50")},
+        {"fr", 0, QStringLiteral("0,00")},
+        {"it", 1234.5, QStringLiteral("1.234,50")},
+        {"it", 1e9, QStringLiteral("1.000.000.000,00")},
+        {"ja", 1234.5, QStringLiteral("1,234.50")},
+        {"ja", -3, QStringLiteral("-3.00")},
+        {"zh", 1234.5, QStringLiteral("1,234.50")},
+        {"zh", 1e9, QStringLiteral("1,000,000,000.00")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(money(c.value, QString::fromLatin1(c.locale)), c.expected) << c.locale << " " << c.value;
+}
+
+TEST(MoneyTest, RoundsHalfEvenOnTheShortestDecimalForm)
+{
+    // ICU rounds the decimal the double prints as (2.675, not 2.67499999...), half to even.
+    const std::vector<MoneyCase> cases = {
+        {"en", 0.005, QStringLiteral("0.00")},  {"en", 0.015, QStringLiteral("0.02")},
+        {"en", 0.025, QStringLiteral("0.02")},  {"en", 1.005, QStringLiteral("1.00")},
+        {"en", 2.675, QStringLiteral("2.68")},  {"en", 1.236, QStringLiteral("1.24")},
+        {"en", 2.999, QStringLiteral("3.00")},  {"en", 1234.5678, QStringLiteral("1,234.57")},
+        {"ru", 2.675, QStringLiteral("2,68")},  {"en", -1.236, QStringLiteral("-1.24")},
+        {"en", -0.001, QStringLiteral("0.00")}, {"ru", -0.004, QStringLiteral("0,00")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(money(c.value, QString::fromLatin1(c.locale)), c.expected) << c.locale << " " << c.value;
+}
+
+TEST(MoneyTest, AcceptsIntegers)
+{
+    EXPECT_EQ(money(42, QStringLiteral("en")), QStringLiteral("42.00"));
+    EXPECT_EQ(money(static_cast<double>(std::int64_t{123456789}), QStringLiteral("it")),
+              QStringLiteral("123.456.789,00"));
+}
+
+TEST(MoneyTest, NoFigureForWhatIsNoAmount)
+{
+    for (const double value : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN()}) {
+        for (const char* locale : {"en", "ru"})
+            EXPECT_EQ(money(value, QString::fromLatin1(locale)), QString()) << locale << " " << value;
+    }
+}
+
+struct DateCase
+{
+    const char* locale;
+    QString expected;
+};
+
+TEST(ShortDateTest, UsesEachLanguagesAbbreviatedForm)
+{
+    const QTimeZone utc = QTimeZone::utc();
+    const Instant jan5 = Instant::parse(QStringLiteral("2024-01-05T10:00:00Z"));
+    const Instant may9 = Instant::parse(QStringLiteral("2024-05-09T10:00:00Z"));
+    const Instant dec12 = Instant::parse(QStringLiteral("2023-12-12T10:00:00Z"));
+    struct Row
+    {
+        Instant moment;
+        const char* locale;
+        QString expected;
+    };
+    const std::vector<Row> rows = {
+        {jan5, "en", QStringLiteral("Jan 5, 2024")},
+        {dec12, "en", QStringLiteral("Dec 12, 2023")},
+        // Russian puts a narrow no-break space before the year mark and uses the genitive month.
+        {jan5, "ru", QStringLiteral("5 янв. 2024") + kNarrowNbsp + QStringLiteral("г.")},
+        {may9, "ru", QStringLiteral("9 мая 2024") + kNarrowNbsp + QStringLiteral("г.")},
+        {jan5, "fr", QStringLiteral("5 janv. 2024")},
+        {dec12, "fr", QStringLiteral("12 déc. 2023")},
+        {jan5, "it", QStringLiteral("5 gen 2024")},
+        {may9, "it", QStringLiteral("9 mag 2024")},
+        {jan5, "ja", QStringLiteral("2024年1月5日")},
+        {dec12, "ja", QStringLiteral("2023年12月12日")},
+        {jan5, "zh", QStringLiteral("2024年1月5日")},
+        {may9, "zh", QStringLiteral("2024年5月9日")},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(shortDate(r.moment, QString::fromLatin1(r.locale), utc), r.expected)
+            << r.locale << " " << r.moment.toText().toStdString();
+}
+
+TEST(ShortDateTest, ShowsTheCalendarDayOfTheGivenZone)
+{
+    const Instant beforeMidnightUtc = Instant::parse(QStringLiteral("2024-01-05T23:30:00Z"));
+    const Instant afterMidnightUtc = Instant::parse(QStringLiteral("2024-01-06T00:30:00Z"));
+    const QTimeZone tokyo(QByteArrayLiteral("Asia/Tokyo"));
+    const QTimeZone newYork(QByteArrayLiteral("America/New_York"));
+    ASSERT_TRUE(tokyo.isValid());
+    ASSERT_TRUE(newYork.isValid());
+
+    EXPECT_EQ(shortDate(beforeMidnightUtc, QStringLiteral("en"), QTimeZone::utc()), QStringLiteral("Jan 5, 2024"));
+    EXPECT_EQ(shortDate(beforeMidnightUtc, QStringLiteral("en"), tokyo), QStringLiteral("Jan 6, 2024"));
+    EXPECT_EQ(shortDate(afterMidnightUtc, QStringLiteral("en"), newYork), QStringLiteral("Jan 5, 2024"));
+    EXPECT_EQ(shortDate(beforeMidnightUtc.toDateTime(), QStringLiteral("ja"), tokyo), QStringLiteral("2024年1月6日"));
+    EXPECT_EQ(shortDate(QDateTime(QDate(2024, 1, 5), QTime(23, 30), QTimeZone(3600)), QStringLiteral("en"),
+                        QTimeZone(2 * 3600)),
+              QStringLiteral("Jan 6, 2024"));
+}
+
+TEST(ShortDateTest, WithoutAZoneUsesLocalTime)
+{
+    const QDateTime local(QDate(2024, 3, 15), QTime(0, 5), Qt::LocalTime);
+    EXPECT_EQ(shortDate(local, QStringLiteral("en")), QStringLiteral("Mar 15, 2024"));
+    EXPECT_EQ(shortDate(Instant::fromDateTime(local), QStringLiteral("en")), QStringLiteral("Mar 15, 2024"));
+}
+
+TEST(ShortDateTest, InvalidMomentGivesEmptyText)
+{
+    EXPECT_EQ(shortDate(QDateTime(), QStringLiteral("en")), QString());
+}
+
+struct TitleCase
+{
+    const char* json;
+    QString expected;
+};
+
+TEST(TaskTitleTest, PrefixesCodeOrHashWhenNumbered)
+{
+    const std::vector<TitleCase> cases = {
+        {R"({"project_code":"WEB","number":12,"title":"Fix the form"})", QStringLiteral("WEB-12: Fix the form")},
+        {R"({"number":12,"title":"Fix the form"})", QStringLiteral("#12: Fix the form")},
+        {R"({"project_code":null,"number":12,"title":"Fix the form"})", QStringLiteral("#12: Fix the form")},
+        {R"({"project_code":"","number":12,"title":"Fix the form"})", QStringLiteral("#12: Fix the form")},
+        {R"({"project_code":"WEB","title":"Fix the form"})", QStringLiteral("Fix the form")},
+        {R"({"project_code":"WEB","number":null,"title":"Fix the form"})", QStringLiteral("Fix the form")},
+        {R"({"project_code":"WEB","number":12.0,"title":"Fix the form"})", QStringLiteral("WEB-12: Fix the form")},
+        {R"({"number":12.9,"title":"Fix"})", QStringLiteral("#12: Fix")},
+        {R"({"project_code":"WEB","number":12})", QStringLiteral("WEB-12: ")},
+        {R"({"title":null})", QString()},
+        {R"({})", QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(taskTitle(Json::parse(c.json)), c.expected) << c.json;
+}
+
+TEST(TaskTitleTest, WrongKindsThrow)
+{
+    EXPECT_THROW(taskTitle(Json::parse(R"({"number":"12","title":"x"})")), TypeError);
+    EXPECT_THROW(taskTitle(Json::parse(R"({"number":1,"project_code":5})")), TypeError);
+}
+
+TEST(ShownTextTest, KeepsShortTextsAndCutsLongOnesAtAWholeCharacter)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // one code point, two UTF-16 units
+    const QString accented = QStringLiteral("e") + QChar(0x0301); // one letter, two code points
+    const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9"); // joined pair
+    struct Case
+    {
+        const char* name;
+        QString text;
+        int limit;
+        QString expected;
+    };
+    const QString ellipsis(QChar(0x2026));
+    const std::vector<Case> cases = {
+        {"short", QStringLiteral("Logo"), 10, QStringLiteral("Logo")},
+        {"exactly the limit", QStringLiteral("abcdefghij"), 10, QStringLiteral("abcdefghij")},
+        {"one over", QStringLiteral("abcdefghijk"), 10, QStringLiteral("abcdefghi") + ellipsis},
+        {"empty", QString(), 10, QString()},
+        {"surrogate pair at the cut", QStringLiteral("abcdefgh") + emoji + QStringLiteral("xyz"), 10,
+         QStringLiteral("abcdefgh") + ellipsis},
+        {"combining mark at the cut", QStringLiteral("abcdefgh") + accented + QStringLiteral("xyz"), 10,
+         QStringLiteral("abcdefgh") + ellipsis},
+        {"joined emoji at the cut", QStringLiteral("abcdef") + family + QStringLiteral("xyz"), 10,
+         QStringLiteral("abcdef") + ellipsis},
+        {"whole emoji before the cut", QStringLiteral("abcdef") + emoji + QStringLiteral("xyzw"), 10,
+         QStringLiteral("abcdef") + emoji + QStringLiteral("x") + ellipsis},
+        {"a cluster longer than the limit", QStringLiteral("e") + QString(50, QChar(0x0301)), 10,
+         QStringLiteral("e") + QString(8, QChar(0x0301)) + ellipsis},
+        {"a run of emoji longer than the limit", emoji.repeated(20), 10, emoji.repeated(4) + ellipsis},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shownText(c.text, c.limit), c.expected) << c.name;
+}
+
+TEST(ShownTextTest, AMegabyteTitleIsBoundedEverywhereItIsReadFromAReport)
+{
+    const std::string huge(1'000'000, 'W');
+    const Json task = Json::parse(R"({"project_code":"WEB","number":12,"title":")" + huge + R"("})");
+    const QString shown = taskTitle(task);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("WEB-12: WWW")));
+    EXPECT_LE(shown.size(), kShownTextLimit + 8);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    EXPECT_EQ(shownText(QString::fromStdString(huge)).size(), kShownTextLimit);
+}
+
+TEST(FmtClockTest, WritesHoursMinutesSeconds)
+{
+    const std::vector<std::pair<double, QString>> cases = {
+        {-5, QStringLiteral("00:00:00")},
+        {0, QStringLiteral("00:00:00")},
+        {59.9, QStringLiteral("00:00:59")},
+        {3600, QStringLiteral("01:00:00")},
+        {86400 + 3600 + 60 + 1, QStringLiteral("25:01:01")},
+        {100 * 3600, QStringLiteral("100:00:00")},
+        {3599.999, QStringLiteral("00:59:59")},
+        {std::numeric_limits<double>::quiet_NaN(), QStringLiteral("00:00:00")},
+    };
+    for (const auto& [seconds, expected] : cases)
+        EXPECT_EQ(fmtClock(seconds), expected) << seconds;
+}
+
+TEST(TaskPrefixTest, CodeAndNumber)
+{
+    EXPECT_EQ(taskPrefix(QStringLiteral("WEB"), 12), QStringLiteral("WEB-12"));
+    EXPECT_EQ(taskPrefix(QStringLiteral("WEB"), std::nullopt), QString());
+    EXPECT_EQ(taskPrefix(QString(), 7), QStringLiteral("#7"));
+    EXPECT_EQ(taskPrefix(QString(), std::nullopt), QString());
+}
+
+TEST(TaskPrefixTest, ReadsTheTasksCopiedProjectCode)
+{
+    Task task;
+    EXPECT_EQ(taskPrefix(task), QString());
+    task.number = 7;
+    EXPECT_EQ(taskPrefix(task), QStringLiteral("#7"));
+    task.projectCode = QStringLiteral("");
+    EXPECT_EQ(taskPrefix(task), QStringLiteral("#7"));
+    task.projectCode = QStringLiteral("APP");
+    EXPECT_EQ(taskPrefix(task), QStringLiteral("APP-7"));
+    task.number.reset();
+    EXPECT_EQ(taskPrefix(task), QString());
+}
+
+TEST(ParseDecimalTest, ReadsOnlyDecimalsWrittenWithAPoint)
+{
+    struct Case
+    {
+        const char* text;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {"1500", 1500.0},
+        {"1500.00", 1500.0},
+        {"1500.0", 1500.0},
+        {"12.5", 12.5},
+        {"  12.5  ", 12.5},
+        {"\t7\n", 7.0},
+        {"-5", -5.0},
+        {"+5", 5.0},
+        {"-0", 0.0},
+        {"5.", 5.0},
+        {".5", 0.5},
+        {"1e3", 1000.0},
+        {"1.5E+2", 150.0},
+        {"2e-2", 0.02},
+        {"1e-400", 0.0},
+        {"007", 7.0},
+        // Nothing but the point separates decimals; no group separators.
+        {"12,5", std::nullopt},
+        {"1,500.00", std::nullopt},
+        {"1 500", std::nullopt},
+        {"1_500", std::nullopt},
+        // Finite numbers only: an exponent past the largest double is no rate.
+        {"1e309", std::nullopt},
+        {"-1e309", std::nullopt},
+        {"inf", std::nullopt},
+        {"Infinity", std::nullopt},
+        {"NaN", std::nullopt},
+        {"0x10", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {".", std::nullopt},
+        {"-", std::nullopt},
+        {"e5", std::nullopt},
+        {"1e", std::nullopt},
+        {"1e+", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"--5", std::nullopt},
+        {"12.5 $", std::nullopt},
+        {"abc", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<double> got = parseDecimal(QString::fromUtf8(c.text));
+        ASSERT_EQ(got.has_value(), c.expected.has_value());
+        if (got) {
+            EXPECT_DOUBLE_EQ(*got, *c.expected);
+        }
+    }
+}
+
+TEST(ParseDecimalTest, DigitsOfOtherScriptsAreNoNumber)
+{
+    // Arabic-Indic and full-width digits look like numbers but are not what the rule reads.
+    EXPECT_FALSE(parseDecimal(QString::fromUtf8("\u0661\u0662")));
+    EXPECT_FALSE(parseDecimal(QString::fromUtf8("\uFF11\uFF12")));
+}
+
+} // namespace format_test
+} // namespace wb
