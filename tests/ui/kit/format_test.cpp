@@ -1,5 +1,6 @@
 #include "ui/kit/format.h"
 
+#include "l10n/l10n_context.h"
 #include "models/errors.h"
 #include "models/records.h"
 
@@ -326,6 +327,22 @@ TEST(ParseDecimalTest, DigitsOfOtherScriptsAreNoNumber)
     // Arabic-Indic and full-width digits look like numbers but are not what the rule reads.
     EXPECT_FALSE(parseDecimal(QString::fromUtf8("\u0661\u0662")));
     EXPECT_FALSE(parseDecimal(QString::fromUtf8("\uFF11\uFF12")));
+}
+
+class RequisiteLabelTest : public ::testing::Test
+{
+protected:
+    RequisiteLabelTest() { L10nContext::instance().setLanguage(QStringLiteral("en")); }
+    ~RequisiteLabelTest() override { L10nContext::instance().setLanguage(QStringLiteral("ru")); }
+};
+
+TEST_F(RequisiteLabelTest, RequisiteLabelsComeFromTheirKeys)
+{
+    EXPECT_EQ(requisiteLabel(QStringLiteral("inn")), QStringLiteral("INN (tax ID)"));
+    EXPECT_EQ(requisiteLabel(QStringLiteral("corr_account")), QStringLiteral("Correspondent account"));
+    EXPECT_EQ(requisiteLabel(QStringLiteral("no_such_field")), QStringLiteral("req.no_such_field"));
+    L10nContext::instance().setLanguage(QStringLiteral("ru"));
+    EXPECT_EQ(requisiteLabel(QStringLiteral("inn")), QStringLiteral("ИНН"));
 }
 
 } // namespace format_test

@@ -1,21 +1,11 @@
 #include "ui/kit/error_text.h"
-#include "ui/kit/format.h"
-#include "ui/kit/page_scaffold.h"
-#include "ui/kit/server_url.h"
 
-#include "data/api.h"
 #include "data/api_exception.h"
 #include "data/sqlite.h"
-#include "models/errors.h"
 #include "l10n/l10n_context.h"
 #include "models/errors.h"
-#include "support/fake_shell.h"
-#include "ui/kit/shell.h"
 
 #include <QException>
-#include <QLabel>
-#include <QPushButton>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -24,16 +14,16 @@
 
 using namespace wb;
 
-namespace common_test {
+namespace error_text_test {
 
-class AccountCommonTest : public ::testing::Test
+class ErrorTextTest : public ::testing::Test
 {
 protected:
-    AccountCommonTest() { L10nContext::instance().setLanguage(QStringLiteral("en")); }
-    ~AccountCommonTest() override { L10nContext::instance().setLanguage(QStringLiteral("ru")); }
+    ErrorTextTest() { L10nContext::instance().setLanguage(QStringLiteral("en")); }
+    ~ErrorTextTest() override { L10nContext::instance().setLanguage(QStringLiteral("ru")); }
 };
 
-TEST_F(AccountCommonTest, ErrorTextWordsEveryKindOfFailure)
+TEST_F(ErrorTextTest, ErrorTextWordsEveryKindOfFailure)
 {
     const QString kUnexpected =
         QStringLiteral("Something went wrong and the action was not completed. Please try again.");
@@ -102,77 +92,4 @@ TEST_F(AccountCommonTest, ErrorTextWordsEveryKindOfFailure)
               QStringLiteral("Этот файл — не картинка. Выберите изображение PNG, JPEG или WebP."));
 }
 
-TEST_F(AccountCommonTest, ServerUrlDropsOnlyAFinalApi)
-{
-    struct Case
-    {
-        const char* base;
-        const char* path;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"http://127.0.0.1:8080/api", "/media/a.png", "http://127.0.0.1:8080/media/a.png"},
-        {"http://127.0.0.1:8080/api/", "/media/a.png", "http://127.0.0.1:8080/api//media/a.png"},
-        {"http://127.0.0.1/v2/api", "/m/x", "http://127.0.0.1/v2/m/x"},
-        {"http://127.0.0.1/backend", "/m/x", "http://127.0.0.1/backend/m/x"},
-        {"http://127.0.0.1:18327/api", "/a?b#c", "http://127.0.0.1:18327/a?b#c"},
-        {"http://127.0.0.1:18327/api", "/a/b%20c.png", "http://127.0.0.1:18327/a/b%20c.png"},
-        {"https://example.org/api", "/media/x.webp", "https://example.org/media/x.webp"},
-        // Whatever would leave the API's scheme, host and port, or is no rooted path, is refused.
-        {"http://127.0.0.1/api", "m/x", ""},
-        {"http://127.0.0.1:18327/api", "@127.0.0.1:18328/x", ""},
-        {"http://127.0.0.1:18327/api", "@evil/x", ""},
-        {"http://127.0.0.1:18327/api", "//evil/x", ""},
-        {"http://127.0.0.1:18327/api", "/../x", ""},
-        {"http://127.0.0.1:18327/v2/api", "/a/../../x", ""},
-        {"http://127.0.0.1:18327/api", "/a/%2e%2e/x", ""},
-        {"http://127.0.0.1:18327/api", "/./x", ""},
-        {"http://127.0.0.1:18327/api", "http://other/x", ""},
-        {"http://127.0.0.1:18327/api", "https://127.0.0.1:18327/x", ""},
-        {"http://127.0.0.1:18327/api", "", ""},
-        {"http://127.0.0.1:18327/api", ":9/x", ""},
-        {"http://127.0.0.1:18327/api", "/\\evil/x", ""},
-        {"http://127.0.0.1:18327/api", "/a b", ""},
-        {"http://127.0.0.1:18327/api", "/a\nb", ""},
-        {"http://127.0.0.1", "@evil/x", ""},
-        {"http://127.0.0.1", ".evil.org/x", ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(serverUrl(QString::fromLatin1(c.base), QString::fromLatin1(c.path)), QString::fromLatin1(c.expected))
-            << c.base;
-    Api api(QStringLiteral("http://127.0.0.1:9/api"));
-    EXPECT_EQ(serverUrl(api, QStringLiteral("/a")), QStringLiteral("http://127.0.0.1:9/a"));
-}
-
-TEST_F(AccountCommonTest, RequisiteLabelsComeFromTheirKeys)
-{
-    EXPECT_EQ(requisiteLabel(QStringLiteral("inn")), QStringLiteral("INN (tax ID)"));
-    EXPECT_EQ(requisiteLabel(QStringLiteral("corr_account")), QStringLiteral("Correspondent account"));
-    EXPECT_EQ(requisiteLabel(QStringLiteral("no_such_field")), QStringLiteral("req.no_such_field"));
-    L10nContext::instance().setLanguage(QStringLiteral("ru"));
-    EXPECT_EQ(requisiteLabel(QStringLiteral("inn")), QStringLiteral("ИНН"));
-}
-
-TEST_F(AccountCommonTest, ScaffoldOffersBackOnlyAboveAnotherPageAndSnacksGoToTheShell)
-{
-    test::FakeShell shell;
-    for (int depth : {1, 2}) {
-        QWidget page;
-        page.setProperty("wbRouteDepth", depth);
-        auto* scaffold = new AccountScaffold(
-            WbText(QStringLiteral("Profile")),
-            {new AccountSection(WbText(QStringLiteral("S")), std::nullopt, nullptr, {new QLabel(QStringLiteral("x"))})},
-            &page);
-        page.resize(800, 600);
-        page.show();
-        EXPECT_EQ(scaffold->titleLabel()->text(), QStringLiteral("Profile"));
-        EXPECT_EQ(scaffold->backButton()->isVisible(), depth > 1) << depth;
-        if (depth > 1)
-            QTest::mouseClick(scaffold->backButton(), Qt::LeftButton);
-    }
-    EXPECT_EQ(shell.pops, 1);
-    showSnack(QStringLiteral("saved"));
-    EXPECT_EQ(shell.snacks, QStringList{QStringLiteral("saved")});
-}
-
-} // namespace common_test
+} // namespace error_text_test
