@@ -168,6 +168,7 @@ QImage renderWithBanner(QWidget* page, QSize size)
         return ad && (!ad->imageUrl || banner->hasPicture());
     });
     pump(150);
+    finishLookAnimations(page);
     const QImage image = page->grab().toImage();
     page->setParent(nullptr);
     delete window;

@@ -1,10 +1,13 @@
 #include "snapshot_widgets.h"
 
+#include "ui/controls/wb_filter_chip.h"
+#include "ui/controls/wb_icon_button.h"
 #include "ui/style/theme.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace wb::snapshot {
 
@@ -29,6 +32,14 @@ QImage renderSized(QWidget* widget, QSize size)
     for (int i = 0; i < 10; ++i)
         QApplication::processEvents();
     return widget->grab().toImage();
+}
+
+void finishLookAnimations(QWidget* root)
+{
+    for (auto* b : root->findChildren<WbIconButton*>())
+        b->lookAnimation()->setCurrentTime(b->lookAnimation()->duration());
+    for (auto* c : root->findChildren<WbFilterChip*>())
+        c->lookAnimation()->setCurrentTime(c->lookAnimation()->duration());
 }
 
 } // namespace wb::snapshot
