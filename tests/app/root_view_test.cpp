@@ -755,6 +755,8 @@ TEST_F(RootViewTest, CreateKeyWorksAfterSignInAndAfterEverySave)
     createByKeys(view, QStringLiteral("First"));
     createByKeys(view, QStringLiteral("Second"));
     createByKeys(view, QStringLiteral("Third"));
+    // The live task list takes in the new rows at its next read, a moment after the editor has closed.
+    EXPECT_TRUE(waitUntil([&] { return taskTitles(env).size() == 3; }));
     EXPECT_EQ(taskTitles(env),
               (std::vector<QString>{QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")}));
 }
@@ -773,6 +775,7 @@ TEST_F(RootViewTest, CreateKeyWorksStraightAfterAStartWithAStoredSession)
 
     createByKeys(view, QStringLiteral("Restored"));
     createByKeys(view, QStringLiteral("Again"));
+    EXPECT_TRUE(waitUntil([&] { return taskTitles(env).size() == 2; }));
     EXPECT_EQ(taskTitles(env), (std::vector<QString>{QStringLiteral("Again"), QStringLiteral("Restored")}));
 }
 
