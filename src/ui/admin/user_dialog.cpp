@@ -12,6 +12,7 @@
 #include "ui/admin/users_tab.h"
 #include "ui/kit/confirm_dialog.h"
 #include "ui/kit/focus_body.h"
+#include "ui/kit/server_call.h"
 #include "ui/kit/work_guard.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
@@ -188,21 +189,16 @@ QCoro::Task<> UserDialog::_save()
     }
     const WorkGuard guard(this);
     setBusy(true);
-    std::exception_ptr failure;
-    try {
-        auto pending = m_scope.accountApi().adminPatchUser(*id, std::move(change));
-        co_await std::move(pending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto pending = serverCall(m_scope.accountApi().adminPatchUser(*id, std::move(change)));
+    const CallResult<Json> patched = co_await std::move(pending);
     if (!guard)
         co_return;
-    if (!failure) {
+    if (patched) {
         finish(true);
         co_return;
     }
     setBusy(false);
-    setError(failureText(failure));
+    setError(failureText(patched.failure()));
 }
 
 QCoro::Task<> UserDialog::_delete()
@@ -223,21 +219,16 @@ QCoro::Task<> UserDialog::_delete()
         m_deleting = false;
         co_return;
     }
-    std::exception_ptr failure;
-    try {
-        auto pending = m_scope.accountApi().adminDeleteUser(*id);
-        co_await std::move(pending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto pending = serverCall(m_scope.accountApi().adminDeleteUser(*id));
+    const CallResult<void> deleted = co_await std::move(pending);
     if (!guard)
         co_return;
     m_deleting = false;
-    if (!failure) {
+    if (deleted) {
         finish(true);
         co_return;
     }
-    setError(failureText(failure));
+    setError(failureText(deleted.failure()));
 }
 
 void UserDialog::restyle()

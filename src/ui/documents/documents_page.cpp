@@ -19,6 +19,7 @@
 #include "ui/kit/format.h"
 #include "ui/kit/date_pick_dialog.h"
 #include "ui/kit/focus_body.h"
+#include "ui/kit/server_call.h"
 #include "ui/kit/shell.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
@@ -411,8 +412,7 @@ void DocumentsPage::showEvent(QShowEvent* event)
 QCoro::Task<> DocumentsPage::_load()
 {
     WorkGuard guard = m_loads.begin();
-    std::exception_ptr failure;
-    try {
+    auto loading = serverCall([&]() -> QCoro::Task<> {
         auto askingClients = m_scope.accountApi().employers();
         const Json clients = co_await std::move(askingClients);
         if (!guard)
@@ -437,11 +437,10 @@ QCoro::Task<> DocumentsPage::_load()
         rebuildClients();
         rebuildList();
         refresh();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && guard) {
-        m_error = errorText(failure);
+    });
+    const CallResult<void> loaded = co_await std::move(loading);
+    if (!loaded && guard) {
+        m_error = errorText(loaded.failure());
         refresh();
     }
 }
@@ -528,8 +527,8 @@ QCoro::Task<> DocumentsPage::_create()
     request.currency = m_currency;
     request.includePaid = m_includePaid;
 
-    std::exception_ptr failure;
-    try {
+    // A failure is told below in the words of its kind, or only logged.
+    auto creating = attemptCall([&]() -> QCoro::Task<> {
         auto asking = m_scope.accountApi().documentRequirements(request.employerId, request.format);
         const Json requirements = co_await std::move(asking);
         if (!guard)
@@ -548,14 +547,13 @@ QCoro::Task<> DocumentsPage::_create()
             auto printing = _print(std::move(document));
             co_await std::move(printing);
         }
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
+    const CallResult<void> created = co_await std::move(creating);
 
     std::optional<Json> missing;
-    if (failure && guard) {
+    if (created.failed() && guard) {
         try {
-            std::rethrow_exception(failure);
+            std::rethrow_exception(created.failure());
         } catch (const ApiException& e) {
             if (e.code() == QStringLiteral("requisites_missing"))
                 missing = e.json().value_or(Json::object());
@@ -570,16 +568,11 @@ QCoro::Task<> DocumentsPage::_create()
     }
     if (missing && guard) {
         // Whatever the user does now, the document is asked for again by the user.
-        std::exception_ptr late;
-        try {
-            auto checking = _ensureRequisites(std::move(*missing));
-            co_await std::move(checking);
-        } catch (...) {
-            late = std::current_exception();
-        }
-        if (late && guard) {
+        auto checking = attemptCall(_ensureRequisites(std::move(*missing)));
+        const CallResult<bool> late = co_await std::move(checking);
+        if (late.failed() && guard) {
             try {
-                std::rethrow_exception(late);
+                std::rethrow_exception(late.failure());
             } catch (const ApiException& e) {
                 showSnack(errorText(e));
             } catch (...) {
@@ -656,19 +649,10 @@ QCoro::Task<> DocumentsPage::_delete(Json document)
     const bool yes = co_await std::move(asking);
     if (!yes || !guard)
         co_return;
-    std::exception_ptr failure;
-    try {
-        auto deleting = m_scope.accountApi().deleteDocument(*id);
-        co_await std::move(deleting);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!guard)
+    auto deleting = serverCall(guard, m_scope.accountApi().deleteDocument(*id), showSnack);
+    const CallResult<void> deleted = co_await std::move(deleting);
+    if (!deleted || !guard)
         co_return;
-    if (failure) {
-        showSnack(errorText(failure));
-        co_return;
-    }
     if (m_documents) {
         std::erase_if(*m_documents, [&](const Json& d) { return integerOf(d, "id") == id; });
         rebuildList();

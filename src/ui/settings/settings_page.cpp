@@ -7,6 +7,7 @@
 #include "platform/async.h"
 #include "state/app_scope.h"
 #include "ui/kit/error_text.h"
+#include "ui/kit/server_call.h"
 #include "ui/kit/shell.h"
 #include "ui/kit/confirm_dialog.h"
 #include "ui/settings/employer_requisites_dialog.h"
@@ -319,21 +320,11 @@ QCoro::Task<> EmployerRow::_openRequisites()
     const std::int64_t id = *m_employer.id;
     AppScope& scope = m_scope;
     WorkGuard guard(this);
-    Json list;
-    std::exception_ptr failure;
-    try {
-        auto loading = scope.accountApi().employers();
-        list = co_await loading;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!guard)
+    auto loading = serverCall(guard, scope.accountApi().employers(), showSnack);
+    const CallResult<Json> list = co_await std::move(loading);
+    if (!list || !guard)
         co_return;
-    if (failure) {
-        showSnack(errorText(failure));
-        co_return;
-    }
-    for (const Json& item : list) {
+    for (const Json& item : *list) {
         if (!item.is_object())
             continue;
         const auto it = item.find("id");
