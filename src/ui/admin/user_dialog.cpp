@@ -89,7 +89,7 @@ UserDialog::UserDialog(AppScope& scope, Json entry, QWidget* parent)
     m_switchLabel->setObjectName(QStringLiteral("userDialogAdminLabel"));
     m_switchLabel->setFont(wbFont(14, QFont::DemiBold));
     texts->addWidget(m_switchLabel);
-    const bool me = _isMe();
+    const bool me = isMe();
     if (me) {
         m_notSelf = new QLabel(switchRow);
         m_notSelf->setObjectName(QStringLiteral("userDialogNotSelf"));
@@ -119,7 +119,7 @@ UserDialog::UserDialog(AppScope& scope, Json entry, QWidget* parent)
     if (!me) {
         m_delete = addAction(WbText([] { return t(QStringLiteral("common.delete")); }), ActionKind::text,
                              QStringLiteral("userDialogDelete"));
-        connect(m_delete, &QPushButton::clicked, this, [this] { detach(_delete()); });
+        connect(m_delete, &QPushButton::clicked, this, [this] { detach(remove()); });
     }
     m_cancel = addAction(WbText([] { return t(QStringLiteral("common.cancel")); }), ActionKind::text,
                          QStringLiteral("userDialogCancel"));
@@ -130,7 +130,7 @@ UserDialog::UserDialog(AppScope& scope, Json entry, QWidget* parent)
     connect(m_cancel, &QPushButton::clicked, this, [this] { finish(false); });
     connect(m_save, &QPushButton::clicked, this, [this] {
         if (!m_busy)
-            detach(_save());
+            detach(save());
     });
 
     followThemeAndLanguage(this, [this] {
@@ -148,7 +148,7 @@ UserDialog::UserDialog(AppScope& scope, Json entry, QWidget* parent)
     }
 }
 
-bool UserDialog::_isMe() const
+bool UserDialog::isMe() const
 {
     const std::optional<std::int64_t> mine = m_scope.auth().value().userId;
     const std::optional<std::int64_t> id = integerOf(m_entry, "id");
@@ -171,7 +171,7 @@ void UserDialog::setError(std::optional<QString> error)
     updateGeometry();
 }
 
-QCoro::Task<> UserDialog::_save()
+QCoro::Task<> UserDialog::save()
 {
     if (m_unreadable)
         co_return;
@@ -201,7 +201,7 @@ QCoro::Task<> UserDialog::_save()
     setError(failureText(patched.failure()));
 }
 
-QCoro::Task<> UserDialog::_delete()
+QCoro::Task<> UserDialog::remove()
 {
     const std::optional<std::int64_t> id = integerOf(m_entry, "id");
     if (m_deleting || !id)

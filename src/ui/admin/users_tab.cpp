@@ -301,11 +301,11 @@ UsersTab::UsersTab(AppScope& scope, QWidget* parent) : QWidget(parent), m_scope(
     col->addWidget(m_spinner, 0, Qt::AlignHCenter);
 
     m_searchTimer = m_scope.timers().makeTimer();
-    m_searchTimer->onTimeout = [this] { detach(_load()); };
+    m_searchTimer->onTimeout = [this] { detach(load()); };
     connect(m_search, &QLineEdit::textChanged, this, [this] { onSearchChanged(); });
     connect(m_more, &QPushButton::clicked, this, [this] {
         if (!m_busy)
-            detach(_load(true));
+            detach(load(true));
     });
 
     followThemeAndLanguage(this, [this] {
@@ -314,7 +314,7 @@ UsersTab::UsersTab(AppScope& scope, QWidget* parent) : QWidget(parent), m_scope(
     });
     retranslate();
     refresh();
-    detach(_load());
+    detach(load());
 }
 
 UsersTab::~UsersTab() = default;
@@ -347,7 +347,7 @@ void UsersTab::setBusy(bool busy)
     refresh();
 }
 
-QCoro::Task<> UsersTab::_load(bool more)
+QCoro::Task<> UsersTab::load(bool more)
 {
     WorkGuard guard;
     if (more) {
@@ -417,7 +417,7 @@ void UsersTab::showUsers(const std::vector<Json>& added, bool replace)
         m_users.push_back(entry);
         auto* row = new AdminUserRow(entry, page);
         pageRows->addWidget(row);
-        connect(row, &AdminUserRow::activated, this, [this, row] { detach(_open(row->entry())); });
+        connect(row, &AdminUserRow::activated, this, [this, row] { detach(openUser(row->entry())); });
         loadPicture(row);
     }
     m_rows->addWidget(page);
@@ -449,7 +449,7 @@ void UsersTab::loadPicture(AdminUserRow* row)
     });
 }
 
-QCoro::Task<> UsersTab::_open(Json entry)
+QCoro::Task<> UsersTab::openUser(Json entry)
 {
     Shell* shell = Shell::current();
     if (!shell)
@@ -458,7 +458,7 @@ QCoro::Task<> UsersTab::_open(Json entry)
     auto shown = shell->showDialog(new UserDialog(m_scope, std::move(entry)));
     const QVariant answer = co_await std::move(shown);
     if (guard && answer.isValid() && answer.toBool())
-        detach(_load());
+        detach(load());
 }
 
 void UsersTab::refresh()

@@ -369,10 +369,10 @@ DocumentsPage::DocumentsPage(AppScope& scope, QWidget* parent)
         refreshForm();
     });
     connect(m_includePaidSwitch, &QAbstractButton::toggled, this, [this](bool on) { m_includePaid = on; });
-    connect(m_requisites, &QPushButton::clicked, this, [this] { detach(_editEmployer()); });
-    connect(m_fromButton, &QPushButton::clicked, this, [this] { detach(_pickDate(true)); });
-    connect(m_toButton, &QPushButton::clicked, this, [this] { detach(_pickDate(false)); });
-    connect(m_create, &QPushButton::clicked, this, [this] { detach(_create()); });
+    connect(m_requisites, &QPushButton::clicked, this, [this] { detach(editEmployer()); });
+    connect(m_fromButton, &QPushButton::clicked, this, [this] { detach(pickDate(true)); });
+    connect(m_toButton, &QPushButton::clicked, this, [this] { detach(pickDate(false)); });
+    connect(m_create, &QPushButton::clicked, this, [this] { detach(createDocument()); });
 
     followThemeAndLanguage(this, [this] {
         refresh();
@@ -404,12 +404,12 @@ void DocumentsPage::showEvent(QShowEvent* event)
     if (m_started)
         return;
     m_started = true;
-    detach(_load());
+    detach(load());
 }
 
 // ----- loading ----------------------------------------------------------------------------------------------
 
-QCoro::Task<> DocumentsPage::_load()
+QCoro::Task<> DocumentsPage::load()
 {
     WorkGuard guard = m_loads.begin();
     auto loading = serverCall([&]() -> QCoro::Task<> {
@@ -463,7 +463,7 @@ void DocumentsPage::setBusy(bool busy)
     refreshForm();
 }
 
-QCoro::Task<> DocumentsPage::_pickDate(bool start)
+QCoro::Task<> DocumentsPage::pickDate(bool start)
 {
     WorkGuard guard(this);
     auto picking = DatePickDialog::pick([](QDate selected) { return dayText(selected); }, start ? m_from : m_to,
@@ -495,7 +495,7 @@ std::optional<DocumentsPage::Client> DocumentsPage::_employer() const
     return std::nullopt;
 }
 
-QCoro::Task<> DocumentsPage::_editEmployer()
+QCoro::Task<> DocumentsPage::editEmployer()
 {
     const std::optional<Client> employer = _employer();
     if (!employer)
@@ -504,14 +504,14 @@ QCoro::Task<> DocumentsPage::_editEmployer()
     auto editing = EmployerRequisitesDialog::open(m_scope, employer->object);
     const std::optional<Json> updated = co_await std::move(editing);
     if (updated && guard) {
-        auto loading = _load();
+        auto loading = load();
         co_await std::move(loading);
     }
 }
 
 // ----- creating ---------------------------------------------------------------------------------------------
 
-QCoro::Task<> DocumentsPage::_create()
+QCoro::Task<> DocumentsPage::createDocument()
 {
     if (!m_clientId || m_busy)
         co_return;
@@ -544,7 +544,7 @@ QCoro::Task<> DocumentsPage::_create()
                 m_documents.emplace();
             m_documents->insert(m_documents->begin(), document);
             rebuildList();
-            auto printing = _print(std::move(document));
+            auto printing = printDocument(std::move(document));
             co_await std::move(printing);
         }
     });
@@ -617,7 +617,7 @@ QCoro::Task<bool> DocumentsPage::_ensureRequisites(Json requirements)
         auto refreshing = m_scope.account().refresh();
         co_await std::move(refreshing);
     } else if (answer == QStringLiteral("employer")) {
-        auto editing = _editEmployer();
+        auto editing = editEmployer();
         co_await std::move(editing);
     }
     co_return false;
@@ -625,7 +625,7 @@ QCoro::Task<bool> DocumentsPage::_ensureRequisites(Json requirements)
 
 // ----- printing and deleting --------------------------------------------------------------------------------
 
-QCoro::Task<> DocumentsPage::_print(Json document)
+QCoro::Task<> DocumentsPage::printDocument(Json document)
 {
     WorkGuard guard(this);
     const QString name = documentPrintName(document);
@@ -637,7 +637,7 @@ QCoro::Task<> DocumentsPage::_print(Json document)
     co_await std::move(printing);
 }
 
-QCoro::Task<> DocumentsPage::_delete(Json document)
+QCoro::Task<> DocumentsPage::removeDocument(Json document)
 {
     const std::optional<std::int64_t> id = integerOf(document, "id");
     if (!id)
@@ -837,11 +837,11 @@ QWidget* DocumentsPage::documentRow(const Json& document, size_t index)
     // its data for the PDF, is copied only when it is used.
     connect(print, &QPushButton::clicked, this, [this, index] {
         if (m_documents && index < m_documents->size())
-            detach(_print((*m_documents)[index]));
+            detach(printDocument((*m_documents)[index]));
     });
     connect(remove, &QPushButton::clicked, this, [this, index] {
         if (m_documents && index < m_documents->size())
-            detach(_delete((*m_documents)[index]));
+            detach(removeDocument((*m_documents)[index]));
     });
     return row;
 }
