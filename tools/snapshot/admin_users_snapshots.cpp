@@ -233,7 +233,7 @@ QImage renderError(QWidget* widget, QSize size)
         settleUntil([tab] { return !tab->busy(); });
         // A search that fails leaves the rows of the one before and says why above them.
         stand().users.failLists(1, 500);
-        QCoro::Task<> loading = tab->_load();
+        QCoro::Task<> loading = tab->load();
         settleUntil([tab] { return tab->error().has_value(); });
         (void)loading;
     });
@@ -287,7 +287,7 @@ const bool registered = [] {
                  // The server keeps its last administrator: the refusal as the dialog shows it.
                  dialog->adminSwitch()->setChecked(true);
                  stand().users.failChanges(1, 409);
-                 QCoro::Task<> saving = dialog->_save();
+                 QCoro::Task<> saving = dialog->save();
                  settleUntil([dialog] { return dialog->error().has_value(); });
                  (void)saving;
              });

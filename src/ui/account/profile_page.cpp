@@ -2,6 +2,7 @@
 #include "ui/kit/error_text.h"
 #include "ui/kit/format.h"
 #include "ui/kit/page_scaffold.h"
+#include "ui/kit/server_call.h"
 #include "ui/kit/server_url.h"
 #include "models/errors.h"
 #include "models/json_read.h"
@@ -840,14 +841,8 @@ QCoro::Task<> ProfilePage::_save()
 
     const WorkGuard guard(this);
     AccountNotifier* account = &m_scope.account();
-    std::optional<Json> answer;
-    std::exception_ptr failure;
-    try {
-        auto pending = m_scope.accountApi().updateProfile(fullName, std::move(requisites));
-        answer = co_await std::move(pending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto saving = serverCall(m_scope.accountApi().updateProfile(fullName, std::move(requisites)));
+    CallResult<Json> answer = co_await std::move(saving);
     if (answer && !readableAccountDocument(*answer)) {
         // The change may have been made, but the answer does not say what the account now holds: the fields stay
         // as typed, the cached document as it was, and the user is told.
@@ -855,12 +850,12 @@ QCoro::Task<> ProfilePage::_save()
             showSnack(unreadableText());
     } else if (answer) {
         // The cached document follows the server whether or not the screen is still there.
-        account->set(std::move(answer));
+        account->set(std::move(*answer));
         if (guard)
             showSnack(t(QStringLiteral("profile.saved")));
     } else if (guard) {
         try {
-            std::rethrow_exception(failure);
+            std::rethrow_exception(answer.failure());
         } catch (const ApiException& e) {
             if (const std::optional<QString> field = refusedField(e))
                 showSnack(
@@ -886,19 +881,20 @@ QCoro::Task<> ProfilePage::_pickAvatar()
     AccountApi* api = &m_scope.accountApi();
     const Api* base = &m_scope.api();
     AccountNotifier* account = &m_scope.account();
-    std::optional<Json> answer;
-    std::exception_ptr failure;
-    try {
+    auto uploading = serverCall([&]() -> QCoro::Task<std::optional<Json>> {
         // Decoding and scaling a large photo takes a while; the window keeps answering meanwhile.
         auto preparing = QtConcurrent::run([path] { return prepareAvatar(path); });
         AvatarUpload upload = co_await std::move(preparing);
         if (!guard)
-            co_return;
+            co_return std::nullopt;
         auto pending = api->uploadAvatar(std::move(upload.bytes), upload.contentType);
-        answer = co_await std::move(pending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+        co_return co_await std::move(pending);
+    });
+    CallResult<std::optional<Json>> uploaded = co_await std::move(uploading);
+    // Nothing was sent when the screen went while the picture was prepared.
+    if (uploaded && !*uploaded)
+        co_return;
+    std::optional<Json> answer = uploaded ? std::move(*uploaded) : std::optional<Json>();
     const bool readable = answer && readableAccountDocument(*answer);
     if (readable) {
         // The server may keep the address and change the picture behind it: whatever was fetched from it is
@@ -910,7 +906,7 @@ QCoro::Task<> ProfilePage::_pickAvatar()
     if (!guard)
         co_return;
     if (!answer)
-        showSnack(errorText(failure));
+        showSnack(errorText(uploaded.failure()));
     else if (!readable)
         showSnack(unreadableText());
     setUploading(false);
@@ -921,25 +917,19 @@ QCoro::Task<> ProfilePage::_removeAvatar()
     const WorkGuard guard(this);
     const QString removedUrl = m_pictureUrl;
     AccountNotifier* account = &m_scope.account();
-    std::optional<Json> answer;
-    std::exception_ptr failure;
-    try {
-        auto pending = m_scope.accountApi().deleteAvatar();
-        answer = co_await std::move(pending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto removing = serverCall(m_scope.accountApi().deleteAvatar());
+    CallResult<Json> answer = co_await std::move(removing);
     const bool readable = answer && readableAccountDocument(*answer);
     if (readable) {
         // A picture uploaded later may come back under the address of the one removed now.
         if (!removedUrl.isEmpty())
             RemotePictures::instance().refresh(removedUrl);
-        account->set(std::move(answer));
+        account->set(std::move(*answer));
     }
     if (!guard)
         co_return;
     if (!answer)
-        showSnack(errorText(failure));
+        showSnack(errorText(answer.failure()));
     else if (!readable)
         showSnack(unreadableText());
 }

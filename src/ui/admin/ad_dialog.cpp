@@ -8,6 +8,7 @@
 #include "state/app_scope.h"
 #include "ui/kit/error_text.h"
 #include "ui/kit/focus_body.h"
+#include "ui/kit/server_call.h"
 #include "ui/kit/work_guard.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
@@ -498,20 +499,16 @@ QCoro::Task<> AdDialog::awaitChange(QCoro::Task<> request)
 {
     setBusy(true);
     const WorkGuard guard(this);
-    std::exception_ptr failure;
-    try {
-        co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto calling = serverCall(std::move(request));
+    const CallResult<void> changed = co_await std::move(calling);
     if (!stillOpen(guard))
         co_return;
-    if (!failure) {
+    if (changed) {
         finish(true);
         co_return;
     }
     setBusy(false);
-    setError(errorText(failure));
+    setError(errorText(changed.failure()));
 }
 
 QCoro::Task<> AdDialog::_pickImage()

@@ -6,6 +6,7 @@
 #include "platform/async.h"
 #include "state/app_scope.h"
 #include "ui/kit/error_text.h"
+#include "ui/kit/server_call.h"
 #include "ui/kit/server_url.h"
 #include "ui/admin/ad_dialog.h"
 #include "ui/admin/admin_list.h"
@@ -293,19 +294,13 @@ QCoro::Task<> AdsTab::_load()
 {
     const WorkGuard guard = m_loads.begin();
     AccountApi& api = m_scope.accountApi();
-    std::optional<Json> answer;
-    std::exception_ptr failure;
-    try {
-        auto pending = api.adminAds();
-        answer = co_await std::move(pending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto pending = serverCall(api.adminAds());
+    CallResult<Json> answer = co_await std::move(pending);
     if (!guard)
         co_return;
-    if (failure) {
+    if (!answer) {
         // The rows shown stay as they were.
-        setError(errorText(failure));
+        setError(errorText(answer.failure()));
         co_return;
     }
     std::vector<Json> ads;

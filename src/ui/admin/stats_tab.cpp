@@ -6,6 +6,7 @@
 #include "state/app_scope.h"
 #include "ui/kit/error_text.h"
 #include "ui/admin/admin_list.h"
+#include "ui/kit/server_call.h"
 #include "ui/kit/status_view.h"
 #include "ui/kit/work_guard.h"
 #include "ui/style/theme.h"
@@ -115,21 +116,10 @@ QCoro::Task<> StatsTab::_load()
 {
     const WorkGuard guard(this);
     AccountApi& api = m_scope.accountApi();
-    std::optional<Json> answer;
-    std::exception_ptr failure;
-    try {
-        auto pending = api.adminStats();
-        answer = co_await std::move(pending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!guard)
-        co_return;
-    if (failure) {
-        m_status->showError(errorText(failure));
-        co_return;
-    }
-    showStats(*answer);
+    auto pending = serverCall(guard, api.adminStats(), [this](const QString& text) { m_status->showError(text); });
+    const CallResult<Json> answer = co_await std::move(pending);
+    if (answer && guard)
+        showStats(*answer);
 }
 
 void StatsTab::showStats(const Json& stats)

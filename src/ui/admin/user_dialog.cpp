@@ -12,6 +12,7 @@
 #include "ui/admin/users_tab.h"
 #include "ui/kit/confirm_dialog.h"
 #include "ui/kit/focus_body.h"
+#include "ui/kit/server_call.h"
 #include "ui/kit/work_guard.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
@@ -88,7 +89,7 @@ UserDialog::UserDialog(AppScope& scope, Json entry, QWidget* parent)
     m_switchLabel->setObjectName(QStringLiteral("userDialogAdminLabel"));
     m_switchLabel->setFont(wbFont(14, QFont::DemiBold));
     texts->addWidget(m_switchLabel);
-    const bool me = _isMe();
+    const bool me = isMe();
     if (me) {
         m_notSelf = new QLabel(switchRow);
         m_notSelf->setObjectName(QStringLiteral("userDialogNotSelf"));
@@ -118,7 +119,7 @@ UserDialog::UserDialog(AppScope& scope, Json entry, QWidget* parent)
     if (!me) {
         m_delete = addAction(WbText([] { return t(QStringLiteral("common.delete")); }), ActionKind::text,
                              QStringLiteral("userDialogDelete"));
-        connect(m_delete, &QPushButton::clicked, this, [this] { detach(_delete()); });
+        connect(m_delete, &QPushButton::clicked, this, [this] { detach(remove()); });
     }
     m_cancel = addAction(WbText([] { return t(QStringLiteral("common.cancel")); }), ActionKind::text,
                          QStringLiteral("userDialogCancel"));
@@ -129,7 +130,7 @@ UserDialog::UserDialog(AppScope& scope, Json entry, QWidget* parent)
     connect(m_cancel, &QPushButton::clicked, this, [this] { finish(false); });
     connect(m_save, &QPushButton::clicked, this, [this] {
         if (!m_busy)
-            detach(_save());
+            detach(save());
     });
 
     followThemeAndLanguage(this, [this] {
@@ -147,7 +148,7 @@ UserDialog::UserDialog(AppScope& scope, Json entry, QWidget* parent)
     }
 }
 
-bool UserDialog::_isMe() const
+bool UserDialog::isMe() const
 {
     const std::optional<std::int64_t> mine = m_scope.auth().value().userId;
     const std::optional<std::int64_t> id = integerOf(m_entry, "id");
@@ -170,7 +171,7 @@ void UserDialog::setError(std::optional<QString> error)
     updateGeometry();
 }
 
-QCoro::Task<> UserDialog::_save()
+QCoro::Task<> UserDialog::save()
 {
     if (m_unreadable)
         co_return;
@@ -188,24 +189,19 @@ QCoro::Task<> UserDialog::_save()
     }
     const WorkGuard guard(this);
     setBusy(true);
-    std::exception_ptr failure;
-    try {
-        auto pending = m_scope.accountApi().adminPatchUser(*id, std::move(change));
-        co_await std::move(pending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto pending = serverCall(m_scope.accountApi().adminPatchUser(*id, std::move(change)));
+    const CallResult<Json> patched = co_await std::move(pending);
     if (!guard)
         co_return;
-    if (!failure) {
+    if (patched) {
         finish(true);
         co_return;
     }
     setBusy(false);
-    setError(failureText(failure));
+    setError(failureText(patched.failure()));
 }
 
-QCoro::Task<> UserDialog::_delete()
+QCoro::Task<> UserDialog::remove()
 {
     const std::optional<std::int64_t> id = integerOf(m_entry, "id");
     if (m_deleting || !id)
@@ -223,21 +219,16 @@ QCoro::Task<> UserDialog::_delete()
         m_deleting = false;
         co_return;
     }
-    std::exception_ptr failure;
-    try {
-        auto pending = m_scope.accountApi().adminDeleteUser(*id);
-        co_await std::move(pending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto pending = serverCall(m_scope.accountApi().adminDeleteUser(*id));
+    const CallResult<void> deleted = co_await std::move(pending);
     if (!guard)
         co_return;
     m_deleting = false;
-    if (!failure) {
+    if (deleted) {
         finish(true);
         co_return;
     }
-    setError(failureText(failure));
+    setError(failureText(deleted.failure()));
 }
 
 void UserDialog::restyle()

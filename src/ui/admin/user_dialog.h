@@ -44,9 +44,9 @@ public:
     QPushButton* saveButton() const { return m_save; }
 
     // The entry is the signed-in user's own.
-    bool _isMe() const;
-    QCoro::Task<> _save();
-    QCoro::Task<> _delete();
+    bool isMe() const;
+    QCoro::Task<> save();
+    QCoro::Task<> remove();
 
 private:
     void setBusy(bool busy);

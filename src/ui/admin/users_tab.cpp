@@ -10,6 +10,7 @@
 #include "platform/timer_source.h"
 #include "state/app_scope.h"
 #include "ui/kit/error_text.h"
+#include "ui/kit/server_call.h"
 #include "ui/kit/server_url.h"
 #include "ui/admin/admin_list.h"
 #include "ui/admin/user_dialog.h"
@@ -300,11 +301,11 @@ UsersTab::UsersTab(AppScope& scope, QWidget* parent) : QWidget(parent), m_scope(
     col->addWidget(m_spinner, 0, Qt::AlignHCenter);
 
     m_searchTimer = m_scope.timers().makeTimer();
-    m_searchTimer->onTimeout = [this] { detach(_load()); };
+    m_searchTimer->onTimeout = [this] { detach(load()); };
     connect(m_search, &QLineEdit::textChanged, this, [this] { onSearchChanged(); });
     connect(m_more, &QPushButton::clicked, this, [this] {
         if (!m_busy)
-            detach(_load(true));
+            detach(load(true));
     });
 
     followThemeAndLanguage(this, [this] {
@@ -313,7 +314,7 @@ UsersTab::UsersTab(AppScope& scope, QWidget* parent) : QWidget(parent), m_scope(
     });
     retranslate();
     refresh();
-    detach(_load());
+    detach(load());
 }
 
 UsersTab::~UsersTab() = default;
@@ -346,7 +347,7 @@ void UsersTab::setBusy(bool busy)
     refresh();
 }
 
-QCoro::Task<> UsersTab::_load(bool more)
+QCoro::Task<> UsersTab::load(bool more)
 {
     WorkGuard guard;
     if (more) {
@@ -360,14 +361,8 @@ QCoro::Task<> UsersTab::_load(bool more)
     const std::int64_t offset = more ? static_cast<std::int64_t>(m_users.size()) : 0;
     setBusy(true);
 
-    std::optional<Json> answer;
-    std::exception_ptr failure;
-    try {
-        auto pending = m_scope.accountApi().adminUsers(offset, m_search->text());
-        answer = co_await std::move(pending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto pending = serverCall(m_scope.accountApi().adminUsers(offset, m_search->text()));
+    CallResult<Json> answer = co_await std::move(pending);
     // A next page belongs to the list it continued; once the list was replaced it has nothing to add to.
     if (!guard || (more && generation != m_listGeneration))
         co_return;
@@ -375,7 +370,7 @@ QCoro::Task<> UsersTab::_load(bool more)
     const std::optional<std::int64_t> total = answer ? integerOf(*answer, "total") : std::nullopt;
     const bool readable = answer && total && answer->contains("users") && answer->at("users").is_array();
     if (answer && !readable)
-        failure = std::make_exception_ptr(TypeError("admin users: the answer lacks its \"users\" or \"total\""));
+        answer.fail(std::make_exception_ptr(TypeError("admin users: the answer lacks its \"users\" or \"total\"")));
     if (readable) {
         std::vector<Json> added;
         for (const Json& entry : answer->at("users"))
@@ -384,7 +379,7 @@ QCoro::Task<> UsersTab::_load(bool more)
         m_error.reset();
         showUsers(added, !more);
     } else {
-        m_error = errorText(failure);
+        m_error = errorText(answer.failure());
     }
     // Only the newest request decides whether the tab is still busy.
     if (ticket == m_busyTicket)
@@ -422,7 +417,7 @@ void UsersTab::showUsers(const std::vector<Json>& added, bool replace)
         m_users.push_back(entry);
         auto* row = new AdminUserRow(entry, page);
         pageRows->addWidget(row);
-        connect(row, &AdminUserRow::activated, this, [this, row] { detach(_open(row->entry())); });
+        connect(row, &AdminUserRow::activated, this, [this, row] { detach(openUser(row->entry())); });
         loadPicture(row);
     }
     m_rows->addWidget(page);
@@ -454,7 +449,7 @@ void UsersTab::loadPicture(AdminUserRow* row)
     });
 }
 
-QCoro::Task<> UsersTab::_open(Json entry)
+QCoro::Task<> UsersTab::openUser(Json entry)
 {
     Shell* shell = Shell::current();
     if (!shell)
@@ -463,7 +458,7 @@ QCoro::Task<> UsersTab::_open(Json entry)
     auto shown = shell->showDialog(new UserDialog(m_scope, std::move(entry)));
     const QVariant answer = co_await std::move(shown);
     if (guard && answer.isValid() && answer.toBool())
-        detach(_load());
+        detach(load());
 }
 
 void UsersTab::refresh()

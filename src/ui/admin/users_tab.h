@@ -117,8 +117,8 @@ public:
     QProgressBar* spinner() const { return m_spinner; }
     std::vector<AdminUserRow*> rows() const;
 
-    QCoro::Task<> _load(bool more = false);
-    QCoro::Task<> _open(Json entry);
+    QCoro::Task<> load(bool more = false);
+    QCoro::Task<> openUser(Json entry);
 
 private:
     void onSearchChanged();

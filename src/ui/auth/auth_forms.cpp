@@ -9,13 +9,13 @@
 #include "ui/controls/auth_text.h"
 #include "ui/kit/focus_body.h"
 #include "ui/kit/shell.h"
+#include "ui/kit/work_guard.h"
 #include "ui/style/theme.h"
 #include "ui/controls/wb_text.h"
 
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -160,7 +160,7 @@ QCoro::Task<> ResendButton::_resend()
 {
     m_state = State::busy;
     refresh();
-    QPointer<ResendButton> self(this);
+    const WorkGuard guard(this);
     const QString language = m_scope.prefs().value().language;
     bool sent = false;
     try {
@@ -169,7 +169,7 @@ QCoro::Task<> ResendButton::_resend()
         sent = true;
     } catch (...) {
     }
-    if (!self)
+    if (!guard)
         co_return;
     m_state = sent ? State::done : State::error;
     refresh();

@@ -10,9 +10,9 @@
 #include "ui/controls/auth_error.h"
 #include "ui/controls/auth_text.h"
 #include "ui/kit/focus_body.h"
+#include "ui/kit/work_guard.h"
 
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -99,7 +99,7 @@ QCoro::Task<> ForgotPasswordPage::_submit()
     m_busy = true;
     m_errorText.reset();
     refresh();
-    QPointer<ForgotPasswordPage> self(this);
+    const WorkGuard guard(this);
     const QString email = m_email->text().trimmed();
     const QString language = m_scope.prefs().value().language;
     std::optional<WbText> failure;
@@ -109,7 +109,7 @@ QCoro::Task<> ForgotPasswordPage::_submit()
     } catch (...) {
         failure = authFailureText(std::current_exception());
     }
-    if (!self)
+    if (!guard)
         co_return;
     m_busy = false;
     if (failure) {

@@ -1,6 +1,7 @@
 #include "ui/auth/login_page.h"
 
 #include "ui/kit/focus_body.h"
+#include "ui/kit/work_guard.h"
 #include "ui/style/theme.h"
 #include "l10n/l10n_context.h"
 #include "platform/async.h"
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -151,7 +151,7 @@ QCoro::Task<> LoginPage::_submit()
     m_errorKey.reset();
     refresh();
 
-    QPointer<LoginPage> self(this);
+    const WorkGuard guard(this);
     const QString username = m_username->text().trimmed();
     const QString password = m_password->text();
     std::optional<QString> result;
@@ -163,7 +163,7 @@ QCoro::Task<> LoginPage::_submit()
         // form is usable again.
         result = QStringLiteral("login.error");
     }
-    if (!self)
+    if (!guard)
         co_return;
     m_busy = false;
     m_errorKey = result;

@@ -11,6 +11,7 @@
 #include "ui/controls/auth_error.h"
 #include "ui/controls/auth_text.h"
 #include "ui/kit/focus_body.h"
+#include "ui/kit/work_guard.h"
 #include "ui/style/theme.h"
 #include "ui/controls/wb_text.h"
 
@@ -18,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -218,7 +218,7 @@ QCoro::Task<> RegisterPage::_submit()
     m_busy = true;
     m_errorText.reset();
     refresh();
-    QPointer<RegisterPage> self(this);
+    const WorkGuard guard(this);
     const QString email = m_email->text().trimmed();
     const QString language = m_scope.prefs().value().language;
     std::optional<WbText> failure;
@@ -228,7 +228,7 @@ QCoro::Task<> RegisterPage::_submit()
     } catch (...) {
         failure = authFailureText(std::current_exception());
     }
-    if (!self)
+    if (!guard)
         co_return;
     m_busy = false;
     if (failure) {

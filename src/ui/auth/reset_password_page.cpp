@@ -12,9 +12,9 @@
 #include "ui/kit/focus_body.h"
 #include "ui/kit/shell.h"
 #include "ui/controls/wb_text.h"
+#include "ui/kit/work_guard.h"
 
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -102,7 +102,7 @@ QCoro::Task<> ResetPasswordPage::_submit()
     m_busy = true;
     m_errorText.reset();
     refresh();
-    QPointer<ResetPasswordPage> self(this);
+    const WorkGuard guard(this);
     AuthNotifier& auth = m_scope.auth();
     std::optional<WbText> failure;
     try {
@@ -116,7 +116,7 @@ QCoro::Task<> ResetPasswordPage::_submit()
     } catch (...) {
         failure = authFailureText(std::current_exception());
     }
-    if (!self)
+    if (!guard)
         co_return;
     m_busy = false;
     if (failure) {

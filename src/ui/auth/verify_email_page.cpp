@@ -9,8 +9,8 @@
 #include "ui/controls/auth_card.h"
 #include "ui/controls/auth_error.h"
 #include "ui/controls/auth_text.h"
+#include "ui/kit/work_guard.h"
 
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -57,7 +57,7 @@ void VerifyEmailPage::refresh()
 
 QCoro::Task<> VerifyEmailPage::_verify()
 {
-    QPointer<VerifyEmailPage> self(this);
+    const WorkGuard guard(this);
     AuthNotifier& auth = m_scope.auth();
     bool signedIn = false;
     try {
@@ -71,7 +71,7 @@ QCoro::Task<> VerifyEmailPage::_verify()
         signedIn = true;
     } catch (...) {
     }
-    if (!self)
+    if (!guard)
         co_return;
     if (signedIn) {
         toLogin();

@@ -19,6 +19,7 @@
 #include "ui/kit/format.h"
 #include "ui/kit/date_pick_dialog.h"
 #include "ui/kit/focus_body.h"
+#include "ui/kit/server_call.h"
 #include "ui/kit/shell.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
@@ -368,10 +369,10 @@ DocumentsPage::DocumentsPage(AppScope& scope, QWidget* parent)
         refreshForm();
     });
     connect(m_includePaidSwitch, &QAbstractButton::toggled, this, [this](bool on) { m_includePaid = on; });
-    connect(m_requisites, &QPushButton::clicked, this, [this] { detach(_editEmployer()); });
-    connect(m_fromButton, &QPushButton::clicked, this, [this] { detach(_pickDate(true)); });
-    connect(m_toButton, &QPushButton::clicked, this, [this] { detach(_pickDate(false)); });
-    connect(m_create, &QPushButton::clicked, this, [this] { detach(_create()); });
+    connect(m_requisites, &QPushButton::clicked, this, [this] { detach(editEmployer()); });
+    connect(m_fromButton, &QPushButton::clicked, this, [this] { detach(pickDate(true)); });
+    connect(m_toButton, &QPushButton::clicked, this, [this] { detach(pickDate(false)); });
+    connect(m_create, &QPushButton::clicked, this, [this] { detach(createDocument()); });
 
     followThemeAndLanguage(this, [this] {
         refresh();
@@ -403,16 +404,15 @@ void DocumentsPage::showEvent(QShowEvent* event)
     if (m_started)
         return;
     m_started = true;
-    detach(_load());
+    detach(load());
 }
 
 // ----- loading ----------------------------------------------------------------------------------------------
 
-QCoro::Task<> DocumentsPage::_load()
+QCoro::Task<> DocumentsPage::load()
 {
     WorkGuard guard = m_loads.begin();
-    std::exception_ptr failure;
-    try {
+    auto loading = serverCall([&]() -> QCoro::Task<> {
         auto askingClients = m_scope.accountApi().employers();
         const Json clients = co_await std::move(askingClients);
         if (!guard)
@@ -437,11 +437,10 @@ QCoro::Task<> DocumentsPage::_load()
         rebuildClients();
         rebuildList();
         refresh();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && guard) {
-        m_error = errorText(failure);
+    });
+    const CallResult<void> loaded = co_await std::move(loading);
+    if (!loaded && guard) {
+        m_error = errorText(loaded.failure());
         refresh();
     }
 }
@@ -464,7 +463,7 @@ void DocumentsPage::setBusy(bool busy)
     refreshForm();
 }
 
-QCoro::Task<> DocumentsPage::_pickDate(bool start)
+QCoro::Task<> DocumentsPage::pickDate(bool start)
 {
     WorkGuard guard(this);
     auto picking = DatePickDialog::pick([](QDate selected) { return dayText(selected); }, start ? m_from : m_to,
@@ -496,7 +495,7 @@ std::optional<DocumentsPage::Client> DocumentsPage::_employer() const
     return std::nullopt;
 }
 
-QCoro::Task<> DocumentsPage::_editEmployer()
+QCoro::Task<> DocumentsPage::editEmployer()
 {
     const std::optional<Client> employer = _employer();
     if (!employer)
@@ -505,14 +504,14 @@ QCoro::Task<> DocumentsPage::_editEmployer()
     auto editing = EmployerRequisitesDialog::open(m_scope, employer->object);
     const std::optional<Json> updated = co_await std::move(editing);
     if (updated && guard) {
-        auto loading = _load();
+        auto loading = load();
         co_await std::move(loading);
     }
 }
 
 // ----- creating ---------------------------------------------------------------------------------------------
 
-QCoro::Task<> DocumentsPage::_create()
+QCoro::Task<> DocumentsPage::createDocument()
 {
     if (!m_clientId || m_busy)
         co_return;
@@ -528,8 +527,8 @@ QCoro::Task<> DocumentsPage::_create()
     request.currency = m_currency;
     request.includePaid = m_includePaid;
 
-    std::exception_ptr failure;
-    try {
+    // A failure is told below in the words of its kind, or only logged.
+    auto creating = attemptCall([&]() -> QCoro::Task<> {
         auto asking = m_scope.accountApi().documentRequirements(request.employerId, request.format);
         const Json requirements = co_await std::move(asking);
         if (!guard)
@@ -545,17 +544,16 @@ QCoro::Task<> DocumentsPage::_create()
                 m_documents.emplace();
             m_documents->insert(m_documents->begin(), document);
             rebuildList();
-            auto printing = _print(std::move(document));
+            auto printing = printDocument(std::move(document));
             co_await std::move(printing);
         }
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    });
+    const CallResult<void> created = co_await std::move(creating);
 
     std::optional<Json> missing;
-    if (failure && guard) {
+    if (created.failed() && guard) {
         try {
-            std::rethrow_exception(failure);
+            std::rethrow_exception(created.failure());
         } catch (const ApiException& e) {
             if (e.code() == QStringLiteral("requisites_missing"))
                 missing = e.json().value_or(Json::object());
@@ -570,16 +568,11 @@ QCoro::Task<> DocumentsPage::_create()
     }
     if (missing && guard) {
         // Whatever the user does now, the document is asked for again by the user.
-        std::exception_ptr late;
-        try {
-            auto checking = _ensureRequisites(std::move(*missing));
-            co_await std::move(checking);
-        } catch (...) {
-            late = std::current_exception();
-        }
-        if (late && guard) {
+        auto checking = attemptCall(_ensureRequisites(std::move(*missing)));
+        const CallResult<bool> late = co_await std::move(checking);
+        if (late.failed() && guard) {
             try {
-                std::rethrow_exception(late);
+                std::rethrow_exception(late.failure());
             } catch (const ApiException& e) {
                 showSnack(errorText(e));
             } catch (...) {
@@ -624,7 +617,7 @@ QCoro::Task<bool> DocumentsPage::_ensureRequisites(Json requirements)
         auto refreshing = m_scope.account().refresh();
         co_await std::move(refreshing);
     } else if (answer == QStringLiteral("employer")) {
-        auto editing = _editEmployer();
+        auto editing = editEmployer();
         co_await std::move(editing);
     }
     co_return false;
@@ -632,7 +625,7 @@ QCoro::Task<bool> DocumentsPage::_ensureRequisites(Json requirements)
 
 // ----- printing and deleting --------------------------------------------------------------------------------
 
-QCoro::Task<> DocumentsPage::_print(Json document)
+QCoro::Task<> DocumentsPage::printDocument(Json document)
 {
     WorkGuard guard(this);
     const QString name = documentPrintName(document);
@@ -644,7 +637,7 @@ QCoro::Task<> DocumentsPage::_print(Json document)
     co_await std::move(printing);
 }
 
-QCoro::Task<> DocumentsPage::_delete(Json document)
+QCoro::Task<> DocumentsPage::removeDocument(Json document)
 {
     const std::optional<std::int64_t> id = integerOf(document, "id");
     if (!id)
@@ -656,19 +649,10 @@ QCoro::Task<> DocumentsPage::_delete(Json document)
     const bool yes = co_await std::move(asking);
     if (!yes || !guard)
         co_return;
-    std::exception_ptr failure;
-    try {
-        auto deleting = m_scope.accountApi().deleteDocument(*id);
-        co_await std::move(deleting);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!guard)
+    auto deleting = serverCall(guard, m_scope.accountApi().deleteDocument(*id), showSnack);
+    const CallResult<void> deleted = co_await std::move(deleting);
+    if (!deleted || !guard)
         co_return;
-    if (failure) {
-        showSnack(errorText(failure));
-        co_return;
-    }
     if (m_documents) {
         std::erase_if(*m_documents, [&](const Json& d) { return integerOf(d, "id") == id; });
         rebuildList();
@@ -853,11 +837,11 @@ QWidget* DocumentsPage::documentRow(const Json& document, size_t index)
     // its data for the PDF, is copied only when it is used.
     connect(print, &QPushButton::clicked, this, [this, index] {
         if (m_documents && index < m_documents->size())
-            detach(_print((*m_documents)[index]));
+            detach(printDocument((*m_documents)[index]));
     });
     connect(remove, &QPushButton::clicked, this, [this, index] {
         if (m_documents && index < m_documents->size())
-            detach(_delete((*m_documents)[index]));
+            detach(removeDocument((*m_documents)[index]));
     });
     return row;
 }

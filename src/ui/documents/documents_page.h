@@ -97,12 +97,12 @@ public:
     QDate to() const { return m_to; }
     bool busy() const { return m_busy; }
 
-    QCoro::Task<> _load();
-    QCoro::Task<> _create();
-    QCoro::Task<> _pickDate(bool start);
-    QCoro::Task<> _editEmployer();
-    QCoro::Task<> _print(Json document);
-    QCoro::Task<> _delete(Json document);
+    QCoro::Task<> load();
+    QCoro::Task<> createDocument();
+    QCoro::Task<> pickDate(bool start);
+    QCoro::Task<> editEmployer();
+    QCoro::Task<> printDocument(Json document);
+    QCoro::Task<> removeDocument(Json document);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -160,11 +160,11 @@ PublicReportPage::PublicReportPage(AppScope& scope, QString token, QWidget* pare
     connect(m_password, &QLineEdit::returnPressed, this, [this] { submitPassword(); });
     connect(m_show, &QPushButton::clicked, this, [this] {
         if (m_state.password && !m_state.loading)
-            detach(_load(*m_state.password));
+            detach(load(*m_state.password));
     });
     connect(m_logout, &QPushButton::clicked, this, [this] { logout(); });
-    connect(m_fromButton, &QPushButton::clicked, this, [this] { detach(_pickDate(false)); });
-    connect(m_toButton, &QPushButton::clicked, this, [this] { detach(_pickDate(true)); });
+    connect(m_fromButton, &QPushButton::clicked, this, [this] { detach(pickDate(false)); });
+    connect(m_toButton, &QPushButton::clicked, this, [this] { detach(pickDate(true)); });
     connect(m_madeIn, &QPushButton::clicked, this, [this] { openProductSite(); });
     followThemeAndLanguage(this, [this] {
         restyle();
@@ -294,10 +294,10 @@ void PublicReportPage::submitPassword()
     const QString password = m_password->text();
     if (password.isEmpty() || m_state.loading)
         return;
-    detach(_load(password));
+    detach(load(password));
 }
 
-QCoro::Task<> PublicReportPage::_load(QString password)
+QCoro::Task<> PublicReportPage::load(QString password)
 {
     const WorkGuard guard = m_loads.begin();
     m_state.loading = true;
@@ -339,7 +339,7 @@ QCoro::Task<> PublicReportPage::_load(QString password)
     self->refresh();
 }
 
-QCoro::Task<> PublicReportPage::_reject(std::int64_t taskId)
+QCoro::Task<> PublicReportPage::reject(std::int64_t taskId)
 {
     const QString comment = m_state.comment.trimmed();
     if (comment.isEmpty() || !m_state.password || m_state.rejecting)
@@ -375,7 +375,7 @@ QCoro::Task<> PublicReportPage::_reject(std::int64_t taskId)
         self->refresh();
         // The task has left the report on the server; the reload shows that.
         if (self->m_state.password) {
-            auto reloading = self->_load(*self->m_state.password);
+            auto reloading = self->load(*self->m_state.password);
             co_await std::move(reloading);
         }
         co_return;
@@ -385,7 +385,7 @@ QCoro::Task<> PublicReportPage::_reject(std::int64_t taskId)
     self->refresh();
 }
 
-QCoro::Task<> PublicReportPage::_pickDate(bool end)
+QCoro::Task<> PublicReportPage::pickDate(bool end)
 {
     const WorkGuard guard(this);
     const QDate first(2020, 1, 1);
@@ -539,7 +539,7 @@ void PublicReportPage::refreshForms()
                     [this](const QString& text) { m_state.comment = text; });
             connect(form, &public_report::RejectForm::cancelled, this, [this] { closeRejectForm(); });
             const std::int64_t id = *card->taskId();
-            connect(form, &public_report::RejectForm::submitted, this, [this, id] { detach(_reject(id)); });
+            connect(form, &public_report::RejectForm::submitted, this, [this, id] { detach(reject(id)); });
         }
     }
 }

@@ -106,9 +106,9 @@ public:
     QList<public_report::PublicTaskCard*> taskCards() const { return m_cards; }
     public_report::PublicTaskCard* cardOf(std::int64_t taskId) const;
 
-    QCoro::Task<> _load(QString password);
-    QCoro::Task<> _reject(std::int64_t taskId);
-    QCoro::Task<> _pickDate(bool end);
+    QCoro::Task<> load(QString password);
+    QCoro::Task<> reject(std::int64_t taskId);
+    QCoro::Task<> pickDate(bool end);
     void openRejectForm(std::int64_t taskId);
     void closeRejectForm();
     void logout();

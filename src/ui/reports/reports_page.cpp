@@ -368,10 +368,10 @@ void ReportsPage::toggleProject(const QString& uuid)
 
 void ReportsPage::startLoad()
 {
-    detach(_load());
+    detach(load());
 }
 
-QCoro::Task<> ReportsPage::_load()
+QCoro::Task<> ReportsPage::load()
 {
     const WorkGuard guard = m_loads.begin();
     m_loading = true;
@@ -424,14 +424,14 @@ void ReportsPage::showAnswer(std::shared_ptr<const Json> answer)
     m_block->setBusy(m_busy);
     connect(m_block, &reports::ReportBlock::paidChangeAsked, this,
             [this](QList<qint64> ids, bool paid, QString confirmation) {
-                detach(_setPaid(std::move(ids), paid, std::move(confirmation)));
+                detach(setPaid(std::move(ids), paid, std::move(confirmation)));
             });
     // Below the progress indicator, above the closing stretch.
     m_column->insertWidget(m_column->count() - 1, m_block);
     refreshState();
 }
 
-QCoro::Task<> ReportsPage::_setPaid(QList<qint64> ids, bool paid, QString confirmation)
+QCoro::Task<> ReportsPage::setPaid(QList<qint64> ids, bool paid, QString confirmation)
 {
     if (ids.isEmpty() || m_busy)
         co_return;
@@ -463,7 +463,7 @@ QCoro::Task<> ReportsPage::_setPaid(QList<qint64> ids, bool paid, QString confir
         self->m_errorKey = QStringLiteral("reports.paidError");
         self->refreshState();
     } else {
-        auto loading = self->_load();
+        auto loading = self->load();
         co_await loading;
         self = guard.get<ReportsPage>();
         if (!self)

@@ -68,9 +68,9 @@ public:
     bool isBusy() const { return m_busy; }
     const std::optional<QString>& errorKey() const { return m_errorKey; }
 
-    QCoro::Task<> _load();
+    QCoro::Task<> load();
     // Confirms, then changes the paid marks of these tasks, pulls the server's changes and loads again.
-    QCoro::Task<> _setPaid(QList<qint64> ids, bool paid, QString confirmation);
+    QCoro::Task<> setPaid(QList<qint64> ids, bool paid, QString confirmation);
     QCoro::Task<> pickPeriod();
 
 protected:

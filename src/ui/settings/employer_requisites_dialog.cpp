@@ -10,6 +10,7 @@
 #include "ui/kit/error_text.h"
 #include "ui/kit/format.h"
 #include "ui/kit/focus_body.h"
+#include "ui/kit/server_call.h"
 #include "ui/kit/work_guard.h"
 #include "ui/kit/shell.h"
 #include "ui/style/theme.h"
@@ -204,23 +205,20 @@ QCoro::Task<> EmployerRequisitesDialog::_save()
 
     const WorkGuard guard(this);
     AccountApi& api = m_scope.accountApi();
-    std::optional<Json> answer;
-    std::exception_ptr failure;
-    try {
+    auto saving = serverCall([&]() -> QCoro::Task<Json> {
         const std::int64_t id = serverIdOf(m_employer);
         auto pending = api.updateEmployerRequisites(id, std::move(requisites));
-        answer = co_await std::move(pending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+        co_return co_await std::move(pending);
+    });
+    CallResult<Json> answer = co_await std::move(saving);
     if (!guard)
         co_return;
     if (answer) {
-        *m_result = std::move(answer);
+        *m_result = std::move(*answer);
         finish(true);
         co_return;
     }
-    setErrorText(saveFailureText(failure));
+    setErrorText(saveFailureText(answer.failure()));
     setSaving(false);
     // The error sits under the last field; in a short window the body scrolls it into view once laid out.
     QTimer::singleShot(0, this, [this] {

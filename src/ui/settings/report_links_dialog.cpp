@@ -10,6 +10,7 @@
 #include "ui/kit/error_text.h"
 #include "ui/kit/confirm_dialog.h"
 #include "ui/kit/focus_body.h"
+#include "ui/kit/server_call.h"
 #include "ui/kit/status_view.h"
 #include "ui/kit/shell.h"
 #include "ui/style/theme.h"
@@ -265,20 +266,14 @@ QCoro::Task<> ReportLinksDialog::_load()
     }
     const std::int64_t employerId = *m_employer.id;
     Api& api = m_scope.api();
-    std::optional<Json> answer;
-    std::exception_ptr failure;
-    try {
-        auto pending = api.getReportLinks();
-        answer = co_await std::move(pending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto pending = serverCall(api.getReportLinks());
+    CallResult<Json> answer = co_await std::move(pending);
     if (!guard)
         co_return;
     m_state.loading = false;
-    if (failure) {
+    if (!answer) {
         showListState();
-        reportFailure(guard, failure);
+        reportFailure(guard, answer.failure());
         co_return;
     }
     std::vector<Json> mine;
@@ -299,29 +294,26 @@ QCoro::Task<> ReportLinksDialog::_create()
     m_creating = true;
     setControlEnabled(m_create, false);
     Api& api = m_scope.api();
-    std::optional<ReportLinkNotice> made;
-    std::exception_ptr failure;
-    try {
+    auto creating = serverCall([&]() -> QCoro::Task<ReportLinkNotice> {
         auto pending = api.createReportLink(*m_employer.id);
         const Json answer = co_await std::move(pending);
         const auto urlPath = answer.find("url_path");
         const auto password = answer.find("password");
         if (urlPath == answer.end() || !urlPath->is_string() || password == answer.end() || !password->is_string())
             throw TypeError("report-links: the answer lacks \"url_path\" or \"password\"");
-        made = ReportLinkNotice{QString::fromStdString(urlPath->get<std::string>()),
-                                QString::fromStdString(password->get<std::string>())};
-    } catch (...) {
-        failure = std::current_exception();
-    }
+        co_return ReportLinkNotice{QString::fromStdString(urlPath->get<std::string>()),
+                                   QString::fromStdString(password->get<std::string>())};
+    });
+    CallResult<ReportLinkNotice> made = co_await std::move(creating);
     if (!guard)
         co_return;
     m_creating = false;
     setControlEnabled(m_create, true);
-    if (failure) {
-        reportFailure(guard, failure);
+    if (!made) {
+        reportFailure(guard, made.failure());
         co_return;
     }
-    setNotice(std::move(made));
+    setNotice(std::move(*made));
     auto reloading = _load();
     co_await std::move(reloading);
 }
@@ -334,33 +326,30 @@ QCoro::Task<> ReportLinksDialog::_regenerate(std::int64_t id)
     if (!yes || !guard)
         co_return;
     Api& api = m_scope.api();
-    QString password;
-    std::exception_ptr failure;
-    try {
+    auto regenerating = serverCall([&]() -> QCoro::Task<QString> {
         auto pending = api.regenerateReportLinkPassword(id);
         const Json answer = co_await std::move(pending);
         const auto it = answer.find("password");
         if (it == answer.end() || !it->is_string())
             throw TypeError("report-links/regenerate-password: the answer lacks \"password\"");
-        password = QString::fromStdString(it->get<std::string>());
-    } catch (...) {
-        failure = std::current_exception();
-    }
+        co_return QString::fromStdString(it->get<std::string>());
+    });
+    CallResult<QString> password = co_await std::move(regenerating);
     if (!guard)
         co_return;
-    if (!failure) {
+    if (password) {
         // The token comes from the list as it is now: a link a reload has taken away has no address to show.
         const auto link = std::find_if(m_state.links.begin(), m_state.links.end(),
                                        [id](const Json& l) { return integerOf(l, "id") == id; });
         if (link == m_state.links.end()) {
-            failure = std::make_exception_ptr(UserError(
-                QStringLiteral("error.linkGone"), "report link " + std::to_string(id) + " is no longer in the list"));
+            password.fail(std::make_exception_ptr(UserError(
+                QStringLiteral("error.linkGone"), "report link " + std::to_string(id) + " is no longer in the list")));
         } else {
-            setNotice(ReportLinkNotice{QStringLiteral("/report/") + textOf(*link, "token"), password});
+            setNotice(ReportLinkNotice{QStringLiteral("/report/") + textOf(*link, "token"), *password});
         }
     }
-    if (failure)
-        reportFailure(guard, failure);
+    if (password.failed())
+        reportFailure(guard, password.failure());
 }
 
 QCoro::Task<> ReportLinksDialog::_delete(std::int64_t id)
@@ -371,17 +360,12 @@ QCoro::Task<> ReportLinksDialog::_delete(std::int64_t id)
     if (!yes || !guard)
         co_return;
     Api& api = m_scope.api();
-    std::exception_ptr failure;
-    try {
-        auto pending = api.deleteReportLink(id);
-        co_await std::move(pending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto pending = serverCall(api.deleteReportLink(id));
+    const CallResult<void> deleted = co_await std::move(pending);
     if (!guard)
         co_return;
-    if (failure) {
-        reportFailure(guard, failure);
+    if (!deleted) {
+        reportFailure(guard, deleted.failure());
         co_return;
     }
     auto reloading = _load();

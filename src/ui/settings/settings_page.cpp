@@ -7,6 +7,7 @@
 #include "platform/async.h"
 #include "state/app_scope.h"
 #include "ui/kit/error_text.h"
+#include "ui/kit/server_call.h"
 #include "ui/kit/shell.h"
 #include "ui/kit/confirm_dialog.h"
 #include "ui/settings/employer_requisites_dialog.h"
@@ -183,15 +184,15 @@ EmployerRow::EmployerRow(AppScope& scope, Employer employer, QWidget* parent)
     m_palette->setChosen(m_employer.color);
     col->addWidget(m_palette);
 
-    connect(m_name, &QLineEdit::returnPressed, this, [this] { detach(_commit()); });
-    connect(m_rate, &QLineEdit::returnPressed, this, [this] { detach(_commit()); });
-    new OutsidePressWatcher(m_name, [this] { detach(_commit()); });
-    new OutsidePressWatcher(m_rate, [this] { detach(_commit()); });
-    connect(m_palette, &ColorPalette::colorTapped, this, [this](const QString& color) { detach(_changeColor(color)); });
-    connect(m_projects, &QAbstractButton::clicked, this, [this] { detach(_openProjects()); });
-    connect(m_links, &QAbstractButton::clicked, this, [this] { detach(_openLinks()); });
-    connect(m_requisites, &QAbstractButton::clicked, this, [this] { detach(_openRequisites()); });
-    connect(m_delete, &QAbstractButton::clicked, this, [this] { detach(_delete()); });
+    connect(m_name, &QLineEdit::returnPressed, this, [this] { detach(commit()); });
+    connect(m_rate, &QLineEdit::returnPressed, this, [this] { detach(commit()); });
+    new OutsidePressWatcher(m_name, [this] { detach(commit()); });
+    new OutsidePressWatcher(m_rate, [this] { detach(commit()); });
+    connect(m_palette, &ColorPalette::colorTapped, this, [this](const QString& color) { detach(changeColor(color)); });
+    connect(m_projects, &QAbstractButton::clicked, this, [this] { detach(openProjects()); });
+    connect(m_links, &QAbstractButton::clicked, this, [this] { detach(openLinks()); });
+    connect(m_requisites, &QAbstractButton::clicked, this, [this] { detach(openRequisites()); });
+    connect(m_delete, &QAbstractButton::clicked, this, [this] { detach(remove()); });
 
     m_square->setColorText(m_employer.color);
     followThemeAndLanguage(this, [this] { refresh(); });
@@ -270,7 +271,7 @@ QCoro::Task<bool> EmployerRow::write(Employer before, Json changes)
     co_return *written;
 }
 
-QCoro::Task<> EmployerRow::_commit()
+QCoro::Task<> EmployerRow::commit()
 {
     Json changes = Json::object();
     const QString name = m_name->text().trimmed();
@@ -285,7 +286,7 @@ QCoro::Task<> EmployerRow::_commit()
     co_await writing;
 }
 
-QCoro::Task<> EmployerRow::_changeColor(QString color)
+QCoro::Task<> EmployerRow::changeColor(QString color)
 {
     Json changes = Json::object();
     changes["color"] = color.toStdString();
@@ -293,13 +294,13 @@ QCoro::Task<> EmployerRow::_changeColor(QString color)
     co_await writing;
 }
 
-QCoro::Task<> EmployerRow::_openProjects()
+QCoro::Task<> EmployerRow::openProjects()
 {
     auto opening = ProjectsManager::open(m_scope, m_employer);
     co_await opening;
 }
 
-QCoro::Task<> EmployerRow::_openLinks()
+QCoro::Task<> EmployerRow::openLinks()
 {
     if (!m_employer.id) {
         showSnack(t(QStringLiteral("employers.notSynced")));
@@ -309,7 +310,7 @@ QCoro::Task<> EmployerRow::_openLinks()
     co_await opening;
 }
 
-QCoro::Task<> EmployerRow::_openRequisites()
+QCoro::Task<> EmployerRow::openRequisites()
 {
     if (!m_employer.id) {
         showSnack(t(QStringLiteral("employers.notSynced")));
@@ -319,21 +320,11 @@ QCoro::Task<> EmployerRow::_openRequisites()
     const std::int64_t id = *m_employer.id;
     AppScope& scope = m_scope;
     WorkGuard guard(this);
-    Json list;
-    std::exception_ptr failure;
-    try {
-        auto loading = scope.accountApi().employers();
-        list = co_await loading;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!guard)
+    auto loading = serverCall(guard, scope.accountApi().employers(), showSnack);
+    const CallResult<Json> list = co_await std::move(loading);
+    if (!list || !guard)
         co_return;
-    if (failure) {
-        showSnack(errorText(failure));
-        co_return;
-    }
-    for (const Json& item : list) {
+    for (const Json& item : *list) {
         if (!item.is_object())
             continue;
         const auto it = item.find("id");
@@ -345,7 +336,7 @@ QCoro::Task<> EmployerRow::_openRequisites()
     }
 }
 
-QCoro::Task<> EmployerRow::_delete()
+QCoro::Task<> EmployerRow::remove()
 {
     AppScope& scope = m_scope;
     WorkGuard guard(this);
@@ -417,7 +408,7 @@ AddEmployerForm::AddEmployerForm(AppScope& scope, QWidget* parent)
     col->addLayout(bottom);
 
     connect(m_palette, &ColorPalette::colorTapped, this, [this](const QString& color) { choose(color); });
-    connect(m_add, &QPushButton::clicked, this, [this] { detach(_add()); });
+    connect(m_add, &QPushButton::clicked, this, [this] { detach(add()); });
 
     followThemeAndLanguage(this, [this] { refresh(); });
     refresh();
@@ -429,7 +420,7 @@ void AddEmployerForm::choose(const QString& color)
     m_palette->setChosen(color);
 }
 
-QCoro::Task<> AddEmployerForm::_add()
+QCoro::Task<> AddEmployerForm::add()
 {
     // One client per press, also when the button is pressed again before the first write is done.
     if (m_adding)
@@ -594,7 +585,7 @@ void SettingsPage::hideEvent(QHideEvent* event)
 void SettingsPage::commitEditing()
 {
     if (EmployerRow* row = m_editing.data())
-        detach(row->_commit());
+        detach(row->commit());
 }
 
 void SettingsPage::refresh()

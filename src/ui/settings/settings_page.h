@@ -76,12 +76,12 @@ public:
 
     // Saves what differs from the client in the two fields: a trimmed name (an empty one too) and a rate
     // that reads as a number.
-    QCoro::Task<> _commit();
-    QCoro::Task<> _changeColor(QString color);
-    QCoro::Task<> _openProjects();
-    QCoro::Task<> _openLinks();
-    QCoro::Task<> _openRequisites();
-    QCoro::Task<> _delete();
+    QCoro::Task<> commit();
+    QCoro::Task<> changeColor(QString color);
+    QCoro::Task<> openProjects();
+    QCoro::Task<> openLinks();
+    QCoro::Task<> openRequisites();
+    QCoro::Task<> remove();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -130,7 +130,7 @@ public:
     QPushButton* addButton() const { return m_add; }
     const QString& chosenColor() const { return m_color; }
 
-    QCoro::Task<> _add();
+    QCoro::Task<> add();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

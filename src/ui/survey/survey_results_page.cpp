@@ -95,7 +95,7 @@ private:
 
 } // namespace
 
-int _percent(std::int64_t count, std::int64_t answered)
+int percentOf(std::int64_t count, std::int64_t answered)
 {
     if (answered == 0)
         return 0;
@@ -190,7 +190,7 @@ QString SurveyResultsPage::csvAddress()
     return AppConfig::webAppUrl() + QStringLiteral("/api/survey/results.csv");
 }
 
-QString SurveyResultsPage::_answer(const Json& question, const Json& value)
+QString SurveyResultsPage::answerText(const Json& question, const Json& value)
 {
     if (value.is_null())
         return QStringLiteral("—");
@@ -360,7 +360,7 @@ SurveyCard* SurveyResultsPage::summaryCard(const Json& item)
         if (!option.is_object())
             continue;
         const std::int64_t count = countOf(option, "count");
-        const int percent = _percent(count, answered);
+        const int percent = percentOf(count, answered);
         auto* line = new QWidget;
         line->setObjectName(QStringLiteral("surveySummaryOption"));
         auto* row = new QHBoxLayout(line);
@@ -409,7 +409,7 @@ SurveyCard* SurveyResultsPage::responseCard(const Json& response, const Json& qu
             if (it != answers->end())
                 value = *it;
         }
-        QLabel* answer = surveyLabel(_answer(question, value), 14);
+        QLabel* answer = surveyLabel(answerText(question, value), 14);
         answer->setObjectName(QStringLiteral("surveyResponseAnswer"));
         card->addChild(answer);
     }

@@ -25,7 +25,7 @@ class SurveyFrame;
 
 // The share of the answers that chose an option, in whole per cent with halves away from zero; 0 when nobody
 // answered.
-int _percent(std::int64_t count, std::int64_t answered);
+int percentOf(std::int64_t count, std::int64_t answered);
 
 // A response's moment as the results show it: "yyyy-MM-dd HH:mm:ss.zzz", with three more digits of microseconds
 // when they are not zero. A time with "Z" or an offset is shown in local time, one without as it reads;
@@ -44,7 +44,7 @@ public:
 
     // The text of one answer under a question: "—" for none, a text question's value as it is, else the labels
     // of the chosen option ids (an id no option has stays as it is), joined by "; ".
-    static QString _answer(const Json& question, const Json& value);
+    static QString answerText(const Json& question, const Json& value);
     // The address of the answers as a CSV file on the service's web site.
     static QString csvAddress();
 

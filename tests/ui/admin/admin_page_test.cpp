@@ -746,7 +746,7 @@ TEST_F(AdminPageTest, OnesOwnDialogCannotChangeTheRoleNorDelete)
     openLoaded(1);
     UserDialog* dialog = openDialog(u"root@example.test"_qs);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->_isMe());
+    EXPECT_TRUE(dialog->isMe());
     EXPECT_TRUE(dialog->adminSwitch()->isChecked());
     EXPECT_FALSE(dialog->adminSwitch()->isEnabled());
     ASSERT_NE(dialog->notSelfLabel(), nullptr);

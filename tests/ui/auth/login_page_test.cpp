@@ -2,6 +2,7 @@
 
 #include "l10n/l10n_context.h"
 #include "state/auth_notifier.h"
+#include "support/answer_gate.h"
 #include "support/coro.h"
 #include "support/fake_shell.h"
 #include "support/shell_scope.h"
@@ -211,6 +212,29 @@ TEST_F(LoginPageTest, SignOutShowsAFreshLoginAndDropsTheScreen)
     EXPECT_EQ(gate->showing(), AuthGate::Showing::login);
     ASSERT_TRUE(waitUntil([&] { return child.isNull(); }));
     EXPECT_TRUE(loginOf(*gate)->usernameField()->text().isEmpty());
+}
+
+TEST_F(LoginPageTest, AScreenClosedWhileItsAnswerIsHeldLeavesTheLateAnswerAlone)
+{
+    auto gate = makeGate();
+    ASSERT_TRUE(waitUntil([&] { return loginOf(*gate) != nullptr; }));
+    test::AnswerGate held;
+    env.service.on("POST", "/auth/login",
+                   held.holding(test::FakeAnswer::json(Json{{"detail", "Invalid username or password"}}, 401)));
+    LoginPage* login = loginOf(*gate);
+    QTest::keyClicks(login->usernameField(), QStringLiteral("alice"));
+    QTest::keyClicks(login->passwordField(), QStringLiteral("nope"));
+    QTest::mouseClick(login->submitButton(), Qt::LeftButton);
+    ASSERT_TRUE(login->busy());
+    ASSERT_TRUE(waitUntil([&] { return held.arrived() == 1; }));
+
+    // The window closes with the sign-in screen in it; the refusal comes after and has no screen to show on.
+    gate.reset();
+    held.open();
+    ASSERT_TRUE(waitUntil([&] { return held.answered() == 1 && !env.scope->auth().value().busy; }));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(env.scope->auth().value().loggedIn);
+    EXPECT_EQ(env.service.requestsTo("POST", "/auth/login").size(), 1u);
 }
 
 } // namespace login_page_test

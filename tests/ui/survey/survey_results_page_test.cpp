@@ -133,7 +133,7 @@ TEST(SurveyPercentTest, RoundsHalvesAwayFromZero)
         {-1, 8, -13}, // -12.5
     };
     for (const Case& c : cases)
-        EXPECT_EQ(_percent(c.count, c.answered), c.percent) << c.count << " of " << c.answered;
+        EXPECT_EQ(percentOf(c.count, c.answered), c.percent) << c.count << " of " << c.answered;
 }
 
 TEST(SurveyAnswerTest, WritesEachKindOfAnswer)
@@ -162,7 +162,7 @@ TEST(SurveyAnswerTest, WritesEachKindOfAnswer)
         {"one value where a list was", multi, "a", QStringLiteral("Альфа")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SurveyResultsPage::_answer(c.question, c.value), c.shown) << c.name;
+        EXPECT_EQ(SurveyResultsPage::answerText(c.question, c.value), c.shown) << c.name;
 }
 
 TEST(SurveyMomentTest, WritesLocalTimeWithItsFraction)
