@@ -8,6 +8,7 @@
 #include "state/app_scope.h"
 #include "ui/kit/error_text.h"
 #include "ui/kit/focus_body.h"
+#include "ui/kit/picked_image.h"
 #include "ui/kit/work_guard.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
@@ -15,24 +16,21 @@
 #include "ui/controls/toggle_switch.h"
 #include "ui/controls/wheel_guard.h"
 
-#include <QBuffer>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHideEvent>
-#include <QImage>
-#include <QImageReader>
-#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextCursor>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
 
 #include <qcoro/qcorofuture.h>
 
@@ -78,6 +76,15 @@ std::optional<PickedImage> chooseWithDialog(QWidget* parent)
     return PickedImage{path, file.readAll()};
 }
 
+// A picked picture as the dialog holds it: measured, and in Base64 when it is small enough; or why it is none.
+struct FittedImage
+{
+    qsizetype size = 0;
+    QString base64;
+    QString mime;
+    std::exception_ptr failure;
+};
+
 // The languages an ad can be meant for, by their own names, which no translation changes.
 struct AdLanguage
 {
@@ -88,55 +95,6 @@ constexpr AdLanguage kAdLanguages[] = {{"ru", "Русский"},  {"en", "Englis
                                        {"it", "Italiano"}, {"ja", "日本語"},  {"zh", "简体中文"}};
 
 } // namespace
-
-QString adImageMime(const QString& fileName)
-{
-    const QString name = fileName.toLower();
-    if (name.endsWith(QLatin1String(".png")))
-        return QStringLiteral("image/png");
-    if (name.endsWith(QLatin1String(".webp")))
-        return QStringLiteral("image/webp");
-    return QStringLiteral("image/jpeg");
-}
-
-QByteArray fitAdImageWidth(const QString& fileName, const QByteArray& bytes, int maxWidth)
-{
-    QByteArray data = bytes;
-    QBuffer source(&data);
-    source.open(QIODevice::ReadOnly);
-    QImageReader reader(&source);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    // Only a picture that is known to be too wide is decoded at all; everything else goes on as it came.
-    if (!size.isValid() || size.width() <= maxWidth)
-        return bytes;
-    reader.setScaledSize(size.scaled(maxWidth, size.height() * maxWidth / size.width() + 1, Qt::KeepAspectRatio));
-    QImage image = reader.read();
-    if (image.isNull())
-        return bytes;
-    if (image.width() > maxWidth)
-        image = image.scaledToWidth(maxWidth, Qt::SmoothTransformation);
-    const QString mime = adImageMime(fileName);
-    const char* format = mime == QLatin1String("image/png")    ? "png"
-                         : mime == QLatin1String("image/webp") ? "webp"
-                                                               : "jpeg";
-    if (mime == QLatin1String("image/jpeg") && image.hasAlphaChannel()) {
-        // JPEG has no transparency; transparent parts become white rather than black.
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        image = flat;
-    }
-    QByteArray out;
-    QBuffer target(&out);
-    target.open(QIODevice::WriteOnly);
-    QImageWriter writer(&target, format);
-    if (!writer.write(image))
-        return bytes;
-    return out;
-}
 
 std::int64_t adWeightOf(const QString& text)
 {
@@ -525,23 +483,35 @@ QCoro::Task<> AdDialog::_pickImage()
     setControlEnabled(m_imageButton, false);
     // Decoding, scaling and encoding a large photo takes a while; the window keeps answering meanwhile.
     auto fitting = QtConcurrent::run([name = picked->fileName, bytes = picked->bytes] {
-        const QByteArray fitted = fitAdImageWidth(name, bytes, kMaxImageWidth);
-        // The text is made here too, so a megabyte of Base64 is not built on the interface thread.
-        return std::make_pair(fitted.size(),
-                              fitted.size() > kMaxImageBytes ? QString() : QString::fromLatin1(fitted.toBase64()));
+        FittedImage fitted;
+        try {
+            const PreparedPicture prepared = preparePicture(name, bytes, PictureFit::width(kMaxImageWidth));
+            fitted.size = prepared.bytes.size();
+            fitted.mime = prepared.contentType;
+            // The text is made here too, so a megabyte of Base64 is not built on the interface thread.
+            if (fitted.size <= kMaxImageBytes)
+                fitted.base64 = QString::fromLatin1(prepared.bytes.toBase64());
+        } catch (...) {
+            fitted.failure = std::current_exception();
+        }
+        return fitted;
     });
-    const auto [size, base64] = co_await std::move(fitting);
+    const FittedImage fitted = co_await std::move(fitting);
     if (!stillOpen(guard))
         co_return;
     m_picking = false;
     setControlEnabled(m_imageButton, true);
-    if (size > kMaxImageBytes) {
-        // The picture held before, if any, stays.
+    // The picture held before, if any, stays.
+    if (fitted.failure) {
+        setError(errorText(fitted.failure));
+        co_return;
+    }
+    if (fitted.size > kMaxImageBytes) {
         setError(t(QStringLiteral("admin.imageTooBig")));
         co_return;
     }
-    m_imageBase64 = base64;
-    m_imageMime = adImageMime(picked->fileName);
+    m_imageBase64 = fitted.base64;
+    m_imageMime = fitted.mime;
     updatePicture();
 }
 
