@@ -339,8 +339,20 @@ ProfilePage::ProfilePage(AppScope& scope, QWidget* parent)
     auto* sections = new QVBoxLayout(m_content);
     sections->setContentsMargins(0, 0, 0, 0);
     sections->setSpacing(0);
+    sections->addWidget(buildAccountSection());
+    sections->addWidget(buildRequisitesSection());
+    sections->addWidget(buildMoreSection());
+    sections->addWidget(buildDeletionSection());
+    m_status->addContent(m_content);
+    addChild(m_status);
 
-    // 1. the account
+    connectActions();
+    followAccount();
+}
+
+// The picture, the name shown, the admin badge, the picture's buttons and the full name.
+QWidget* ProfilePage::buildAccountSection()
+{
     auto* identity = new QWidget;
     auto* identityRow = new QHBoxLayout(identity);
     identityRow->setContentsMargins(0, 0, 0, 0);
@@ -394,10 +406,13 @@ ProfilePage::ProfilePage(AppScope& scope, QWidget* parent)
     nameCol->addWidget(m_fullNameHint);
     connect(m_fullName, &QLineEdit::textChanged, this, [this] { updateLetter(); });
 
-    sections->addWidget(new AccountSection(WbText([] { return t(QStringLiteral("profile.title")); }), std::nullopt,
-                                           nullptr, {identity, nameBox}));
+    return new AccountSection(WbText([] { return t(QStringLiteral("profile.title")); }), std::nullopt, nullptr,
+                              {identity, nameBox});
+}
 
-    // 2. the requisites
+// The legal status, the requisite fields it asks for and the save button.
+QWidget* ProfilePage::buildRequisitesSection()
+{
     auto* statusBox = new QWidget;
     auto* statusCol = new QVBoxLayout(statusBox);
     statusCol->setContentsMargins(0, 0, 0, 0);
@@ -433,12 +448,14 @@ ProfilePage::ProfilePage(AppScope& scope, QWidget* parent)
     saveLayout->addWidget(m_save);
     saveLayout->addStretch(1);
 
-    auto* requisites = new AccountSection(WbText([] { return t(QStringLiteral("profile.requisites")); }),
-                                          WbText([] { return t(QStringLiteral("profile.requisitesHint")); }), nullptr,
-                                          {statusBox, fieldsBox, saveRow});
-    sections->addWidget(requisites);
+    return new AccountSection(WbText([] { return t(QStringLiteral("profile.requisites")); }),
+                              WbText([] { return t(QStringLiteral("profile.requisitesHint")); }), nullptr,
+                              {statusBox, fieldsBox, saveRow});
+}
 
-    // 3. more
+// Links to the documents, the administration, the privacy policy and the support.
+QWidget* ProfilePage::buildMoreSection()
+{
     auto* links = new QWidget;
     auto* linkCol = new QVBoxLayout(links);
     linkCol->setContentsMargins(0, 0, 0, 0);
@@ -449,10 +466,11 @@ ProfilePage::ProfilePage(AppScope& scope, QWidget* parent)
     m_supportLink = new LinkTile("mail", QStringLiteral("profileSupportLink"), links);
     for (QAbstractButton* link : {m_documentsLink, m_adminLink, m_privacyLink, m_supportLink})
         linkCol->addWidget(link);
-    sections->addWidget(
-        new AccountSection(WbText([] { return t(QStringLiteral("profile.more")); }), std::nullopt, nullptr, {links}));
+    return new AccountSection(WbText([] { return t(QStringLiteral("profile.more")); }), std::nullopt, nullptr, {links});
+}
 
-    // 4. deletion
+QWidget* ProfilePage::buildDeletionSection()
+{
     auto* dangerRow = new QWidget;
     auto* dangerLayout = new QHBoxLayout(dangerRow);
     dangerLayout->setContentsMargins(0, 0, 0, 0);
@@ -460,13 +478,12 @@ ProfilePage::ProfilePage(AppScope& scope, QWidget* parent)
     m_delete->setObjectName(QStringLiteral("profileDelete"));
     dangerLayout->addWidget(m_delete);
     dangerLayout->addStretch(1);
-    sections->addWidget(new AccountSection(WbText([] { return t(QStringLiteral("profile.danger")); }),
-                                           WbText([] { return t(QStringLiteral("profile.deleteHint")); }), nullptr,
-                                           {dangerRow}));
+    return new AccountSection(WbText([] { return t(QStringLiteral("profile.danger")); }),
+                              WbText([] { return t(QStringLiteral("profile.deleteHint")); }), nullptr, {dangerRow});
+}
 
-    m_status->addContent(m_content);
-    addChild(m_status);
-
+void ProfilePage::connectActions()
+{
     connect(m_save, &QPushButton::clicked, this, [this] {
         if (!m_saving)
             detach(_save());
@@ -487,7 +504,11 @@ ProfilePage::ProfilePage(AppScope& scope, QWidget* parent)
     });
     connect(m_privacyLink, &QAbstractButton::clicked, this, [this] { openLink(AppConfig::privacyPolicyUrl(), false); });
     connect(m_supportLink, &QAbstractButton::clicked, this, [this] { openLink(AppConfig::supportEmail(), true); });
+}
 
+// Everything shown follows the cached account document, the theme and the language.
+void ProfilePage::followAccount()
+{
     AccountNotifier& account = m_scope.account();
     connect(&account, &AccountNotifier::changed, this, [this](const AccountValue& now) { onAccount(now); });
     connect(&RemotePictures::instance(), &RemotePictures::stale, this, [this](const QString& url) {

@@ -131,6 +131,12 @@ private:
         QLineEdit* edit = nullptr;
     };
 
+    QWidget* buildAccountSection();
+    QWidget* buildRequisitesSection();
+    QWidget* buildMoreSection();
+    QWidget* buildDeletionSection();
+    void connectActions();
+    void followAccount();
     void onAccount(const AccountValue& value);
     static QString unreadableText();
     void _fill(const Json& account);

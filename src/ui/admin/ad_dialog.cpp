@@ -123,15 +123,36 @@ AdDialog::AdDialog(AppScope& scope, std::optional<Json> ad, QWidget* parent)
 {
     setObjectName(QStringLiteral("adDialog"));
     const Json entry = ad.value_or(Json::object());
-    if (ad) {
+    const bool editing = ad.has_value();
+    if (editing) {
         m_id = integerOf(entry, "id");
         m_hadImage = !textOf(entry, "image_url").isEmpty();
     }
+    body()->setSpacing(6);
+    buildPlacement(entry);
+    buildTexts(entry, editing);
+    buildLanguageAndWeight(entry, editing);
+    buildActive(entry, editing);
+    buildPicture();
+    buildErrorLine();
+    addActions(editing);
+
+    followThemeAndLanguage(this, [this] {
+        restyle();
+        retranslate();
+    });
+    restyle();
+    retranslate();
+    updatePicture();
+
+    if (editing && !adReads(entry))
+        showUnreadable();
+}
+
+void AdDialog::buildPlacement(const Json& entry)
+{
     QWidget* host = bodyWidget();
     QVBoxLayout* column = body();
-    column->setSpacing(6);
-
-    // placement
     m_banner = segment("adPlacementBanner", host);
     m_interstitial = segment("adPlacementInterstitial", host);
     m_segments = segmentedPair(m_banner, m_interstitial);
@@ -142,8 +163,12 @@ AdDialog::AdDialog(AppScope& scope, std::optional<Json> ad, QWidget* parent)
     column->addLayout(segmentsRow);
     (textOf(entry, "placement") == QLatin1String("interstitial") ? m_interstitial : m_banner)->setChecked(true);
     column->addSpacing(8);
+}
 
-    // the texts
+void AdDialog::buildTexts(const Json& entry, bool editing)
+{
+    QWidget* host = bodyWidget();
+    QVBoxLayout* column = body();
     m_title = new QLineEdit(textOf(entry, "title").left(kTitleLimit), host);
     m_title->setObjectName(QStringLiteral("adTitle"));
     m_title->setMaxLength(kTitleLimit);
@@ -174,14 +199,18 @@ AdDialog::AdDialog(AppScope& scope, std::optional<Json> ad, QWidget* parent)
     column->addWidget(m_cta);
     column->addSpacing(6);
 
-    m_url = new QLineEdit(ad ? textOf(entry, "url") : QStringLiteral("https://"), host);
+    m_url = new QLineEdit(editing ? textOf(entry, "url") : QStringLiteral("https://"), host);
     m_url->setObjectName(QStringLiteral("adUrl"));
     m_url->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
     column->addWidget(fieldLabel(WbText(QStringLiteral("URL")), m_url));
     column->addWidget(m_url);
     column->addSpacing(6);
+}
 
-    // language and weight
+void AdDialog::buildLanguageAndWeight(const Json& entry, bool editing)
+{
+    QWidget* host = bodyWidget();
+    QVBoxLayout* column = body();
     auto* pairRow = new QHBoxLayout;
     pairRow->setSpacing(12);
     auto* localeColumn = new QVBoxLayout;
@@ -208,7 +237,7 @@ AdDialog::AdDialog(AppScope& scope, std::optional<Json> ad, QWidget* parent)
     auto* weightColumn = new QVBoxLayout;
     weightColumn->setSpacing(6);
     QString weight = QStringLiteral("1");
-    if (ad) {
+    if (editing) {
         const auto it = entry.find("weight");
         if (it != entry.end() && it->is_number())
             weight = QString::fromStdString(it->dump());
@@ -222,14 +251,18 @@ AdDialog::AdDialog(AppScope& scope, std::optional<Json> ad, QWidget* parent)
     pairRow->addLayout(weightColumn);
     column->addLayout(pairRow);
     column->addSpacing(10);
+}
 
-    // active
+void AdDialog::buildActive(const Json& entry, bool editing)
+{
+    QWidget* host = bodyWidget();
+    QVBoxLayout* column = body();
     auto* activeRow = new QHBoxLayout;
     activeRow->setSpacing(10);
     m_active = new ToggleSwitch(host);
     m_active->setObjectName(QStringLiteral("adActive"));
     bool active = true;
-    if (ad) {
+    if (editing) {
         const auto it = entry.find("active");
         active = it != entry.end() && it->is_boolean() && it->get<bool>();
     }
@@ -242,8 +275,12 @@ AdDialog::AdDialog(AppScope& scope, std::optional<Json> ad, QWidget* parent)
     activeRow->addWidget(m_activeLabel, 1);
     column->addLayout(activeRow);
     column->addSpacing(10);
+}
 
-    // picture
+void AdDialog::buildPicture()
+{
+    QWidget* host = bodyWidget();
+    QVBoxLayout* column = body();
     auto* pictureRow = new QHBoxLayout;
     pictureRow->setSpacing(8);
     m_imageButton = new QPushButton(host);
@@ -261,7 +298,12 @@ AdDialog::AdDialog(AppScope& scope, std::optional<Json> ad, QWidget* parent)
     pictureRow->addWidget(m_imageRemove);
     pictureRow->addStretch(1);
     column->addLayout(pictureRow);
+}
 
+void AdDialog::buildErrorLine()
+{
+    QWidget* host = bodyWidget();
+    QVBoxLayout* column = body();
     m_errorLabel = new QLabel(host);
     m_errorLabel->setObjectName(QStringLiteral("adError"));
     m_errorLabel->setTextFormat(Qt::PlainText);
@@ -271,8 +313,11 @@ AdDialog::AdDialog(AppScope& scope, std::optional<Json> ad, QWidget* parent)
     column->addSpacing(4);
     column->addWidget(m_errorLabel);
     column->addStretch(1);
+}
 
-    if (ad) {
+void AdDialog::addActions(bool editing)
+{
+    if (editing) {
         m_delete = addAction(WbText([] { return t(QStringLiteral("common.delete")); }), ActionKind::text,
                              QStringLiteral("adDelete"));
         connect(m_delete, &QPushButton::clicked, this, [this] {
@@ -299,24 +344,18 @@ AdDialog::AdDialog(AppScope& scope, std::optional<Json> ad, QWidget* parent)
         m_imageMime.reset();
         updatePicture();
     });
+}
 
-    followThemeAndLanguage(this, [this] {
-        restyle();
-        retranslate();
-    });
-    restyle();
-    retranslate();
-    updatePicture();
-
-    if (ad && !adReads(entry)) {
-        m_unreadable = true;
-        for (QWidget* field : bodyWidget()->findChildren<QWidget*>()) {
-            if (field != m_errorLabel && !qobject_cast<QLabel*>(field))
-                field->setEnabled(false);
-        }
-        setBusy(false);
-        setError(errorText(std::make_exception_ptr(TypeError("ads: the ad does not read"))));
+// An ad that does not read can be looked at, not saved: a save would write defaults over what it holds.
+void AdDialog::showUnreadable()
+{
+    m_unreadable = true;
+    for (QWidget* field : bodyWidget()->findChildren<QWidget*>()) {
+        if (field != m_errorLabel && !qobject_cast<QLabel*>(field))
+            field->setEnabled(false);
     }
+    setBusy(false);
+    setError(errorText(std::make_exception_ptr(TypeError("ads: the ad does not read"))));
 }
 
 QLabel* AdDialog::fieldLabel(WbText text, QWidget* buddy)

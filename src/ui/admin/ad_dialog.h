@@ -88,6 +88,14 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void buildPlacement(const Json& entry);
+    void buildTexts(const Json& entry, bool editing);
+    void buildLanguageAndWeight(const Json& entry, bool editing);
+    void buildActive(const Json& entry, bool editing);
+    void buildPicture();
+    void buildErrorLine();
+    void addActions(bool editing);
+    void showUnreadable();
     QLabel* fieldLabel(WbText text, QWidget* buddy);
     void limitBody();
     void setBusy(bool busy);
