@@ -25,21 +25,16 @@
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
 
+#include "ui/controls/avatar.h"
 #include "ui/controls/wheel_guard.h"
 
 #include <QAbstractButton>
-#include <QBuffer>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QImageReader>
-#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -58,6 +53,7 @@ namespace wb {
 namespace {
 
 constexpr int kAvatarBox = 1024;
+constexpr int kAvatarDiameter = 72;
 
 // A requisite value as its field shows it: a text unchanged, anything else in its text form.
 QString valueText(const Json& value)
@@ -162,53 +158,9 @@ QStringList requisiteKeysFor(const std::optional<QString>& legalStatus)
     return keys;
 }
 
-QString avatarContentType(const QString& fileName)
-{
-    const QString name = fileName.toLower();
-    if (name.endsWith(QLatin1String(".png")))
-        return QStringLiteral("image/png");
-    if (name.endsWith(QLatin1String(".webp")))
-        return QStringLiteral("image/webp");
-    return QStringLiteral("image/jpeg");
-}
-
 AvatarUpload prepareAvatar(const QString& path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    // A large photo is decoded straight at the smaller size where the format allows it, so a 40-megapixel
-    // picture never has to sit in memory whole.
-    const QSize full = reader.size();
-    if (full.isValid() && (full.width() > kAvatarBox || full.height() > kAvatarBox))
-        reader.setScaledSize(full.scaled(kAvatarBox, kAvatarBox, Qt::KeepAspectRatio));
-    QImage image = reader.read();
-    if (image.isNull())
-        throw UserError(QStringLiteral("error.notPicture"),
-                        path.toStdString() + ": " + reader.errorString().toStdString());
-    // Formats that cannot scale while decoding, and rotated photos, may still come out larger.
-    if (image.width() > kAvatarBox || image.height() > kAvatarBox)
-        image = image.scaled(kAvatarBox, kAvatarBox, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-
-    AvatarUpload upload;
-    upload.contentType = avatarContentType(path);
-    const char* format = upload.contentType == QLatin1String("image/png")    ? "png"
-                         : upload.contentType == QLatin1String("image/webp") ? "webp"
-                                                                             : "jpeg";
-    if (upload.contentType == QLatin1String("image/jpeg") && image.hasAlphaChannel()) {
-        // JPEG has no transparency; transparent parts become white rather than black.
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        image = flat;
-    }
-    QBuffer buffer(&upload.bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    if (!writer.write(image))
-        throw std::runtime_error(writer.errorString().toStdString());
-    return upload;
+    return preparePictureFile(path, PictureFit::box(kAvatarBox));
 }
 
 std::optional<QUrl> privacyPolicyLink(const QString& address)
@@ -232,45 +184,6 @@ std::optional<QUrl> supportMailLink(const QString& address)
     if (!url.isValid())
         return std::nullopt;
     return url;
-}
-
-// ----- AvatarCircle -------------------------------------------------------------------------------------------
-
-AvatarCircle::AvatarCircle(QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("profileAvatar"));
-    setFixedSize(kRadius * 2, kRadius * 2);
-}
-
-void AvatarCircle::setLetter(const QString& letter)
-{
-    if (letter == m_letter)
-        return;
-    m_letter = letter;
-    update();
-}
-
-void AvatarCircle::setPicture(QPixmap picture)
-{
-    m_picture = std::move(picture);
-    update();
-}
-
-void AvatarCircle::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath circle;
-    circle.addEllipse(QRectF(rect()));
-    p.fillPath(circle, wb().accentBg);
-    p.setPen(wb().accentText);
-    p.setFont(wbFont(26, QFont::Black));
-    p.drawText(rect(), Qt::AlignCenter, m_letter);
-    if (!m_picture.isNull()) {
-        p.setClipPath(circle);
-        p.drawPixmap(rect(), m_picture.scaled(size() * devicePixelRatioF(), Qt::KeepAspectRatioByExpanding,
-                                              Qt::SmoothTransformation));
-    }
 }
 
 // ----- a row of the "more" section ----------------------------------------------------------------------------
@@ -427,13 +340,29 @@ ProfilePage::ProfilePage(AppScope& scope, QWidget* parent)
     auto* sections = new QVBoxLayout(m_content);
     sections->setContentsMargins(0, 0, 0, 0);
     sections->setSpacing(0);
+    sections->addWidget(buildAccountSection());
+    sections->addWidget(buildRequisitesSection());
+    sections->addWidget(buildMoreSection());
+    sections->addWidget(buildDeletionSection());
+    m_status->addContent(m_content);
+    addChild(m_status);
 
-    // 1. the account
+    connectActions();
+    followAccount();
+}
+
+// The picture, the name shown, the admin badge, the picture's buttons and the full name.
+QWidget* ProfilePage::buildAccountSection()
+{
     auto* identity = new QWidget;
     auto* identityRow = new QHBoxLayout(identity);
     identityRow->setContentsMargins(0, 0, 0, 0);
     identityRow->setSpacing(16);
-    m_avatar = new AvatarCircle(identity);
+    m_avatar = new Avatar(kAvatarDiameter, identity);
+    m_avatar->setObjectName(QStringLiteral("profileAvatar"));
+    m_avatar->setLetterFont(26, QFont::Black);
+    // The letter stays under the picture: a transparent one shows it through.
+    m_avatar->setMarkUnderPicture(true);
     identityRow->addWidget(m_avatar, 0, Qt::AlignTop);
     auto* who = new QVBoxLayout;
     who->setSpacing(2);
@@ -478,10 +407,13 @@ ProfilePage::ProfilePage(AppScope& scope, QWidget* parent)
     nameCol->addWidget(m_fullNameHint);
     connect(m_fullName, &QLineEdit::textChanged, this, [this] { updateLetter(); });
 
-    sections->addWidget(new AccountSection(WbText([] { return t(QStringLiteral("profile.title")); }), std::nullopt,
-                                           nullptr, {identity, nameBox}));
+    return new AccountSection(WbText([] { return t(QStringLiteral("profile.title")); }), std::nullopt, nullptr,
+                              {identity, nameBox});
+}
 
-    // 2. the requisites
+// The legal status, the requisite fields it asks for and the save button.
+QWidget* ProfilePage::buildRequisitesSection()
+{
     auto* statusBox = new QWidget;
     auto* statusCol = new QVBoxLayout(statusBox);
     statusCol->setContentsMargins(0, 0, 0, 0);
@@ -517,12 +449,14 @@ ProfilePage::ProfilePage(AppScope& scope, QWidget* parent)
     saveLayout->addWidget(m_save);
     saveLayout->addStretch(1);
 
-    auto* requisites = new AccountSection(WbText([] { return t(QStringLiteral("profile.requisites")); }),
-                                          WbText([] { return t(QStringLiteral("profile.requisitesHint")); }), nullptr,
-                                          {statusBox, fieldsBox, saveRow});
-    sections->addWidget(requisites);
+    return new AccountSection(WbText([] { return t(QStringLiteral("profile.requisites")); }),
+                              WbText([] { return t(QStringLiteral("profile.requisitesHint")); }), nullptr,
+                              {statusBox, fieldsBox, saveRow});
+}
 
-    // 3. more
+// Links to the documents, the administration, the privacy policy and the support.
+QWidget* ProfilePage::buildMoreSection()
+{
     auto* links = new QWidget;
     auto* linkCol = new QVBoxLayout(links);
     linkCol->setContentsMargins(0, 0, 0, 0);
@@ -533,10 +467,11 @@ ProfilePage::ProfilePage(AppScope& scope, QWidget* parent)
     m_supportLink = new LinkTile("mail", QStringLiteral("profileSupportLink"), links);
     for (QAbstractButton* link : {m_documentsLink, m_adminLink, m_privacyLink, m_supportLink})
         linkCol->addWidget(link);
-    sections->addWidget(
-        new AccountSection(WbText([] { return t(QStringLiteral("profile.more")); }), std::nullopt, nullptr, {links}));
+    return new AccountSection(WbText([] { return t(QStringLiteral("profile.more")); }), std::nullopt, nullptr, {links});
+}
 
-    // 4. deletion
+QWidget* ProfilePage::buildDeletionSection()
+{
     auto* dangerRow = new QWidget;
     auto* dangerLayout = new QHBoxLayout(dangerRow);
     dangerLayout->setContentsMargins(0, 0, 0, 0);
@@ -544,13 +479,12 @@ ProfilePage::ProfilePage(AppScope& scope, QWidget* parent)
     m_delete->setObjectName(QStringLiteral("profileDelete"));
     dangerLayout->addWidget(m_delete);
     dangerLayout->addStretch(1);
-    sections->addWidget(new AccountSection(WbText([] { return t(QStringLiteral("profile.danger")); }),
-                                           WbText([] { return t(QStringLiteral("profile.deleteHint")); }), nullptr,
-                                           {dangerRow}));
+    return new AccountSection(WbText([] { return t(QStringLiteral("profile.danger")); }),
+                              WbText([] { return t(QStringLiteral("profile.deleteHint")); }), nullptr, {dangerRow});
+}
 
-    m_status->addContent(m_content);
-    addChild(m_status);
-
+void ProfilePage::connectActions()
+{
     connect(m_save, &QPushButton::clicked, this, [this] {
         if (!m_saving)
             detach(_save());
@@ -571,7 +505,11 @@ ProfilePage::ProfilePage(AppScope& scope, QWidget* parent)
     });
     connect(m_privacyLink, &QAbstractButton::clicked, this, [this] { openLink(AppConfig::privacyPolicyUrl(), false); });
     connect(m_supportLink, &QAbstractButton::clicked, this, [this] { openLink(AppConfig::supportEmail(), true); });
+}
 
+// Everything shown follows the cached account document, the theme and the language.
+void ProfilePage::followAccount()
+{
     AccountNotifier& account = m_scope.account();
     connect(&account, &AccountNotifier::changed, this, [this](const AccountValue& now) { onAccount(now); });
     connect(&RemotePictures::instance(), &RemotePictures::stale, this, [this](const QString& url) {

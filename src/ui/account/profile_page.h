@@ -1,8 +1,10 @@
 #pragma once
 
 #include "models/json.h"
+#include "ui/controls/avatar.h"
 #include "ui/kit/page_scaffold.h"
 #include "ui/kit/dialog_card.h"
+#include "ui/kit/picked_image.h"
 
 #include <QByteArray>
 #include <QPixmap>
@@ -50,42 +52,10 @@ std::optional<QUrl> privacyPolicyLink(const QString& address);
 // The "mailto:" link of the support address; none for anything but one plain address.
 std::optional<QUrl> supportMailLink(const QString& address);
 
-// The content type of an avatar picture by its file name, in lower case: "image/png", "image/webp" or
-// "image/jpeg".
-QString avatarContentType(const QString& fileName);
-
 // A picked avatar made ready for upload: decoded, scaled to fit 1024 × 1024 and encoded in the format its name
 // says. Throws when the file is no picture this build can read.
-struct AvatarUpload
-{
-    QByteArray bytes;
-    QString contentType;
-};
+using AvatarUpload = PreparedPicture;
 AvatarUpload prepareAvatar(const QString& path);
-
-// The circle of the profile: the picture when one is loaded, else the first letter over the accent background.
-class AvatarCircle : public QWidget
-{
-    Q_OBJECT
-
-public:
-    static constexpr int kRadius = 36;
-
-    explicit AvatarCircle(QWidget* parent = nullptr);
-
-    void setLetter(const QString& letter);
-    QString letter() const { return m_letter; }
-    void setPicture(QPixmap picture);
-    bool hasPicture() const { return !m_picture.isNull(); }
-    const QPixmap& picture() const { return m_picture; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_letter;
-    QPixmap m_picture;
-};
 
 // Asks for the password before the account is deleted; answers the typed text, or nothing when cancelled.
 class DeleteAccountDialog : public DialogCard
@@ -138,7 +108,7 @@ public:
     bool uploading() const { return m_uploading; }
 
     StatusView* status() const { return m_status; }
-    AvatarCircle* avatar() const { return m_avatar; }
+    Avatar* avatar() const { return m_avatar; }
     QLineEdit* fullNameField() const { return m_fullName; }
     QComboBox* statusChoice() const { return m_statusChoice; }
     // The field of a requisite key, once it exists (it is kept while its key is not shown).
@@ -161,6 +131,12 @@ private:
         QLineEdit* edit = nullptr;
     };
 
+    QWidget* buildAccountSection();
+    QWidget* buildRequisitesSection();
+    QWidget* buildMoreSection();
+    QWidget* buildDeletionSection();
+    void connectActions();
+    void followAccount();
     void onAccount(const AccountValue& value);
     static QString unreadableText();
     void _fill(const Json& account);
@@ -192,7 +168,7 @@ private:
 
     StatusView* m_status;
     QWidget* m_content;
-    AvatarCircle* m_avatar;
+    Avatar* m_avatar;
     QLabel* m_displayName;
     QLabel* m_badge;
     QPushButton* m_avatarButton;

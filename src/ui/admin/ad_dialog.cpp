@@ -8,6 +8,7 @@
 #include "state/app_scope.h"
 #include "ui/kit/error_text.h"
 #include "ui/kit/focus_body.h"
+#include "ui/kit/picked_image.h"
 #include "ui/kit/server_call.h"
 #include "ui/kit/work_guard.h"
 #include "ui/style/theme.h"
@@ -16,24 +17,21 @@
 #include "ui/controls/toggle_switch.h"
 #include "ui/controls/wheel_guard.h"
 
-#include <QBuffer>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHideEvent>
-#include <QImage>
-#include <QImageReader>
-#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextCursor>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
 
 #include <qcoro/qcorofuture.h>
 
@@ -79,6 +77,15 @@ std::optional<PickedImage> chooseWithDialog(QWidget* parent)
     return PickedImage{path, file.readAll()};
 }
 
+// A picked picture as the dialog holds it: measured, and in Base64 when it is small enough; or why it is none.
+struct FittedImage
+{
+    qsizetype size = 0;
+    QString base64;
+    QString mime;
+    std::exception_ptr failure;
+};
+
 // The languages an ad can be meant for, by their own names, which no translation changes.
 struct AdLanguage
 {
@@ -89,55 +96,6 @@ constexpr AdLanguage kAdLanguages[] = {{"ru", "Русский"},  {"en", "Englis
                                        {"it", "Italiano"}, {"ja", "日本語"},  {"zh", "简体中文"}};
 
 } // namespace
-
-QString adImageMime(const QString& fileName)
-{
-    const QString name = fileName.toLower();
-    if (name.endsWith(QLatin1String(".png")))
-        return QStringLiteral("image/png");
-    if (name.endsWith(QLatin1String(".webp")))
-        return QStringLiteral("image/webp");
-    return QStringLiteral("image/jpeg");
-}
-
-QByteArray fitAdImageWidth(const QString& fileName, const QByteArray& bytes, int maxWidth)
-{
-    QByteArray data = bytes;
-    QBuffer source(&data);
-    source.open(QIODevice::ReadOnly);
-    QImageReader reader(&source);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    // Only a picture that is known to be too wide is decoded at all; everything else goes on as it came.
-    if (!size.isValid() || size.width() <= maxWidth)
-        return bytes;
-    reader.setScaledSize(size.scaled(maxWidth, size.height() * maxWidth / size.width() + 1, Qt::KeepAspectRatio));
-    QImage image = reader.read();
-    if (image.isNull())
-        return bytes;
-    if (image.width() > maxWidth)
-        image = image.scaledToWidth(maxWidth, Qt::SmoothTransformation);
-    const QString mime = adImageMime(fileName);
-    const char* format = mime == QLatin1String("image/png")    ? "png"
-                         : mime == QLatin1String("image/webp") ? "webp"
-                                                               : "jpeg";
-    if (mime == QLatin1String("image/jpeg") && image.hasAlphaChannel()) {
-        // JPEG has no transparency; transparent parts become white rather than black.
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        image = flat;
-    }
-    QByteArray out;
-    QBuffer target(&out);
-    target.open(QIODevice::WriteOnly);
-    QImageWriter writer(&target, format);
-    if (!writer.write(image))
-        return bytes;
-    return out;
-}
 
 std::int64_t adWeightOf(const QString& text)
 {
@@ -166,15 +124,36 @@ AdDialog::AdDialog(AppScope& scope, std::optional<Json> ad, QWidget* parent)
 {
     setObjectName(QStringLiteral("adDialog"));
     const Json entry = ad.value_or(Json::object());
-    if (ad) {
+    const bool editing = ad.has_value();
+    if (editing) {
         m_id = integerOf(entry, "id");
         m_hadImage = !textOf(entry, "image_url").isEmpty();
     }
+    body()->setSpacing(6);
+    buildPlacement(entry);
+    buildTexts(entry, editing);
+    buildLanguageAndWeight(entry, editing);
+    buildActive(entry, editing);
+    buildPicture();
+    buildErrorLine();
+    addActions(editing);
+
+    followThemeAndLanguage(this, [this] {
+        restyle();
+        retranslate();
+    });
+    restyle();
+    retranslate();
+    updatePicture();
+
+    if (editing && !adReads(entry))
+        showUnreadable();
+}
+
+void AdDialog::buildPlacement(const Json& entry)
+{
     QWidget* host = bodyWidget();
     QVBoxLayout* column = body();
-    column->setSpacing(6);
-
-    // placement
     m_banner = segment("adPlacementBanner", host);
     m_interstitial = segment("adPlacementInterstitial", host);
     m_segments = segmentedPair(m_banner, m_interstitial);
@@ -185,8 +164,12 @@ AdDialog::AdDialog(AppScope& scope, std::optional<Json> ad, QWidget* parent)
     column->addLayout(segmentsRow);
     (textOf(entry, "placement") == QLatin1String("interstitial") ? m_interstitial : m_banner)->setChecked(true);
     column->addSpacing(8);
+}
 
-    // the texts
+void AdDialog::buildTexts(const Json& entry, bool editing)
+{
+    QWidget* host = bodyWidget();
+    QVBoxLayout* column = body();
     m_title = new QLineEdit(textOf(entry, "title").left(kTitleLimit), host);
     m_title->setObjectName(QStringLiteral("adTitle"));
     m_title->setMaxLength(kTitleLimit);
@@ -217,14 +200,18 @@ AdDialog::AdDialog(AppScope& scope, std::optional<Json> ad, QWidget* parent)
     column->addWidget(m_cta);
     column->addSpacing(6);
 
-    m_url = new QLineEdit(ad ? textOf(entry, "url") : QStringLiteral("https://"), host);
+    m_url = new QLineEdit(editing ? textOf(entry, "url") : QStringLiteral("https://"), host);
     m_url->setObjectName(QStringLiteral("adUrl"));
     m_url->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
     column->addWidget(fieldLabel(WbText(QStringLiteral("URL")), m_url));
     column->addWidget(m_url);
     column->addSpacing(6);
+}
 
-    // language and weight
+void AdDialog::buildLanguageAndWeight(const Json& entry, bool editing)
+{
+    QWidget* host = bodyWidget();
+    QVBoxLayout* column = body();
     auto* pairRow = new QHBoxLayout;
     pairRow->setSpacing(12);
     auto* localeColumn = new QVBoxLayout;
@@ -251,7 +238,7 @@ AdDialog::AdDialog(AppScope& scope, std::optional<Json> ad, QWidget* parent)
     auto* weightColumn = new QVBoxLayout;
     weightColumn->setSpacing(6);
     QString weight = QStringLiteral("1");
-    if (ad) {
+    if (editing) {
         const auto it = entry.find("weight");
         if (it != entry.end() && it->is_number())
             weight = QString::fromStdString(it->dump());
@@ -265,14 +252,18 @@ AdDialog::AdDialog(AppScope& scope, std::optional<Json> ad, QWidget* parent)
     pairRow->addLayout(weightColumn);
     column->addLayout(pairRow);
     column->addSpacing(10);
+}
 
-    // active
+void AdDialog::buildActive(const Json& entry, bool editing)
+{
+    QWidget* host = bodyWidget();
+    QVBoxLayout* column = body();
     auto* activeRow = new QHBoxLayout;
     activeRow->setSpacing(10);
     m_active = new ToggleSwitch(host);
     m_active->setObjectName(QStringLiteral("adActive"));
     bool active = true;
-    if (ad) {
+    if (editing) {
         const auto it = entry.find("active");
         active = it != entry.end() && it->is_boolean() && it->get<bool>();
     }
@@ -285,8 +276,12 @@ AdDialog::AdDialog(AppScope& scope, std::optional<Json> ad, QWidget* parent)
     activeRow->addWidget(m_activeLabel, 1);
     column->addLayout(activeRow);
     column->addSpacing(10);
+}
 
-    // picture
+void AdDialog::buildPicture()
+{
+    QWidget* host = bodyWidget();
+    QVBoxLayout* column = body();
     auto* pictureRow = new QHBoxLayout;
     pictureRow->setSpacing(8);
     m_imageButton = new QPushButton(host);
@@ -304,7 +299,12 @@ AdDialog::AdDialog(AppScope& scope, std::optional<Json> ad, QWidget* parent)
     pictureRow->addWidget(m_imageRemove);
     pictureRow->addStretch(1);
     column->addLayout(pictureRow);
+}
 
+void AdDialog::buildErrorLine()
+{
+    QWidget* host = bodyWidget();
+    QVBoxLayout* column = body();
     m_errorLabel = new QLabel(host);
     m_errorLabel->setObjectName(QStringLiteral("adError"));
     m_errorLabel->setTextFormat(Qt::PlainText);
@@ -314,8 +314,11 @@ AdDialog::AdDialog(AppScope& scope, std::optional<Json> ad, QWidget* parent)
     column->addSpacing(4);
     column->addWidget(m_errorLabel);
     column->addStretch(1);
+}
 
-    if (ad) {
+void AdDialog::addActions(bool editing)
+{
+    if (editing) {
         m_delete = addAction(WbText([] { return t(QStringLiteral("common.delete")); }), ActionKind::text,
                              QStringLiteral("adDelete"));
         connect(m_delete, &QPushButton::clicked, this, [this] {
@@ -342,24 +345,18 @@ AdDialog::AdDialog(AppScope& scope, std::optional<Json> ad, QWidget* parent)
         m_imageMime.reset();
         updatePicture();
     });
+}
 
-    followThemeAndLanguage(this, [this] {
-        restyle();
-        retranslate();
-    });
-    restyle();
-    retranslate();
-    updatePicture();
-
-    if (ad && !adReads(entry)) {
-        m_unreadable = true;
-        for (QWidget* field : bodyWidget()->findChildren<QWidget*>()) {
-            if (field != m_errorLabel && !qobject_cast<QLabel*>(field))
-                field->setEnabled(false);
-        }
-        setBusy(false);
-        setError(errorText(std::make_exception_ptr(TypeError("ads: the ad does not read"))));
+// An ad that does not read can be looked at, not saved: a save would write defaults over what it holds.
+void AdDialog::showUnreadable()
+{
+    m_unreadable = true;
+    for (QWidget* field : bodyWidget()->findChildren<QWidget*>()) {
+        if (field != m_errorLabel && !qobject_cast<QLabel*>(field))
+            field->setEnabled(false);
     }
+    setBusy(false);
+    setError(errorText(std::make_exception_ptr(TypeError("ads: the ad does not read"))));
 }
 
 QLabel* AdDialog::fieldLabel(WbText text, QWidget* buddy)
@@ -522,23 +519,35 @@ QCoro::Task<> AdDialog::_pickImage()
     setControlEnabled(m_imageButton, false);
     // Decoding, scaling and encoding a large photo takes a while; the window keeps answering meanwhile.
     auto fitting = QtConcurrent::run([name = picked->fileName, bytes = picked->bytes] {
-        const QByteArray fitted = fitAdImageWidth(name, bytes, kMaxImageWidth);
-        // The text is made here too, so a megabyte of Base64 is not built on the interface thread.
-        return std::make_pair(fitted.size(),
-                              fitted.size() > kMaxImageBytes ? QString() : QString::fromLatin1(fitted.toBase64()));
+        FittedImage fitted;
+        try {
+            const PreparedPicture prepared = preparePicture(name, bytes, PictureFit::width(kMaxImageWidth));
+            fitted.size = prepared.bytes.size();
+            fitted.mime = prepared.contentType;
+            // The text is made here too, so a megabyte of Base64 is not built on the interface thread.
+            if (fitted.size <= kMaxImageBytes)
+                fitted.base64 = QString::fromLatin1(prepared.bytes.toBase64());
+        } catch (...) {
+            fitted.failure = std::current_exception();
+        }
+        return fitted;
     });
-    const auto [size, base64] = co_await std::move(fitting);
+    const FittedImage fitted = co_await std::move(fitting);
     if (!stillOpen(guard))
         co_return;
     m_picking = false;
     setControlEnabled(m_imageButton, true);
-    if (size > kMaxImageBytes) {
-        // The picture held before, if any, stays.
+    // The picture held before, if any, stays.
+    if (fitted.failure) {
+        setError(errorText(fitted.failure));
+        co_return;
+    }
+    if (fitted.size > kMaxImageBytes) {
         setError(t(QStringLiteral("admin.imageTooBig")));
         co_return;
     }
-    m_imageBase64 = base64;
-    m_imageMime = adImageMime(picked->fileName);
+    m_imageBase64 = fitted.base64;
+    m_imageMime = fitted.mime;
     updatePicture();
 }
 

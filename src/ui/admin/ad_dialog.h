@@ -30,11 +30,6 @@ struct PickedImage
     QByteArray bytes;
 };
 
-// The media type of an ad picture by its file name, in lower case: "image/png", "image/webp" or "image/jpeg".
-QString adImageMime(const QString& fileName);
-// A picture wider than `maxWidth` scaled down to that width (aspect kept) and encoded again in the format its
-// name says; anything else, including bytes that are no picture this build can read, comes back unchanged.
-QByteArray fitAdImageWidth(const QString& fileName, const QByteArray& bytes, int maxWidth);
 // The weight field as the server gets it: the trimmed text when it is a whole number (ASCII digits with an
 // optional leading sign, within 64 bits), else 1.
 std::int64_t adWeightOf(const QString& text);
@@ -93,6 +88,14 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void buildPlacement(const Json& entry);
+    void buildTexts(const Json& entry, bool editing);
+    void buildLanguageAndWeight(const Json& entry, bool editing);
+    void buildActive(const Json& entry, bool editing);
+    void buildPicture();
+    void buildErrorLine();
+    void addActions(bool editing);
+    void showUnreadable();
     QLabel* fieldLabel(WbText text, QWidget* buddy);
     void limitBody();
     void setBusy(bool busy);

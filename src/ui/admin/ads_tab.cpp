@@ -6,6 +6,7 @@
 #include "platform/async.h"
 #include "state/app_scope.h"
 #include "ui/kit/error_text.h"
+#include "ui/kit/remote_pictures.h"
 #include "ui/kit/server_call.h"
 #include "ui/kit/server_url.h"
 #include "ui/admin/ad_dialog.h"
@@ -20,14 +21,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -272,22 +268,8 @@ void AdsTab::showMoreRows()
 
 void AdsTab::loadPicture(AdRow* row, const QString& url)
 {
-    const QUrl address(url);
-    const QString scheme = address.scheme().toLower();
-    if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return;
-    if (!m_net)
-        m_net = new QNetworkAccessManager(this);
-    QNetworkReply* reply = m_net->get(QNetworkRequest(address));
-    connect(reply, &QNetworkReply::finished, this, [reply, target = QPointer<AdRow>(row)] {
-        reply->deleteLater();
-        // A row a reload has replaced meanwhile takes nothing.
-        if (!target || reply->error() != QNetworkReply::NoError)
-            return;
-        QPixmap picture;
-        if (picture.loadFromData(reply->readAll()))
-            target->thumb()->setPicture(picture);
-    });
+    // A row a reload has replaced meanwhile takes nothing.
+    RemotePictures::instance().fetch(url, row, [row](const QPixmap& picture) { row->thumb()->setPicture(picture); });
 }
 
 QCoro::Task<> AdsTab::_load()
@@ -320,10 +302,14 @@ QCoro::Task<> AdsTab::_edit(std::optional<Json> ad)
     if (!shell)
         co_return;
     const WorkGuard guard(this);
+    const QString oldPicture = ad ? textOf(*ad, "image_url") : QString();
     auto asking = shell->showDialog(new AdDialog(m_scope, std::move(ad)));
     const QVariant answer = co_await std::move(asking);
     if (!guard || answer.typeId() != QMetaType::Bool || !answer.toBool())
         co_return;
+    // The server may serve a new picture under the ad's old address: what was fetched from it is old now.
+    if (!oldPicture.isEmpty())
+        RemotePictures::instance().refresh(serverUrl(m_scope.api(), oldPicture));
     auto loading = _load();
     co_await std::move(loading);
 }

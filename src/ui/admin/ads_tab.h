@@ -14,7 +14,6 @@
 #include <vector>
 
 class QLabel;
-class QNetworkAccessManager;
 class QPushButton;
 class QVBoxLayout;
 
@@ -117,7 +116,6 @@ private:
     QVBoxLayout* m_rowsColumn;
     QPushButton* m_more;
     std::size_t m_shown = 0;
-    QNetworkAccessManager* m_net = nullptr;
 };
 
 } // namespace wb

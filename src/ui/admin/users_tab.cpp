@@ -10,6 +10,7 @@
 #include "platform/timer_source.h"
 #include "state/app_scope.h"
 #include "ui/kit/error_text.h"
+#include "ui/kit/remote_pictures.h"
 #include "ui/kit/server_call.h"
 #include "ui/kit/server_url.h"
 #include "ui/admin/admin_list.h"
@@ -19,6 +20,7 @@
 #include "ui/kit/shell.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
+#include "ui/controls/avatar.h"
 
 #include <QAction>
 #include <QEnterEvent>
@@ -27,21 +29,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBoundaryFinder>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace wb {
 
 namespace {
+
+constexpr int kAvatarDiameter = 38;
 
 QString firstCharacter(const QString& text)
 {
@@ -116,38 +115,6 @@ QString adminAvatarLetter(const Json& entry)
     return QStringLiteral("?");
 }
 
-// ----- AdminAvatar --------------------------------------------------------------------------------------------
-
-AdminAvatar::AdminAvatar(QString letter, QWidget* parent) : QWidget(parent), m_letter(std::move(letter))
-{
-    setObjectName(QStringLiteral("adminUserAvatar"));
-    setFixedSize(kSize, kSize);
-}
-
-void AdminAvatar::setPicture(QPixmap picture)
-{
-    m_picture = std::move(picture);
-    update();
-}
-
-void AdminAvatar::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath circle;
-    circle.addEllipse(QRectF(rect()));
-    p.fillPath(circle, wb().accentBg);
-    if (!m_picture.isNull()) {
-        p.setClipPath(circle);
-        p.drawPixmap(rect(), m_picture.scaled(size() * devicePixelRatioF(), Qt::KeepAspectRatioByExpanding,
-                                              Qt::SmoothTransformation));
-        return;
-    }
-    p.setPen(wb().accentText);
-    p.setFont(wbFont(16, QFont::Bold));
-    p.drawText(rect(), Qt::AlignCenter, m_letter);
-}
-
 // ----- AdminUserRow -------------------------------------------------------------------------------------------
 
 AdminUserRow::AdminUserRow(Json entry, QWidget* parent)
@@ -158,7 +125,9 @@ AdminUserRow::AdminUserRow(Json entry, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 40, 10);
     row->setSpacing(12);
-    m_avatar = new AdminAvatar(adminAvatarLetter(m_entry), this);
+    m_avatar = new Avatar(kAvatarDiameter, this);
+    m_avatar->setObjectName(QStringLiteral("adminUserAvatar"));
+    m_avatar->setLetter(adminAvatarLetter(m_entry));
     row->addWidget(m_avatar, 0, Qt::AlignVCenter);
 
     auto* lines = new QVBoxLayout;
@@ -430,23 +399,10 @@ void UsersTab::loadPicture(AdminUserRow* row)
     const QString path = textOf(row->entry(), "avatar_url");
     if (path.isEmpty())
         return;
-    const QUrl address(serverUrl(m_scope.api(), path));
-    const QString scheme = address.scheme().toLower();
-    if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return;
-    if (!m_net)
-        m_net = new QNetworkAccessManager(this);
-    QNetworkReply* reply = m_net->get(QNetworkRequest(address));
-    QPointer<AdminAvatar> avatar = row->avatar();
-    connect(reply, &QNetworkReply::finished, this, [reply, avatar] {
-        reply->deleteLater();
-        // A failed picture leaves the letter; a row replaced meanwhile takes nothing.
-        if (reply->error() != QNetworkReply::NoError || !avatar)
-            return;
-        QPixmap picture;
-        if (picture.loadFromData(reply->readAll()))
-            avatar->setPicture(picture);
-    });
+    // A failed picture leaves the letter; a row replaced meanwhile takes nothing.
+    Avatar* avatar = row->avatar();
+    RemotePictures::instance().fetch(serverUrl(m_scope.api(), path), avatar,
+                                     [avatar](const QPixmap& picture) { avatar->setPicture(picture); });
 }
 
 QCoro::Task<> UsersTab::openUser(Json entry)

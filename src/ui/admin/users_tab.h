@@ -3,9 +3,9 @@
 #include "ui/admin/admin_list.h"
 
 #include "models/json.h"
+#include "ui/controls/avatar.h"
 #include "ui/kit/work_guard.h"
 
-#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -18,7 +18,6 @@
 
 class QLabel;
 class QLineEdit;
-class QNetworkAccessManager;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
@@ -35,29 +34,6 @@ QString adminShownName(const Json& entry);
 // "?", in upper case.
 QString adminAvatarLetter(const Json& entry);
 
-// The round picture of a user in the administration list: the letter over the accent ground, covered by the
-// picture once one has arrived.
-class AdminAvatar : public QWidget
-{
-    Q_OBJECT
-
-public:
-    static constexpr int kSize = 38;
-
-    explicit AdminAvatar(QString letter, QWidget* parent = nullptr);
-
-    QString letter() const { return m_letter; }
-    void setPicture(QPixmap picture);
-    bool hasPicture() const { return !m_picture.isNull(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_letter;
-    QPixmap m_picture;
-};
-
 // One user of the administration list; a click, Enter or Space opens the user.
 class AdminUserRow : public AdminRow
 {
@@ -67,7 +43,8 @@ public:
     AdminUserRow(Json entry, QWidget* parent = nullptr);
 
     const Json& entry() const { return m_entry; }
-    AdminAvatar* avatar() const { return m_avatar; }
+    // The user's round picture: the letter over the accent ground, covered by the picture once one has arrived.
+    Avatar* avatar() const { return m_avatar; }
     QLabel* nameLabel() const { return m_name; }
     QLabel* detailsLabel() const { return m_details; }
     // The badges shown after the name, in order ("admin.badge", then "admin.unverified").
@@ -85,7 +62,7 @@ private:
 
     Json m_entry;
     QString m_shownName;
-    AdminAvatar* m_avatar;
+    Avatar* m_avatar;
     QLabel* m_name;
     QLabel* m_adminBadge = nullptr;
     QLabel* m_unverifiedBadge = nullptr;
@@ -149,7 +126,6 @@ private:
     QVBoxLayout* m_rows;
     QPushButton* m_more;
     QProgressBar* m_spinner;
-    QNetworkAccessManager* m_net = nullptr;
 };
 
 } // namespace wb

@@ -5,13 +5,8 @@
 #include "platform/async.h"
 #include "state/app_scope.h"
 #include "ui/kit/web_links.h"
+#include "ui/kit/remote_pictures.h"
 #include "ui/kit/server_url.h"
-
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
-#include <QUrl>
 
 #include <exception>
 
@@ -123,23 +118,8 @@ void openAd(AppScope& scope, const HouseAd& ad)
 void loadAdPicture(QObject* context, AppScope& scope, const QString& path, std::function<void(QPixmap)> done,
                    std::function<void()> failed)
 {
-    const QUrl address(serverUrl(scope.api(), path));
-    const QString scheme = address.scheme().toLower();
-    if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        failed();
-        return;
-    }
-    auto* net = new QNetworkAccessManager(context);
-    QNetworkReply* reply = net->get(QNetworkRequest(address));
-    QObject::connect(reply, &QNetworkReply::finished, context, [net, reply, done, failed] {
-        reply->deleteLater();
-        net->deleteLater();
-        QPixmap picture;
-        if (reply->error() == QNetworkReply::NoError && picture.loadFromData(reply->readAll()))
-            done(picture);
-        else
-            failed();
-    });
+    RemotePictures::instance().fetch(
+        serverUrl(scope.api(), path), context, [done](const QPixmap& picture) { done(picture); }, std::move(failed));
 }
 
 } // namespace wb

@@ -12,6 +12,7 @@
 #include "ui/kit/remote_pictures.h"
 #include "ui/kit/shell.h"
 #include "ui/board/header_timer.h"
+#include "ui/controls/avatar.h"
 #include "ui/controls/wb_icon_button.h"
 #include "ui/style/wb_paint.h"
 
@@ -20,7 +21,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -112,13 +112,14 @@ private:
 };
 
 // The profile button: a person outline on the accent background, or the user's picture over it.
-class Avatar : public QWidget
+class ProfileButton : public Avatar
 {
 public:
-    Avatar(QString imageUrl, QWidget* parent) : QWidget(parent), m_url(std::move(imageUrl))
+    ProfileButton(QString imageUrl, QWidget* parent) : Avatar(34, parent), m_url(std::move(imageUrl))
     {
         setObjectName(QStringLiteral("avatar"));
-        setFixedSize(34, 34);
+        setIcon(wbIcon(u"person"), QRectF(8, 8, 18, 18));
+        setMarkUnderPicture(true);
         setCursor(Qt::PointingHandCursor);
         setToolTip(t(QStringLiteral("nav.profile")));
         // The header is rebuilt often (language, theme, another running task): the picture is fetched once for
@@ -129,23 +130,9 @@ public:
         });
         load();
     }
-    QImage picture() const { return m_image.toImage(); }
+    const QString& address() const { return m_url; }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath circle;
-        circle.addEllipse(QRectF(rect()));
-        p.fillPath(circle, wb().accentBg);
-        paintIcon(p, wbIcon(u"person"), QRectF(8, 8, 18, 18), wb().accentText);
-        if (!m_image.isNull()) {
-            p.setClipPath(circle);
-            p.drawPixmap(rect(), m_image.scaled(size() * devicePixelRatioF(), Qt::KeepAspectRatioByExpanding,
-                                                Qt::SmoothTransformation));
-        }
-    }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
         if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
@@ -157,14 +144,10 @@ private:
     {
         if (m_url.isEmpty())
             return;
-        RemotePictures::instance().fetch(m_url, this, [this](const QPixmap& picture) {
-            m_image = picture;
-            update();
-        });
+        RemotePictures::instance().fetch(m_url, this, [this](const QPixmap& picture) { setPicture(picture); });
     }
 
     QString m_url;
-    QPixmap m_image;
 };
 
 WbIconButton* iconButton(const char* icon, WbText tip, QWidget* parent)
@@ -224,8 +207,13 @@ bool BoardHeader::showsAdmin() const
 
 QImage BoardHeader::avatarPicture() const
 {
-    const auto* avatar = findChild<const Avatar*>(QStringLiteral("avatar"));
-    return avatar && avatar->isVisible() ? avatar->picture() : QImage();
+    const auto* avatar = findChild<const ProfileButton*>(QStringLiteral("avatar"));
+    return avatar && avatar->isVisible() ? avatar->picture().toImage() : QImage();
+}
+
+QString BoardHeader::avatarAddress() const
+{
+    return m_avatar ? static_cast<const ProfileButton*>(m_avatar)->address() : QString();
 }
 
 QWidget* BoardHeader::navLink(const QString& route) const
@@ -273,6 +261,7 @@ void BoardHeader::rebuild()
     m_newTask = nullptr;
     m_roundNew = nullptr;
     m_logo = nullptr;
+    m_avatar = nullptr;
 
     const auto makeTimer = [this] {
         m_timer = new HeaderTimer(*m_running, m_scope.timers(), m_onStop, this);
@@ -362,7 +351,8 @@ void BoardHeader::rebuild()
         if (it != doc->end() && it->is_string() && !it->get<std::string>().empty())
             avatarUrl = serverUrl(m_scope.api(), QString::fromStdString(it->get<std::string>()));
     }
-    m_row->addWidget(new Avatar(avatarUrl, this));
+    m_avatar = new ProfileButton(avatarUrl, this);
+    m_row->addWidget(m_avatar);
     m_row->addSpacing(8);
     auto* out = iconButton("log-out", WbText(signOutLabel()), this);
     out->setObjectName(QStringLiteral("signOutButton"));

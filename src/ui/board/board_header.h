@@ -15,6 +15,7 @@ class QPushButton;
 namespace wb {
 
 class AppScope;
+class Avatar;
 class BrandLogo;
 class HeaderTimer;
 class WbIconButton;
@@ -42,6 +43,8 @@ public:
     QWidget* navLink(const QString& route) const;
     // The picture the profile button shows, or a null image while it shows the person outline.
     QImage avatarPicture() const;
+    // The address the profile button fetches its picture from; empty when there is none to fetch.
+    QString avatarAddress() const;
     // Whether the wide form shows the wordmark beside the mark (it gives way when the row is short of room).
     bool showsWordmark() const;
     // The narrow form's menu entries, as it opens them.
@@ -64,6 +67,8 @@ private:
     QPushButton* m_newTask = nullptr;
     QWidget* m_roundNew = nullptr;
     BrandLogo* m_logo = nullptr;
+    // The profile button of the current layout (the wide form only).
+    Avatar* m_avatar = nullptr;
     QHBoxLayout* m_row;
 };
 

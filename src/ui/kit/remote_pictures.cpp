@@ -23,7 +23,7 @@ std::optional<QPixmap> RemotePictures::cached(const QString& url) const
     return *it;
 }
 
-void RemotePictures::fetch(const QString& url, QObject* context, Done done)
+void RemotePictures::fetch(const QString& url, QObject* context, Done done, Failed failed)
 {
     if (const std::optional<QPixmap> picture = cached(url)) {
         done(*picture);
@@ -31,11 +31,14 @@ void RemotePictures::fetch(const QString& url, QObject* context, Done done)
     }
     const QUrl address(url);
     const QString scheme = address.scheme().toLower();
-    if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        if (failed)
+            failed();
         return;
+    }
     const bool running = m_pending.contains(url);
     Pending& pending = m_pending[url];
-    pending.waiters.push_back({context, std::move(done)});
+    pending.waiters.push_back({context, std::move(done), std::move(failed)});
     if (running)
         return;
     pending.generation = ++m_generation;
@@ -55,8 +58,13 @@ void RemotePictures::fetch(const QString& url, QObject* context, Done done)
         const std::vector<Waiter> waiters = std::move(it->waiters);
         m_pending.erase(it);
         QPixmap picture;
-        if (reply->error() != QNetworkReply::NoError || !picture.loadFromData(reply->readAll()))
+        if (reply->error() != QNetworkReply::NoError || !picture.loadFromData(reply->readAll())) {
+            for (const Waiter& waiter : waiters) {
+                if (waiter.context && waiter.failed)
+                    waiter.failed();
+            }
             return;
+        }
         m_pictures.insert(url, picture);
         for (const Waiter& waiter : waiters) {
             if (waiter.context)
@@ -78,7 +86,7 @@ void RemotePictures::refresh(const QString& url)
     // Whoever waited for the old answer waits for the new one.
     for (Waiter& waiter : waiters) {
         if (waiter.context)
-            fetch(url, waiter.context, std::move(waiter.done));
+            fetch(url, waiter.context, std::move(waiter.done), std::move(waiter.failed));
     }
 }
 

@@ -23,15 +23,17 @@ class RemotePictures : public QObject
 
 public:
     using Done = std::function<void(const QPixmap& picture)>;
+    using Failed = std::function<void()>;
 
     static RemotePictures& instance();
 
     // The picture fetched for the address, when one is.
     std::optional<QPixmap> cached(const QString& url) const;
-    // Hands the picture to `done` once it is there (at once when it is cached), as long as `context` lives;
-    // nothing is handed on when the fetch fails or the answer is no picture. One request runs per address,
-    // however many widgets ask.
-    void fetch(const QString& url, QObject* context, Done done);
+    // Hands the picture to `done` once it is there (at once when it is cached), as long as `context` lives. Only
+    // http(s) addresses are fetched; for any other address, a failed fetch or an answer that is no picture,
+    // `failed` runs instead (at once for the address), again only while `context` lives. One request runs per
+    // address, however many widgets ask.
+    void fetch(const QString& url, QObject* context, Done done, Failed failed = {});
     // Forgets the picture of the address and drops the answers of requests still running for it.
     void refresh(const QString& url);
 
@@ -46,6 +48,7 @@ private:
     {
         QPointer<QObject> context;
         Done done;
+        Failed failed;
     };
     struct Pending
     {

@@ -449,17 +449,6 @@ TEST_F(ProfilePageTest, ASaveAnsweredAfterTheScreenClosedStillUpdatesTheAccountB
 
 // ----- the avatar --------------------------------------------------------------------------------------------
 
-TEST(AvatarContentType, FollowsTheLowerCasedName)
-{
-    EXPECT_EQ(avatarContentType(u"/home/a/ME.PNG"_qs), u"image/png"_qs);
-    EXPECT_EQ(avatarContentType(u"me.png"_qs), u"image/png"_qs);
-    EXPECT_EQ(avatarContentType(u"me.WebP"_qs), u"image/webp"_qs);
-    EXPECT_EQ(avatarContentType(u"me.jpg"_qs), u"image/jpeg"_qs);
-    EXPECT_EQ(avatarContentType(u"me.gif"_qs), u"image/jpeg"_qs);
-    EXPECT_EQ(avatarContentType(u"png"_qs), u"image/jpeg"_qs);
-    EXPECT_EQ(avatarContentType(u"me.png.bmp"_qs), u"image/jpeg"_qs);
-}
-
 TEST_F(ProfilePageTest, AnUppercasePngIsSentAsPngAndTheNewPictureShows)
 {
     signIn();

@@ -52,6 +52,15 @@ QByteArray adDialogPng(int width, int height)
     return bytes;
 }
 
+// A real picture of exactly `size` bytes: a small PNG with the rest made up by bytes after its end, which
+// readers skip.
+QByteArray adDialogPngOfSize(qsizetype size)
+{
+    QByteArray bytes = adDialogPng(8, 8);
+    bytes.append(QByteArray(size - bytes.size(), '\0'));
+    return bytes;
+}
+
 class AdDialogTest : public test::ScreenTest
 {
 protected:
@@ -265,7 +274,7 @@ TEST_F(AdDialogTest, RemovingThePictureSendsAnEmptyTextAndNoMediaType)
 TEST_F(AdDialogTest, PictureOfExactlyOneMebibyteIsTakenAndOneByteMoreIsRefused)
 {
     AdDialog* dialog = open();
-    const QByteArray exact(AdDialog::kMaxImageBytes, 'x');
+    const QByteArray exact = adDialogPngOfSize(AdDialog::kMaxImageBytes);
     pick(dialog, QStringLiteral("exact.png"), exact);
     ASSERT_TRUE(dialog->imageBase64());
     EXPECT_EQ(*dialog->imageBase64(), QString::fromLatin1(exact.toBase64()));
@@ -273,7 +282,7 @@ TEST_F(AdDialogTest, PictureOfExactlyOneMebibyteIsTakenAndOneByteMoreIsRefused)
     EXPECT_TRUE(dialog->imageCheck()->isVisible());
     EXPECT_FALSE(dialog->errorLabel()->isVisible());
 
-    pick(dialog, QStringLiteral("big.jpg"), QByteArray(AdDialog::kMaxImageBytes + 1, 'y'));
+    pick(dialog, QStringLiteral("big.jpg"), adDialogPngOfSize(AdDialog::kMaxImageBytes + 1));
     EXPECT_TRUE(dialog->errorLabel()->isVisible());
     EXPECT_EQ(dialog->errorLabel()->text(), QStringLiteral("The image is larger than 1 MB"));
     // The picture held before stays.
@@ -281,8 +290,9 @@ TEST_F(AdDialogTest, PictureOfExactlyOneMebibyteIsTakenAndOneByteMoreIsRefused)
     EXPECT_EQ(dialog->imageMime(), QStringLiteral("image/png"));
 
     // The message stays after a later accepted picture, until saving starts.
-    pick(dialog, QStringLiteral("small.webp"), QByteArray("tiny"));
-    EXPECT_EQ(*dialog->imageBase64(), QStringLiteral("dGlueQ=="));
+    const QString tiny = QString::fromLatin1(adDialogPng(2, 2).toBase64());
+    pick(dialog, QStringLiteral("small.webp"), adDialogPng(2, 2));
+    EXPECT_EQ(*dialog->imageBase64(), tiny);
     EXPECT_EQ(dialog->imageMime(), QStringLiteral("image/webp"));
     EXPECT_TRUE(dialog->errorLabel()->isVisible());
 
@@ -294,7 +304,8 @@ TEST_F(AdDialogTest, PictureOfExactlyOneMebibyteIsTakenAndOneByteMoreIsRefused)
     held->open();
     ASSERT_TRUE(waitUntil([&] { return dialog->saveButton()->isEnabled(); }));
     const std::string body = saves().at(0).body;
-    EXPECT_NE(body.find(R"("active":true,"image_base64":"dGlueQ==","image_mime":"image/webp"})"), std::string::npos)
+    EXPECT_NE(body.find(R"("active":true,"image_base64":")" + tiny.toStdString() + R"(","image_mime":"image/webp"})"),
+              std::string::npos)
         << body;
 }
 
@@ -308,7 +319,7 @@ TEST_F(AdDialogTest, MediaTypeFollowsTheFileNameInLowerCase)
                  {"anim.gif", "image/jpeg"}, {"shot.JPEG", "image/jpeg"},   {"noext", "image/jpeg"}};
     AdDialog* dialog = open();
     for (const auto& c : cases) {
-        pick(dialog, QString::fromLatin1(c.name), QByteArray("abc"));
+        pick(dialog, QString::fromLatin1(c.name), adDialogPng(3, 3));
         EXPECT_EQ(dialog->imageMime(), QString::fromLatin1(c.mime)) << c.name;
         EXPECT_EQ(dialog->savedBody()["image_mime"], c.mime) << c.name;
     }
@@ -326,6 +337,25 @@ TEST_F(AdDialogTest, APictureWiderThan1600IsScaledDownBeforeItIsMeasured)
     const QByteArray narrow = adDialogPng(1600, 30);
     pick(dialog, QStringLiteral("narrow.png"), narrow);
     EXPECT_EQ(*dialog->imageBase64(), QString::fromLatin1(narrow.toBase64()));
+}
+
+TEST_F(AdDialogTest, AFileThatIsNoPictureIsRefusedWithTheAvatarsSentenceAndThePictureHeldStays)
+{
+    AdDialog* dialog = open();
+    const QByteArray held = adDialogPng(8, 8);
+    pick(dialog, QStringLiteral("held.png"), held);
+    ASSERT_TRUE(dialog->imageBase64());
+    for (const char* name : {"notes.png", "wide.jpg", "empty.webp"}) {
+        SCOPED_TRACE(name);
+        const QByteArray bytes = QByteArray(name) == "empty.webp" ? QByteArray() : QByteArray("no picture at all");
+        pick(dialog, QString::fromLatin1(name), bytes);
+        EXPECT_TRUE(dialog->errorLabel()->isVisible());
+        EXPECT_EQ(dialog->errorLabel()->text(),
+                  QStringLiteral("This file is not a picture. Choose a PNG, JPEG or WebP image."));
+        EXPECT_EQ(*dialog->imageBase64(), QString::fromLatin1(held.toBase64()));
+        EXPECT_EQ(dialog->imageMime(), QStringLiteral("image/png"));
+        EXPECT_TRUE(dialog->imageButton()->isEnabled());
+    }
 }
 
 TEST_F(AdDialogTest, TextFieldsStopAtTheirLimitsWhenTypedAndWhenPasted)

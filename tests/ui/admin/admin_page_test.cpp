@@ -14,6 +14,7 @@
 #include "ui/admin/user_dialog.h"
 #include "ui/admin/users_tab.h"
 #include "ui/kit/confirm_dialog.h"
+#include "ui/kit/remote_pictures.h"
 #include "ui/kit/format.h"
 #include "ui/kit/page_bar.h"
 #include "ui/style/theme.h"
@@ -660,8 +661,8 @@ TEST_F(AdminPageTest, APictureCoversTheLetterAndAFailedOneLeavesIt)
     openLoaded(2);
     ASSERT_TRUE(waitUntil([&] { return tab()->rows().front()->avatar()->hasPicture(); }));
     ASSERT_TRUE(waitUntil([&] { return !env.service.requestsTo("GET", "/media/u12.png").empty(); }));
-    // The pictures come through the tab's own network manager; the broken one is done once its reply is.
-    auto* pictures = tab()->findChild<QNetworkAccessManager*>();
+    // The pictures come through the shared pictures' network manager; the broken one is done once its reply is.
+    auto* pictures = RemotePictures::instance().findChild<QNetworkAccessManager*>();
     ASSERT_NE(pictures, nullptr);
     const test::FinishedReplies pictureReplies(pictures);
     ASSERT_TRUE(waitUntil([&] { return pictureReplies.running(u"/media/u12.png"_qs) == 0; }));

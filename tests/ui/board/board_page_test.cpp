@@ -12,6 +12,7 @@
 #include "ui/board/header_timer.h"
 #include "ui/board/sync_banner.h"
 #include "ui/controls/wb_filter_chip.h"
+#include "ui/kit/server_url.h"
 
 #include <QBuffer>
 #include <QKeyEvent>
@@ -372,6 +373,33 @@ TEST_F(BoardPageTest, AvatarPictureComesFromTheServerTheApiLivesOn)
     scope().account().set(Json{{"avatar_url", "/api/media/me.png"}});
     ASSERT_TRUE(waitUntil([&] { return !service().requestsTo("GET", "/media/me.png").empty(); }));
     EXPECT_NE(page.header()->findChild<QWidget*>(QStringLiteral("avatar")), nullptr);
+}
+
+TEST_F(BoardPageTest, TheAvatarIsFetchedFromTheAddressServerUrlMakesOfThePath)
+{
+    BoardPage& page = open();
+    QString origin = scope().api().baseUrl();
+    if (origin.endsWith(QLatin1String("/api")))
+        origin.chop(4);
+    const struct
+    {
+        const char* path;
+        QString address;
+    } cases[] = {
+        {"/api/media/me.png", origin + QStringLiteral("/api/media/me.png")},
+        // The path is appended as given: no slash is added, none is taken away.
+        {"/media//me.png", origin + QStringLiteral("/media//me.png")},
+        {"media/me.png", QString()},
+        // An address of its own is not passed through: it would lead to another server.
+        {"http://elsewhere.test/me.png", QString()},
+        {"//elsewhere.test/me.png", QString()},
+        {"/media/../me.png", QString()},
+    };
+    for (const auto& c : cases) {
+        scope().account().set(Json{{"avatar_url", c.path}});
+        EXPECT_EQ(page.header()->avatarAddress(), c.address) << c.path;
+        EXPECT_EQ(page.header()->avatarAddress(), serverUrl(scope().api(), QString::fromLatin1(c.path))) << c.path;
+    }
 }
 
 TEST_F(BoardPageTest, NavigationOpensRoutes)

@@ -1,0 +1,144 @@
+#include "ui/kit/remote_pictures.h"
+
+#include "support/answer_gate.h"
+#include "support/fake_service.h"
+#include "support/fake_timers.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace wb;
+using wb::test::FakeAnswer;
+using wb::test::waitUntil;
+
+namespace remote_pictures_test {
+
+FakeAnswer pngAnswer(QColor colour)
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    FakeAnswer answer;
+    answer.body = png.toStdString();
+    answer.contentType = "image/png";
+    return answer;
+}
+
+// A path no other test has used: the pictures are kept for the whole program, by address.
+std::string freshPath(const char* name)
+{
+    return "/pictures/" + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString() + "/" + name;
+}
+
+class RemotePicturesTest : public ::testing::Test
+{
+protected:
+    QString addressOf(const std::string& path) const { return service.baseUrl() + QString::fromStdString(path); }
+
+    test::FakeService service;
+};
+
+} // namespace remote_pictures_test
+
+using namespace remote_pictures_test;
+
+TEST_F(RemotePicturesTest, EveryAskerOfAnAddressSharesOneRequestAndLaterOnesGetTheKeptPicture)
+{
+    const std::string path = freshPath("a.png");
+    test::AnswerGate gate;
+    service.on("GET", path, gate.holding(pngAnswer(Qt::red)));
+    QObject first;
+    QObject second;
+    int firstGot = 0;
+    int secondGot = 0;
+    RemotePictures::instance().fetch(addressOf(path), &first, [&](const QPixmap&) { ++firstGot; });
+    RemotePictures::instance().fetch(addressOf(path), &second, [&](const QPixmap&) { ++secondGot; });
+    ASSERT_TRUE(waitUntil([&] { return gate.arrived() == 1; }));
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return firstGot == 1 && secondGot == 1; }));
+    ASSERT_TRUE(RemotePictures::instance().cached(addressOf(path)));
+
+    int laterGot = 0;
+    RemotePictures::instance().fetch(addressOf(path), &first, [&](const QPixmap& picture) {
+        ++laterGot;
+        EXPECT_EQ(picture.toImage().pixelColor(0, 0), QColor(Qt::red));
+    });
+    EXPECT_EQ(laterGot, 1) << "a kept picture is handed over at once";
+    EXPECT_EQ(service.requestsTo("GET", path).size(), 1u);
+    EXPECT_EQ(firstGot, 1);
+    EXPECT_EQ(secondGot, 1);
+}
+
+TEST_F(RemotePicturesTest, AnAskerGoneBeforeTheAnswerIsNeverTouched)
+{
+    const std::string path = freshPath("late.png");
+    test::AnswerGate gate;
+    service.on("GET", path, gate.holding(pngAnswer(Qt::blue)));
+    auto gone = std::make_unique<QObject>();
+    QObject staying;
+    bool goneTouched = false;
+    bool goneFailed = false;
+    bool stayingGot = false;
+    RemotePictures::instance().fetch(
+        addressOf(path), gone.get(), [&](const QPixmap&) { goneTouched = true; }, [&] { goneFailed = true; });
+    RemotePictures::instance().fetch(addressOf(path), &staying, [&](const QPixmap&) { stayingGot = true; });
+    ASSERT_TRUE(waitUntil([&] { return gate.arrived() == 1; }));
+    gone.reset();
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return stayingGot; }));
+    EXPECT_FALSE(goneTouched);
+    EXPECT_FALSE(goneFailed);
+}
+
+TEST_F(RemotePicturesTest, OnlyWebAddressesAreFetchedAndAnyOtherFailsAtOnce)
+{
+    const char* addresses[] = {"",
+                               "/api/media/me.png",
+                               "file:///etc/passwd",
+                               "ftp://127.0.0.1/me.png",
+                               "javascript:alert(1)",
+                               "data:image/png;base64,iVBORw0KGgo="};
+    QObject context;
+    for (const char* address : addresses) {
+        SCOPED_TRACE(address);
+        bool got = false;
+        bool failed = false;
+        RemotePictures::instance().fetch(
+            QString::fromLatin1(address), &context, [&](const QPixmap&) { got = true; }, [&] { failed = true; });
+        EXPECT_TRUE(failed);
+        EXPECT_FALSE(got);
+    }
+    EXPECT_EQ(service.requestCount(), 0u);
+}
+
+TEST_F(RemotePicturesTest, AFailedFetchAndAnAnswerThatIsNoPictureFailAndAreAskedAgainNextTime)
+{
+    const std::string missing = freshPath("missing.png");
+    const std::string text = freshPath("text.png");
+    service.on("GET", missing, FakeAnswer::text(404, "gone"));
+    service.on("GET", text, FakeAnswer::text(200, "no picture at all"));
+    QObject context;
+    for (const std::string& path : {missing, text}) {
+        SCOPED_TRACE(path);
+        bool got = false;
+        bool failed = false;
+        RemotePictures::instance().fetch(
+            addressOf(path), &context, [&](const QPixmap&) { got = true; }, [&] { failed = true; });
+        ASSERT_TRUE(waitUntil([&] { return failed; }));
+        EXPECT_FALSE(got);
+        EXPECT_FALSE(RemotePictures::instance().cached(addressOf(path)));
+        failed = false;
+        RemotePictures::instance().fetch(
+            addressOf(path), &context, [](const QPixmap&) {}, [&] { failed = true; });
+        ASSERT_TRUE(waitUntil([&] { return failed; }));
+        EXPECT_EQ(service.requestsTo("GET", path).size(), 2u);
+    }
+}
