@@ -85,16 +85,16 @@ struct Board
 };
 
 // Frames per second and percent of one core over a few seconds of a board left alone.
-std::pair<double, double> idle(bool running)
+std::pair<double, double> idle(bool running, int seconds)
 {
     Board board(100, running);
     FrameCounter counter(board.page.get());
     const double cpu = bench::cpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    QTest::qWait(4000);
-    const double seconds = static_cast<double>(wall.elapsed()) / 1000.0;
-    return {counter.frames / seconds, (bench::cpuSeconds() - cpu) / seconds * 100.0};
+    QTest::qWait(seconds * 1000);
+    const double elapsed = static_cast<double>(wall.elapsed()) / 1000.0;
+    return {counter.frames / elapsed, (bench::cpuSeconds() - cpu) / elapsed * 100.0};
 }
 
 // Milliseconds from the click on the start button of a to-do card to that card drawn as running (which stops
@@ -139,8 +139,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 3 && args[1] == QLatin1String("--idle")) {
-        const auto [fps, cpu] = idle(args[2] == QLatin1String("running"));
+    // --idle running|still [seconds]: one reading, longer ones for a profiler.
+    if (args.size() >= 3 && args[1] == QLatin1String("--idle")) {
+        const auto [fps, cpu] = idle(args[2] == QLatin1String("running"), args.size() > 3 ? args[3].toInt() : 4);
         std::printf("fps=%.2f\ncpu=%.3f\n", fps, cpu);
         return 0;
     }

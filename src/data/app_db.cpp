@@ -94,6 +94,8 @@ void AppDbTxn::upsertTask(const Task& t)
     SqliteStatement& st = statement("upsertTask", [] { return dbrows::upsertSql("tasks"); });
     dbrows::bindTask(st, t);
     m_touched |= kTasksTable;
+    if (m_c.active.valid)
+        m_c.active.written.insert(t.uuid);
     st.step();
     st.reset();
 }
@@ -213,6 +215,7 @@ void AppDbTxn::clearAll()
 {
     for (const char* t : {"tasks", "employers", "projects", "outbox", "meta"})
         m_c.db.exec(std::string("DELETE FROM \"") + t + "\"");
+    m_c.active = {};
     m_touched |= kAllTables;
 }
 
@@ -247,6 +250,8 @@ void AppDb::execute(const std::function<void(AppDbTxn&)>& work, bool inTransacti
         m_conn->db.exec("COMMIT");
     } catch (...) {
         sqlite3_exec(m_conn->db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        // The kept task list may hold rows read inside the step that is now undone.
+        m_conn->active = {};
         throw;
     }
     touched = txn.touched();

@@ -87,6 +87,8 @@ private:
     explicit AppDbTxn(Connection& c) : m_c(c) {}
     // The prepared statement kept under `key`; its SQL text is only built (by makeSql) the first time.
     template <typename MakeSql> SqliteStatement& statement(const char* key, MakeSql makeSql);
+    // Brings the kept live task list up to date by reading again only the tasks written since it was read.
+    void refreshActiveTasks();
 
     Connection& m_c;
     unsigned m_touched = 0;

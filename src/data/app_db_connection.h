@@ -3,17 +3,34 @@
 #include "data/app_db.h"
 #include "data/sqlite.h"
 
+#include <QSet>
+
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace wb {
 
 // Keys of unreadable rows already named in the log: a live list re-reads them after every write.
 using Reported = std::set<std::string>;
+
+// The live task list as last read, with each row's place in the list's order (creation text, then rowid) and
+// the tasks written since. A read after a few writes then reads only the written rows again instead of
+// thousands. Anything it cannot follow (another connection's commit, a rolled back step, a cleared file)
+// drops it, and the next read is a whole one.
+struct ActiveTasksCache
+{
+    bool valid = false;
+    std::vector<Task> rows;
+    std::vector<std::pair<std::string, std::int64_t>> order;
+    QSet<QString> written;
+    std::int64_t dataVersion = 0;
+};
 
 // The worker's side of the database: the connection, its prepared statements and a remembered opening failure.
 struct AppDbTxn::Connection
@@ -23,6 +40,7 @@ struct AppDbTxn::Connection
     std::optional<std::string> openError;
     int errorCode = 0;
     Reported reported;
+    ActiveTasksCache active;
 };
 
 template <typename MakeSql> SqliteStatement& AppDbTxn::statement(const char* key, MakeSql makeSql)

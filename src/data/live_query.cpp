@@ -4,6 +4,9 @@
 #include "data/app_db_rows.h"
 #include "data/schema.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace wb {
 
 namespace {
@@ -18,9 +21,93 @@ constexpr int kMinRequeryGapMs = 30;
 
 std::vector<Task> AppDbTxn::activeTasks()
 {
-    return dbrows::readAll<Task>(
-        statement("activeTasks", [] { return dbrows::selectSql("tasks", schema::kActiveTasksTail); }), "tasks",
-        dbrows::readTask, m_c.reported);
+    // Inside a transaction the rows read may still be undone, so such a read neither uses nor keeps the list.
+    const bool autocommit = sqlite3_get_autocommit(m_c.db.handle()) != 0;
+    ActiveTasksCache& cache = m_c.active;
+    // Another connection's commit changes this number; the database's own writes do not.
+    const auto dataVersion = [this] {
+        SqliteStatement& version = statement("dataVersion", [] { return std::string("PRAGMA data_version"); });
+        const std::int64_t v = version.step() ? version.int64(0) : -1;
+        version.reset();
+        return v;
+    };
+    const std::int64_t version = autocommit ? dataVersion() : -1;
+    if (autocommit && cache.valid && version == cache.dataVersion) {
+        refreshActiveTasks();
+        return cache.rows;
+    }
+    cache = {};
+    // The list's own columns, then the rowid that breaks ties on the creation time.
+    const int rowidAt = static_cast<int>(schema::table("tasks").columns.size());
+    SqliteStatement& st = statement("activeTasks", [] {
+        std::string sql = dbrows::selectSql("tasks", schema::kActiveTasksTail);
+        return sql.insert(sql.find(" FROM "), ", rowid");
+    });
+    std::vector<Task> rows;
+    std::vector<std::pair<std::string, std::int64_t>> order;
+    try {
+        while (st.step()) {
+            if (auto row = dbrows::readRow<Task>(st, "tasks", dbrows::readTask, m_c.reported)) {
+                rows.push_back(std::move(*row));
+                order.emplace_back(dbrows::RowReader(st, "tasks").utf8("created_at"), st.int64(rowidAt));
+            }
+        }
+    } catch (...) {
+        st.reset();
+        throw;
+    }
+    st.reset();
+    if (!autocommit)
+        return rows;
+    // Read before the list: a commit from elsewhere in between makes the next read a whole one again.
+    cache.dataVersion = version;
+    cache.rows = std::move(rows);
+    cache.order = std::move(order);
+    cache.valid = true;
+    return cache.rows;
+}
+
+void AppDbTxn::refreshActiveTasks()
+{
+    ActiveTasksCache& cache = m_c.active;
+    if (cache.written.isEmpty())
+        return;
+    const int rowidAt = static_cast<int>(schema::table("tasks").columns.size());
+    SqliteStatement& st = statement("activeTaskByUuid", [] {
+        std::string sql =
+            dbrows::selectSql("tasks", " WHERE \"uuid\" = ? AND \"deleted_at\" IS NULL AND \"archived_at\" IS NULL");
+        return sql.insert(sql.find(" FROM "), ", rowid");
+    });
+    const QSet<QString> written = std::exchange(cache.written, {});
+    for (const QString& uuid : written) {
+        for (size_t i = 0; i < cache.rows.size(); ++i) {
+            if (cache.rows[i].uuid == uuid) {
+                cache.rows.erase(cache.rows.begin() + static_cast<std::ptrdiff_t>(i));
+                cache.order.erase(cache.order.begin() + static_cast<std::ptrdiff_t>(i));
+                break;
+            }
+        }
+        st.bind(1, uuid);
+        std::optional<Task> row;
+        std::pair<std::string, std::int64_t> key;
+        try {
+            if (st.step()) {
+                row = dbrows::readRow<Task>(st, "tasks", dbrows::readTask, m_c.reported);
+                key = {dbrows::RowReader(st, "tasks").utf8("created_at"), st.int64(rowidAt)};
+            }
+        } catch (...) {
+            st.reset();
+            cache = {};
+            throw;
+        }
+        st.reset();
+        if (!row)
+            continue;
+        const auto at = std::lower_bound(cache.order.begin(), cache.order.end(), key);
+        const auto i = at - cache.order.begin();
+        cache.order.insert(at, std::move(key));
+        cache.rows.insert(cache.rows.begin() + i, std::move(*row));
+    }
 }
 
 std::vector<Task> AppDbTxn::archivedTasks()

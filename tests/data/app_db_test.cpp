@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <stdexcept>
 
 using namespace wb;
 using wb::test::await;
@@ -639,6 +640,98 @@ TEST(AppDbOutbox, AnUnreadableQueuedChangeIsLeftOutAndStays)
     EXPECT_TRUE(seqs().empty());
     EXPECT_EQ(count(dir, "outbox"), 5);
     EXPECT_EQ(await(db.nextSeq()), 7) << "the database stays usable: numbering passes what is still queued";
+}
+
+// What a whole read of the live task list gives: the undeleted, unarchived tasks by creation time, ties in the
+// order they were first stored, as "uuid title" lines.
+std::vector<QString> wholeActiveList(const test::TempDir& dir)
+{
+    AppDb fresh([&] { return dir.path(); });
+    std::vector<QString> out;
+    for (const Task& t : await(fresh.run([](AppDbTxn& txn) { return txn.activeTasks(); })))
+        out.push_back(t.uuid + QLatin1Char(' ') + t.title);
+    return out;
+}
+
+TEST(AppDbRows, TheLiveTaskListReadAfterWritesMatchesAWholeRead)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(AppDb&, const test::TempDir&)> change;
+    };
+    auto write = [](AppDb& db, const char* uuid, const char* created, const char* title) {
+        Task t = sampleTask(QString::fromLatin1(uuid), QString::fromLatin1(created));
+        t.title = QString::fromLatin1(title);
+        await(db.upsertTask(t));
+    };
+    const Case cases[] = {
+        {"a title changes in the middle",
+         [&](AppDb& db, const test::TempDir&) { write(db, "c", "2026-01-03T00:00:00Z", "renamed"); }},
+        {"a creation time moves a task to another place",
+         [&](AppDb& db, const test::TempDir&) { write(db, "b", "2026-01-09T00:00:00Z", "moved"); }},
+        {"a new task ties with stored ones and goes after them",
+         [&](AppDb& db, const test::TempDir&) { write(db, "n", "2026-01-02T00:00:00Z", "new"); }},
+        {"a new task older than all",
+         [&](AppDb& db, const test::TempDir&) { write(db, "o", "2025-12-01T00:00:00Z", "oldest"); }},
+        {"archived and deleted tasks leave, an unarchived one comes back",
+         [&](AppDb& db, const test::TempDir&) {
+             Task archived = sampleTask(QStringLiteral("a"), QStringLiteral("2026-01-01T00:00:00Z"));
+             archived.archivedAt = archived.createdAt;
+             await(db.upsertTask(archived));
+             Task deleted = sampleTask(QStringLiteral("d"), QStringLiteral("2026-01-04T00:00:00Z"));
+             deleted.deletedAt = deleted.createdAt;
+             await(db.upsertTask(deleted));
+             write(db, "z", "2026-01-02T00:00:00Z", "back");
+         }},
+        {"another connection writes, then this one writes another task",
+         [&](AppDb& db, const test::TempDir& dir) {
+             damage(dir, {"UPDATE tasks SET title = 'from outside' WHERE uuid = 'e'"});
+             write(db, "a", "2026-01-01T00:00:00Z", "here");
+         }},
+        {"a step that read the list inside is undone",
+         [&](AppDb& db, const test::TempDir&) {
+             EXPECT_THROW(await(db.transaction([](AppDbTxn& txn) {
+                              Task t = sampleTask(QStringLiteral("c"), QStringLiteral("2026-01-03T00:00:00Z"));
+                              t.title = QStringLiteral("undone");
+                              txn.upsertTask(t);
+                              txn.upsertTask(sampleTask(QStringLiteral("u"), QStringLiteral("2026-01-05T00:00:00Z")));
+                              EXPECT_EQ(txn.activeTasks().size(), 6u);
+                              throw std::runtime_error("undo");
+                          })),
+                          std::runtime_error);
+         }},
+        {"everything is cleared and one task is stored",
+         [&](AppDb& db, const test::TempDir&) {
+             await(db.clearAll());
+             write(db, "f", "2026-01-01T00:00:00Z", "fresh");
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        test::TempDir dir;
+        AppDb db([&] { return dir.path(); });
+        // "z" is archived to begin with; "b" and "e" share a moment, stored in that order.
+        write(db, "e", "2026-01-02T00:00:00Z", "e");
+        write(db, "a", "2026-01-01T00:00:00Z", "a");
+        write(db, "c", "2026-01-03T00:00:00Z", "c");
+        write(db, "b", "2026-01-02T00:00:00Z", "b");
+        write(db, "d", "2026-01-04T00:00:00Z", "d");
+        Task z = sampleTask(QStringLiteral("z"), QStringLiteral("2026-01-02T00:00:00Z"));
+        z.archivedAt = z.createdAt;
+        await(db.upsertTask(z));
+        auto read = [&] {
+            std::vector<QString> out;
+            for (const Task& t : await(db.run([](AppDbTxn& txn) { return txn.activeTasks(); })))
+                out.push_back(t.uuid + QLatin1Char(' ') + t.title);
+            return out;
+        };
+        ASSERT_EQ(read(), wholeActiveList(dir));
+        k.change(db, dir);
+        EXPECT_EQ(read(), wholeActiveList(dir));
+        // And once more with nothing written in between.
+        EXPECT_EQ(read(), wholeActiveList(dir));
+    }
 }
 
 } // namespace app_db_test

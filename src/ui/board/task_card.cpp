@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -30,6 +31,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -37,6 +39,21 @@
 namespace wb {
 
 namespace {
+
+// Whether `r` lies wholly inside the rectangle `outline` with corners rounded by `radius` (a convex shape, so
+// its four corners decide).
+bool insideRounded(const QRectF& outline, qreal radius, const QRectF& r)
+{
+    for (const QPointF& pt : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()}) {
+        if (!outline.contains(pt))
+            return false;
+        const qreal cx = std::clamp(pt.x(), outline.left() + radius, outline.right() - radius);
+        const qreal cy = std::clamp(pt.y(), outline.top() + radius, outline.bottom() - radius);
+        if (std::hypot(pt.x() - cx, pt.y() - cy) > radius)
+            return false;
+    }
+    return true;
+}
 
 QString css(const QColor& c)
 {
@@ -579,12 +596,21 @@ void TaskCard::refreshLive()
         m_money->setText(moneyText());
 }
 
-void TaskCard::paintEvent(QPaintEvent*)
+void TaskCard::paintEvent(QPaintEvent* event)
 {
     const WbColors& c = wb();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF frame = QRectF(contentsRect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    // The running band's pulsing dot and clock repaint only their own small square, which lies wholly inside
+    // the band, well within the card's rounded outline and its border: there every layer below ends up as
+    // the band's colour, so that is all there is to draw.
+    if (m_band && c.primary.alpha() == 255 && c.surface.alpha() == 255 &&
+        QRectF(m_band->geometry()).contains(QRectF(event->rect())) &&
+        insideRounded(frame.adjusted(3, 3, -3, -3), kRadius - 3, QRectF(event->rect()))) {
+        p.fillRect(event->rect(), c.primary);
+        return;
+    }
     const bool running = isRunning();
     const bool lifted = m_hovered && !m_dragging;
 

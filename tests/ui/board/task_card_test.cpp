@@ -4,11 +4,13 @@
 #include "support/fake_timers.h"
 #include "ui/kit/format.h"
 #include "ui/controls/clock_text.h"
+#include "ui/controls/live_dot.h"
 #include "ui/board/header_timer.h"
 #include "ui/style/wb_paint.h"
 #include "ui/controls/wb_icon_button.h"
 #include "support/widget_fixture.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QTimer>
 #include <QToolTip>
@@ -80,6 +82,50 @@ TEST_F(TaskCardTest, RunningCardCountsSecondsAndMoneyOnEachTick)
     step(99);
     EXPECT_EQ(card.clockText(), QStringLiteral("01:02:41"));
     EXPECT_EQ(money->text(), QStringLiteral("51.61"));
+}
+
+TEST_F(TaskCardTest, RepaintingPartsOfTheRunningBandDrawsWhatAWholePaintDraws)
+{
+    Task t = makeTask(TaskStatus::inProgress);
+    t.activeSince = kStart;
+    TaskCard card(t, makeClient(36), std::nullopt, m_timers, {});
+    card.resize(320, card.heightForWidth(320));
+    card.show();
+    LivePulse::instance().pause();
+    LivePulse::instance().setCurrentTime(500);
+    auto* band = card.findChild<QWidget*>(QStringLiteral("runningBand"));
+    auto* dot = card.findChild<LiveDot*>();
+    ASSERT_NE(band, nullptr);
+    ASSERT_NE(dot, nullptr);
+    auto paint = [&](const QRegion& region) {
+        QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::magenta);
+        // The region's corner lands at the offset given.
+        card.render(&image, region.boundingRect().topLeft(), region);
+        return image;
+    };
+    const QImage whole = paint(QRegion(card.rect()));
+    const QRect dotRect(dot->mapTo(&card, QPoint()), dot->size());
+    const QRect bandRect = band->geometry();
+    struct Case
+    {
+        const char* name;
+        QRect area;
+    };
+    const Case cases[] = {
+        {"the pulsing dot", dotRect},
+        {"the dot and the clock together", dotRect.united(QRect(bandRect.right() - 90, dotRect.top(), 80, 18))},
+        {"the band's rounded corner", QRect(bandRect.topLeft(), QSize(16, 16))},
+        {"across the band's lower edge", QRect(dotRect.left(), bandRect.bottom() - 4, 30, 10)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const QImage part = paint(QRegion(k.area));
+        for (int y = k.area.top(); y <= k.area.bottom(); ++y)
+            for (int x = k.area.left(); x <= k.area.right(); ++x)
+                ASSERT_EQ(part.pixel(x, y), whole.pixel(x, y)) << x << "," << y;
+    }
+    LivePulse::instance().resume();
 }
 
 TEST_F(TaskCardTest, HeaderTimerTicksWithTheSameTime)
