@@ -249,13 +249,8 @@ AdDialog::AdDialog(AppScope& scope, std::optional<Json> ad, QWidget* parent)
     pairRow->addLayout(localeColumn, 1);
     auto* weightColumn = new QVBoxLayout;
     weightColumn->setSpacing(6);
-    QString weight = QStringLiteral("1");
-    if (ad) {
-        const auto it = entry.find("weight");
-        if (it != entry.end() && it->is_number())
-            weight = QString::fromStdString(it->dump());
-    }
-    m_weight = new QLineEdit(weight, host);
+    const std::optional<std::int64_t> weight = ad ? integerOf(entry, "weight") : std::nullopt;
+    m_weight = new QLineEdit(weight ? QString::number(*weight) : QStringLiteral("1"), host);
     m_weight->setObjectName(QStringLiteral("adWeight"));
     m_weight->setInputMethodHints(Qt::ImhDigitsOnly);
     m_weight->setFixedWidth(90);

@@ -3,6 +3,7 @@
 #include "ui/admin/admin_list.h"
 
 #include "models/json.h"
+#include "ui/kit/inline_message.h"
 #include "ui/kit/work_guard.h"
 
 #include <QPixmap>
@@ -145,7 +146,7 @@ private:
     AdminList* m_list;
     QLineEdit* m_search;
     QLabel* m_found;
-    QLabel* m_errorLabel;
+    InlineMessage* m_errorLabel;
     QVBoxLayout* m_rows;
     QPushButton* m_more;
     QProgressBar* m_spinner;

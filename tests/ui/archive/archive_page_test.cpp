@@ -81,7 +81,7 @@ TEST(ArchiveDisplayTitle, FollowsThePrefixRule)
         if (c.code)
             t.projectCode = QString::fromLatin1(c.code);
         t.number = c.number;
-        EXPECT_EQ(displayTitle(t), QString::fromUtf8(c.expected)) << c.expected;
+        EXPECT_EQ(taskTitle(t), QString::fromUtf8(c.expected)) << c.expected;
     }
 }
 
