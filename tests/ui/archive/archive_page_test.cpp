@@ -3,6 +3,7 @@
 #include "support/screen_test.h"
 #include "l10n/l10n_context.h"
 #include "ui/kit/confirm_dialog.h"
+#include "ui/kit/format.h"
 #include "ui/task_editor/task_editor.h"
 #include "ui/controls/task_state_badges.h"
 
