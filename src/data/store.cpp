@@ -2,6 +2,7 @@
 
 #include "models/clock.h"
 #include "models/errors.h"
+#include "models/json_read.h"
 
 #include <QUuid>
 
@@ -28,40 +29,21 @@ Json updatePayload(const QString& uuid, Json changes)
     return p;
 }
 
-const Json* present(const Json& changes, const char* key)
-{
-    const auto it = changes.find(key);
-    return it == changes.end() || it->is_null() ? nullptr : &*it;
-}
-
+// A change is read as strictly as the record it changes: a value of the wrong kind, or a number the field cannot
+// hold, throws rather than being cut or wrapped.
 std::optional<QString> textChange(const Json& changes, const char* key)
 {
-    const Json* v = present(changes, key);
-    if (!v)
-        return std::nullopt;
-    if (!v->is_string())
-        throw TypeError(std::string("change \"") + key + "\" must be text, got " + v->type_name());
-    return QString::fromStdString(v->get<std::string>());
+    return jsonread::optText(changes, key);
 }
 
 std::optional<std::int64_t> intChange(const Json& changes, const char* key)
 {
-    const Json* v = present(changes, key);
-    if (!v)
-        return std::nullopt;
-    if (!v->is_number_integer())
-        throw TypeError(std::string("change \"") + key + "\" must be an integer, got " + v->type_name());
-    return v->get<std::int64_t>();
+    return jsonread::optInt(changes, key);
 }
 
 std::optional<double> realChange(const Json& changes, const char* key)
 {
-    const Json* v = present(changes, key);
-    if (!v)
-        return std::nullopt;
-    if (!v->is_number())
-        throw TypeError(std::string("change \"") + key + "\" must be a number, got " + v->type_name());
-    return v->get<double>();
+    return jsonread::optReal(changes, key);
 }
 
 void requireChangeMap(const Json& changes)

@@ -5,6 +5,75 @@
 #include <cmath>
 #include <limits>
 
+namespace wb {
+namespace {
+
+// 2^63, the first whole double a 64-bit integer cannot hold. Converting a double outside [-2^63, 2^63) is
+// undefined, so every reading checks against it before it casts.
+constexpr double kIntegerLimit = 9223372036854775808.0;
+
+// A JSON integer as a 64-bit integer. The parser keeps integers above INT64_MAX as unsigned; reading those as
+// signed would wrap them, so they do not fit.
+std::optional<std::int64_t> fittingInteger(const Json& v)
+{
+    if (v.is_number_unsigned()) {
+        const std::uint64_t u = v.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        return static_cast<std::int64_t>(u);
+    }
+    return v.get<std::int64_t>();
+}
+
+// A double's whole part when it is finite and the integer can hold it.
+std::optional<std::int64_t> fittingWhole(double d)
+{
+    if (!std::isfinite(d))
+        return std::nullopt;
+    const double whole = std::trunc(d);
+    if (!(whole >= -kIntegerLimit && whole < kIntegerLimit))
+        return std::nullopt;
+    return static_cast<std::int64_t>(whole);
+}
+
+// Text never gives infinity or NaN, but a value built in code may; no field can hold them.
+std::optional<double> finiteNumber(const Json& v)
+{
+    const double d = v.get<double>();
+    return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::int64_t> integerValue(const Json& value)
+{
+    if (!value.is_number())
+        return std::nullopt;
+    if (value.is_number_integer())
+        return fittingInteger(value);
+    const double d = value.get<double>();
+    if (std::isfinite(d) && d != std::trunc(d))
+        return std::nullopt;
+    return fittingWhole(d);
+}
+
+std::optional<double> numberValue(const Json& value)
+{
+    return value.is_number() ? finiteNumber(value) : std::nullopt;
+}
+
+QString textValue(const Json& value)
+{
+    return value.is_string() ? fromStd(value.get_ref<const std::string&>()) : QString();
+}
+
+QString writtenText(const Json& value)
+{
+    return value.is_string() ? fromStd(value.get_ref<const std::string&>()) : fromStd(value.dump());
+}
+
+} // namespace wb
+
 namespace wb::jsonread {
 namespace {
 
@@ -18,21 +87,11 @@ namespace {
     throw TypeError(std::string("\"") + key + "\": " + value.dump() + " does not fit a 64-bit integer");
 }
 
-// The parser keeps integers above INT64_MAX as unsigned; reading those as signed would wrap them.
-std::int64_t fittingInteger(const char* key, const Json& v)
-{
-    if (v.is_number_unsigned() && v.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
-        outOfRange(key, v);
-    return v.get<std::int64_t>();
-}
-
-// Text never gives infinity or NaN, but a value built in code may; no field can hold them.
 double finiteReal(const char* key, const Json& v)
 {
-    const double d = v.get<double>();
-    if (!std::isfinite(d))
-        throw TypeError(std::string("\"") + key + "\": " + v.dump() + " is not a finite number");
-    return d;
+    if (const std::optional<double> d = finiteNumber(v))
+        return *d;
+    throw TypeError(std::string("\"") + key + "\": " + v.dump() + " is not a finite number");
 }
 
 } // namespace
@@ -76,7 +135,9 @@ std::optional<std::int64_t> optInt(const Json& obj, const char* key)
         return std::nullopt;
     if (!v->is_number_integer())
         wrongKind(key, "an integer", *v);
-    return fittingInteger(key, *v);
+    if (const std::optional<std::int64_t> n = fittingInteger(*v))
+        return n;
+    outOfRange(key, *v);
 }
 
 std::optional<std::int64_t> optTruncated(const Json& obj, const char* key)
@@ -84,16 +145,13 @@ std::optional<std::int64_t> optTruncated(const Json& obj, const char* key)
     const Json* v = field(obj, key);
     if (!v)
         return std::nullopt;
-    if (v->is_number_integer())
-        return fittingInteger(key, *v);
     if (!v->is_number())
         wrongKind(key, "a number", *v);
-    // Converting a double outside the integer's range is undefined: -2^63 still fits, 2^63 no longer does.
-    const double d = finiteReal(key, *v);
-    constexpr double kLimit = 9223372036854775808.0;
-    if (!(d >= -kLimit && d < kLimit))
+    const std::optional<std::int64_t> n =
+        v->is_number_integer() ? fittingInteger(*v) : fittingWhole(finiteReal(key, *v));
+    if (!n)
         outOfRange(key, *v);
-    return static_cast<std::int64_t>(d);
+    return n;
 }
 
 std::optional<double> optReal(const Json& obj, const char* key)
@@ -136,22 +194,6 @@ Instant time(const Json& obj, const char* key)
 
 namespace wb {
 
-QString textOf(const Json& object, const char* key)
-{
-    if (!object.is_object())
-        return {};
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
-bool isTrue(const Json& object, const char* key)
-{
-    if (!object.is_object())
-        return false;
-    const auto it = object.find(key);
-    return it != object.end() && it->is_boolean() && it->get<bool>();
-}
-
 namespace {
 
 const Json* memberOf(const Json& object, const char* key)
@@ -164,34 +206,28 @@ const Json* memberOf(const Json& object, const char* key)
 
 } // namespace
 
+QString textOf(const Json& object, const char* key)
+{
+    const Json* v = memberOf(object, key);
+    return v ? textValue(*v) : QString();
+}
+
+bool isTrue(const Json& object, const char* key)
+{
+    const Json* v = memberOf(object, key);
+    return v && v->is_boolean() && v->get<bool>();
+}
+
 std::optional<std::int64_t> integerOf(const Json& object, const char* key)
 {
     const Json* v = memberOf(object, key);
-    if (!v || !v->is_number())
-        return std::nullopt;
-    if (v->is_number_unsigned()) {
-        const std::uint64_t u = v->get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            return std::nullopt;
-        return static_cast<std::int64_t>(u);
-    }
-    if (v->is_number_integer())
-        return v->get<std::int64_t>();
-    // Converting a double outside the integer's range is undefined: -2^63 still fits, 2^63 no longer does.
-    const double d = v->get<double>();
-    constexpr double kLimit = 9223372036854775808.0;
-    if (!std::isfinite(d) || d != std::trunc(d) || !(d >= -kLimit && d < kLimit))
-        return std::nullopt;
-    return static_cast<std::int64_t>(d);
+    return v ? integerValue(*v) : std::nullopt;
 }
 
 std::optional<double> numberOf(const Json& object, const char* key)
 {
     const Json* v = memberOf(object, key);
-    if (!v || !v->is_number())
-        return std::nullopt;
-    const double d = v->get<double>();
-    return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+    return v ? numberValue(*v) : std::nullopt;
 }
 
 const Json& listOf(const Json& object, const char* key)

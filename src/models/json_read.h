@@ -9,7 +9,8 @@
 #include <optional>
 
 // Strict readers for JSON objects from outside. An absent key and a null value are alike; a value of another
-// kind than asked throws TypeError, a time text that does not parse throws FormatError.
+// kind than asked throws TypeError, a time text that does not parse throws FormatError. A number the asked form
+// cannot hold (beyond 64 bits, infinite) throws TypeError as well; the range checks are the lenient readers'.
 namespace wb::jsonread {
 
 const Json* field(const Json& obj, const char* key);
@@ -30,6 +31,15 @@ std::optional<Instant> optTime(const Json& obj, const char* key);
 } // namespace wb::jsonread
 
 namespace wb {
+
+// Lenient readings of one value already in hand (a list's element, a member found by other means), by the same
+// rules as the keyed readers below.
+std::optional<std::int64_t> integerValue(const Json& value);
+std::optional<double> numberValue(const Json& value);
+QString textValue(const Json& value);
+// A value as it came, for fields shown whatever their kind (a count, a document's number): a text unchanged,
+// anything else as JSON writes it.
+QString writtenText(const Json& value);
 
 // Lenient readers for answers a screen shows or acts on: an absent key, null, a value of another kind or an object
 // that is no object reads as missing (the empty text, false, an empty list or object, none); nothing throws.

@@ -237,13 +237,8 @@ void AdDialog::buildLanguageAndWeight(const Json& entry, bool editing)
     pairRow->addLayout(localeColumn, 1);
     auto* weightColumn = new QVBoxLayout;
     weightColumn->setSpacing(6);
-    QString weight = QStringLiteral("1");
-    if (editing) {
-        const auto it = entry.find("weight");
-        if (it != entry.end() && it->is_number())
-            weight = QString::fromStdString(it->dump());
-    }
-    m_weight = new QLineEdit(weight, host);
+    const std::optional<std::int64_t> weight = editing ? integerOf(entry, "weight") : std::nullopt;
+    m_weight = new QLineEdit(weight ? QString::number(*weight) : QStringLiteral("1"), host);
     m_weight->setObjectName(QStringLiteral("adWeight"));
     m_weight->setInputMethodHints(Qt::ImhDigitsOnly);
     m_weight->setFixedWidth(90);

@@ -40,7 +40,7 @@ QString countOf(const Json& object, const char* key)
     const auto it = object.find(key);
     if (it == object.end() || it->is_null())
         return QStringLiteral("0");
-    return it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString::fromStdString(it->dump());
+    return writtenText(*it);
 }
 
 bool activeOf(const Json& ad)
@@ -164,13 +164,9 @@ AdsTab::AdsTab(AppScope& scope, QWidget* parent) : QWidget(parent), m_scope(scop
     column->addWidget(m_new, 0, Qt::AlignLeft);
     column->addSpacing(12);
 
-    m_error = new QLabel(m_list->content());
-    m_error->setObjectName(QStringLiteral("adsError"));
-    m_error->setTextFormat(Qt::PlainText);
-    m_error->setWordWrap(true);
+    m_error = new InlineMessage(QStringLiteral("adsError"), InlineMessage::Tone::danger, m_list->content());
     m_error->setFont(wbFont(13));
     m_error->setContentsMargins(0, 0, 0, 8);
-    m_error->hide();
     column->addWidget(m_error);
 
     m_rows = new QWidget(m_list->content());
@@ -227,14 +223,12 @@ void AdsTab::restyle()
 {
     const WbColors& c = wb();
     m_new->setIcon(tintedIcon(u"plus", c.white));
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(c.danger.name()));
 }
 
 void AdsTab::setError(std::optional<QString> error)
 {
     m_errorText = std::move(error);
-    m_error->setText(m_errorText.value_or(QString()));
-    m_error->setVisible(m_errorText.has_value());
+    m_error->setMessage(m_errorText);
 }
 
 void AdsTab::setAds(std::vector<Json> ads)

@@ -3,6 +3,7 @@
 #include "ui/admin/admin_list.h"
 
 #include "models/json.h"
+#include "ui/kit/inline_message.h"
 #include "ui/kit/work_guard.h"
 
 #include <QPixmap>
@@ -111,7 +112,7 @@ private:
     std::optional<QString> m_errorText;
     AdminList* m_list;
     QPushButton* m_new;
-    QLabel* m_error;
+    InlineMessage* m_error;
     QWidget* m_rows;
     QVBoxLayout* m_rowsColumn;
     QPushButton* m_more;

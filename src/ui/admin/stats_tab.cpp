@@ -2,6 +2,7 @@
 
 #include "data/account_api.h"
 #include "l10n/l10n_context.h"
+#include "models/json_read.h"
 #include "platform/async.h"
 #include "state/app_scope.h"
 #include "ui/kit/error_text.h"
@@ -63,14 +64,8 @@ void StatTile::refresh()
 
 void StatTile::paintEvent(QPaintEvent*)
 {
-    const WbColors& c = wb();
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    p.fillPath(shape, c.surface);
-    p.setPen(QPen(c.border, 1));
-    p.drawPath(shape);
+    paintHairlineCard(p, hairlineCardShape(rect(), 14));
 }
 
 // ----- StatsTab -----------------------------------------------------------------------------------------------
@@ -105,11 +100,7 @@ QString StatsTab::figureText(const Json& stats, const char* key)
         if (it != stats.end())
             value = &*it;
     }
-    if (!value)
-        return QStringLiteral("null");
-    if (value->is_string())
-        return QString::fromStdString(value->get<std::string>());
-    return QString::fromStdString(value->dump());
+    return value ? writtenText(*value) : QStringLiteral("null");
 }
 
 QCoro::Task<> StatsTab::_load()

@@ -238,12 +238,8 @@ UsersTab::UsersTab(AppScope& scope, QWidget* parent) : QWidget(parent), m_scope(
     m_found->setFont(wbFont(12));
     col->addWidget(m_found);
 
-    m_errorLabel = new QLabel(m_list->content());
-    m_errorLabel->setObjectName(QStringLiteral("adminUsersError"));
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    m_errorLabel->setWordWrap(true);
+    m_errorLabel = new InlineMessage(QStringLiteral("adminUsersError"), InlineMessage::Tone::danger, m_list->content());
     m_errorLabel->setContentsMargins(0, 8, 0, 0);
-    m_errorLabel->hide();
     col->addWidget(m_errorLabel);
 
     col->addSpacing(8);
@@ -421,10 +417,8 @@ void UsersTab::refresh()
 {
     const WbColors& c = wb();
     m_found->setStyleSheet(QStringLiteral("color: %1;").arg(c.textMuted.name()));
-    m_errorLabel->setStyleSheet(QStringLiteral("color: %1;").arg(c.danger.name()));
     m_found->setText(t(QStringLiteral("admin.found"), {{QStringLiteral("count"), static_cast<qint64>(m_total)}}));
-    m_errorLabel->setText(m_error.value_or(QString()));
-    m_errorLabel->setVisible(m_error.has_value());
+    m_errorLabel->setMessage(m_error);
     m_more->setVisible(static_cast<std::int64_t>(m_users.size()) < m_total);
     setControlEnabled(m_more, !m_busy);
     m_spinner->setVisible(m_busy && m_users.empty());

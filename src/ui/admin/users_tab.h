@@ -4,6 +4,7 @@
 
 #include "models/json.h"
 #include "ui/controls/avatar.h"
+#include "ui/kit/inline_message.h"
 #include "ui/kit/work_guard.h"
 
 #include <QString>
@@ -122,7 +123,7 @@ private:
     AdminList* m_list;
     QLineEdit* m_search;
     QLabel* m_found;
-    QLabel* m_errorLabel;
+    InlineMessage* m_errorLabel;
     QVBoxLayout* m_rows;
     QPushButton* m_more;
     QProgressBar* m_spinner;

@@ -2,6 +2,7 @@
 
 #include "data/account_api.h"
 #include "l10n/l10n_context.h"
+#include "models/json_read.h"
 #include "platform/async.h"
 #include "state/app_scope.h"
 #include "ui/kit/web_links.h"
@@ -41,21 +42,14 @@ std::optional<HouseAd> HouseAd::fromReply(const Json& reply)
     const auto house = reply.find("house");
     if (house == reply.end() || !house->is_object())
         return std::nullopt;
-    const auto id = house->find("id");
-    if (id == house->end() || !id->is_number_integer())
+    const std::optional<std::int64_t> id = integerOf(*house, "id");
+    if (!id)
         return std::nullopt;
     std::optional<QString> title = optionalText(*house, "title");
     if (!title)
         return std::nullopt;
     HouseAd ad;
-    if (id->is_number_unsigned()) {
-        const auto value = id->get<std::uint64_t>();
-        if (value > static_cast<std::uint64_t>(INT64_MAX))
-            return std::nullopt;
-        ad.id = static_cast<std::int64_t>(value);
-    } else {
-        ad.id = id->get<std::int64_t>();
-    }
+    ad.id = *id;
     ad.title = *title;
     ad.body = optionalText(*house, "body");
     ad.cta = optionalText(*house, "cta");

@@ -2,6 +2,7 @@
 
 #include "l10n/l10n_context.h"
 #include "models/clock.h"
+#include "models/json_read.h"
 #include "state/app_scope.h"
 #include "ui/ads/house_ad.h"
 #include "ui/ads/house_interstitial.h"
@@ -58,20 +59,15 @@ void writeShownAt(std::int64_t ms)
 
 std::int64_t Interstitials::gapMinutes(const Json& reply)
 {
-    const auto it = reply.find("interstitial_minutes");
     // Only a number sets the gap: anything else is no gap the server meant, and the default keeps ads apart.
-    if (it == reply.end() || !it->is_number())
+    const std::optional<double> number = numberOf(reply, "interstitial_minutes");
+    if (!number)
         return kDefaultGapMinutes;
-    if (it->is_number_unsigned()) {
-        const auto value = it->get<std::uint64_t>();
-        return value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
-                   ? std::numeric_limits<std::int64_t>::max()
-                   : static_cast<std::int64_t>(value);
-    }
-    if (it->is_number_integer())
-        return std::max<std::int64_t>(0, it->get<std::int64_t>());
-    const double minutes = std::trunc(it->get<double>());
     // A negative gap would only ever mean "no gap".
+    if (const std::optional<std::int64_t> whole = integerOf(reply, "interstitial_minutes"))
+        return std::max<std::int64_t>(0, *whole);
+    // A fraction is cut; a gap beyond the integer's range is the longest one.
+    const double minutes = std::trunc(*number);
     if (!(minutes > 0))
         return 0;
     if (minutes >= 9.2e18)

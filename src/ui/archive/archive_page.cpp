@@ -46,13 +46,6 @@ QPushButton* actionButton(const char* objectName, QWidget* parent)
 
 } // namespace
 
-QString displayTitle(const Task& task)
-{
-    const QString prefix = taskPrefix(task.projectCode.value_or(QString()), task.number);
-    const QString title = shownText(task.title);
-    return prefix.isEmpty() ? title : prefix + QStringLiteral(": ") + title;
-}
-
 ArchiveRow::ArchiveRow(AppScope& scope, Task task, QWidget* parent)
     : QFrame(parent), m_scope(scope), m_task(std::move(task))
 {
@@ -63,7 +56,7 @@ ArchiveRow::ArchiveRow(AppScope& scope, Task task, QWidget* parent)
 
     auto* col = new QVBoxLayout;
     col->setSpacing(6);
-    m_title = new QLabel(displayTitle(m_task), this);
+    m_title = new QLabel(taskTitle(m_task), this);
     m_title->setObjectName(QStringLiteral("archiveTitle"));
     m_title->setWordWrap(true);
     m_title->setFont(wbFont(15, QFont::DemiBold));
@@ -181,10 +174,7 @@ std::vector<QWidget*> ArchiveRow::focusOrder() const
 void ArchiveRow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(wb().border, 1));
-    p.setBrush(wb().surface);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    paintHairlineCard(p, rect(), 14);
 }
 
 namespace {

@@ -22,10 +22,6 @@ class AppScope;
 class BackButton;
 class StatusView;
 
-// The title a list shows for a task: "WEB-12: Fix the form", "#12: Fix the form", or the bare title while the
-// task has no number.
-QString displayTitle(const Task& task);
-
 // One archived task: title, badges, description and facts on the left; copy, restore and delete on the right.
 class ArchiveRow : public QFrame
 {

@@ -2,6 +2,7 @@
 
 #include "ui/style/brand.h"
 #include "ui/style/theme.h"
+#include "ui/style/wb_paint.h"
 #include "l10n/l10n_context.h"
 #include "ui/controls/prefs_controls.h"
 
@@ -37,12 +38,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
-        p.fillPath(path, wb().surface);
-        p.setPen(QPen(wb().border, 1));
-        p.drawPath(path);
+        paintHairlineCard(p, hairlineCardShape(rect(), 20));
     }
 
 private:

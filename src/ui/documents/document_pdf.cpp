@@ -144,10 +144,8 @@ QString readNumber(const Json& data)
     const Json* v = jsonread::field(data, "number");
     if (!v)
         return {};
-    if (v->is_string())
-        return fromStd(v->get_ref<const std::string&>());
-    if (v->is_number())
-        return fromStd(v->dump());
+    if (v->is_string() || v->is_number())
+        return writtenText(*v);
     throw TypeError(std::string("\"number\": expected a number or text, got ") + v->type_name());
 }
 

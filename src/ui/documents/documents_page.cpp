@@ -65,14 +65,6 @@ QString dayText(QDate day)
     return shortDate(QDateTime(day, QTime(12, 0)), language());
 }
 
-const Json* member(const Json& object, const char* key)
-{
-    if (!object.is_object())
-        return nullptr;
-    const auto it = object.find(key);
-    return it == object.end() || it->is_null() ? nullptr : &*it;
-}
-
 // The page's form sits in one column; each control row is a plain box.
 QHBoxLayout* rowOf(QWidget* owner)
 {
@@ -102,18 +94,13 @@ QCoro::Task<> destroyedOf(QPointer<QObject> object)
 
 QString documentNumberText(const Json& document)
 {
-    const Json* number = member(document, "number");
-    if (!number)
-        return QString();
-    if (number->is_string())
-        return QString::fromStdString(number->get<std::string>());
-    return QString::fromStdString(number->dump());
+    const Json* number = document.is_object() ? jsonread::field(document, "number") : nullptr;
+    return number ? writtenText(*number) : QString();
 }
 
 QString documentPrintName(const Json& document)
 {
-    const Json* data = member(document, "data");
-    const bool act = data && textOf(*data, "kind") == QLatin1String("act");
+    const bool act = textOf(objectOf(document, "data"), "kind") == QLatin1String("act");
     QString number = documentNumberText(document);
     for (QChar& ch : number) {
         if (ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch.category() == QChar::Other_Control)
@@ -126,10 +113,7 @@ QString documentPrintName(const Json& document)
 QStringList missingKeys(const Json& requirements, const char* list)
 {
     QStringList keys;
-    const Json* value = member(requirements, list);
-    if (!value || !value->is_array())
-        return keys;
-    for (const Json& key : *value) {
+    for (const Json& key : listOf(requirements, list)) {
         if (key.is_string())
             keys << QString::fromStdString(key.get<std::string>());
     }
@@ -218,11 +202,8 @@ DocumentsPage::DocumentsPage(AppScope& scope, QWidget* parent)
     m_to = firstOfMonth.addDays(-1);
     m_from = QDate(m_to.year(), m_to.month(), 1);
 
-    m_errorLabel = new QLabel;
-    m_errorLabel->setObjectName(QStringLiteral("docsError"));
-    m_errorLabel->setWordWrap(true);
+    m_errorLabel = new InlineMessage(QStringLiteral("docsError"), InlineMessage::Tone::plain);
     m_errorLabel->setContentsMargins(0, 0, 0, 16);
-    m_errorLabel->hide();
     addChild(m_errorLabel);
 
     m_progressRow = new QWidget;
@@ -679,9 +660,7 @@ void DocumentsPage::refresh()
     const QString muted = QStringLiteral("color: %1;").arg(c.textMuted.name());
     const QString plain = QStringLiteral("color: %1;").arg(c.text.name());
 
-    m_errorLabel->setText(m_error);
-    m_errorLabel->setStyleSheet(plain);
-    m_errorLabel->setVisible(!m_error.isEmpty());
+    m_errorLabel->setMessage(m_error.isEmpty() ? std::nullopt : std::optional<QString>(m_error));
     m_progressRow->setVisible(!m_clients && m_error.isEmpty());
 
     m_newSection->setVisible(m_clients.has_value());
@@ -806,13 +785,12 @@ QWidget* DocumentsPage::documentRow(const Json& document, size_t index)
 
     const QString issuedOn = textOf(document, "issued_on");
     const QDate issued = QDate::fromString(issuedOn.left(10), Qt::ISODate);
-    const Json* total = member(document, "total");
     auto* subtitle = new QLabel(row);
     subtitle->setObjectName(QStringLiteral("docSubtitle"));
     subtitle->setWordWrap(true);
     subtitle->setFont(wbFont(13));
     subtitle->setText((issued.isValid() ? dayText(issued) : issuedOn) + QStringLiteral(" · ") +
-                      money(total && total->is_number() ? total->get<double>() : 0.0, language()) + QLatin1Char(' ') +
+                      money(numberOf(document, "total").value_or(0.0), language()) + QLatin1Char(' ') +
                       textOf(document, "currency"));
     texts->addWidget(subtitle);
     line->addLayout(texts, 1);

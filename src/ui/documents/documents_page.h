@@ -3,6 +3,7 @@
 #include "models/json.h"
 #include "ui/kit/page_scaffold.h"
 #include "ui/kit/dialog_card.h"
+#include "ui/kit/inline_message.h"
 #include "ui/kit/work_guard.h"
 
 #include <QDate>
@@ -144,7 +145,7 @@ private:
     QDate m_to;
     bool m_busy = false;
 
-    QLabel* m_errorLabel;
+    InlineMessage* m_errorLabel;
     QWidget* m_progressRow;
     QProgressBar* m_progress;
     AccountSection* m_newSection;

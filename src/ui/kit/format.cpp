@@ -139,14 +139,22 @@ Qt::DayOfWeek firstDayOfWeek(const QString& locale)
     return first == UCAL_SUNDAY ? Qt::Sunday : static_cast<Qt::DayOfWeek>(first - UCAL_SUNDAY);
 }
 
+QString taskTitle(const QString& code, std::optional<std::int64_t> number, const QString& title)
+{
+    const QString shown = shownText(title);
+    if (!number)
+        return shown;
+    return taskPrefix(code, number) + QStringLiteral(": ") + shown;
+}
+
+QString taskTitle(const Task& task)
+{
+    return taskTitle(task.projectCode.value_or(QString()), task.number, task.title);
+}
+
 QString taskTitle(const Json& task)
 {
-    const QString code = jsonread::optText(task, "project_code").value_or(QString());
-    const std::optional<std::int64_t> number = jsonread::optTruncated(task, "number");
-    const QString title = shownText(jsonread::optText(task, "title").value_or(QString()));
-    if (!number)
-        return title;
-    return taskPrefix(code, number) + QStringLiteral(": ") + title;
+    return taskTitle(textOf(task, "project_code"), integerOf(task, "number"), textOf(task, "title"));
 }
 
 QString shownText(const QString& text, int limit)

@@ -2,6 +2,7 @@
 
 #include "models/instant.h"
 #include "models/json.h"
+#include "models/records.h" // complete, so a Json argument never tries to convert into a Task
 
 #include <QDateTime>
 #include <QString>
@@ -11,8 +12,6 @@
 #include <optional>
 
 namespace wb {
-
-struct Task;
 
 // Display texts for server data and timers. The locale is an interface language code (ru, en, fr, it, ja, zh);
 // numbers and dates take their patterns from ICU's locale data.
@@ -32,8 +31,12 @@ QString shortDate(Instant moment, const QString& locale, const QTimeZone& zone);
 // The day a week starts on in the locale, from ICU's calendar data (Monday in "ru", Sunday in "en").
 Qt::DayOfWeek firstDayOfWeek(const QString& locale);
 
-// The title of a task map from a server report, with its prefix: "WEB-12: Fix the form", "#12: Fix the form",
-// or the bare title when the task has no number. Throws TypeError when a field has the wrong kind.
+// A task's title as lists and reports show it, with its prefix: "WEB-12: Fix the form", "#12: Fix the form", or
+// the bare title while the task has no number. The title is cut as shownText cuts it.
+QString taskTitle(const QString& code, std::optional<std::int64_t> number, const QString& title);
+QString taskTitle(const Task& task);
+// The same for a task map from a server report, its fields read by the lenient rules (textOf, integerOf): a field
+// of another kind reads as missing.
 QString taskTitle(const Json& task);
 
 // How many characters of a server text a card, row, report line or dialog shows at most.

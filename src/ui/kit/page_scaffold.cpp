@@ -1,6 +1,7 @@
 #include "ui/kit/page_scaffold.h"
 
 #include "ui/style/theme.h"
+#include "ui/style/wb_paint.h"
 #include "l10n/l10n_context.h"
 #include "ui/kit/shell.h"
 
@@ -166,13 +167,8 @@ void AccountSection::addChild(QWidget* child)
 void AccountSection::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -16.5);
-    QPainterPath path;
-    path.addRoundedRect(card, 14, 14);
-    p.fillPath(path, wb().surface);
-    p.setPen(QPen(wb().border, 1));
-    p.drawPath(path);
+    // The section's bottom 16 pixels are the gap to the next one.
+    paintHairlineCard(p, hairlineCardShape(QRectF(rect()).adjusted(0, 0, 0, -16), 14));
 }
 
 void AccountSection::restyle()

@@ -5,6 +5,7 @@
 #include "l10n/l10n_context.h"
 #include "ui/kit/web_links.h"
 #include "models/clock.h"
+#include "models/json_read.h"
 #include "platform/app_config.h"
 #include "platform/async.h"
 #include "state/app_scope.h"
@@ -346,7 +347,7 @@ QCoro::Task<> PublicReportPage::reject(std::int64_t taskId)
         co_return;
     QString title;
     if (PublicTaskCard* card = cardOf(taskId))
-        title = reports::text(card->task(), "title");
+        title = textOf(card->task(), "title");
     const QString password = *m_state.password;
 
     const WorkGuard guard(this);
@@ -591,7 +592,7 @@ void PublicReportPage::refresh()
     const Json& report = s.report ? *s.report : none;
     const Json* employer = field(report, "employer");
     const bool hasEmployer = employer && employer->is_object();
-    const QString name = hasEmployer ? reports::text(*employer, "name") : QString();
+    const QString name = hasEmployer ? textOf(*employer, "name") : QString();
     m_clientName->setText(name.isEmpty() ? t(QStringLiteral("public.report")) : name);
     const Json* color = hasEmployer ? field(*employer, "color") : nullptr;
     m_clientCard->setEdge(Panel::Edge::top, color ? public_report::colorOf(*color) : std::nullopt, &WbColors::accent);

@@ -1,5 +1,6 @@
 #include "ui/public_report/public_report_text.h"
 
+#include "models/json_read.h"
 #include "ui/kit/format.h"
 #include "ui/reports/report_text.h"
 
@@ -69,13 +70,7 @@ std::optional<QColor> colorOf(const Json& value)
 
 double urgencyOf(const Json& task)
 {
-    if (!task.is_object())
-        return 1;
-    const auto it = task.find("urgency");
-    if (it == task.end() || !it->is_number())
-        return 1;
-    const double value = it->get<double>();
-    return std::isfinite(value) ? value : 1;
+    return numberOf(task, "urgency").value_or(1);
 }
 
 QString urgencyFactor(double urgency)
@@ -107,15 +102,6 @@ QString entryTime(const QString& iso, const QString& language)
     const QChar zero = QLatin1Char('0');
     return numericDate(local.date(), language) +
            QStringLiteral(" %1:%2").arg(local.time().hour(), 2, 10, zero).arg(local.time().minute(), 2, 10, zero);
-}
-
-QString titleOf(const Json& task)
-{
-    try {
-        return taskTitle(task);
-    } catch (...) {
-        return reports::taskDisplayTitle(task);
-    }
 }
 
 QString loadErrorKey(int status)

@@ -28,9 +28,6 @@ QString numericDate(const QDate& day, const QString& language);
 // does not parse is returned as it came.
 QString entryTime(const QString& iso, const QString& language);
 
-// The title of a report task with its prefix, or its bare title when the prefix fields are damaged.
-QString titleOf(const Json& task);
-
 // The message keys of a failed load and of a failed reject, by HTTP status (0: no answer).
 QString loadErrorKey(int status);
 QString rejectErrorKey(int status);

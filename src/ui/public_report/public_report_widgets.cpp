@@ -1,6 +1,7 @@
 #include "ui/public_report/public_report_widgets.h"
 
 #include "l10n/l10n_context.h"
+#include "models/json_read.h"
 #include "ui/kit/format.h"
 #include "ui/kit/focus_body.h"
 #include "ui/public_report/public_report_text.h"
@@ -176,12 +177,12 @@ bool ProjectHeading::holds(const Json& task) const
 void ProjectHeading::retranslate()
 {
     QString title;
-    const QString code = reports::text(m_project, "code");
+    const QString code = textOf(m_project, "code");
     if (!code.isEmpty() && m_project.is_object() && m_project.contains("code") && m_project["code"].is_string())
         title = code + QStringLiteral(" · ");
     const bool noProject =
         !m_project.is_object() || !m_project.contains("project_uuid") || m_project["project_uuid"].is_null();
-    title += noProject ? t(QStringLiteral("reports.noProject")) : reports::text(m_project, "name");
+    title += noProject ? t(QStringLiteral("reports.noProject")) : textOf(m_project, "name");
     m_title->setText(title);
     m_figures->setText(duration(reports::number(m_project, "total_seconds")) + QStringLiteral(" · ") +
                        moneyText(reports::number(m_project, "total_earnings")));
@@ -291,7 +292,7 @@ void RejectForm::refresh()
 // ----- PublicTaskCard ----------------------------------------------------------------------------------------
 
 PublicTaskCard::PublicTaskCard(const Json& task, QWidget* parent)
-    : Panel(14, parent), m_task(task), m_id(reports::integer(task, "id"))
+    : Panel(14, parent), m_task(task), m_id(integerOf(task, "id"))
 {
     setObjectName(QStringLiteral("publicTaskCard"));
     auto* column = new QVBoxLayout(this);
@@ -334,7 +335,7 @@ PublicTaskCard::PublicTaskCard(const Json& task, QWidget* parent)
     column->addWidget(m_details);
     m_details->hide();
 
-    const QString description = reports::text(task, "description");
+    const QString description = textOf(task, "description");
     m_description->setVisible(task.is_object() && task.contains("description") && task["description"].is_string() &&
                               !description.isEmpty());
     m_description->setText(description);
@@ -420,7 +421,7 @@ bool PublicTaskCard::eventFilter(QObject* watched, QEvent* event)
 void PublicTaskCard::retranslate()
 {
     const QString language = l10n().language();
-    m_title->setText(titleOf(m_task));
+    m_title->setText(taskTitle(m_task));
     QString subtitle = duration(reports::number(m_task, "total_seconds")) + QStringLiteral(" · ") +
                        moneyText(reports::number(m_task, "earnings"));
     const double urgency = urgencyOf(m_task);
@@ -432,8 +433,8 @@ void PublicTaskCard::retranslate()
     QStringList lines;
     if (m_task.is_object() && m_task.contains("entries") && m_task["entries"].is_array()) {
         for (const Json& entry : m_task["entries"]) {
-            lines << entryTime(reports::text(entry, "start"), language) + QStringLiteral(" → ") +
-                         entryTime(reports::text(entry, "end"), language) + QStringLiteral(" (") +
+            lines << entryTime(textOf(entry, "start"), language) + QStringLiteral(" → ") +
+                         entryTime(textOf(entry, "end"), language) + QStringLiteral(" (") +
                          duration(reports::number(entry, "seconds")) + QStringLiteral(")");
         }
     }

@@ -1,7 +1,9 @@
 #include "ui/reports/report_block.h"
 
 #include "l10n/l10n_context.h"
+#include "models/json_read.h"
 #include "ui/kit/focus_body.h"
+#include "ui/kit/format.h"
 #include "ui/reports/report_text.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
@@ -89,8 +91,8 @@ void paintChevron(QPainter& p, QPointF centre, bool open, const QColor& color)
 
 QString projectLabel(const Json& project)
 {
-    const QString code = text(project, "code");
-    const QString name = text(project, "name");
+    const QString code = textOf(project, "code");
+    const QString name = textOf(project, "name");
     return code.isEmpty() ? name : code + QStringLiteral(" · ") + name;
 }
 
@@ -109,10 +111,7 @@ QPushButton* outlinedButton(const QString& objectName, QWidget* parent)
 void paintCard(QWidget* w, qreal radius)
 {
     QPainter p(w);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(wb().border, 1));
-    p.setBrush(wb().surface);
-    p.drawRoundedRect(QRectF(w->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    paintHairlineCard(p, w->rect(), radius);
 }
 
 // One of the two total cards: a muted title over a large tabular figure.
@@ -191,7 +190,7 @@ void EntryLines::retranslate()
             if (!entry.is_object())
                 continue;
             m_lines.append(
-                {fmtEntryTime(text(entry, "start")) + QStringLiteral(" → ") + fmtEntryTime(text(entry, "end")),
+                {fmtEntryTime(textOf(entry, "start")) + QStringLiteral(" → ") + fmtEntryTime(textOf(entry, "end")),
                  duration(number(entry, "seconds"))});
         }
     }
@@ -248,9 +247,9 @@ TaskList::TaskList(QList<const Json*> tasks, ReportBlock* block, QWidget* parent
     for (const Json* task : tasks) {
         Row row;
         row.task = task;
-        row.title = taskDisplayTitle(*task);
+        row.title = taskTitle(*task);
         row.paid = has(*task, "paid_at");
-        row.id = integer(*task, "id");
+        row.id = integerOf(*task, "id");
         m_rows.push_back(std::move(row));
     }
     retranslate();
@@ -333,7 +332,7 @@ void TaskList::buildDetails(int index)
     // The rows never move in the list, so the index names the task for the list's whole life.
     connect(row.action, &QPushButton::clicked, this, [this, index] {
         const Row& r = m_rows[index];
-        const QString title = text(*r.task, "title");
+        const QString title = textOf(*r.task, "title");
         QList<qint64> ids;
         if (r.id)
             ids.append(*r.id);
@@ -547,7 +546,7 @@ ProjectPill::ProjectPill(const Json& project, QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("reportsProjectPill"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // A project without a colour is shown in the neutral project colour.
-    const QString color = reports::text(project, "color");
+    const QString color = textOf(project, "color");
     m_color = hexColor(color.isEmpty() ? QStringLiteral("#64748b") : color);
     retranslate();
 }
@@ -597,8 +596,8 @@ EmployerSection::EmployerSection(const Json& report, ReportBlock* block, QWidget
     setObjectName(QStringLiteral("reportsClientCard"));
     const Json* employer = object(report, "employer");
     static const Json kNone = Json::object();
-    m_name = text(employer ? *employer : kNone, "name");
-    m_color = hexColor(text(employer ? *employer : kNone, "color"));
+    m_name = textOf(employer ? *employer : kNone, "name");
+    m_color = hexColor(textOf(employer ? *employer : kNone, "color"));
 
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(4 + 16, 14, 16, 12);
@@ -625,7 +624,7 @@ EmployerSection::EmployerSection(const Json& report, ReportBlock* block, QWidget
                 continue;
             shownTasks.append(&task);
             if (!has(task, "paid_at"))
-                if (const std::optional<std::int64_t> id = integer(task, "id"))
+                if (const std::optional<std::int64_t> id = integerOf(task, "id"))
                     m_unpaid.append(*id);
         }
     }
@@ -709,13 +708,8 @@ void EmployerSection::setBusy(bool busy)
 void EmployerSection::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath card;
-    card.addRoundedRect(r, 14, 14);
-    p.setPen(QPen(wb().border, 1));
-    p.setBrush(wb().surface);
-    p.drawPath(card);
+    const QPainterPath card = hairlineCardShape(rect(), 14);
+    paintHairlineCard(p, card);
     p.setClipPath(card);
     p.fillRect(QRectF(0, 0, 4, height()), m_color);
 }

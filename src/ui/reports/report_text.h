@@ -25,19 +25,13 @@ QString fmtEntryTime(const QString& text);
 // An amount with exactly two decimals, a decimal point, no grouping and no currency: 1234.5 is "1234.50".
 QString money(double value);
 
-// A report task's title with its prefix: "WEB-12: Logo", "#12: Logo" or the bare title.
-QString taskDisplayTitle(const Json& task);
-
 // A client's or project's colour text; anything but "#" and six hex digits gives the neutral slate.
 QColor hexColor(const QString& text);
 
-// Lenient field readers. Absent and null are alike.
-// A number, or a text that holds one; otherwise 0.
+// Field readers by the lenient rules of models/json_read (textOf and integerOf read texts and ids). Absent and
+// null are alike.
+// A finite number (numberOf); otherwise 0.
 double number(const Json& obj, const char* key);
-// A number used as an integer (truncated), or a text that holds one; none otherwise.
-std::optional<std::int64_t> integer(const Json& obj, const char* key);
-// A text as received; a number or boolean is written as JSON writes it; anything else reads as "".
-QString text(const Json& obj, const char* key);
 // The field when it is a list or an object; null otherwise.
 const Json* list(const Json& obj, const char* key);
 const Json* object(const Json& obj, const char* key);

@@ -29,14 +29,6 @@ namespace wb {
 
 namespace {
 
-QString textUnder(const Json& object, const char* key)
-{
-    if (!object.is_object())
-        return {};
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
 // The client's server id; a client object without one cannot be saved.
 std::int64_t serverIdOf(const Json& employer)
 {
@@ -71,13 +63,10 @@ std::optional<QString> refusedField(const ApiException& error)
     const std::optional<Json> body = error.json();
     if (!body)
         return std::nullopt;
-    const auto detail = body->find("detail");
-    if (detail == body->end() || !detail->is_object())
+    const Json* field = jsonread::field(objectOf(*body, "detail"), "field");
+    if (!field || !field->is_string())
         return std::nullopt;
-    const auto field = detail->find("field");
-    if (field == detail->end() || !field->is_string())
-        return std::nullopt;
-    return QString::fromStdString(field->get<std::string>());
+    return textValue(*field);
 }
 
 QString saveFailureText(std::exception_ptr error)
@@ -96,7 +85,7 @@ QString saveFailureText(std::exception_ptr error)
 } // namespace
 
 EmployerRequisitesDialog::EmployerRequisitesDialog(AppScope& scope, Json employer, QWidget* parent)
-    : DialogCard(WbText([name = textUnder(employer, "name")] {
+    : DialogCard(WbText([name = textOf(employer, "name")] {
                      return t(QStringLiteral("docs.employerTitle"), {{QStringLiteral("name"), name}});
                  }),
                  kBodyWidth, parent),
@@ -114,7 +103,7 @@ EmployerRequisitesDialog::EmployerRequisitesDialog(AppScope& scope, Json employe
         auto* label = new QLabel(bodyWidget());
         label->setObjectName(QStringLiteral("requisiteLabel_") + key);
         label->setFont(wbFont(13, QFont::DemiBold));
-        auto* edit = new QLineEdit(textUnder(requisites, kKeys[i]), bodyWidget());
+        auto* edit = new QLineEdit(textOf(requisites, kKeys[i]), bodyWidget());
         edit->setObjectName(QStringLiteral("requisite_") + key);
         label->setBuddy(edit);
         col->addWidget(label);

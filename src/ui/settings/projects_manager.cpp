@@ -316,11 +316,8 @@ ProjectsManager::ProjectsManager(AppScope& scope, Employer employer, QWidget* pa
     connect(m_addCode, &QLineEdit::textChanged, this, [this] { setAddError(std::nullopt); });
     connect(m_addButton, &QPushButton::clicked, this, [this] { detach(_add()); });
 
-    m_error = new QLabel(bodyWidget());
-    m_error->setObjectName(QStringLiteral("projectsAddError"));
-    m_error->setWordWrap(true);
+    m_error = new InlineMessage(QStringLiteral("projectsAddError"), InlineMessage::Tone::danger, bodyWidget());
     m_error->setFont(wbFont(13));
-    m_error->hide();
     body()->addWidget(m_error);
     body()->addStretch(1);
 
@@ -408,7 +405,6 @@ void ProjectsManager::restyle()
     m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(c.textMuted.name()));
     m_divider->setStyleSheet(QStringLiteral("#projectsDivider { background-color: %1; }").arg(c.border.name()));
     m_addName->setPlaceholderText(t(QStringLiteral("projects.namePlaceholder")));
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(c.danger.name()));
     if (m_addError)
         m_error->setText(t(*m_addError));
 }
@@ -424,8 +420,7 @@ void ProjectsManager::setAddError(std::optional<QString> key)
     if (key == m_addError)
         return;
     m_addError = std::move(key);
-    m_error->setText(m_addError ? t(*m_addError) : QString());
-    m_error->setVisible(m_addError.has_value());
+    m_error->setMessage(m_addError ? std::optional<QString>(t(*m_addError)) : std::nullopt);
     updateGeometry();
 }
 

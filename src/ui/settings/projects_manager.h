@@ -2,6 +2,7 @@
 
 #include "models/records.h"
 #include "ui/kit/dialog_card.h"
+#include "ui/kit/inline_message.h"
 
 #include <QAbstractButton>
 #include <QHash>
@@ -219,7 +220,7 @@ private:
     QLineEdit* m_addCode;
     QLineEdit* m_addName;
     QPushButton* m_addButton;
-    QLabel* m_error;
+    InlineMessage* m_error;
     QString m_chosenColor;
     std::optional<QString> m_addError;
     bool m_adding = false;

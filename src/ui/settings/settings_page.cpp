@@ -4,6 +4,7 @@
 #include "data/store.h"
 #include "data/sync_engine.h"
 #include "l10n/l10n_context.h"
+#include "models/json_read.h"
 #include "platform/async.h"
 #include "state/app_scope.h"
 #include "ui/kit/error_text.h"
@@ -78,10 +79,7 @@ QLabel* sectionTitle(const char* objectName, QWidget* parent)
 void paintCard(QWidget* widget)
 {
     QPainter p(widget);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(wb().border, 1));
-    p.setBrush(wb().surface);
-    p.drawRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    paintHairlineCard(p, widget->rect(), 14);
 }
 
 // Notes that the Store write of a user action went through; the push after it may still fail.
@@ -93,11 +91,7 @@ template <typename T> QCoro::Task<> noteWritten(QCoro::Task<T> write, std::share
 
 bool sameId(const Json& value, std::int64_t id)
 {
-    if (value.is_number_integer())
-        return value.get<std::int64_t>() == id;
-    if (value.is_number_float())
-        return value.get<double>() == static_cast<double>(id);
-    return false;
+    return integerValue(value) == id;
 }
 
 } // namespace

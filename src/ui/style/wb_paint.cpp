@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QThread>
 #include <QVariantAnimation>
@@ -180,6 +181,29 @@ QFont wbFont(qreal pixelSize, QFont::Weight weight)
     f.setWeight(weight);
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;
+}
+
+void paintHairlineCard(QPainter& painter, const QRectF& box, qreal radius)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(wb().border, 1));
+    painter.setBrush(wb().surface);
+    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+QPainterPath hairlineCardShape(const QRectF& box, qreal radius)
+{
+    QPainterPath shape;
+    shape.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    return shape;
+}
+
+void paintHairlineCard(QPainter& painter, const QPainterPath& shape)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(shape, wb().surface);
+    painter.setPen(QPen(wb().border, 1));
+    painter.drawPath(shape);
 }
 
 QColor withOpacity(QColor color, qreal opacity)

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QPainter;
+class QPainterPath;
 class QVariantAnimation;
 class QWidget;
 
@@ -29,6 +30,14 @@ QIcon tintedIcon(QStringView name, const QColor& color, int size = 16);
 
 // The interface font (Manrope with its fallbacks) at a pixel size and weight.
 QFont wbFont(qreal pixelSize, QFont::Weight weight = QFont::Normal);
+
+// A rounded card in the surface colour with a 1 px hairline in the border colour. The line runs through the middle
+// of the outermost pixels of `box` (a widget's rect, say), so it stays sharp at 1x. Switches antialiasing on.
+void paintHairlineCard(QPainter& painter, const QRectF& box, qreal radius);
+// The same card over a shape from hairlineCardShape, for cards that then paint clipped to their outline (a stripe
+// along the edge). Qt draws the two forms' curves a little differently, so each screen keeps the form it has.
+QPainterPath hairlineCardShape(const QRectF& box, qreal radius);
+void paintHairlineCard(QPainter& painter, const QPainterPath& shape);
 
 QColor withOpacity(QColor color, qreal opacity);
 QColor blend(const QColor& from, const QColor& to, qreal t);

@@ -105,13 +105,7 @@ void SurveyCard::addSpacing(int points)
 void SurveyCard::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(contentsRect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(card, 14, 14);
-    p.fillPath(path, wb().surface);
-    p.setPen(QPen(wb().border, 1));
-    p.drawPath(path);
+    paintHairlineCard(p, hairlineCardShape(contentsRect(), 14));
 }
 
 // ----- SurveyChoice -------------------------------------------------------------------------------------------

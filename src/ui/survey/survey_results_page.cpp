@@ -37,14 +37,6 @@ std::int64_t countOf(const Json& object, const char* key)
     return integerOf(object, key).value_or(0);
 }
 
-// A value's own text: a text as it is, anything else as JSON writes it.
-QString plainText(const Json& value)
-{
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    return QString::fromStdString(value.dump());
-}
-
 QString loadFailure(int status)
 {
     switch (status) {
@@ -195,12 +187,12 @@ QString SurveyResultsPage::answerText(const Json& question, const Json& value)
     if (value.is_null())
         return QStringLiteral("—");
     if (textOf(question, "type") == QLatin1String("text"))
-        return plainText(value);
+        return writtenText(value);
     const Json values = value.is_array() ? value : Json::array({value});
     const Json& options = listOf(question, "options");
     QStringList parts;
     for (const Json& element : values) {
-        const QString id = plainText(element);
+        const QString id = writtenText(element);
         QString shown = id;
         for (const Json& option : options) {
             if (option.is_object() && textOf(option, "id") == id && option.find("id")->is_string()) {

@@ -3,6 +3,7 @@
 #include "support/screen_test.h"
 #include "l10n/l10n_context.h"
 #include "ui/kit/confirm_dialog.h"
+#include "ui/kit/format.h"
 #include "ui/task_editor/task_editor.h"
 #include "ui/controls/task_state_badges.h"
 
@@ -81,7 +82,7 @@ TEST(ArchiveDisplayTitle, FollowsThePrefixRule)
         if (c.code)
             t.projectCode = QString::fromLatin1(c.code);
         t.number = c.number;
-        EXPECT_EQ(displayTitle(t), QString::fromUtf8(c.expected)) << c.expected;
+        EXPECT_EQ(taskTitle(t), QString::fromUtf8(c.expected)) << c.expected;
     }
 }
 

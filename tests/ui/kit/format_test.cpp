@@ -166,7 +166,8 @@ TEST(TaskTitleTest, PrefixesCodeOrHashWhenNumbered)
         {R"({"project_code":"WEB","title":"Fix the form"})", QStringLiteral("Fix the form")},
         {R"({"project_code":"WEB","number":null,"title":"Fix the form"})", QStringLiteral("Fix the form")},
         {R"({"project_code":"WEB","number":12.0,"title":"Fix the form"})", QStringLiteral("WEB-12: Fix the form")},
-        {R"({"number":12.9,"title":"Fix"})", QStringLiteral("#12: Fix")},
+        // A number with a fraction is no task number: the title stands alone rather than under a cut number.
+        {R"({"number":12.9,"title":"Fix"})", QStringLiteral("Fix")},
         {R"({"project_code":"WEB","number":12})", QStringLiteral("WEB-12: ")},
         {R"({"title":null})", QString()},
         {R"({})", QString()},
@@ -175,10 +176,53 @@ TEST(TaskTitleTest, PrefixesCodeOrHashWhenNumbered)
         EXPECT_EQ(taskTitle(Json::parse(c.json)), c.expected) << c.json;
 }
 
-TEST(TaskTitleTest, WrongKindsThrow)
+TEST(TaskTitleTest, WrongKindsReadAsMissing)
 {
-    EXPECT_THROW(taskTitle(Json::parse(R"({"number":"12","title":"x"})")), TypeError);
-    EXPECT_THROW(taskTitle(Json::parse(R"({"number":1,"project_code":5})")), TypeError);
+    const std::vector<TitleCase> cases = {
+        {R"({"number":"12","title":"x"})", QStringLiteral("x")},
+        {R"({"number":1,"project_code":5})", QStringLiteral("#1: ")},
+        {R"({"number":1e300,"title":"x"})", QStringLiteral("x")},
+        {R"({"number":9223372036854775808,"title":"x"})", QStringLiteral("x")},
+        {R"({"number":-3,"title":"x"})", QStringLiteral("#-3: x")},
+        {R"({"number":true,"title":42})", QString()},
+        {R"([1, 2])", QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(taskTitle(Json::parse(c.json)), c.expected) << c.json;
+}
+
+// The one title rule behind the report maps and the stored tasks: a list row, a report line and a card built
+// from the same fields show the same text.
+TEST(TaskTitleTest, StoredTasksAndReportMapsShareTheRule)
+{
+    struct Case
+    {
+        std::optional<QString> code;
+        std::optional<std::int64_t> number;
+        const char* json;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("WEB"), 12, R"({"project_code":"WEB","number":12,"title":"Fix"})",
+         QStringLiteral("WEB-12: Fix")},
+        {QString(), 12, R"({"project_code":"","number":12,"title":"Fix"})", QStringLiteral("#12: Fix")},
+        {std::nullopt, 7, R"({"number":7,"title":"Fix"})", QStringLiteral("#7: Fix")},
+        {QStringLiteral("WEB"), std::nullopt, R"({"project_code":"WEB","title":"Fix"})", QStringLiteral("Fix")},
+    };
+    for (const Case& c : cases) {
+        Task task;
+        task.title = QStringLiteral("Fix");
+        task.projectCode = c.code;
+        task.number = c.number;
+        EXPECT_EQ(taskTitle(task), c.expected) << c.json;
+        EXPECT_EQ(taskTitle(Json::parse(c.json)), c.expected) << c.json;
+        EXPECT_EQ(taskTitle(c.code.value_or(QString()), c.number, task.title), c.expected) << c.json;
+    }
+    // A title too long to lay out is cut the same way whichever way it came.
+    Task huge;
+    huge.title = QString(5000, QLatin1Char('W'));
+    huge.number = 3;
+    EXPECT_EQ(taskTitle(huge), QStringLiteral("#3: ") + shownText(huge.title));
 }
 
 TEST(ShownTextTest, KeepsShortTextsAndCutsLongOnesAtAWholeCharacter)

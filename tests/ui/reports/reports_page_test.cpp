@@ -2,10 +2,12 @@
 
 #include "l10n/l10n_context.h"
 #include "models/clock.h"
+#include "models/json_read.h"
 #include "support/scoped_time_zone.h"
 #include "support/answer_gate.h"
 #include "support/screen_test.h"
 #include "ui/kit/dialog_card.h"
+#include "ui/kit/format.h"
 #include "ui/kit/status_view.h"
 #include "ui/reports/date_range_dialog.h"
 #include "ui/reports/report_block.h"
@@ -231,14 +233,16 @@ TEST(ReportText, TaskTitlesAndColoursFromDamagedFields)
         {R"({"title": "Logo", "number": 12, "project_code": ""})", "#12: Logo"},
         {R"({"title": "Logo", "number": null, "project_code": "WEB"})", "Logo"},
         {R"({"title": null, "number": 12, "project_code": "WEB"})", "WEB-12: "},
-        {R"({"number": "12", "title": "Logo"})", "#12: Logo"},
-        {R"({"number": 12.9, "title": "Logo"})", "#12: Logo"},
+        // A number of the wrong kind or with a fraction is no task number; a title of the wrong kind is no title.
+        {R"({"number": "12", "title": "Logo"})", "Logo"},
+        {R"({"number": 12.9, "title": "Logo"})", "Logo"},
+        {R"({"number": 12.0, "title": "Logo"})", "#12: Logo"},
         {R"({"number": "twelve", "title": "Logo"})", "Logo"},
         {R"({"number": {"x": 1}, "title": ["Logo"]})", ""},
-        {R"({"title": 42})", "42"},
+        {R"({"title": 42})", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(reports::taskDisplayTitle(Json::parse(c.task)), QString::fromUtf8(c.title)) << c.task;
+        EXPECT_EQ(taskTitle(Json::parse(c.task)), QString::fromUtf8(c.title)) << c.task;
 
     EXPECT_EQ(reports::hexColor(u"#64748b"_qs), QColor(0x64, 0x74, 0x8b));
     const QColor neutral = reports::hexColor(u"red"_qs);
@@ -246,14 +250,16 @@ TEST(ReportText, TaskTitlesAndColoursFromDamagedFields)
         EXPECT_EQ(reports::hexColor(QString::fromLatin1(bad)), neutral) << bad;
 
     const Json fields = Json::parse(R"({"a": "12.5", "b": 3, "c": [1], "d": null, "e": " 7 ", "f": 1e300})");
-    EXPECT_EQ(reports::number(fields, "a"), 12.5);
+    // A text is no number, however it reads.
+    EXPECT_EQ(reports::number(fields, "a"), 0);
     EXPECT_EQ(reports::number(fields, "b"), 3);
     EXPECT_EQ(reports::number(fields, "c"), 0);
     EXPECT_EQ(reports::number(fields, "d"), 0);
     EXPECT_EQ(reports::number(fields, "missing"), 0);
-    EXPECT_EQ(reports::integer(fields, "e"), 7);
-    EXPECT_EQ(reports::integer(fields, "f"), std::nullopt);
-    EXPECT_EQ(reports::integer(fields, "c"), std::nullopt);
+    EXPECT_EQ(integerOf(fields, "e"), std::nullopt);
+    EXPECT_EQ(integerOf(fields, "f"), std::nullopt);
+    EXPECT_EQ(integerOf(fields, "c"), std::nullopt);
+    EXPECT_EQ(integerOf(fields, "b"), 3);
 }
 
 // ----- Loads ------------------------------------------------------------------------------------------------
@@ -627,11 +633,11 @@ TEST_F(ReportsPageTest, DamagedAnswersShowWhatCanBeRead)
         deliverPosted();
     }
 
-    // The first answer once more, read closely.
+    // The first answer once more, read closely. Numbers sent as texts and texts sent as numbers read as missing.
     answerReports(Json::parse(answers[0]));
     tap(page->showPaidBox());
     ASSERT_TRUE(waitLoads(++loads));
-    EXPECT_EQ(block()->totalMoney()->text(), u"12.50"_qs);
+    EXPECT_EQ(block()->totalMoney()->text(), u"0.00"_qs);
     ASSERT_EQ(block()->sections().size(), 2);
     reports::EmployerSection* s = block()->sections()[0];
     EXPECT_EQ(s->name(), QString());
@@ -640,14 +646,14 @@ TEST_F(ReportsPageTest, DamagedAnswersShowWhatCanBeRead)
     ASSERT_EQ(s->projectPills().size(), 1);
     EXPECT_EQ(s->projectPills()[0]->stripeColor(), reports::hexColor(u"blue"_qs));
     ASSERT_EQ(s->taskList()->count(), 2);
-    EXPECT_EQ(s->taskList()->title(0), u"#3: "_qs);
-    EXPECT_EQ(s->taskList()->taskId(0), 11);
+    EXPECT_EQ(s->taskList()->title(0), QString());
+    EXPECT_EQ(s->taskList()->taskId(0), std::nullopt);
     EXPECT_EQ(s->taskList()->taskId(1), std::nullopt);
-    EXPECT_EQ(s->unpaidIds(), (QList<qint64>{11}));
+    EXPECT_EQ(s->unpaidIds(), QList<qint64>());
     openRow(s->taskList(), 0);
     const auto& lines = s->taskList()->entries(0)->lines();
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0].span, u"12 → "_qs);
+    EXPECT_EQ(lines[0].span, u" → "_qs);
     EXPECT_EQ(block()->sections()[1]->taskList(), nullptr);
     // A task without an id offers its action, which sends nothing.
     openRow(s->taskList(), 1);

@@ -1,8 +1,11 @@
 #include "ui/style/wb_paint.h"
 
+#include "ui/style/theme.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
@@ -86,6 +89,35 @@ TEST(PaintIcon, PaintsTheColourOfEachCallOnAnyDevice)
             EXPECT_EQ(visibleColours(target), std::set<QRgb>{colour});
         }
     }
+}
+
+// Both forms of the hairline card: the surface inside, the border colour along each straight edge's outermost
+// pixels, and the corners outside the rounding left as they were.
+TEST(HairlineCard, FillsTheSurfaceAndDrawsTheBorderOnTheOutermostPixels)
+{
+    applyTheme(*static_cast<QApplication*>(QCoreApplication::instance()), Brightness::light);
+    const WbColors& c = wb::wb();
+    const QRect box(0, 0, 120, 60);
+    for (int form = 0; form < 2; ++form) {
+        SCOPED_TRACE(form == 0 ? "rounded rect" : "shape");
+        QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            if (form == 0)
+                paintHairlineCard(p, box, 14);
+            else
+                paintHairlineCard(p, hairlineCardShape(box, 14));
+        }
+        EXPECT_EQ(image.pixelColor(60, 30), c.surface);
+        for (const QPoint edge : {QPoint(60, 0), QPoint(60, 59), QPoint(0, 30), QPoint(119, 30)})
+            EXPECT_EQ(image.pixelColor(edge).rgb(), c.border.rgb()) << edge.x() << "," << edge.y();
+        EXPECT_EQ(image.pixelColor(60, 1), c.surface);
+        for (const QPoint corner : {QPoint(0, 0), QPoint(119, 0), QPoint(0, 59), QPoint(119, 59)})
+            EXPECT_EQ(image.pixelColor(corner).alpha(), 0) << corner.x() << "," << corner.y();
+    }
+    const QPainterPath shape = hairlineCardShape(box, 14);
+    EXPECT_EQ(shape.boundingRect(), QRectF(0.5, 0.5, 119, 59));
 }
 
 } // namespace wb_paint_test
