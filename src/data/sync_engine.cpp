@@ -2,6 +2,7 @@
 
 #include "data/api.h"
 #include "data/api_exception.h"
+#include "data/meta_keys.h"
 #include "models/clock.h"
 #include "models/errors.h"
 #include "models/json_read.h"
@@ -21,8 +22,6 @@ namespace wb {
 namespace {
 
 Q_LOGGING_CATEGORY(lcSync, "wb.sync")
-
-const QString kOwnerKey = QStringLiteral("owner_id");
 
 // Why a server copy could not be read, for the log. Type errors name only the key and the kinds; other
 // messages may quote the value, which stays out of the log.
@@ -359,7 +358,7 @@ QCoro::Task<> SyncEngine::start()
         co_return;
 
     if (m_state.online) {
-        auto flag = m_db.getMeta(QStringLiteral("bootstrapped"));
+        auto flag = m_db.getMeta(metakey::kBootstrapped);
         const auto bootstrapped = co_await flag;
         if (!stillStarted())
             co_return;
@@ -371,13 +370,13 @@ QCoro::Task<> SyncEngine::start()
             if (!stillStarted())
                 co_return;
             if (downloaded) {
-                auto mark = m_db.setMeta(QStringLiteral("bootstrapped"), QStringLiteral("1"));
+                auto mark = m_db.setMeta(metakey::kBootstrapped, QStringLiteral("1"));
                 co_await mark;
                 if (!stillStarted())
                     co_return;
             }
         }
-        auto cursor = m_db.setMeta(QStringLiteral("last_pull_at"), Clock::now().toText());
+        auto cursor = m_db.setMeta(metakey::kLastPullAt, Clock::now().toText());
         co_await cursor;
     }
     if (!stillStarted())
@@ -446,7 +445,7 @@ QCoro::Task<> SyncEngine::push()
             std::optional<QString> clientId;
         };
         auto read = m_db.run([](AppDbTxn& t) {
-            return Outbox{t.allOps(), t.getMeta(kOwnerKey), t.getMeta(QStringLiteral("client_id"))};
+            return Outbox{t.allOps(), t.getMeta(metakey::kOwnerId), t.getMeta(metakey::kClientId)};
         });
         Outbox outbox = co_await read;
         if (!current(alive, generation))
@@ -482,7 +481,7 @@ QCoro::Task<> SyncEngine::push()
         // Removing an answered change and writing the server's copy are one step: a crash between them can
         // neither lose the copy nor send the change twice.
         auto apply = m_db.transaction([results = std::move(results), owner = outbox.owner](AppDbTxn& txn) {
-            if (txn.getMeta(kOwnerKey) != owner)
+            if (txn.getMeta(metakey::kOwnerId) != owner)
                 return false;
             // Inside this one step only the removals below change the outbox, so it is read once and kept up
             // to date here instead of being read again for every result.
@@ -572,7 +571,7 @@ QCoro::Task<> SyncEngine::pullIncremental()
     const std::weak_ptr<bool> alive = m_alive;
     try {
         auto read = m_db.run(
-            [](AppDbTxn& t) { return std::pair(t.getMeta(QStringLiteral("last_pull_at")), t.getMeta(kOwnerKey)); });
+            [](AppDbTxn& t) { return std::pair(t.getMeta(metakey::kLastPullAt), t.getMeta(metakey::kOwnerId)); });
         const auto bookkeeping = co_await read;
         const std::optional<QString>& cursor = bookkeeping.first;
         const std::optional<QString> owner = bookkeeping.second;
@@ -599,7 +598,7 @@ QCoro::Task<> SyncEngine::pullIncremental()
         // The whole merge is one step on the database worker: one read of the local rows, in-memory decisions,
         // and one commit for however many rows the server sent.
         auto merge = m_db.transaction([copies = std::move(copies), owner](AppDbTxn& txn) {
-            if (txn.getMeta(kOwnerKey) != owner)
+            if (txn.getMeta(metakey::kOwnerId) != owner)
                 return;
             const QSet<QString> queued = queuedUuids(txn.allOps());
             mergeCopies(copies.tasks, queued, txn.syncRows("tasks"), [&txn](const Task& t) { txn.upsertTask(t); });
@@ -607,7 +606,7 @@ QCoro::Task<> SyncEngine::pullIncremental()
                         [&txn](const Employer& e) { txn.upsertEmployer(e); });
             mergeCopies(copies.projects, queued, txn.syncRows("projects"),
                         [&txn](const Project& p) { txn.upsertProject(p); });
-            txn.setMeta(QStringLiteral("last_pull_at"), copies.serverTime);
+            txn.setMeta(metakey::kLastPullAt, copies.serverTime);
         });
         co_await merge;
     } catch (...) {
@@ -620,7 +619,7 @@ QCoro::Task<bool> SyncEngine::bootstrapFull()
     const unsigned generation = m_generation;
     const std::weak_ptr<bool> alive = m_alive;
     try {
-        auto read = m_db.getMeta(kOwnerKey);
+        auto read = m_db.getMeta(metakey::kOwnerId);
         const std::optional<QString> owner = co_await read;
         if (!current(alive, generation))
             co_return false;
@@ -636,7 +635,7 @@ QCoro::Task<bool> SyncEngine::bootstrapFull()
             co_return false;
 
         auto write = m_db.transaction([copies = std::move(copies), owner](AppDbTxn& txn) {
-            if (txn.getMeta(kOwnerKey) != owner)
+            if (txn.getMeta(metakey::kOwnerId) != owner)
                 return false;
             const QSet<QString> queued = queuedUuids(txn.allOps());
             writeUnlessQueued(copies.employers, queued, [&txn](const Employer& e) { txn.upsertEmployer(e); });
