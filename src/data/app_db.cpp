@@ -2,6 +2,7 @@
 
 #include "data/app_db_connection.h"
 #include "data/app_db_rows.h"
+#include "data/meta_keys.h"
 
 #include <cstring>
 #include <limits>
@@ -144,7 +145,7 @@ void AppDbTxn::setMeta(const QString& key, const QString& value)
 std::int64_t AppDbTxn::nextSeq()
 {
     bool ok = false;
-    std::int64_t last = getMeta(QStringLiteral("next_seq")).value_or(QStringLiteral("0")).toLongLong(&ok);
+    std::int64_t last = getMeta(metakey::kNextSeq).value_or(QStringLiteral("0")).toLongLong(&ok);
     if (!ok)
         last = 0;
     // A damaged or rewound counter must not hand out a number still queued: every later change would fail on
@@ -158,7 +159,7 @@ std::int64_t AppDbTxn::nextSeq()
     if (last == std::numeric_limits<std::int64_t>::max())
         throw DbError(SQLITE_FULL, "The sequence numbers of queued changes are used up");
     const std::int64_t next = last + 1;
-    setMeta(QStringLiteral("next_seq"), QString::number(next));
+    setMeta(metakey::kNextSeq, QString::number(next));
     return next;
 }
 

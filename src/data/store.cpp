@@ -1,5 +1,6 @@
 #include "data/store.h"
 
+#include "data/meta_keys.h"
 #include "models/clock.h"
 #include "models/errors.h"
 #include "models/json_read.h"
@@ -86,10 +87,10 @@ QCoro::Task<QString> Store::clientId()
 {
     const QString fresh = m_uuid().remove(u'-');
     auto step = m_db.transaction([fresh](AppDbTxn& t) {
-        const auto stored = t.getMeta(QStringLiteral("client_id"));
+        const auto stored = t.getMeta(metakey::kClientId);
         if (stored && !stored->isEmpty())
             return *stored;
-        t.setMeta(QStringLiteral("client_id"), fresh);
+        t.setMeta(metakey::kClientId, fresh);
         return fresh;
     });
     co_return co_await step;

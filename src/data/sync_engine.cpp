@@ -2,6 +2,7 @@
 
 #include "data/api.h"
 #include "data/api_exception.h"
+#include "data/meta_keys.h"
 #include "models/clock.h"
 #include "models/errors.h"
 #include "models/json_read.h"
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QSet>
 
+#include <algorithm>
 #include <type_traits>
 #include <unordered_map>
 #include <variant>
@@ -21,8 +23,6 @@ namespace wb {
 namespace {
 
 Q_LOGGING_CATEGORY(lcSync, "wb.sync")
-
-const QString kOwnerKey = QStringLiteral("owner_id");
 
 // Why a server copy could not be read, for the log. Type errors name only the key and the kinds; other
 // messages may quote the value, which stays out of the log.
@@ -284,6 +284,91 @@ std::vector<PushResult> readPushResults(const Json& answer)
 }
 
 // Explicit, because an empty optional<QString> would otherwise read as "not given".
+// What a push sends, read in one step with the bookkeeping it goes with.
+struct Outbox
+{
+    std::vector<SyncOp> ops;
+    // The account the changes belong to; the answer is only applied while the database still holds it.
+    std::optional<QString> owner;
+    std::optional<QString> clientId;
+};
+
+Outbox readOutbox(AppDbTxn& t)
+{
+    return Outbox{t.allOps(), t.getMeta(metakey::kOwnerId), t.getMeta(metakey::kClientId)};
+}
+
+bool anyConflict(const std::vector<PushResult>& results)
+{
+    return std::any_of(results.begin(), results.end(), [](const PushResult& r) { return r.conflict; });
+}
+
+// The outbox as one step of the database sees it: the record each queued change is about and how many changes
+// wait per record. Inside that step only the removals of answered changes change the outbox, so it is read once
+// and kept up to date instead of being read again for every result.
+class QueuedRecords
+{
+public:
+    explicit QueuedRecords(AppDbTxn& txn)
+    {
+        for (const SyncOp& op : txn.allOps()) {
+            if (!op.payload.is_object())
+                continue;
+            const auto u = op.payload.find("uuid");
+            if (u == op.payload.end() || !u->is_string())
+                continue;
+            const QString uuid = fromStd(u->get_ref<const std::string&>());
+            m_bySeq.emplace(op.seq, uuid);
+            ++m_count[uuid];
+        }
+    }
+
+    // The change numbered seq has left the outbox.
+    void removed(std::int64_t seq)
+    {
+        if (const auto it = m_bySeq.find(seq); it != m_bySeq.end()) {
+            --m_count[it->second];
+            m_bySeq.erase(it);
+        }
+    }
+
+    bool waiting(const QString& uuid) const { return m_count.value(uuid) > 0; }
+
+private:
+    std::unordered_map<std::int64_t, QString> m_bySeq;
+    QHash<QString, int> m_count;
+};
+
+void writeServerCopy(AppDbTxn& txn, const PushResult& r)
+{
+    if (const Task* t = std::get_if<Task>(&r.copy))
+        txn.upsertTask(*t);
+    else if (const Employer* e = std::get_if<Employer>(&r.copy))
+        txn.upsertEmployer(*e);
+    else if (const Project* p = std::get_if<Project>(&r.copy))
+        txn.upsertProject(*p);
+}
+
+// Takes a push's answer in: every answered change leaves the outbox and the server's copy is written, unless the
+// database belongs to another account by now (nothing is touched, false).
+bool applyPushResults(AppDbTxn& txn, const std::vector<PushResult>& results, const std::optional<QString>& owner)
+{
+    if (txn.getMeta(metakey::kOwnerId) != owner)
+        return false;
+    QueuedRecords queued(txn);
+    for (const PushResult& r : results) {
+        txn.removeOps({r.seq});
+        queued.removed(r.seq);
+        if (std::holds_alternative<std::monostate>(r.copy))
+            continue;
+        // While a later change of the same record waits, the local row keeps the local state.
+        if (queued.waiting(r.uuid))
+            continue;
+        writeServerCopy(txn, r);
+    }
+    return true;
+}
+
 std::optional<std::optional<QString>> errorValue(std::optional<QString> e)
 {
     return std::optional<std::optional<QString>>(std::in_place, std::move(e));
@@ -312,7 +397,6 @@ SyncEngine::SyncEngine(Api& api, AppDb& db, Store& store, TimerSource& timers, Q
 
 SyncEngine::~SyncEngine()
 {
-    *m_alive = false;
     dispose();
 }
 
@@ -323,19 +407,13 @@ void SyncEngine::setState(const SyncState& s)
     Q_EMIT stateChanged(old, m_state);
 }
 
-bool SyncEngine::current(const std::weak_ptr<bool>& alive, unsigned generation) const
-{
-    return !alive.expired() && m_generation == generation;
-}
-
 QCoro::Task<> SyncEngine::start()
 {
     if (m_started)
         co_return;
     m_started = true;
-    const unsigned generation = m_generation;
-    const std::weak_ptr<bool> alive = m_alive;
-    auto stillStarted = [this, alive, generation] { return current(alive, generation) && m_started; };
+    const WorkTicket session = m_session.current();
+    auto stillStarted = [this, session] { return session.live() && m_started; };
 
     auto clientIdStep = m_store.clientId();
     const QString clientId = co_await clientIdStep;
@@ -359,7 +437,7 @@ QCoro::Task<> SyncEngine::start()
         co_return;
 
     if (m_state.online) {
-        auto flag = m_db.getMeta(QStringLiteral("bootstrapped"));
+        auto flag = m_db.getMeta(metakey::kBootstrapped);
         const auto bootstrapped = co_await flag;
         if (!stillStarted())
             co_return;
@@ -371,13 +449,13 @@ QCoro::Task<> SyncEngine::start()
             if (!stillStarted())
                 co_return;
             if (downloaded) {
-                auto mark = m_db.setMeta(QStringLiteral("bootstrapped"), QStringLiteral("1"));
+                auto mark = m_db.setMeta(metakey::kBootstrapped, QStringLiteral("1"));
                 co_await mark;
                 if (!stillStarted())
                     co_return;
             }
         }
-        auto cursor = m_db.setMeta(QStringLiteral("last_pull_at"), Clock::now().toText());
+        auto cursor = m_db.setMeta(metakey::kLastPullAt, Clock::now().toText());
         co_await cursor;
     }
     if (!stillStarted())
@@ -396,11 +474,10 @@ QCoro::Task<> SyncEngine::start()
 
 QCoro::Task<> SyncEngine::_checkHealth()
 {
-    const unsigned generation = m_generation;
-    const std::weak_ptr<bool> alive = m_alive;
+    const WorkTicket session = m_session.current();
     auto check = m_api.health();
     const bool online = co_await check;
-    if (!current(alive, generation))
+    if (!session.live())
         co_return;
     if (online != m_state.online)
         setState(m_state.copyWith({.online = online}));
@@ -408,22 +485,20 @@ QCoro::Task<> SyncEngine::_checkHealth()
 
 QCoro::Task<> SyncEngine::_refreshPending()
 {
-    const unsigned generation = m_generation;
-    const std::weak_ptr<bool> alive = m_alive;
+    const WorkTicket session = m_session.current();
     auto count = m_db.run([](AppDbTxn& t) { return t.allOps().size(); });
     const std::size_t queued = co_await count;
-    if (!current(alive, generation))
+    if (!session.live())
         co_return;
     setState(m_state.copyWith({.pending = static_cast<int>(queued)}));
 }
 
 QCoro::Task<> SyncEngine::_tryPushIfPending()
 {
-    const unsigned generation = m_generation;
-    const std::weak_ptr<bool> alive = m_alive;
+    const WorkTicket session = m_session.current();
     auto count = m_db.run([](AppDbTxn& t) { return t.allOps().size(); });
     const std::size_t queued = co_await count;
-    if (queued > 0 && current(alive, generation)) {
+    if (queued > 0 && session.live()) {
         auto pushing = push();
         co_await pushing;
     }
@@ -435,117 +510,76 @@ QCoro::Task<> SyncEngine::push()
         co_return;
     // Everything below belongs to the account signed in now: after a sign-out or a change of account the
     // answer is dropped, or a late answer for sequence 1 would remove the next account's own first change.
-    const unsigned generation = m_generation;
-    const std::weak_ptr<bool> alive = m_alive;
+    const WorkTicket session = m_session.current();
     m_pushing = true;
+    bool pullAfter = false;
     try {
-        struct Outbox
-        {
-            std::vector<SyncOp> ops;
-            std::optional<QString> owner;
-            std::optional<QString> clientId;
-        };
-        auto read = m_db.run([](AppDbTxn& t) {
-            return Outbox{t.allOps(), t.getMeta(kOwnerKey), t.getMeta(QStringLiteral("client_id"))};
-        });
-        Outbox outbox = co_await read;
-        if (!current(alive, generation))
-            co_return;
-        if (outbox.ops.empty()) {
-            auto pending = _refreshPending();
-            co_await pending;
-            if (current(alive, generation))
-                m_pushing = false;
-            co_return;
-        }
-        // The changes are numbered per client id, so they go with the id stored beside them.
-        QString clientId = outbox.clientId && !outbox.clientId->isEmpty() ? *outbox.clientId : m_cachedClientId;
-        if (clientId.isEmpty()) {
-            auto id = m_store.clientId();
-            clientId = co_await id;
-            if (!current(alive, generation))
-                co_return;
-        }
-        if (outbox.ops.size() > static_cast<size_t>(kBatchSize))
-            outbox.ops.resize(kBatchSize);
-
-        auto request = m_api.sync(clientId, std::move(outbox.ops));
-        Json answer = co_await request;
-        if (!current(alive, generation))
-            co_return;
-        std::vector<PushResult> results = readPushResults(answer);
-
-        bool conflict = false;
-        for (const PushResult& r : results)
-            conflict = conflict || r.conflict;
-
-        // Removing an answered change and writing the server's copy are one step: a crash between them can
-        // neither lose the copy nor send the change twice.
-        auto apply = m_db.transaction([results = std::move(results), owner = outbox.owner](AppDbTxn& txn) {
-            if (txn.getMeta(kOwnerKey) != owner)
-                return false;
-            // Inside this one step only the removals below change the outbox, so it is read once and kept up
-            // to date here instead of being read again for every result.
-            std::unordered_map<std::int64_t, QString> queuedBySeq;
-            QHash<QString, int> queuedCount;
-            for (const SyncOp& op : txn.allOps()) {
-                if (!op.payload.is_object())
-                    continue;
-                const auto u = op.payload.find("uuid");
-                if (u == op.payload.end() || !u->is_string())
-                    continue;
-                const QString uuid = fromStd(u->get_ref<const std::string&>());
-                queuedBySeq.emplace(op.seq, uuid);
-                ++queuedCount[uuid];
-            }
-            for (const PushResult& r : results) {
-                txn.removeOps({r.seq});
-                if (const auto it = queuedBySeq.find(r.seq); it != queuedBySeq.end()) {
-                    --queuedCount[it->second];
-                    queuedBySeq.erase(it);
-                }
-                if (std::holds_alternative<std::monostate>(r.copy))
-                    continue;
-                // While a later change of the same record waits, the local row keeps the local state.
-                if (queuedCount.value(r.uuid) > 0)
-                    continue;
-                if (const Task* t = std::get_if<Task>(&r.copy))
-                    txn.upsertTask(*t);
-                else if (const Employer* e = std::get_if<Employer>(&r.copy))
-                    txn.upsertEmployer(*e);
-                else if (const Project* p = std::get_if<Project>(&r.copy))
-                    txn.upsertProject(*p);
-            }
-            return true;
-        });
-        const bool applied = co_await apply;
-        if (!current(alive, generation))
-            co_return;
-        if (!applied) {
-            // Another account's database by now: its answer is dropped and nothing else is reported.
-            m_pushing = false;
-            co_return;
-        }
-
-        SyncState::Patch patch{
-            .lastError = errorValue(conflict ? std::optional<QString>(QStringLiteral("conflict")) : std::nullopt),
-            .lastSyncAt = Clock::now()};
-        setState(m_state.copyWith(patch));
-        auto pending = _refreshPending();
-        co_await pending;
+        auto sending = _pushBatch(session);
+        pullAfter = co_await sending;
     } catch (...) {
-        if (!current(alive, generation))
+        if (!session.live())
             co_return;
         setState(m_state.copyWith({.lastError = errorValue(exceptionText(std::current_exception()))}));
+        pullAfter = true;
     }
-    if (!current(alive, generation))
+    if (!session.live())
         co_return;
     m_pushing = false;
+    if (!pullAfter)
+        co_return;
     try {
         auto pulling = pullIncremental();
         co_await pulling;
     } catch (...) {
     }
+}
+
+QCoro::Task<bool> SyncEngine::_pushBatch(WorkTicket session)
+{
+    auto read = m_db.run(readOutbox);
+    Outbox outbox = co_await read;
+    if (!session.live())
+        co_return false;
+    if (outbox.ops.empty()) {
+        auto pending = _refreshPending();
+        co_await pending;
+        co_return false;
+    }
+    // The changes are numbered per client id, so they go with the id stored beside them.
+    QString clientId = outbox.clientId && !outbox.clientId->isEmpty() ? *outbox.clientId : m_cachedClientId;
+    if (clientId.isEmpty()) {
+        auto id = m_store.clientId();
+        clientId = co_await id;
+        if (!session.live())
+            co_return false;
+    }
+    if (outbox.ops.size() > static_cast<size_t>(kBatchSize))
+        outbox.ops.resize(kBatchSize);
+
+    auto request = m_api.sync(clientId, std::move(outbox.ops));
+    Json answer = co_await request;
+    if (!session.live())
+        co_return false;
+    std::vector<PushResult> results = readPushResults(answer);
+    const bool conflict = anyConflict(results);
+
+    // Removing an answered change and writing the server's copy are one step: a crash between them can
+    // neither lose the copy nor send the change twice.
+    auto apply = m_db.transaction([results = std::move(results), owner = std::move(outbox.owner)](AppDbTxn& txn) {
+        return applyPushResults(txn, results, owner);
+    });
+    const bool applied = co_await apply;
+    // Not applied: another account's database by now; its answer is dropped and nothing else is reported.
+    if (!session.live() || !applied)
+        co_return false;
+
+    SyncState::Patch patch{.lastError =
+                               errorValue(conflict ? std::optional<QString>(QStringLiteral("conflict")) : std::nullopt),
+                           .lastSyncAt = Clock::now()};
+    setState(m_state.copyWith(patch));
+    auto pending = _refreshPending();
+    co_await pending;
+    co_return true;
 }
 
 QCoro::Task<int> SyncEngine::pushAll()
@@ -568,15 +602,14 @@ QCoro::Task<> SyncEngine::pullIncremental()
 {
     if (!m_state.online)
         co_return;
-    const unsigned generation = m_generation;
-    const std::weak_ptr<bool> alive = m_alive;
+    const WorkTicket session = m_session.current();
     try {
         auto read = m_db.run(
-            [](AppDbTxn& t) { return std::pair(t.getMeta(QStringLiteral("last_pull_at")), t.getMeta(kOwnerKey)); });
+            [](AppDbTxn& t) { return std::pair(t.getMeta(metakey::kLastPullAt), t.getMeta(metakey::kOwnerId)); });
         const auto bookkeeping = co_await read;
         const std::optional<QString>& cursor = bookkeeping.first;
         const std::optional<QString> owner = bookkeeping.second;
-        if (!current(alive, generation))
+        if (!session.live())
             co_return;
         std::optional<QString> since;
         if (cursor) {
@@ -588,18 +621,18 @@ QCoro::Task<> SyncEngine::pullIncremental()
         }
         auto fetch = m_api.fetchPull(since, kMaxPullBytes);
         ApiRawAnswer answer = co_await fetch;
-        if (!current(alive, generation) || answer.status != 200)
+        if (!session.live() || answer.status != 200)
             co_return;
         // Parsing a large answer would freeze the window; the database worker does it.
         auto reading = m_db.run([body = std::move(answer.body)](AppDbTxn&) { return readPullAnswer(body, true); });
         PullCopies copies = co_await reading;
-        if (!current(alive, generation))
+        if (!session.live())
             co_return;
 
         // The whole merge is one step on the database worker: one read of the local rows, in-memory decisions,
         // and one commit for however many rows the server sent.
         auto merge = m_db.transaction([copies = std::move(copies), owner](AppDbTxn& txn) {
-            if (txn.getMeta(kOwnerKey) != owner)
+            if (txn.getMeta(metakey::kOwnerId) != owner)
                 return;
             const QSet<QString> queued = queuedUuids(txn.allOps());
             mergeCopies(copies.tasks, queued, txn.syncRows("tasks"), [&txn](const Task& t) { txn.upsertTask(t); });
@@ -607,7 +640,7 @@ QCoro::Task<> SyncEngine::pullIncremental()
                         [&txn](const Employer& e) { txn.upsertEmployer(e); });
             mergeCopies(copies.projects, queued, txn.syncRows("projects"),
                         [&txn](const Project& p) { txn.upsertProject(p); });
-            txn.setMeta(QStringLiteral("last_pull_at"), copies.serverTime);
+            txn.setMeta(metakey::kLastPullAt, copies.serverTime);
         });
         co_await merge;
     } catch (...) {
@@ -617,26 +650,25 @@ QCoro::Task<> SyncEngine::pullIncremental()
 
 QCoro::Task<bool> SyncEngine::bootstrapFull()
 {
-    const unsigned generation = m_generation;
-    const std::weak_ptr<bool> alive = m_alive;
+    const WorkTicket session = m_session.current();
     try {
-        auto read = m_db.getMeta(kOwnerKey);
+        auto read = m_db.getMeta(metakey::kOwnerId);
         const std::optional<QString> owner = co_await read;
-        if (!current(alive, generation))
+        if (!session.live())
             co_return false;
         auto fetch = m_api.fetchPull(std::nullopt, kMaxPullBytes);
         ApiRawAnswer answer = co_await fetch;
-        if (!current(alive, generation))
+        if (!session.live())
             co_return false;
         if (answer.status != 200)
             throw ApiException(answer.status, QString::fromUtf8(answer.body));
         auto reading = m_db.run([body = std::move(answer.body)](AppDbTxn&) { return readPullAnswer(body, false); });
         PullCopies copies = co_await reading;
-        if (!current(alive, generation))
+        if (!session.live())
             co_return false;
 
         auto write = m_db.transaction([copies = std::move(copies), owner](AppDbTxn& txn) {
-            if (txn.getMeta(kOwnerKey) != owner)
+            if (txn.getMeta(metakey::kOwnerId) != owner)
                 return false;
             const QSet<QString> queued = queuedUuids(txn.allOps());
             writeUnlessQueued(copies.employers, queued, [&txn](const Employer& e) { txn.upsertEmployer(e); });
@@ -645,9 +677,9 @@ QCoro::Task<bool> SyncEngine::bootstrapFull()
             return true;
         });
         const bool written = co_await write;
-        co_return written&& current(alive, generation);
+        co_return written&& session.live();
     } catch (...) {
-        if (!current(alive, generation))
+        if (!session.live())
             co_return false;
         setState(m_state.copyWith({.lastError = errorValue(exceptionText(std::current_exception()))}));
         co_return false;
@@ -679,11 +711,8 @@ QCoro::Task<> SyncEngine::startSSE(QString clientId)
     if (m_streaming)
         co_return;
     m_streaming = true;
-    const unsigned generation = ++m_streamGeneration;
-    const std::weak_ptr<bool> alive = m_alive;
-    auto wanted = [this, alive, generation] {
-        return !alive.expired() && m_streaming && m_streamGeneration == generation;
-    };
+    const WorkTicket streamWork = m_streams.begin();
+    auto wanted = [this, streamWork] { return streamWork.live() && m_streaming; };
 
     while (wanted()) {
         auto stream = std::make_shared<EventStream>(*m_api.networkManager(), m_timers);
@@ -697,7 +726,7 @@ QCoro::Task<> SyncEngine::startSSE(QString clientId)
         } catch (...) {
             // The stream's failures only mean: reconnect.
         }
-        if (alive.expired())
+        if (streamWork.seriesGone())
             co_return;
         stream->close();
         if (m_currentStream == stream)
@@ -721,7 +750,7 @@ void SyncEngine::_debouncedPull()
 void SyncEngine::stopSSE()
 {
     m_streaming = false;
-    ++m_streamGeneration;
+    m_streams.cancel();
     if (auto stream = std::move(m_currentStream))
         stream->close();
     if (m_debounceTimer)
@@ -731,7 +760,7 @@ void SyncEngine::stopSSE()
 void SyncEngine::dispose()
 {
     m_started = false;
-    ++m_generation;
+    m_session.cancel();
     // A push still waiting for its answer belongs to the old session and no longer holds the next one back.
     m_pushing = false;
     m_cachedClientId.clear();

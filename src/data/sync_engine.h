@@ -4,6 +4,7 @@
 #include "data/event_stream.h"
 #include "data/store.h"
 #include "models/instant.h"
+#include "platform/late_work.h"
 #include "platform/timer_source.h"
 
 #include <QObject>
@@ -86,11 +87,12 @@ private:
     QCoro::Task<> _checkHealth();
     QCoro::Task<> _refreshPending();
     QCoro::Task<> _tryPushIfPending();
+    // Sends one batch of the outbox and takes the answer in; returns whether a pull follows (not when nothing
+    // waited, the work was dropped, or the database belongs to another account by now).
+    QCoro::Task<bool> _pushBatch(WorkTicket session);
     void _debouncedPull();
     void setState(const SyncState& s);
     void onStreamEvent(const QString& name, const QString& data, const QString& clientId);
-    // Whether work begun in `generation` may still touch the database and the state.
-    bool current(const std::weak_ptr<bool>& alive, unsigned generation) const;
 
     Api& m_api;
     AppDb& m_db;
@@ -100,17 +102,17 @@ private:
     bool m_started = false;
     bool m_pushing = false;
     bool m_streaming = false;
-    // Bumped by dispose (sign-out, change of account): an answer to a request begun before is dropped.
-    unsigned m_generation = 0;
-    // Bumped by stopSSE: a stream loop begun before ends.
-    unsigned m_streamGeneration = 0;
+    // Every step of a session joins it; dispose (sign-out, change of account) ends it, so an answer to a request
+    // begun before is dropped. Destroying the engine ends it too.
+    WorkSeries m_session;
+    // Each stream loop begins its own work; stopSSE ends it, so a loop begun before ends.
+    WorkSeries m_streams;
     QString m_cachedClientId;
     std::unique_ptr<Timer> m_healthTimer;
     std::unique_ptr<Timer> m_pushTimer;
     std::unique_ptr<Timer> m_pullTimer;
     std::unique_ptr<Timer> m_debounceTimer;
     std::shared_ptr<EventStream> m_currentStream;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace wb

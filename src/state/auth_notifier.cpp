@@ -3,6 +3,7 @@
 #include "data/api.h"
 #include "data/api_exception.h"
 #include "data/app_db.h"
+#include "data/meta_keys.h"
 #include "data/sync_engine.h"
 #include "models/errors.h"
 #include "models/json_read.h"
@@ -276,7 +277,7 @@ QCoro::Task<bool> AuthNotifier::acceptSession(Json session)
 QCoro::Task<AuthNotifier::Owner> AuthNotifier::_ensureOwner(std::int64_t userId)
 {
     const QString owner = QString::number(userId);
-    auto reading = m_db.getMeta(QStringLiteral("owner_id"));
+    auto reading = m_db.getMeta(metakey::kOwnerId);
     const std::optional<QString> stored = co_await std::move(reading);
     Owner result = Owner::kept;
     if (stored && *stored != owner) {
@@ -295,7 +296,7 @@ QCoro::Task<AuthNotifier::Owner> AuthNotifier::_ensureOwner(std::int64_t userId)
         auto clearing = m_db.clearAll();
         co_await std::move(clearing);
     }
-    auto writing = m_db.setMeta(QStringLiteral("owner_id"), owner);
+    auto writing = m_db.setMeta(metakey::kOwnerId, owner);
     co_await std::move(writing);
     co_return result;
 }

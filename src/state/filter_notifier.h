@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/meta_keys.h"
+
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -45,7 +47,7 @@ class EmployerFilterNotifier : public FilterNotifier
     Q_OBJECT
 public:
     explicit EmployerFilterNotifier(AppDb& db, QObject* parent = nullptr)
-        : FilterNotifier(db, QStringLiteral("employer_filter"), parent)
+        : FilterNotifier(db, metakey::kEmployerFilter, parent)
     {
     }
 };
@@ -55,7 +57,7 @@ class ProjectFilterNotifier : public FilterNotifier
     Q_OBJECT
 public:
     explicit ProjectFilterNotifier(AppDb& db, QObject* parent = nullptr)
-        : FilterNotifier(db, QStringLiteral("project_filter"), parent)
+        : FilterNotifier(db, metakey::kProjectFilter, parent)
     {
     }
 };

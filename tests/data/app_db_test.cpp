@@ -1,4 +1,5 @@
 #include "data/app_db.h"
+#include "data/meta_keys.h"
 #include "data/schema.h"
 #include "data/sqlite.h"
 #include "models/errors.h"
@@ -15,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 using namespace wb;
 using wb::test::await;
@@ -471,6 +473,22 @@ TEST(AppDbMeta, NextSeqAndClearAll)
     EXPECT_FALSE(await(db.getMeta(QStringLiteral("owner_id"))));
     EXPECT_TRUE(await(db.allTasks()).empty());
     EXPECT_EQ(await(db.nextSeq()), 1);
+}
+
+TEST(AppDbMeta, TheKeysKeepTheirStoredNames)
+{
+    // Files written by earlier versions hold these keys; a renamed text would read as "never stored".
+    const std::pair<const QString*, const char*> keys[] = {
+        {&metakey::kNextSeq, "next_seq"},
+        {&metakey::kClientId, "client_id"},
+        {&metakey::kBootstrapped, "bootstrapped"},
+        {&metakey::kLastPullAt, "last_pull_at"},
+        {&metakey::kOwnerId, "owner_id"},
+        {&metakey::kEmployerFilter, "employer_filter"},
+        {&metakey::kProjectFilter, "project_filter"},
+    };
+    for (const auto& [key, stored] : keys)
+        EXPECT_EQ(*key, QLatin1String(stored));
 }
 
 TEST(AppDbOutbox, AppendListRemove)

@@ -165,7 +165,7 @@ TEST(EventStreamLines, ASilentConnectionEndsAsAFailureAfterFortyFiveSeconds)
 
     // Then nothing, with the socket left open.
     timers.advance(EventStream::kSilenceMs - 15000 - 1);
-    test::spin(20);
+    ASSERT_TRUE(timers.hasDueAt(timers.nowMs() + 1)) << "the silence count runs on and has not ended the connection";
     EXPECT_FALSE(run.finished);
     timers.advance(1);
     ASSERT_TRUE(test::waitUntil([&] { return run.finished; }));
@@ -197,7 +197,7 @@ TEST(EventStreamLines, AServerThatNeverAnswersCountsAsSilentToo)
     auto task = runListen(s, run, url, std::nullopt);
     ASSERT_TRUE(test::waitUntil([&] { return !held.empty(); }));
     timers.advance(EventStream::kSilenceMs - 1);
-    test::spin(20);
+    ASSERT_TRUE(timers.hasDueAt(timers.nowMs() + 1)) << "the silence count runs on and has not ended the connection";
     EXPECT_FALSE(run.finished);
     timers.advance(1);
     ASSERT_TRUE(test::waitUntil([&] { return run.finished; }));

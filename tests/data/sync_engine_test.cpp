@@ -1,5 +1,6 @@
 #include "data/api.h"
 #include "data/app_db.h"
+#include "data/event_stream.h"
 #include "data/store.h"
 #include "data/sync_engine.h"
 #include "support/coro.h"
@@ -692,15 +693,22 @@ TEST_F(ScriptedTest, EventsDebounceIntoOnePullAndOwnEventsAreIgnored)
     http.clearRequests();
 
     // Hands one chunk to the engine and waits until it has been read; an event that asks for a pull is read once
-    // the engine has (re)started its wait from this moment.
+    // the engine has (re)started its wait from this moment. Any other chunk is read once the stream has started
+    // counting its silence from this moment: it does so on reading the chunk, in the same turn that hands the
+    // chunk's events to the engine.
     auto deliver = [&](const std::string& chunk, bool asksForAPull) {
         const int before = stream->chunksSent();
+        const std::int64_t silenceEnds = timers.nowMs() + EventStream::kSilenceMs;
+        if (!asksForAPull) {
+            ASSERT_FALSE(timers.hasDueAt(silenceEnds)) << "a chunk is delivered at a moment of its own";
+        }
         stream->push(chunk);
         ASSERT_TRUE(waitUntil([&] { return stream->chunksSent() > before; }));
-        if (asksForAPull)
+        if (asksForAPull) {
             ASSERT_TRUE(waitUntil([&] { return timers.hasDueAt(timers.nowMs() + SyncEngine::kDebounceMs); }));
-        else
-            test::spin(50);
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return timers.hasDueAt(silenceEnds); }));
+        }
     };
     deliver("event: sync\ndata: {\"source\":\"" + me.toStdString() + "\"}\n\n", false);
     timers.advance(600);
@@ -711,8 +719,9 @@ TEST_F(ScriptedTest, EventsDebounceIntoOnePullAndOwnEventsAreIgnored)
         timers.advance(200);
     }
     deliver("event: sync\ndata: [1]\n\n", false);
+    timers.advance(1);
     deliver("event: ping\ndata: {}\n\n", false);
-    timers.advance(299);
+    timers.advance(298);
     EXPECT_EQ(pulls(), 0u);
     timers.advance(1);
     EXPECT_TRUE(waitUntil([&] { return pulls() == 1; }));
@@ -782,7 +791,12 @@ TEST_F(ScriptedTest, DisposeThenStartRunsEverythingAgainWithOneStream)
     await(app.engine.start());
     await(app.engine.start());
     ASSERT_TRUE(waitUntil([&] { return stream->connections() == 2; }));
-    test::spin(30);
+    // The loop reads its connection: a chunk it receives restarts the silence count from a moment of its own. A
+    // second loop begun by the second start would have asked for its connection long before that round trip.
+    timers.advance(1);
+    const std::int64_t silenceEnds = timers.nowMs() + EventStream::kSilenceMs;
+    stream->push(": still here\n\n");
+    ASSERT_TRUE(waitUntil([&] { return timers.hasDueAt(silenceEnds); }));
     EXPECT_EQ(stream->connections(), 2);
     EXPECT_TRUE(app.engine.streaming());
     EXPECT_GE(timers.activeCount(), 3) << "the three periodic timers run again";

@@ -18,7 +18,6 @@
 
 using namespace wb;
 using wb::test::await;
-using wb::test::spin;
 using wb::test::waitUntil;
 
 namespace idle_detector_test {
@@ -547,7 +546,10 @@ TEST_F(IdleDetectorTest, ATimerStartedDuringAWarningIsNeverStoppedBeforeItsStart
             await(detector().stopNow());
         else
             seconds(90);
-        spin(10);
+        // The ticks and the window run in the same turn; a stop begun meanwhile would be one step of the
+        // database, which works its steps in order: once a later step has come back, such a stop has landed and
+        // its push has been asked for.
+        await(m_db.allOps());
         EXPECT_FALSE(detector().state().visible);
         EXPECT_FALSE(m_window.onTop);
         EXPECT_EQ(ops(QStringLiteral("timer.stop")).size(), stopsBefore);

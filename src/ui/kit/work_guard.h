@@ -1,15 +1,18 @@
 #pragma once
 
+#include "platform/late_work.h"
+
 #include <QObject>
 #include <QPointer>
 
-#include <memory>
+#include <utility>
 
 namespace wb {
 
 // Work that waits (a write, a dialog, a load) takes a guard of the widget it belongs to before its first wait and
 // asks it after each one: once the screen, dialog or row has gone, or a newer load of the same kind has begun,
-// the rest of the work leaves it alone. The one way of dropping late work in the screens.
+// the rest of the work leaves it alone. The one way of dropping late work in the screens; the widget is added to
+// the ticket of the work series underneath, which the non-visual layers use on their own.
 class WorkGuard
 {
 public:
@@ -17,7 +20,7 @@ public:
     explicit WorkGuard(const QObject* owner) : m_owner(owner) {}
 
     // The owner still exists and no newer work of a LatestWork replaced this one.
-    bool live() const { return m_owner && (!m_counted || (!m_latest.expired() && *m_latest.lock() == m_generation)); }
+    bool live() const { return m_owner && (!m_counted || m_work.live()); }
     explicit operator bool() const { return live(); }
 
     // The owner, cast back, while the guard is live; null otherwise.
@@ -28,14 +31,11 @@ public:
 
 private:
     friend class LatestWork;
-    WorkGuard(const QObject* owner, std::weak_ptr<const unsigned> latest, unsigned generation)
-        : m_owner(owner), m_latest(std::move(latest)), m_generation(generation), m_counted(true)
-    {
-    }
+    WorkGuard(const QObject* owner, WorkTicket work) : m_owner(owner), m_work(std::move(work)), m_counted(true) {}
 
     QPointer<const QObject> m_owner;
-    std::weak_ptr<const unsigned> m_latest;
-    unsigned m_generation = 0;
+    WorkTicket m_work;
+    // Set for the work of a LatestWork only, which also ends with its ticket.
     bool m_counted = false;
 };
 
@@ -46,17 +46,13 @@ class LatestWork
 public:
     explicit LatestWork(const QObject* owner) : m_owner(owner) {}
 
-    WorkGuard begin()
-    {
-        ++*m_generation;
-        return WorkGuard(m_owner, m_generation, *m_generation);
-    }
+    WorkGuard begin() { return WorkGuard(m_owner, m_series.begin()); }
     // Ends every guard handed out so far without starting new work.
-    void cancel() { ++*m_generation; }
+    void cancel() { m_series.cancel(); }
 
 private:
     const QObject* m_owner;
-    std::shared_ptr<unsigned> m_generation = std::make_shared<unsigned>(0);
+    WorkSeries m_series;
 };
 
 } // namespace wb
