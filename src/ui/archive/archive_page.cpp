@@ -13,6 +13,7 @@
 #include "ui/kit/user_action.h"
 #include "ui/task_editor/task_editor.h"
 #include "ui/kit/back_button.h"
+#include "ui/controls/strip_placement.h"
 #include "ui/controls/task_state_badges.h"
 #include "ui/style/wb_paint.h"
 
@@ -224,6 +225,20 @@ ArchivePage::ArchivePage(AppScope& scope, QWidget* parent) : QWidget(parent), m_
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("archiveList"));
     m_scroll->setWidget(m_list);
+    StripPlacement::Items items;
+    items.key = [this](int i) { return (*m_tasks)[i].uuid; };
+    items.make = [this](int i) { return new ArchiveRow(m_scope, (*m_tasks)[i], m_list); };
+    // Rows out of view go, except the one holding the keyboard focus: it stays until the focus leaves it.
+    items.keeps = [](QWidget* row) {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && row->isAncestorOf(focus);
+    };
+    // Until the list has been laid out (a screen built but not shown yet) the page's own size stands in for the
+    // visible part.
+    items.viewSize = [this] { return m_scroll->isVisible() ? m_scroll->viewport()->size() : size(); };
+    items.placed = [this](int first, int last) { chainFocus(first, last); };
+    m_placement = new StripPlacement(m_scroll, m_list, {kGap, kSide, kTop, kBottom, kOverscan, kFirstEstimate},
+                                     std::move(items), this);
     m_scroll->viewport()->installEventFilter(this);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeRows(); });
     m_body->addContent(m_scroll);
@@ -240,19 +255,15 @@ QList<ArchiveRow*> ArchivePage::rows() const
     if (!m_tasks)
         return out;
     for (const Task& t : *m_tasks) {
-        if (auto it = m_rows.find(t.uuid); it != m_rows.end())
-            out.push_back(it->second);
+        if (auto* row = m_placement->widget(t.uuid))
+            out.push_back(static_cast<ArchiveRow*>(row));
     }
     return out;
 }
 
 QRect ArchivePage::rowRect(const QString& uuid) const
 {
-    const auto at = m_index.constFind(uuid);
-    if (at == m_index.constEnd() || *at >= static_cast<int>(m_tops.size()))
-        return {};
-    const int next = *at + 1 < static_cast<int>(m_tops.size()) ? m_tops[*at + 1] - kGap : m_total - kBottom;
-    return {kSide, m_tops[*at], std::max(1, m_list->width() - 2 * kSide), next - m_tops[*at]};
+    return m_placement->rect(uuid, std::max(1, m_list->width() - 2 * kSide));
 }
 
 void ArchivePage::retranslate()
@@ -266,7 +277,7 @@ void ArchivePage::retranslate()
                                          "{ background-color: %3; }")
                               .arg(c.bg.name(), c.danger.name(), c.dangerBg.name()));
     // Fonts and texts change the rows' heights.
-    m_measured.clear();
+    m_placement->forgetAll();
     rebuild();
 }
 
@@ -276,33 +287,21 @@ void ArchivePage::rebuild()
     if (!m_body->showListsState({list}))
         return;
     m_tasks = list->rows();
-    m_index.clear();
-    m_index.reserve(static_cast<qsizetype>(m_tasks->size()));
-    m_looks.clear();
-    m_looks.reserve(m_tasks->size());
-    for (int i = 0; i < static_cast<int>(m_tasks->size()); ++i) {
-        const Task& t = (*m_tasks)[i];
-        m_index.insert(t.uuid, i);
-        m_looks.push_back(lookOf(t));
-    }
+    std::vector<size_t> looks;
+    looks.reserve(m_tasks->size());
+    for (const Task& t : *m_tasks)
+        looks.push_back(lookOf(t));
+    m_placement->setItems(std::move(looks));
     // A row whose task changed is made again; the others keep their widgets, and with them hover and focus.
     // The rows' actions never touch their row after their first wait, so a row may go while its dialog is open.
-    for (auto it = m_rows.begin(); it != m_rows.end();) {
-        const auto at = m_index.constFind(it->first);
-        if (at != m_index.constEnd() && showsSame(*it->second, (*m_tasks)[*at])) {
-            ++it;
-            continue;
-        }
-        it->second->hide();
-        it->second->deleteLater();
-        it = m_rows.erase(it);
+    std::vector<QString> changed;
+    for (const auto& [uuid, row] : m_placement->widgets()) {
+        const int at = m_placement->indexOf(uuid);
+        if (at < 0 || !showsSame(*static_cast<ArchiveRow*>(row), (*m_tasks)[at]))
+            changed.push_back(uuid);
     }
-    for (auto it = m_measured.begin(); it != m_measured.end();) {
-        if (m_index.contains(it.key()))
-            ++it;
-        else
-            it = m_measured.erase(it);
-    }
+    for (const QString& uuid : changed)
+        m_placement->dropWidget(uuid);
     if (m_tasks->empty()) {
         m_body->showEmpty(t(QStringLiteral("archive.empty")));
         return;
@@ -311,143 +310,25 @@ void ArchivePage::rebuild()
     placeRows();
 }
 
-int ArchivePage::estimatedHeight(int width) const
-{
-    // The mean of some measured rows of this width.
-    long sum = 0;
-    int n = 0;
-    for (const Measured& m : m_measured) {
-        if (m.width == width) {
-            sum += m.height;
-            ++n;
-        }
-        if (n >= 32)
-            break;
-    }
-    return n > 0 ? static_cast<int>(sum / n) : kFirstEstimate;
-}
-
 void ArchivePage::placeRows()
 {
-    if (!m_tasks)
-        return;
-    if (m_placing) {
-        m_placeAgain = true;
-        return;
-    }
-    m_placing = true;
-    // Until the list has been laid out (a screen built but not shown yet) the page's own size stands in for the
-    // visible part.
-    QWidget* view = m_scroll->viewport();
-    const bool laidOut = m_scroll->isVisible();
-    const int viewWidth = laidOut ? view->width() : width();
-    const int viewHeight = laidOut ? view->height() : height();
-    const int width = std::max(1, viewWidth - 2 * kSide);
-    const int n = static_cast<int>(m_tasks->size());
-    std::vector<int> heights(n);
-    QScrollBar* bar = m_scroll->verticalScrollBar();
-    // The row at the top of the view stays where the user sees it while heights above it are corrected.
-    int anchor = -1;
-    int anchorOffset = 0;
-    for (const auto& [uuid, row] : m_rows) {
-        const auto at = m_index.constFind(uuid);
-        if (at == m_index.constEnd() || !row->isVisible() || row->geometry().bottom() < bar->value())
-            continue;
-        if (anchor < 0 || *at < anchor) {
-            anchor = *at;
-            anchorOffset = bar->value() - row->y();
-        }
-    }
-    int first = 0;
-    int last = -1;
-    // Measuring the rows that come into view can move the ones below; a few rounds settle it, and the rare
-    // list that has not settled by then is placed once more from the event loop.
-    bool settled = false;
-    for (int round = 0; round < 4 && !settled; ++round) {
-        m_placeAgain = false;
-        const int estimate = estimatedHeight(width);
-        m_tops.assign(n, 0);
-        int y = kTop;
-        for (int i = 0; i < n; ++i) {
-            auto it = m_measured.constFind((*m_tasks)[i].uuid);
-            heights[i] =
-                it != m_measured.constEnd() && it->width == width && it->look == m_looks[i] ? it->height : estimate;
-            m_tops[i] = y;
-            y += heights[i] + kGap;
-        }
-        m_total = y - kGap + kBottom;
-        m_list->setMinimumHeight(m_total);
-        m_list->resize(viewWidth, std::max(m_total, viewHeight));
-        if (anchor >= 0 && anchor < n && bar->value() != m_tops[anchor] + anchorOffset) {
-            bar->setValue(m_tops[anchor] + anchorOffset);
-            m_placeAgain = false; // this round places for the new value already
-        }
+    if (m_tasks)
+        m_placement->place();
+}
 
-        const int top = bar->value() - kOverscan;
-        const int bottom = bar->value() + viewHeight + kOverscan;
-        // The first row whose bottom reaches the band, the last whose top is inside it.
-        first = static_cast<int>(std::upper_bound(m_tops.begin(), m_tops.end(), top) - m_tops.begin());
-        while (first > 0 && m_tops[first - 1] + heights[first - 1] >= top)
-            --first;
-        last = static_cast<int>(std::upper_bound(m_tops.begin(), m_tops.end(), bottom) - m_tops.begin()) - 1;
-
-        bool moved = false;
-        for (int i = first; i <= last; ++i) {
-            const Task& t = (*m_tasks)[i];
-            ArchiveRow* row = nullptr;
-            if (auto it = m_rows.find(t.uuid); it != m_rows.end()) {
-                row = it->second;
-            } else {
-                row = new ArchiveRow(m_scope, t, m_list);
-                m_rows[t.uuid] = row;
-            }
-            auto it = m_measured.constFind(t.uuid);
-            if (it == m_measured.constEnd() || it->width != width || it->look != m_looks[i]) {
-                int h = row->hasHeightForWidth() ? row->heightForWidth(width) : -1;
-                if (h <= 0)
-                    h = row->sizeHint().height();
-                m_measured.insert(t.uuid, Measured{width, m_looks[i], h});
-                if (h != heights[i])
-                    moved = true;
-            }
-        }
-        settled = !moved && !m_placeAgain;
-    }
-
-    // Rows out of view go, except the one holding the keyboard focus: it stays until the focus leaves it.
-    QWidget* focus = QApplication::focusWidget();
-    std::vector<ArchiveRow*> placed;
-    for (auto it = m_rows.begin(); it != m_rows.end();) {
-        ArchiveRow* row = it->second;
-        const auto at = m_index.constFind(it->first);
-        const bool listed = at != m_index.constEnd();
-        const bool near = listed && *at >= first && *at <= last;
-        if (near || (listed && focus && row->isAncestorOf(focus))) {
-            row->setGeometry(kSide, m_tops[*at], width, heights[*at]);
-            row->show();
-            ++it;
-            continue;
-        }
-        row->hide();
-        row->deleteLater();
-        it = m_rows.erase(it);
-    }
+void ArchivePage::chainFocus(int first, int last)
+{
     // The keyboard moves through the rows in list order, whichever of them was made first.
     QWidget* previous = nullptr;
     for (int i = first; i <= last; ++i) {
-        auto it = m_rows.find((*m_tasks)[i].uuid);
-        if (it == m_rows.end())
+        auto* row = static_cast<ArchiveRow*>(m_placement->widget((*m_tasks)[i].uuid));
+        if (!row)
             continue;
-        for (QWidget* w : it->second->focusOrder()) {
+        for (QWidget* w : row->focusOrder()) {
             if (previous)
                 QWidget::setTabOrder(previous, w);
             previous = w;
         }
-    }
-    m_placing = false;
-    if (!settled || m_placeAgain) {
-        m_placeAgain = false;
-        QTimer::singleShot(0, this, [this] { placeRows(); });
     }
 }
 

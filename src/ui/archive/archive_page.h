@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QWidget>
 
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -21,6 +20,7 @@ namespace wb {
 class AppScope;
 class BackButton;
 class StatusView;
+class StripPlacement;
 
 // One archived task: title, badges, description and facts on the left; copy, restore and delete on the right.
 class ArchiveRow : public QFrame
@@ -86,14 +86,8 @@ private:
     void retranslate();
     // Creates the rows that come into view, drops the ones that left it and places them all.
     void placeRows();
-    int estimatedHeight(int width) const;
-
-    struct Measured
-    {
-        int width = 0;
-        size_t look = 0;
-        int height = 0;
-    };
+    // Sets the keyboard's order through the rows at these list positions.
+    void chainFocus(int first, int last);
 
     AppScope& m_scope;
     BackButton* m_back;
@@ -102,16 +96,8 @@ private:
     QWidget* m_list;
     // The live list's rows, shared with it rather than copied.
     std::shared_ptr<const std::vector<Task>> m_tasks;
-    // Per task, in list order: what its height depends on, and the top of its row in the strip.
-    std::vector<size_t> m_looks;
-    std::vector<int> m_tops;
-    int m_total = 0;
-    QHash<QString, int> m_index;
-    QHash<QString, Measured> m_measured;
-    // The row widgets that exist, by task uuid.
-    std::map<QString, ArchiveRow*> m_rows;
-    bool m_placing = false;
-    bool m_placeAgain = false;
+    // The rows that exist, by task uuid, and where every task's row sits.
+    StripPlacement* m_placement = nullptr;
 };
 
 } // namespace wb

@@ -2,6 +2,7 @@
 
 #include "ui/style/theme.h"
 #include "l10n/l10n_context.h"
+#include "ui/controls/strip_placement.h"
 #include "ui/style/wb_paint.h"
 
 #include <QDragEnterEvent>
@@ -139,6 +140,29 @@ BoardColumn::BoardColumn(TaskStatus status, TimerSource& timers, TaskCardActions
     m_strip = new QWidget;
     m_strip->setObjectName(QStringLiteral("cardStrip"));
     m_scroll->setWidget(m_strip);
+    StripPlacement::Items items;
+    items.key = [this](int i) { return m_tasks[i].uuid; };
+    items.make = [this](int i) {
+        const Task& t = m_tasks[i];
+        auto* card = new TaskCard(t, clientOf(t), projectOf(t), m_timers, m_actions, m_strip);
+        connect(card, &TaskCard::dragEnded, this, &BoardColumn::placeCards, Qt::QueuedConnection);
+        // A card rebuilt in place (a new version of its task, a theme, a language) is measured again,
+        // whatever its remembered look says.
+        connect(card, &TaskCard::contentChanged, this, [this, uuid = t.uuid] { remeasure(uuid); });
+        return card;
+    };
+    // Cards out of view go, except the source of a running drag: it stays until the drag is over.
+    items.keeps = [](QWidget* w) { return static_cast<TaskCard*>(w)->isDragging(); };
+    items.drop = [](QWidget* w) {
+        auto* card = static_cast<TaskCard*>(w);
+        card->hide();
+        if (card->isDragging())
+            connect(card, &TaskCard::dragEnded, card, &QObject::deleteLater);
+        else
+            card->deleteLater();
+    };
+    m_placement =
+        new StripPlacement(m_scroll, m_strip, {kGap, 0, 0, 0, kOverscan, kFirstEstimate}, std::move(items), this);
     m_scroll->viewport()->installEventFilter(this);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeCards(); });
     col->addWidget(m_scroll, 1);
@@ -148,7 +172,7 @@ BoardColumn::BoardColumn(TaskStatus status, TimerSource& timers, TaskCardActions
         refreshTexts();
         restyle(false);
         // Fonts and texts change the cards' heights.
-        m_measured.clear();
+        m_placement->forgetAll();
         placeCards();
     });
     refreshTexts();
@@ -175,28 +199,20 @@ void BoardColumn::setTasks(std::vector<Task> tasks, const QHash<QString, Employe
     m_tasks = std::move(tasks);
     m_clients = clients;
     m_projects = projects;
-    m_index.clear();
-    m_looks.clear();
-    m_looks.reserve(m_tasks.size());
-    for (int i = 0; i < static_cast<int>(m_tasks.size()); ++i) {
-        const Task& t = m_tasks[i];
-        m_index.insert(t.uuid, i);
-        m_looks.push_back(lookOf(t, clientOf(t), projectOf(t)));
+    std::vector<size_t> looks;
+    looks.reserve(m_tasks.size());
+    for (const Task& t : m_tasks) {
+        looks.push_back(lookOf(t, clientOf(t), projectOf(t)));
         // A card that stays keeps its widget, and with it its hover and timer; it is rebuilt only when what it
         // shows changed.
-        if (auto it = m_cards.find(t.uuid); it != m_cards.end()) {
+        if (auto* card = static_cast<TaskCard*>(m_placement->widget(t.uuid))) {
             auto client = clientOf(t);
             auto project = projectOf(t);
-            if (!showsSame(*it->second, t, client, project))
-                it->second->setTask(t, std::move(client), std::move(project));
+            if (!showsSame(*card, t, client, project))
+                card->setTask(t, std::move(client), std::move(project));
         }
     }
-    for (auto it = m_measured.begin(); it != m_measured.end();) {
-        if (m_index.contains(it.key()))
-            ++it;
-        else
-            it = m_measured.erase(it);
-    }
+    m_placement->setItems(std::move(looks));
     m_settingTasks = false;
     m_count->setText(QString::number(m_tasks.size()));
     m_empty->setVisible(m_tasks.empty());
@@ -206,7 +222,7 @@ void BoardColumn::setTasks(std::vector<Task> tasks, const QHash<QString, Employe
 
 void BoardColumn::remeasure(const QString& uuid)
 {
-    m_measured.remove(uuid);
+    m_placement->forget(uuid);
     if (!m_settingTasks)
         placeCards();
 }
@@ -229,130 +245,9 @@ std::optional<Project> BoardColumn::projectOf(const Task& t) const
     return std::nullopt;
 }
 
-int BoardColumn::estimatedHeight(int width) const
-{
-    // The mean of some measured cards of this width.
-    long sum = 0;
-    int n = 0;
-    for (const Measured& m : m_measured) {
-        if (m.width == width) {
-            sum += m.height;
-            ++n;
-        }
-        if (n >= 32)
-            break;
-    }
-    return n > 0 ? static_cast<int>(sum / n) : kFirstEstimate;
-}
-
 void BoardColumn::placeCards()
 {
-    if (m_placing) {
-        m_placeAgain = true;
-        return;
-    }
-    m_placing = true;
-    const int width = std::max(1, m_scroll->viewport()->width());
-    const int n = static_cast<int>(m_tasks.size());
-    std::vector<int> heights(n);
-    int first = 0;
-    int last = -1;
-    QScrollBar* bar = m_scroll->verticalScrollBar();
-    // The card at the top of the view stays where the user sees it while heights above it are corrected.
-    int anchor = -1;
-    int anchorOffset = 0;
-    for (const auto& [uuid, card] : m_cards) {
-        const auto at = m_index.constFind(uuid);
-        if (at == m_index.constEnd() || !card->isVisible() || card->geometry().bottom() < bar->value())
-            continue;
-        if (anchor < 0 || *at < anchor) {
-            anchor = *at;
-            anchorOffset = bar->value() - card->y();
-        }
-    }
-    // Measuring the cards that come into view can move the ones below; a few rounds settle it, and the rare
-    // list that has not settled by then is placed once more from the event loop.
-    bool settled = false;
-    for (int round = 0; round < 4 && !settled; ++round) {
-        m_placeAgain = false;
-        const int estimate = estimatedHeight(width);
-        m_tops.assign(n, 0);
-        int y = 0;
-        for (int i = 0; i < n; ++i) {
-            const Task& t = m_tasks[i];
-            auto it = m_measured.constFind(t.uuid);
-            heights[i] =
-                it != m_measured.constEnd() && it->width == width && it->look == m_looks[i] ? it->height : estimate;
-            m_tops[i] = y;
-            y += heights[i] + kGap;
-        }
-        m_total = n > 0 ? y - kGap : 0;
-        m_strip->setMinimumHeight(m_total);
-        m_strip->resize(width, std::max(m_total, m_scroll->viewport()->height()));
-        if (anchor >= 0 && anchor < n && bar->value() != m_tops[anchor] + anchorOffset) {
-            bar->setValue(m_tops[anchor] + anchorOffset);
-            m_placeAgain = false; // this round places for the new value already
-        }
-
-        const int top = bar->value() - kOverscan;
-        const int bottom = bar->value() + m_scroll->viewport()->height() + kOverscan;
-        // The first card whose bottom reaches the band, the last whose top is inside it.
-        first = 0;
-        while (first < n && m_tops[first] + heights[first] < top)
-            ++first;
-        last = static_cast<int>(std::upper_bound(m_tops.begin(), m_tops.end(), bottom) - m_tops.begin()) - 1;
-
-        bool moved = false;
-        for (int i = first; i <= last; ++i) {
-            const Task& t = m_tasks[i];
-            TaskCard* card = nullptr;
-            if (auto it = m_cards.find(t.uuid); it != m_cards.end()) {
-                card = it->second;
-            } else {
-                card = new TaskCard(t, clientOf(t), projectOf(t), m_timers, m_actions, m_strip);
-                connect(card, &TaskCard::dragEnded, this, &BoardColumn::placeCards, Qt::QueuedConnection);
-                // A card rebuilt in place (a new version of its task, a theme, a language) is measured again,
-                // whatever its remembered look says.
-                connect(card, &TaskCard::contentChanged, this, [this, uuid = t.uuid] { remeasure(uuid); });
-                m_cards[t.uuid] = card;
-            }
-            auto it = m_measured.constFind(t.uuid);
-            if (it == m_measured.constEnd() || it->width != width || it->look != m_looks[i]) {
-                int h = card->heightForWidth(width);
-                if (h <= 0)
-                    h = card->sizeHint().height();
-                m_measured.insert(t.uuid, Measured{width, m_looks[i], h});
-                if (h != heights[i])
-                    moved = true;
-            }
-        }
-        settled = !moved && !m_placeAgain;
-    }
-
-    // Cards out of view go, except the source of a running drag: it stays until the drag is over.
-    for (auto it = m_cards.begin(); it != m_cards.end();) {
-        TaskCard* card = it->second;
-        const auto at = m_index.constFind(it->first);
-        const bool listed = at != m_index.constEnd();
-        const bool near = listed && *at >= first && *at <= last;
-        if (near || (listed && card->isDragging())) {
-            card->setGeometry(0, m_tops[*at], width, heights[*at]);
-            card->show();
-            ++it;
-            continue;
-        }
-        card->hide();
-        if (card->isDragging())
-            connect(card, &TaskCard::dragEnded, card, &QObject::deleteLater);
-        else
-            card->deleteLater();
-        it = m_cards.erase(it);
-    }
-    m_placing = false;
-    if (!settled || m_placeAgain) {
-        m_placeAgain = false;
-        QTimer::singleShot(0, this, [this] { placeCards(); });
-    }
+    m_placement->place();
 }
 
 bool BoardColumn::eventFilter(QObject* watched, QEvent* event)
@@ -366,27 +261,22 @@ std::vector<TaskCard*> BoardColumn::cards() const
 {
     std::vector<TaskCard*> out;
     for (const Task& t : m_tasks) {
-        if (auto it = m_cards.find(t.uuid); it != m_cards.end())
-            out.push_back(it->second);
+        if (auto* card = m_placement->widget(t.uuid))
+            out.push_back(static_cast<TaskCard*>(card));
     }
     return out;
 }
 
 TaskCard* BoardColumn::card(const QString& uuid) const
 {
-    if (!m_index.contains(uuid))
+    if (m_placement->indexOf(uuid) < 0)
         return nullptr;
-    auto it = m_cards.find(uuid);
-    return it == m_cards.end() ? nullptr : it->second;
+    return static_cast<TaskCard*>(m_placement->widget(uuid));
 }
 
 QRect BoardColumn::cardRect(const QString& uuid) const
 {
-    const auto at = m_index.constFind(uuid);
-    if (at == m_index.constEnd() || *at >= static_cast<int>(m_tops.size()))
-        return {};
-    const int next = *at + 1 < static_cast<int>(m_tops.size()) ? m_tops[*at + 1] - kGap : m_total;
-    return {0, m_tops[*at], m_scroll->viewport()->width(), next - m_tops[*at]};
+    return m_placement->rect(uuid, m_scroll->viewport()->width());
 }
 
 QColor BoardColumn::backgroundColor() const

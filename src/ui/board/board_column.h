@@ -7,7 +7,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -18,6 +17,7 @@ class QVBoxLayout;
 namespace wb {
 
 class ColorTransition;
+class StripPlacement;
 class TimerSource;
 
 // One status column of the board: a title with a count, the cards of its tasks (kept per task uuid, so a card
@@ -73,17 +73,8 @@ private:
     void placeCards();
     // Forgets the card's measured height and places the cards again.
     void remeasure(const QString& uuid);
-    // The height assumed for a card not measured at this width yet.
-    int estimatedHeight(int width) const;
     std::optional<Employer> clientOf(const Task& task) const;
     std::optional<Project> projectOf(const Task& task) const;
-
-    struct Measured
-    {
-        int width = 0;
-        size_t look = 0;
-        int height = 0;
-    };
 
     TaskStatus m_status;
     TimerSource& m_timers;
@@ -92,17 +83,9 @@ private:
     std::vector<Task> m_tasks;
     QHash<QString, Employer> m_clients;
     QHash<QString, Project> m_projects;
-    // Per task, in list order: what its height depends on, and the top of its card in the strip.
-    std::vector<size_t> m_looks;
-    std::vector<int> m_tops;
-    int m_total = 0;
-    QHash<QString, int> m_index;
-    QHash<QString, Measured> m_measured;
-    // The card widgets that exist, by task uuid.
-    std::map<QString, TaskCard*> m_cards;
-    bool m_placing = false;
+    // The cards that exist, by task uuid, and where every task's card sits.
+    StripPlacement* m_placement = nullptr;
     bool m_settingTasks = false;
-    bool m_placeAgain = false;
     bool m_hovered = false;
     ColorTransition* m_look;
     QLabel* m_title;

@@ -123,6 +123,15 @@ public:
         sp.setHeightForWidth(true);
         setSizePolicy(sp);
     }
+    void setText(const QString& text)
+    {
+        QString shown = shownText(text);
+        if (shown == m_text)
+            return;
+        m_text = std::move(shown);
+        updateGeometry();
+        update();
+    }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override { return qCeil(lineHeight() * lines(w).size()); }
     QSize sizeHint() const override { return {200, heightForWidth(200)}; }
@@ -354,7 +363,7 @@ void TaskCard::setTask(Task task, std::optional<Employer> client, std::optional<
     m_task = std::move(task);
     m_client = std::move(client);
     m_project = std::move(project);
-    rebuild();
+    showTask();
 }
 
 QString TaskCard::prefixText() const
@@ -420,169 +429,319 @@ bool TaskCard::showsPendingDot() const
     return m_task.pending;
 }
 
+namespace {
+
+// Takes a part out of the card at once, so nothing finds it any more; deleted later, since a press on it may be
+// what led here.
+void dropPart(QBoxLayout* box, QWidget* part)
+{
+    if (!part)
+        return;
+    box->removeWidget(part);
+    part->hide();
+    part->setParent(nullptr);
+    part->deleteLater();
+}
+
+// Children added to a card already on screen stay hidden until shown, and Qt shows them only later from the
+// event loop; until then the card would measure as if it had no content. Shown here, they count from the start
+// (on a card not shown yet they simply show with it).
+void insertPart(QBoxLayout* box, int index, QWidget* part)
+{
+    box->insertWidget(index, part);
+    part->show();
+}
+
+void setGap(QBoxLayout* box, QSpacerItem* gap, int height)
+{
+    if (gap->sizeHint().height() == height)
+        return;
+    gap->changeSize(0, height, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    box->invalidate();
+}
+
+} // namespace
+
 void TaskCard::rebuild()
+{
+    clearParts();
+    // Room for the shadow below and the lift while hovered.
+    layout()->setContentsMargins(2, m_hovered ? 0 : 1, 2, m_hovered ? 6 : 5);
+    buildMain();
+    buildDivider();
+    buildActions();
+    showTask();
+}
+
+void TaskCard::showTask()
+{
+    showRunningBand();
+    showMeta();
+    showBadges();
+    showTitle();
+    showDescription();
+    showFooter();
+    showTimerButton();
+    // A part changed inside the main column or the button row tells only its own layout; the card's layout
+    // keeps the rows' old sizes until the event loop runs, and the card is measured before that.
+    m_main->updateGeometry();
+    m_actionsRow->updateGeometry();
+    refreshLive();
+    update();
+    Q_EMIT contentChanged();
+}
+
+void TaskCard::clearParts()
 {
     auto* outer = static_cast<QVBoxLayout*>(layout());
     while (QLayoutItem* item = outer->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            // Out of the card at once, so nothing finds the old parts; deleted later, since a press on one of
-            // them may be what led here.
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
+        if (QWidget* w = item->widget())
+            dropPart(outer, w);
         delete item;
     }
-    m_title = nullptr;
-    m_band = m_footer = m_pendingDot = nullptr;
+    m_band = m_main = m_meta = m_badges = m_title = m_description = m_footer = m_actionsRow = nullptr;
     m_bandClock = m_footClock = m_money = nullptr;
-    m_prefix = nullptr;
-    m_start = m_pause = nullptr;
+    m_start = m_pause = m_copy = m_archive = m_delete = nullptr;
+    m_column = nullptr;
+    m_actionsLayout = nullptr;
+    m_metaShown.clear();
+    m_badgesShown.clear();
+    m_footerShown.clear();
+}
 
-    const WbColors& c = wb();
-    const bool running = isRunning();
-    // Children added to a card already on screen stay hidden until shown, and Qt shows them only later from
-    // the event loop; until then the card would measure as if it had no content. Shown here, they count
-    // from the start (on a card not shown yet they simply show with it).
-    const auto addBand = [outer](QWidget* band) {
-        outer->addWidget(band);
-        band->show();
-    };
-    // Room for the shadow below and the lift while hovered.
-    outer->setContentsMargins(2, m_hovered ? 0 : 1, 2, m_hovered ? 6 : 5);
-
-    if (running) {
-        m_band = new QWidget(this);
-        m_band->setObjectName(QStringLiteral("runningBand"));
-        auto* row = new QHBoxLayout(m_band);
-        row->setContentsMargins(14, 8, 14, 8);
-        row->setSpacing(8);
-        row->addWidget(new LiveDot(m_band));
-        auto* text = label(uiText("task.running"), 13, QFont::Bold, c.white, m_band);
-        row->addWidget(text, 1);
-        m_bandClock = new ClockText(wbFont(14, QFont::ExtraBold), c.white, m_band);
-        row->addWidget(m_bandClock);
-        addBand(m_band);
+void TaskCard::showRunningBand()
+{
+    auto* outer = static_cast<QVBoxLayout*>(layout());
+    if (!isRunning()) {
+        dropPart(outer, m_band);
+        m_band = nullptr;
+        m_bandClock = nullptr;
+        return;
     }
+    if (m_band)
+        return;
+    const WbColors& c = wb();
+    m_band = new QWidget(this);
+    m_band->setObjectName(QStringLiteral("runningBand"));
+    auto* row = new QHBoxLayout(m_band);
+    row->setContentsMargins(14, 8, 14, 8);
+    row->setSpacing(8);
+    row->addWidget(new LiveDot(m_band));
+    auto* text = label(uiText("task.running"), 13, QFont::Bold, c.white, m_band);
+    row->addWidget(text, 1);
+    m_bandClock = new ClockText(wbFont(14, QFont::ExtraBold), c.white, m_band);
+    row->addWidget(m_bandClock);
+    insertPart(outer, 0, m_band);
+}
 
-    auto* main = new QWidget(this);
-    auto* col = new QVBoxLayout(main);
-    col->setContentsMargins(14, 12, 14, 12);
-    col->setSpacing(0);
+void TaskCard::buildMain()
+{
+    m_main = new QWidget(this);
+    m_column = new QVBoxLayout(m_main);
+    m_column->setContentsMargins(14, 12, 14, 12);
+    m_column->setSpacing(0);
+    // The gaps stay in place and close while the part before or after them is not shown, so a part that comes
+    // or goes is put in or taken out alone: meta, badges, title, description, footer.
+    for (QSpacerItem** gap : {&m_metaGap, &m_badgesGap, &m_descriptionGap, &m_footerGap}) {
+        *gap = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        m_column->addItem(*gap);
+    }
+    insertPart(static_cast<QVBoxLayout*>(layout()), layout()->count(), m_main);
+}
 
+void TaskCard::showMeta()
+{
+    const WbColors& c = wb();
     const QString prefix = prefixText();
     const QString project = projectName();
+    QStringList shown;
     if (!prefix.isEmpty() || !project.isEmpty() || m_client) {
-        auto* meta = new QWidget(main);
-        auto* wrap = new WrapLayout(6, 6, Qt::AlignLeft, meta);
-        wrap->setContentsMargins(0, 0, 0, 0);
-        if (!prefix.isEmpty()) {
-            m_prefix = label(prefix, 12, QFont::ExtraBold, c.textMuted, meta, 0.2);
-            wrap->addWidget(m_prefix);
-        }
-        if (!project.isEmpty())
-            wrap->addWidget(new Pill(project, c.accentBg, c.accentText, 220, meta));
+        shown << prefix << project;
         if (m_client)
-            wrap->addWidget(new Pill(m_client->name, hexColor(m_client->color), c.white, 150, meta));
-        col->addWidget(meta);
-        col->addSpacing(8);
+            shown << m_client->name << m_client->color;
     }
-    if (m_task.paidAt || m_task.rejectedAt) {
-        col->addWidget(new TaskStateBadges(m_task, main));
-        col->addSpacing(8);
+    if (shown == m_metaShown && (m_meta != nullptr) == !shown.isEmpty())
+        return;
+    m_metaShown = shown;
+    dropPart(m_column, m_meta);
+    m_meta = nullptr;
+    setGap(m_column, m_metaGap, shown.isEmpty() ? 0 : 8);
+    if (shown.isEmpty())
+        return;
+    m_meta = new QWidget(m_main);
+    auto* wrap = new WrapLayout(6, 6, Qt::AlignLeft, m_meta);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    if (!prefix.isEmpty())
+        wrap->addWidget(label(prefix, 12, QFont::ExtraBold, c.textMuted, m_meta, 0.2));
+    if (!project.isEmpty())
+        wrap->addWidget(new Pill(project, c.accentBg, c.accentText, 220, m_meta));
+    if (m_client)
+        wrap->addWidget(new Pill(m_client->name, hexColor(m_client->color), c.white, 150, m_meta));
+    insertPart(m_column, m_column->indexOf(m_metaGap), m_meta);
+}
+
+void TaskCard::showBadges()
+{
+    QStringList shown;
+    if (m_task.paidAt || m_task.rejectedAt)
+        shown << (m_task.paidAt ? QStringLiteral("paid") : QString())
+              << (m_task.rejectedAt ? QStringLiteral("rejected") : QString())
+              << m_task.rejectComment.value_or(QString());
+    if (shown == m_badgesShown && (m_badges != nullptr) == !shown.isEmpty())
+        return;
+    m_badgesShown = shown;
+    dropPart(m_column, m_badges);
+    m_badges = nullptr;
+    setGap(m_column, m_badgesGap, shown.isEmpty() ? 0 : 8);
+    if (shown.isEmpty())
+        return;
+    m_badges = new TaskStateBadges(m_task, m_main);
+    insertPart(m_column, m_column->indexOf(m_badgesGap), m_badges);
+}
+
+void TaskCard::showTitle()
+{
+    if (!m_title) {
+        m_title = new CardTitle(m_main);
+        insertPart(m_column, m_column->indexOf(m_descriptionGap), m_title);
     }
+    auto* title = static_cast<CardTitle*>(m_title);
+    const QString text = shownText(m_task.title);
+    if (title->text() != text || title->pending() != m_task.pending)
+        title->setTitle(text, m_task.pending);
+}
 
-    auto* title = new CardTitle(main);
-    m_title = title;
-    title->setTitle(shownText(m_task.title), m_task.pending);
-    if (m_task.pending)
-        m_pendingDot = title;
-    col->addWidget(title);
-
-    if (!m_task.description.isEmpty()) {
-        col->addSpacing(6);
-        auto* d = new ClampedText(m_task.description, main);
-        d->setObjectName(QStringLiteral("taskDescription"));
-        d->setFont(wbFont(13));
-        col->addWidget(d);
+void TaskCard::showDescription()
+{
+    if (m_task.description.isEmpty()) {
+        dropPart(m_column, m_description);
+        m_description = nullptr;
+        setGap(m_column, m_descriptionGap, 0);
+        return;
     }
-
-    if (showsFooter()) {
-        col->addSpacing(8);
-        m_footer = new QWidget(main);
-        m_footer->setObjectName(QStringLiteral("cardFooter"));
-        auto* row = new QHBoxLayout(m_footer);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        if (!running) {
-            m_footClock = new ClockText(wbFont(13, QFont::Bold), c.textMuted, m_footer);
-            row->addWidget(m_footClock);
-        }
-        row->addStretch(1);
-        if (m_task.urgency != 1.0) {
-            auto* rush = label(taskvalues::urgencyText(m_task.urgency), 12, QFont::ExtraBold, c.warning, m_footer);
-            rush->setObjectName(QStringLiteral("rushMark"));
-            row->addWidget(rush);
-            row->addSpacing(8);
-        }
-        if (m_client && m_client->hourlyRate > 0) {
-            m_money = new ClockText(wbFont(13, QFont::ExtraBold), c.text, m_footer);
-            m_money->setObjectName(QStringLiteral("cardMoney"));
-            row->addWidget(m_money);
-        }
-        col->addWidget(m_footer);
+    setGap(m_column, m_descriptionGap, 6);
+    if (m_description) {
+        static_cast<ClampedText*>(m_description)->setText(m_task.description);
+        return;
     }
-    addBand(main);
+    auto* d = new ClampedText(m_task.description, m_main);
+    d->setObjectName(QStringLiteral("taskDescription"));
+    d->setFont(wbFont(13));
+    m_description = d;
+    insertPart(m_column, m_column->indexOf(m_descriptionGap) + 1, d);
+}
 
+void TaskCard::showFooter()
+{
+    const bool running = isRunning();
+    const bool money = m_client && m_client->hourlyRate > 0;
+    QStringList shown;
+    if (showsFooter())
+        shown << (running ? QStringLiteral("running") : QStringLiteral("stopped"))
+              << (m_task.urgency != 1.0 ? QStringLiteral("rush ") + taskvalues::urgencyText(m_task.urgency) : QString())
+              << (money ? QStringLiteral("money") : QString());
+    if (shown == m_footerShown && (m_footer != nullptr) == !shown.isEmpty())
+        return;
+    m_footerShown = shown;
+    dropPart(m_column, m_footer);
+    m_footer = nullptr;
+    m_footClock = m_money = nullptr;
+    setGap(m_column, m_footerGap, shown.isEmpty() ? 0 : 8);
+    if (shown.isEmpty())
+        return;
+    const WbColors& c = wb();
+    m_footer = new QWidget(m_main);
+    m_footer->setObjectName(QStringLiteral("cardFooter"));
+    auto* row = new QHBoxLayout(m_footer);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    if (!running) {
+        m_footClock = new ClockText(wbFont(13, QFont::Bold), c.textMuted, m_footer);
+        row->addWidget(m_footClock);
+    }
+    row->addStretch(1);
+    if (m_task.urgency != 1.0) {
+        auto* rush = label(taskvalues::urgencyText(m_task.urgency), 12, QFont::ExtraBold, c.warning, m_footer);
+        rush->setObjectName(QStringLiteral("rushMark"));
+        row->addWidget(rush);
+        row->addSpacing(8);
+    }
+    if (money) {
+        m_money = new ClockText(wbFont(13, QFont::ExtraBold), c.text, m_footer);
+        m_money->setObjectName(QStringLiteral("cardMoney"));
+        row->addWidget(m_money);
+    }
+    insertPart(m_column, m_column->count(), m_footer);
+}
+
+void TaskCard::buildDivider()
+{
     auto* line = new QWidget(this);
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
     QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, c.border);
+    pal.setColor(QPalette::Window, wb().border);
     line->setPalette(pal);
-    addBand(line);
+    insertPart(static_cast<QVBoxLayout*>(layout()), layout()->count(), line);
+}
 
-    auto* actions = new QWidget(this);
-    auto* row = new QHBoxLayout(actions);
-    row->setContentsMargins(14, 10, 14, 12);
-    row->setSpacing(0);
-    auto button = [&](const char* icon, const char* tip, int px, auto handler) {
-        const QString key = QString::fromLatin1(tip);
-        auto* b = new WbIconButton(wbIcon(QString::fromLatin1(icon)),
-                                   WbText([key] { return L10nContext::instance().t(key); }), actions);
-        b->setIconPixelSize(px);
-        connect(b, &QAbstractButton::clicked, this, [this, handler] {
-            const auto& fn = m_actions.*handler;
-            if (fn)
-                fn(m_task);
-        });
-        return b;
-    };
-    m_copy = button("copy", "task.clone", 15, &TaskCardActions::copy);
-    m_archive = button("archive", "task.archive", 16, &TaskCardActions::archive);
-    m_delete = button("trash", "common.delete", 17, &TaskCardActions::remove);
+WbIconButton* TaskCard::actionButton(const char* icon, const char* tip, int px,
+                                     std::function<void(const Task&)> TaskCardActions::*handler)
+{
+    const QString key = QString::fromLatin1(tip);
+    auto* b = new WbIconButton(wbIcon(QString::fromLatin1(icon)),
+                               WbText([key] { return L10nContext::instance().t(key); }), m_actionsRow);
+    b->setIconPixelSize(px);
+    connect(b, &QAbstractButton::clicked, this, [this, handler] {
+        const auto& fn = m_actions.*handler;
+        if (fn)
+            fn(m_task);
+    });
+    return b;
+}
+
+void TaskCard::buildActions()
+{
+    m_actionsRow = new QWidget(this);
+    m_actionsLayout = new QHBoxLayout(m_actionsRow);
+    m_actionsLayout->setContentsMargins(14, 10, 14, 12);
+    m_actionsLayout->setSpacing(0);
+    m_copy = actionButton("copy", "task.clone", 15, &TaskCardActions::copy);
+    m_archive = actionButton("archive", "task.archive", 16, &TaskCardActions::archive);
+    m_delete = actionButton("trash", "common.delete", 17, &TaskCardActions::remove);
     m_delete->setDanger(true);
-    if (!m_task.paidAt && m_task.status != TaskStatus::inProgress) {
-        m_start = button("play", "task.start", 17, &TaskCardActions::start);
-        m_start->setPrimary(true);
-        row->addWidget(m_start);
-    }
-    if (m_task.status == TaskStatus::inProgress) {
-        m_pause = button("pause", "task.pause", 17, &TaskCardActions::stop);
-        m_pause->setPrimary(true);
-        row->addWidget(m_pause);
-    }
-    row->addStretch(1);
-    row->addWidget(m_copy);
-    row->addSpacing(6);
-    row->addWidget(m_archive);
-    row->addSpacing(6);
-    row->addWidget(m_delete);
-    addBand(actions);
+    m_actionsLayout->addStretch(1);
+    m_actionsLayout->addWidget(m_copy);
+    m_actionsLayout->addSpacing(6);
+    m_actionsLayout->addWidget(m_archive);
+    m_actionsLayout->addSpacing(6);
+    m_actionsLayout->addWidget(m_delete);
+    insertPart(static_cast<QVBoxLayout*>(layout()), layout()->count(), m_actionsRow);
+}
 
-    refreshLive();
-    update();
-    Q_EMIT contentChanged();
+void TaskCard::showTimerButton()
+{
+    // Start for a task that may be started, pause for one in progress (running or not), neither for a paid one.
+    const bool start = !m_task.paidAt && m_task.status != TaskStatus::inProgress;
+    const bool pause = m_task.status == TaskStatus::inProgress;
+    if (!start && m_start) {
+        dropPart(m_actionsLayout, m_start);
+        m_start = nullptr;
+    }
+    if (!pause && m_pause) {
+        dropPart(m_actionsLayout, m_pause);
+        m_pause = nullptr;
+    }
+    if (start && !m_start) {
+        m_start = actionButton("play", "task.start", 17, &TaskCardActions::start);
+        m_start->setPrimary(true);
+        insertPart(m_actionsLayout, 0, m_start);
+    }
+    if (pause && !m_pause) {
+        m_pause = actionButton("pause", "task.pause", 17, &TaskCardActions::stop);
+        m_pause->setPrimary(true);
+        insertPart(m_actionsLayout, 0, m_pause);
+    }
 }
 
 void TaskCard::refreshLive()

@@ -4,14 +4,17 @@
 #include "models/records.h"
 #include "models/task_values.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-class QLabel;
 class QGraphicsOpacityEffect;
+class QHBoxLayout;
+class QSpacerItem;
+class QVBoxLayout;
 class QVariantAnimation;
 
 namespace wb {
@@ -100,7 +103,24 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Builds every part anew (at the start, for a theme or a language).
     void rebuild();
+    // Brings the parts in line with the task, client and project: each step changes its part only when what the
+    // part shows changed, so the rest keep their widgets.
+    void showTask();
+    void clearParts();
+    void buildMain();
+    void buildDivider();
+    void buildActions();
+    void showRunningBand();
+    void showMeta();
+    void showBadges();
+    void showTitle();
+    void showDescription();
+    void showFooter();
+    void showTimerButton();
+    WbIconButton* actionButton(const char* icon, const char* tip, int px,
+                               std::function<void(const Task&)> TaskCardActions::*handler);
     void refreshLive();
     void startDrag(QPoint grab);
 
@@ -115,14 +135,28 @@ private:
     bool m_pressed = false;
     QPoint m_pressPos;
 
-    QWidget* m_title = nullptr;
     QWidget* m_band = nullptr;
     ClockText* m_bandClock = nullptr;
+    QWidget* m_main = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    QWidget* m_meta = nullptr;
+    QWidget* m_badges = nullptr;
+    QWidget* m_title = nullptr;
+    QWidget* m_description = nullptr;
     QWidget* m_footer = nullptr;
     ClockText* m_footClock = nullptr;
     ClockText* m_money = nullptr;
-    QWidget* m_pendingDot = nullptr;
-    QLabel* m_prefix = nullptr;
+    // The room above a part that is not shown closes to nothing.
+    QSpacerItem* m_metaGap = nullptr;
+    QSpacerItem* m_badgesGap = nullptr;
+    QSpacerItem* m_descriptionGap = nullptr;
+    QSpacerItem* m_footerGap = nullptr;
+    // What the meta row, the badges and the footer show now; a part is built again only when this changes.
+    QStringList m_metaShown;
+    QStringList m_badgesShown;
+    QStringList m_footerShown;
+    QWidget* m_actionsRow = nullptr;
+    QHBoxLayout* m_actionsLayout = nullptr;
     WbIconButton* m_start = nullptr;
     WbIconButton* m_pause = nullptr;
     WbIconButton* m_copy = nullptr;

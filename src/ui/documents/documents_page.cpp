@@ -202,6 +202,21 @@ DocumentsPage::DocumentsPage(AppScope& scope, QWidget* parent)
     m_to = firstOfMonth.addDays(-1);
     m_from = QDate(m_to.year(), m_to.month(), 1);
 
+    addStatusRows();
+    addNewDocumentSection();
+    addListSection();
+    connectForm();
+
+    followThemeAndLanguage(this, [this] {
+        refresh();
+        rebuildList();
+    });
+    refresh();
+    rebuildList();
+}
+
+void DocumentsPage::addStatusRows()
+{
     m_errorLabel = new InlineMessage(QStringLiteral("docsError"), InlineMessage::Tone::plain);
     m_errorLabel->setContentsMargins(0, 0, 0, 16);
     addChild(m_errorLabel);
@@ -215,8 +230,10 @@ DocumentsPage::DocumentsPage(AppScope& scope, QWidget* parent)
     m_progress->setFixedWidth(160);
     progressBox->addWidget(m_progress, 0, Qt::AlignCenter);
     addChild(m_progressRow);
+}
 
-    // ----- the new-document form
+void DocumentsPage::addNewDocumentSection()
+{
     m_noClients = new QLabel;
     m_noClients->setObjectName(QStringLiteral("docsNoClients"));
     m_noClients->setWordWrap(true);
@@ -227,7 +244,32 @@ DocumentsPage::DocumentsPage(AppScope& scope, QWidget* parent)
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(14);
 
-    auto* selectors = new QWidget(m_form);
+    form->addWidget(kindAndFormatSelectors(m_form));
+    form->addWidget(employerPicker(m_form));
+    form->addWidget(periodPicker(m_form));
+    form->addWidget(includePaidChoice(m_form));
+
+    m_ruNote = new QLabel(m_form);
+    m_ruNote->setObjectName(QStringLiteral("docRuNote"));
+    m_ruNote->setWordWrap(true);
+    form->addWidget(m_ruNote);
+
+    m_create = new QPushButton(m_form);
+    m_create->setObjectName(QStringLiteral("docCreate"));
+    m_create->setProperty("kind", QStringLiteral("filled"));
+    m_create->setAutoDefault(false);
+    m_create->setCursor(Qt::PointingHandCursor);
+    form->addWidget(m_create, 0, Qt::AlignLeft);
+
+    m_newSection = new AccountSection(WbText([] { return t(QStringLiteral("docs.new")); }), std::nullopt, nullptr,
+                                      {m_noClients, m_form});
+    m_newSection->setObjectName(QStringLiteral("docsNewSection"));
+    addChild(m_newSection);
+}
+
+QWidget* DocumentsPage::kindAndFormatSelectors(QWidget* form)
+{
+    auto* selectors = new QWidget(form);
     auto* selectorRow = rowOf(selectors);
     selectorRow->setSpacing(12);
     m_kindAct = segment("docKindAct", nullptr);
@@ -237,9 +279,12 @@ DocumentsPage::DocumentsPage(AppScope& scope, QWidget* parent)
     selectorRow->addWidget(segmentedPair(m_kindAct, m_kindInvoice));
     selectorRow->addWidget(segmentedPair(m_formatRu, m_formatIntl));
     selectorRow->addStretch(1);
-    form->addWidget(selectors);
+    return selectors;
+}
 
-    auto* employerColumn = new QWidget(m_form);
+QWidget* DocumentsPage::employerPicker(QWidget* form)
+{
+    auto* employerColumn = new QWidget(form);
     auto* employerBox = new QVBoxLayout(employerColumn);
     employerBox->setContentsMargins(0, 0, 0, 0);
     employerBox->setSpacing(6);
@@ -261,9 +306,12 @@ DocumentsPage::DocumentsPage(AppScope& scope, QWidget* parent)
     employerRow->addWidget(m_employerBox, 1);
     employerRow->addWidget(m_requisites);
     employerBox->addWidget(employerRowWidget);
-    form->addWidget(employerColumn);
+    return employerColumn;
+}
 
-    auto* period = new QWidget(m_form);
+QWidget* DocumentsPage::periodPicker(QWidget* form)
+{
+    auto* period = new QWidget(form);
     auto* periodRow = rowOf(period);
     m_fromButton = new QPushButton(period);
     m_fromButton->setObjectName(QStringLiteral("docFrom"));
@@ -286,9 +334,12 @@ DocumentsPage::DocumentsPage(AppScope& scope, QWidget* parent)
     periodRow->addSpacing(4);
     periodRow->addWidget(m_currencyBox);
     periodRow->addStretch(1);
-    form->addWidget(period);
+    return period;
+}
 
-    auto* paidRowWidget = new QWidget(m_form);
+QWidget* DocumentsPage::includePaidChoice(QWidget* form)
+{
+    auto* paidRowWidget = new QWidget(form);
     auto* paidRow = rowOf(paidRowWidget);
     m_includePaidLabel = new QLabel(paidRowWidget);
     m_includePaidLabel->setObjectName(QStringLiteral("docIncludePaidLabel"));
@@ -297,26 +348,11 @@ DocumentsPage::DocumentsPage(AppScope& scope, QWidget* parent)
     m_includePaidSwitch->setObjectName(QStringLiteral("docIncludePaid"));
     paidRow->addWidget(m_includePaidLabel, 1);
     paidRow->addWidget(m_includePaidSwitch);
-    form->addWidget(paidRowWidget);
+    return paidRowWidget;
+}
 
-    m_ruNote = new QLabel(m_form);
-    m_ruNote->setObjectName(QStringLiteral("docRuNote"));
-    m_ruNote->setWordWrap(true);
-    form->addWidget(m_ruNote);
-
-    m_create = new QPushButton(m_form);
-    m_create->setObjectName(QStringLiteral("docCreate"));
-    m_create->setProperty("kind", QStringLiteral("filled"));
-    m_create->setAutoDefault(false);
-    m_create->setCursor(Qt::PointingHandCursor);
-    form->addWidget(m_create, 0, Qt::AlignLeft);
-
-    m_newSection = new AccountSection(WbText([] { return t(QStringLiteral("docs.new")); }), std::nullopt, nullptr,
-                                      {m_noClients, m_form});
-    m_newSection->setObjectName(QStringLiteral("docsNewSection"));
-    addChild(m_newSection);
-
-    // ----- the list
+void DocumentsPage::addListSection()
+{
     m_emptyList = new QLabel;
     m_emptyList->setObjectName(QStringLiteral("docsEmpty"));
     m_emptyList->setWordWrap(true);
@@ -329,7 +365,10 @@ DocumentsPage::DocumentsPage(AppScope& scope, QWidget* parent)
                                        {m_emptyList, m_list});
     m_listSection->setObjectName(QStringLiteral("docsListSection"));
     addChild(m_listSection);
+}
 
+void DocumentsPage::connectForm()
+{
     connect(m_kindAct, &QPushButton::clicked, this, [this] {
         m_kind = QStringLiteral("act");
         refreshForm();
@@ -354,13 +393,6 @@ DocumentsPage::DocumentsPage(AppScope& scope, QWidget* parent)
     connect(m_fromButton, &QPushButton::clicked, this, [this] { detach(pickDate(true)); });
     connect(m_toButton, &QPushButton::clicked, this, [this] { detach(pickDate(false)); });
     connect(m_create, &QPushButton::clicked, this, [this] { detach(createDocument()); });
-
-    followThemeAndLanguage(this, [this] {
-        refresh();
-        rebuildList();
-    });
-    refresh();
-    rebuildList();
 }
 
 QDate DocumentsPage::firstPickableDay()

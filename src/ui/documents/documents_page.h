@@ -121,6 +121,16 @@ private:
     std::optional<Client> _employer() const;
     QString clientName(const Json& document) const;
 
+    // The screen's parts, built once in this order.
+    void addStatusRows();
+    void addNewDocumentSection();
+    QWidget* kindAndFormatSelectors(QWidget* form);
+    QWidget* employerPicker(QWidget* form);
+    QWidget* periodPicker(QWidget* form);
+    QWidget* includePaidChoice(QWidget* form);
+    void addListSection();
+    void connectForm();
+
     void setFormat(const QString& format);
     void setBusy(bool busy);
     void refresh();

@@ -163,6 +163,27 @@ TaskEditor::TaskEditor(AppScope& scope, std::optional<Task> task, std::optional<
     setAttribute(Qt::WA_StyledBackground, false);
 
     // Initial values, once.
+    const QString initialTitle = takeInitialValues();
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 20);
+    outer->setSpacing(16);
+
+    m_heading = new QLabel(this);
+    m_heading->setObjectName(QStringLiteral("taskEditorHeading"));
+    m_heading->setFont(wbFont(20, QFont::ExtraBold));
+    outer->addWidget(m_heading);
+
+    outer->addWidget(scrolled(buildFields(initialTitle)), 1);
+    outer->addLayout(buildActions());
+    connectControls();
+
+    followThemeAndLanguage(this, [this] { retranslate(); });
+    retranslate();
+}
+
+QString TaskEditor::takeInitialValues()
+{
     const std::optional<Task>& source = m_task ? m_task : m_cloneFrom;
     QString initialTitle;
     if (m_mode == Mode::copy)
@@ -190,16 +211,12 @@ TaskEditor::TaskEditor(AppScope& scope, std::optional<Task> task, std::optional<
                 m_projectUuid.reset();
         }
     }
+    return initialTitle;
+}
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 24, 24, 20);
-    outer->setSpacing(16);
-
-    m_heading = new QLabel(this);
-    m_heading->setObjectName(QStringLiteral("taskEditorHeading"));
-    m_heading->setFont(wbFont(20, QFont::ExtraBold));
-    outer->addWidget(m_heading);
-
+QWidget* TaskEditor::buildFields(const QString& initialTitle)
+{
+    const std::optional<Task>& source = m_task ? m_task : m_cloneFrom;
     auto* content = new QWidget;
     content->setFixedWidth(kContentWidth);
     auto* col = new QVBoxLayout(content);
@@ -256,7 +273,11 @@ TaskEditor::TaskEditor(AppScope& scope, std::optional<Task> task, std::optional<
     col->addWidget(m_urgencyHint);
     // The urgency of a paid or finished task is settled; what the status field now shows does not reopen it.
     m_urgencyField->setEnabled(!(m_mode == Mode::edit && (m_task->paidAt || m_task->status == TaskStatus::done)));
+    return content;
+}
 
+QWidget* TaskEditor::scrolled(QWidget* content)
+{
     auto* scroll = new ContentScroll(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -265,8 +286,11 @@ TaskEditor::TaskEditor(AppScope& scope, std::optional<Task> task, std::optional<
     scroll->setFixedWidth(kContentWidth + 12);
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    outer->addWidget(scroll, 1);
+    return scroll;
+}
 
+QHBoxLayout* TaskEditor::buildActions()
+{
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     actions->addStretch(1);
@@ -280,8 +304,11 @@ TaskEditor::TaskEditor(AppScope& scope, std::optional<Task> task, std::optional<
     m_save->setAutoDefault(false);
     actions->addWidget(m_cancel);
     actions->addWidget(m_save);
-    outer->addLayout(actions);
+    return actions;
+}
 
+void TaskEditor::connectControls()
+{
     connect(m_cancel, &QPushButton::clicked, this, [this] {
         if (Shell* shell = Shell::current())
             shell->closeDialog(this);
@@ -315,9 +342,6 @@ TaskEditor::TaskEditor(AppScope& scope, std::optional<Task> task, std::optional<
         buildProjectField();
     });
     connect(m_scope.projects(), &LiveQueryBase::updated, this, [this] { buildProjectField(); });
-
-    followThemeAndLanguage(this, [this] { retranslate(); });
-    retranslate();
 }
 
 QCoro::Task<> TaskEditor::open(AppScope& scope, std::optional<Task> task, std::optional<Task> cloneFrom)

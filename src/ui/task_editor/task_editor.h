@@ -11,6 +11,7 @@
 #include <vector>
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -68,6 +69,12 @@ private:
     // shows in the message bar and leaves the dialog open.
     QCoro::Task<> _save();
 
+    // The dialog's parts, built once in this order.
+    QString takeInitialValues();
+    QWidget* buildFields(const QString& initialTitle);
+    QWidget* scrolled(QWidget* content);
+    QHBoxLayout* buildActions();
+    void connectControls();
     void buildEmployerField();
     void buildProjectField();
     void buildStatusField();

@@ -536,3 +536,127 @@ TEST_F(TaskCardTest, ARebuiltShownCardMeasuresItsContentAtOnce)
 }
 
 } // namespace task_card_test
+
+namespace task_card_test {
+
+struct Look
+{
+    const char* name;
+    Task task;
+    std::optional<Employer> client;
+    std::optional<Project> project;
+};
+
+std::vector<Look> looks()
+{
+    std::vector<Look> out;
+    out.push_back({"plain", makeTask(), std::nullopt, std::nullopt});
+    {
+        Task t = makeTask();
+        t.number = 7;
+        t.projectCode = QStringLiteral("WEB");
+        t.description = QStringLiteral("Three variants of the mark, then the colours.");
+        t.urgency = 2.0;
+        t.totalSeconds = 125;
+        out.push_back({"meta, description, rush and money", t, makeClient(30), std::nullopt});
+    }
+    {
+        Task t = makeTask(TaskStatus::inProgress);
+        t.activeSince = kStart;
+        out.push_back({"running without money", t, makeClient(0), std::nullopt});
+    }
+    {
+        Task t = makeTask(TaskStatus::inProgress);
+        t.activeSince = kStart;
+        t.description = QStringLiteral("Now with notes.");
+        out.push_back({"running with money", t, makeClient(45), std::nullopt});
+    }
+    {
+        Task t = makeTask(TaskStatus::done);
+        t.paidAt = kStart;
+        t.rejectedAt = kStart;
+        t.rejectComment = QStringLiteral("Wrong period");
+        t.description = QStringLiteral("Billed in March.");
+        out.push_back({"paid and rejected", t, std::nullopt, std::nullopt});
+    }
+    {
+        Task t = makeTask(TaskStatus::inProgress);
+        t.pending = true;
+        t.title = QStringLiteral("A much longer title that needs a second line on a card of this width");
+        Project p;
+        p.uuid = QStringLiteral("p1");
+        p.name = QStringLiteral("Website");
+        p.code = QStringLiteral("SITE");
+        out.push_back({"in progress without a run, pending, with a project", t, std::nullopt, p});
+    }
+    return out;
+}
+
+// Every part the card shows: its kind, name, place and text.
+std::string partsOf(const TaskCard& card)
+{
+    QStringList out;
+    for (const QWidget* w : card.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&card))
+            continue;
+        QString line = QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName() +
+                       QStringLiteral(" %1,%2 %3x%4")
+                           .arg(w->mapTo(&card, QPoint(0, 0)).x())
+                           .arg(w->mapTo(&card, QPoint(0, 0)).y())
+                           .arg(w->width())
+                           .arg(w->height());
+        if (const auto* label = qobject_cast<const QLabel*>(w))
+            line += QLatin1Char(' ') + label->text();
+        if (const auto* clock = qobject_cast<const ClockText*>(w))
+            line += QLatin1Char(' ') + clock->text();
+        out << line;
+    }
+    out.sort();
+    return out.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(TaskCardTest, AChangedTaskShowsWhatAFreshCardOfItShowsAndKeepsTheUnchangedParts)
+{
+    // The cards sit in a parent as on a board's column, placed at the height they ask for.
+    QWidget host;
+    host.resize(700, 600);
+    showAndWait(host);
+    // Neither card is hovered, wherever the pointer happens to be.
+    const auto place = [](TaskCard& card, int x) {
+        card.setGeometry(x, 0, 320, card.heightForWidth(320));
+        card.show();
+        QCoreApplication::processEvents();
+        leave(&card);
+        card.setGeometry(x, 0, 320, card.heightForWidth(320));
+        QCoreApplication::processEvents();
+    };
+    const std::vector<Look> all = looks();
+    for (const Look& from : all) {
+        for (const Look& to : all) {
+            if (&from == &to)
+                continue;
+            SCOPED_TRACE(std::string(from.name) + " -> " + to.name);
+            TaskCard fresh(to.task, to.client, to.project, m_timers, {}, &host);
+            place(fresh, 0);
+
+            TaskCard card(from.task, from.client, from.project, m_timers, {}, &host);
+            place(card, 340);
+            const QWidget* title = card.titleWidget();
+            const WbIconButton* copy = card.copyButton();
+            card.setTask(to.task, to.client, to.project);
+            EXPECT_EQ(card.heightForWidth(320), fresh.heightForWidth(320)) << "measured at once";
+            place(card, 340);
+
+            EXPECT_EQ(card.height(), fresh.height());
+            EXPECT_EQ(partsOf(card), partsOf(fresh));
+            EXPECT_EQ(card.titleText(), fresh.titleText());
+            EXPECT_EQ(card.pendingDotRect(), fresh.pendingDotRect());
+            EXPECT_EQ(card.startButton() != nullptr, fresh.startButton() != nullptr);
+            EXPECT_EQ(card.pauseButton() != nullptr, fresh.pauseButton() != nullptr);
+            EXPECT_EQ(card.titleWidget(), title) << "the title is changed in place";
+            EXPECT_EQ(card.copyButton(), copy) << "the buttons that stay are kept";
+        }
+    }
+}
+
+} // namespace task_card_test

@@ -1,6 +1,7 @@
 #include "ui/kit/focus_body.h"
 
 #include "support/coro.h"
+#include "support/fake_timers.h"
 #include "support/widget_fixture.h"
 
 #include <QApplication>
