@@ -24,17 +24,19 @@ endif()
 
 # Nine tenths of a file's compile time go to the Qt, JSON and test headers it includes, parsed again for every
 # file: each target parses the ones most of its files need once, before its own files (in every build, so what
-# compiles here compiles everywhere). WIDGETS adds the widget headers, TESTS the test framework's, HTTP the
-# loopback server's.
+# compiles here compiles everywhere). CORO adds the coroutine task's header, WIDGETS the widget headers, TESTS the
+# test framework's, HTTP the loopback server's.
 option(WB_PCH "Precompile the common library headers of each target" ON)
 function(wb_precompile_headers target)
   if(NOT WB_PCH)
     return()
   endif()
-  cmake_parse_arguments(P "WIDGETS;TESTS;HTTP" "" "" ${ARGN})
+  cmake_parse_arguments(P "CORO;WIDGETS;TESTS;HTTP" "" "" ${ARGN})
   set(headers <QObject> <QString> <QStringList> <QList> <QHash> <QPointer> <QTimer> <QUrl> <QDateTime>
-    <nlohmann/json.hpp> <qcoro/qcorotask.h>
-    <algorithm> <functional> <map> <memory> <optional> <string> <vector>)
+    <nlohmann/json.hpp> <algorithm> <functional> <map> <memory> <optional> <string> <vector>)
+  if(P_CORO)
+    list(APPEND headers <qcoro/qcorotask.h>)
+  endif()
   if(P_WIDGETS)
     list(APPEND headers <QWidget> <QApplication> <QLabel> <QPushButton> <QLineEdit> <QBoxLayout> <QScrollArea>
       <QPainter> <QPainterPath> <QMouseEvent>)
