@@ -4,7 +4,7 @@ target_compile_features(wb_config INTERFACE cxx_std_20)
 target_compile_options(wb_config INTERFACE -Wall -Wextra -Wpedantic
   # Designated initialisers of patch structs leave the other fields defaulted on purpose.
   -Wno-missing-field-initializers)
-# In a unity build (WB_UNITY, the instrumented test pass) every source is an included file, so GCC takes the types
+# In a unity build (WB_UNITY) every source is an included file, so GCC takes the types
 # of a file's anonymous namespace in its coroutine frames for types of a header.
 if(WB_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(wb_config INTERFACE -Wno-subobject-linkage)
