@@ -243,13 +243,13 @@ private:
     QIcon m_icon;
 };
 
-ProfilePage::ImageChooser& imageChooser()
+ProfilePage::ImageChooser& avatarChooser()
 {
     static ProfilePage::ImageChooser chooser;
     return chooser;
 }
 
-QString chooseWithDialog(QWidget* parent)
+QString chooseAvatarFile(QWidget* parent)
 {
     const QString filter =
         t(QStringLiteral("profile.avatarAdd")) +
@@ -325,7 +325,7 @@ void DeleteAccountDialog::restyle()
 
 void ProfilePage::setImageChooser(ImageChooser chooser)
 {
-    imageChooser() = std::move(chooser);
+    avatarChooser() = std::move(chooser);
 }
 
 ProfilePage::ProfilePage(AppScope& scope, QWidget* parent)
@@ -810,8 +810,8 @@ QCoro::Task<> ProfilePage::_save()
 
 QCoro::Task<> ProfilePage::_pickAvatar()
 {
-    const ImageChooser& chooser = imageChooser();
-    const QString path = chooser ? chooser(this) : chooseWithDialog(this);
+    const ImageChooser& chooser = avatarChooser();
+    const QString path = chooser ? chooser(this) : chooseAvatarFile(this);
     if (path.isEmpty())
         co_return;
     const WorkGuard guard(this);

@@ -58,13 +58,13 @@ bool adReads(const Json& ad)
            holds("weight", [&](const Json&) { return integerOf(ad, "weight").has_value(); });
 }
 
-AdDialog::ImageChooser& imageChooser()
+AdDialog::ImageChooser& adImageChooser()
 {
     static AdDialog::ImageChooser chooser;
     return chooser;
 }
 
-std::optional<PickedImage> chooseWithDialog(QWidget* parent)
+std::optional<PickedImage> chooseAdImage(QWidget* parent)
 {
     const QString filter = t(QStringLiteral("admin.adImage")) +
                            QStringLiteral(" (*.png *.jpg *.jpeg *.webp *.gif *.PNG *.JPG *.JPEG *.WEBP *.GIF)");
@@ -112,7 +112,7 @@ std::int64_t adWeightOf(const QString& text)
 
 void AdDialog::setImageChooser(ImageChooser chooser)
 {
-    imageChooser() = std::move(chooser);
+    adImageChooser() = std::move(chooser);
 }
 
 AdDialog::AdDialog(AppScope& scope, std::optional<Json> ad, QWidget* parent)
@@ -505,8 +505,8 @@ QCoro::Task<> AdDialog::awaitChange(QCoro::Task<> request)
 
 QCoro::Task<> AdDialog::_pickImage()
 {
-    const ImageChooser& chooser = imageChooser();
-    std::optional<PickedImage> picked = chooser ? chooser(this) : chooseWithDialog(this);
+    const ImageChooser& chooser = adImageChooser();
+    std::optional<PickedImage> picked = chooser ? chooser(this) : chooseAdImage(this);
     if (!picked)
         co_return;
     const WorkGuard guard(this);

@@ -59,12 +59,6 @@ QString language()
     return L10nContext::instance().language();
 }
 
-// The calendar day as the locale's short date; the day is taken at noon so no zone rule can move it.
-QString dayText(QDate day)
-{
-    return shortDate(QDateTime(day, QTime(12, 0)), language());
-}
-
 // The page's form sits in one column; each control row is a plain box.
 QHBoxLayout* rowOf(QWidget* owner)
 {
@@ -479,8 +473,8 @@ void DocumentsPage::setBusy(bool busy)
 QCoro::Task<> DocumentsPage::pickDate(bool start)
 {
     WorkGuard guard(this);
-    auto picking = DatePickDialog::pick([](QDate selected) { return dayText(selected); }, start ? m_from : m_to,
-                                        firstPickableDay(), lastPickableDay());
+    auto picking = DatePickDialog::pick([](QDate selected) { return dayText(selected, language()); },
+                                        start ? m_from : m_to, firstPickableDay(), lastPickableDay());
     const std::optional<QDate> picked = co_await std::move(picking);
     if (!guard || !picked)
         co_return;
@@ -731,8 +725,8 @@ void DocumentsPage::refreshForm()
     m_kindInvoice->setChecked(m_kind == QLatin1String("invoice"));
     m_formatRu->setChecked(m_format == QLatin1String("ru"));
     m_formatIntl->setChecked(m_format == QLatin1String("intl"));
-    m_fromButton->setText(dayText(m_from));
-    m_toButton->setText(dayText(m_to));
+    m_fromButton->setText(dayText(m_from, language()));
+    m_toButton->setText(dayText(m_to, language()));
     m_currencyBox->setCurrentIndex(m_currencyBox->findData(m_currency));
     m_currencyBox->setEnabled(m_format != QLatin1String("ru"));
     m_includePaidSwitch->setChecked(m_includePaid);
@@ -821,7 +815,7 @@ QWidget* DocumentsPage::documentRow(const Json& document, size_t index)
     subtitle->setObjectName(QStringLiteral("docSubtitle"));
     subtitle->setWordWrap(true);
     subtitle->setFont(wbFont(13));
-    subtitle->setText((issued.isValid() ? dayText(issued) : issuedOn) + QStringLiteral(" · ") +
+    subtitle->setText((issued.isValid() ? dayText(issued, language()) : issuedOn) + QStringLiteral(" · ") +
                       money(numberOf(document, "total").value_or(0.0), language()) + QLatin1Char(' ') +
                       textOf(document, "currency"));
     texts->addWidget(subtitle);

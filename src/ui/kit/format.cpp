@@ -226,4 +226,9 @@ QString requisiteLabel(const QString& field)
     return L10nContext::instance().t(key);
 }
 
+QString dayText(QDate day, const QString& language)
+{
+    return shortDate(QDateTime(day, QTime(12, 0)), language);
+}
+
 } // namespace wb

@@ -63,4 +63,7 @@ std::optional<double> parseDecimal(const QString& text);
 // The label of a requisite field: the text of "req." and the field's key.
 QString requisiteLabel(const QString& field);
 
+// A calendar day as the language's short date, taken at noon so that no zone rule can move it to another day.
+QString dayText(QDate day, const QString& language);
+
 } // namespace wb

@@ -45,15 +45,9 @@ using public_report::TotalBox;
 
 namespace {
 
-QString language()
+QString readerLanguage()
 {
     return L10nContext::instance().language();
-}
-
-QString dayText(const QDate& day)
-{
-    // Noon keeps the day the same in every zone the formatter might think in.
-    return shortDate(QDateTime(day, QTime(12, 0), Qt::LocalTime), language());
 }
 
 QDate today()
@@ -582,8 +576,8 @@ void PublicReportPage::refresh()
     m_notice->setVisible(s.notice.has_value());
 
     m_madeIn->setText(t(QStringLiteral("public.madeIn")) + QStringLiteral(" Workbloom"));
-    m_fromButton->setText(t(QStringLiteral("reports.from")) + QStringLiteral(": ") + dayText(s.from));
-    m_toButton->setText(t(QStringLiteral("reports.to")) + QStringLiteral(": ") + dayText(s.to));
+    m_fromButton->setText(t(QStringLiteral("reports.from")) + QStringLiteral(": ") + dayText(s.from, readerLanguage()));
+    m_toButton->setText(t(QStringLiteral("reports.to")) + QStringLiteral(": ") + dayText(s.to, readerLanguage()));
     m_show->setText(s.loading ? QStringLiteral("…") : t(QStringLiteral("public.show")));
     setControlEnabled(m_show, !s.loading);
     m_logout->setText(t(QStringLiteral("public.logout")));
@@ -597,15 +591,16 @@ void PublicReportPage::refresh()
     const Json* color = hasEmployer ? field(*employer, "color") : nullptr;
     m_clientCard->setEdge(Panel::Edge::top, color ? public_report::colorOf(*color) : std::nullopt, &WbColors::accent);
     if (s.shownPeriod) {
-        m_period->setText(t(QStringLiteral("public.period"), {{QStringLiteral("from"), dayText(s.shownPeriod->first)},
-                                                              {QStringLiteral("to"), dayText(s.shownPeriod->second)}}));
+        m_period->setText(t(QStringLiteral("public.period"),
+                            {{QStringLiteral("from"), dayText(s.shownPeriod->first, readerLanguage())},
+                             {QStringLiteral("to"), dayText(s.shownPeriod->second, readerLanguage())}}));
     }
     m_period->setVisible(s.shownPeriod.has_value());
-    m_rate->setText(t(QStringLiteral("public.rate")) + QStringLiteral(": ") +
-                    (hasEmployer
-                         ? t(QStringLiteral("reports.perHour"),
-                             {{QStringLiteral("rate"), money(reports::number(*employer, "hourly_rate"), language())}})
-                         : QStringLiteral("—")));
+    m_rate->setText(
+        t(QStringLiteral("public.rate")) + QStringLiteral(": ") +
+        (hasEmployer ? t(QStringLiteral("reports.perHour"),
+                         {{QStringLiteral("rate"), money(reports::number(*employer, "hourly_rate"), readerLanguage())}})
+                     : QStringLiteral("—")));
 
     if (m_totals.size() == 3) {
         const Json* tasks = field(report, "tasks");
@@ -613,7 +608,7 @@ void PublicReportPage::refresh()
         m_totals[0]->setTexts(t(QStringLiteral("reports.totalTime")),
                               L10nContext::instance().l10n().duration(reports::number(report, "total_seconds")));
         m_totals[1]->setTexts(t(QStringLiteral("reports.totalDue")),
-                              money(reports::number(report, "total_earnings"), language()));
+                              money(reports::number(report, "total_earnings"), readerLanguage()));
         m_totals[2]->setTexts(t(QStringLiteral("public.tasks")), QString::number(count));
     }
     if (m_noWork) {
