@@ -368,11 +368,10 @@ void UsersTab::showUsers(const std::vector<Json>& added, bool replace)
     // A page is added in one step, in a box of its own. Showing a row inside a visible list lays out the whole
     // list again, and a list of single rows is laid out row by row; so the rows are shown while their box is still
     // hidden, and the list, which holds one box per page, is laid out once when the box is shown. What was shown
-    // before keeps its layout, so every page costs the same.
+    // before keeps its layout and is not marked for drawing again (turning the list's updates off and on would mark
+    // every row of every page).
     if (added.empty())
         return;
-    const bool painting = m_list->updatesEnabled();
-    m_list->setUpdatesEnabled(false);
     auto* page = new QWidget(m_list->content());
     page->setObjectName(QStringLiteral("adminUsersPage"));
     auto* pageRows = new QVBoxLayout(page);
@@ -387,7 +386,6 @@ void UsersTab::showUsers(const std::vector<Json>& added, bool replace)
     }
     m_rows->addWidget(page);
     page->show();
-    m_list->setUpdatesEnabled(painting);
 }
 
 void UsersTab::loadPicture(AdminUserRow* row)

@@ -49,6 +49,7 @@
 #include <algorithm>
 #include <exception>
 #include <utility>
+#include <vector>
 
 namespace wb {
 
@@ -81,6 +82,43 @@ QCoro::Task<> destroyedOf(QPointer<QObject> object)
     QObject::connect(object.data(), &QObject::destroyed, &context, [&gone] { gone.finish(); });
     co_await closed;
 }
+
+// A wrapping label that keeps the heights it worked out for the widths it was asked about. Laying out a list of
+// rows asks every label for the same few widths again and again, and each answer lays its whole text out anew.
+class WrappedLabel : public QLabel
+{
+public:
+    explicit WrappedLabel(QWidget* parent) : QLabel(parent) { setWordWrap(true); }
+
+    int heightForWidth(int width) const override
+    {
+        if (m_text != text()) {
+            m_heights.clear();
+            m_text = text();
+        }
+        for (const auto& [known, height] : m_heights) {
+            if (known == width)
+                return height;
+        }
+        const int height = QLabel::heightForWidth(width);
+        if (m_heights.size() >= 8)
+            m_heights.clear();
+        m_heights.emplace_back(width, height);
+        return height;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        // A new font or style measures the text differently.
+        m_heights.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable QString m_text;
+    mutable std::vector<std::pair<int, int>> m_heights;
+};
 
 } // namespace
 
@@ -442,8 +480,10 @@ QCoro::Task<> DocumentsPage::load()
         if (!m_clientId && !m_clients->empty())
             m_clientId = m_clients->front().id;
         rebuildClients();
-        rebuildList();
+        // The sections are shown before the rows go in: showing a section over a full list would lay every row
+        // out again, once for each control whose visibility changes.
         refresh();
+        rebuildList();
     });
     const CallResult<void> loaded = co_await std::move(loading);
     if (!loaded && guard) {
@@ -758,9 +798,10 @@ void DocumentsPage::rebuildList()
     }
     const bool empty = !m_documents || m_documents->empty();
     m_emptyList->setVisible(m_documents && empty);
-    m_list->setVisible(!empty);
-    if (!m_documents)
+    if (empty) {
+        m_list->hide();
         return;
+    }
     // The rows are added while the list is hidden and shown with it, so the list is laid out once rather than
     // once per row.
     const bool painting = updatesEnabled();
@@ -801,9 +842,8 @@ QWidget* DocumentsPage::documentRow(const Json& document, size_t index)
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = new QLabel(row);
+    auto* title = new WrappedLabel(row);
     title->setObjectName(QStringLiteral("docTitle"));
-    title->setWordWrap(true);
     title->setFont(wbFont(15, QFont::DemiBold));
     title->setText(t(act ? QStringLiteral("docs.act") : QStringLiteral("docs.invoice")) + QStringLiteral(" № ") +
                    documentNumberText(document) + QStringLiteral(" · ") + clientName(document));
@@ -811,9 +851,8 @@ QWidget* DocumentsPage::documentRow(const Json& document, size_t index)
 
     const QString issuedOn = textOf(document, "issued_on");
     const QDate issued = QDate::fromString(issuedOn.left(10), Qt::ISODate);
-    auto* subtitle = new QLabel(row);
+    auto* subtitle = new WrappedLabel(row);
     subtitle->setObjectName(QStringLiteral("docSubtitle"));
-    subtitle->setWordWrap(true);
     subtitle->setFont(wbFont(13));
     subtitle->setText((issued.isValid() ? dayText(issued, language()) : issuedOn) + QStringLiteral(" · ") +
                       money(numberOf(document, "total").value_or(0.0), language()) + QLatin1Char(' ') +
