@@ -194,7 +194,8 @@ protected:
     void click(QAbstractButton* button)
     {
         ASSERT_NE(button, nullptr);
-        ASSERT_TRUE(button->isVisible());
+        // A control put into a shown layout is shown by it a turn of the event loop later.
+        ASSERT_TRUE(waitUntil([&] { return button->isVisible(); }));
         ASSERT_TRUE(button->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton);
     }

@@ -90,7 +90,8 @@ protected:
     void click(QAbstractButton* button)
     {
         ASSERT_NE(button, nullptr);
-        ASSERT_TRUE(button->isVisible());
+        // A card put into the shown list is shown by the layout a turn of the event loop later.
+        ASSERT_TRUE(waitUntil([&] { return button->isVisible(); }));
         ASSERT_TRUE(button->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton);
     }
