@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QStringList>
 
 #include <memory>
@@ -184,14 +185,24 @@ protected:
             std::vector<Employer> employers;
             std::vector<Project> projects;
         };
-        const Stored stored = await(scope().db().run([](AppDbTxn& t) {
-            return Stored{t.activeTasks(), t.liveEmployers(), t.liveProjects()};
-        }));
-        ASSERT_TRUE(waitUntil([&] {
-            return sameRows(*scope().tasks()->rows(), stored.tasks) &&
-                   sameRows(*scope().employers()->rows(), stored.employers) &&
-                   sameRows(*scope().projects()->rows(), stored.projects);
-        })) << "the live lists never showed what the database holds";
+        // The database may move on meanwhile (a push's answer stores the server's copy): each round reads what it
+        // holds now and gives the lists a moment to show it, until they do.
+        bool same = false;
+        QElapsedTimer clock;
+        clock.start();
+        while (!same && clock.elapsed() < 30000) {
+            const Stored stored = await(scope().db().run([](AppDbTxn& t) {
+                return Stored{t.activeTasks(), t.liveEmployers(), t.liveProjects()};
+            }));
+            same = waitUntil(
+                [&] {
+                    return sameRows(*scope().tasks()->rows(), stored.tasks) &&
+                           sameRows(*scope().employers()->rows(), stored.employers) &&
+                           sameRows(*scope().projects()->rows(), stored.projects);
+                },
+                1000);
+        }
+        ASSERT_TRUE(same) << "the live lists never showed what the database holds";
         // What the screens do with a delivery once the event loop comes round (placing cards, layouts).
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
