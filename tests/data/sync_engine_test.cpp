@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <random>
 
 using namespace wb;
@@ -680,6 +682,13 @@ TEST_F(ScriptedTest, EventsDebounceIntoOnePullAndOwnEventsAreIgnored)
 {
     auto stream = http.streamOn("/sync/events");
     stream->push(": open\n\n"); // flushes the answer's head, as a real server's greeting does
+    // Each pull's answer moves the cursor to a time of its own, so the test can tell when the last one has landed.
+    auto answered = std::make_shared<std::atomic<int>>(0);
+    http.on("GET", "/sync/pull", [answered](const test::FakeRequest&) {
+        const int n = ++*answered;
+        return FakeAnswer::json(
+            pullAnswer(Json::array(), ("2026-03-02T10:00:0" + std::to_string(n) + ".000Z").c_str()));
+    });
     await(app.engine.start());
     // The pull that follows a successful connection.
     ASSERT_TRUE(waitUntil([&] { return timers.hasDueAt(timers.nowMs() + SyncEngine::kDebounceMs); }))
@@ -689,7 +698,9 @@ TEST_F(ScriptedTest, EventsDebounceIntoOnePullAndOwnEventsAreIgnored)
     timers.advance(600);
     // The full download, the start's own pull and the one after connecting.
     ASSERT_TRUE(waitUntil([&] { return pulls() == 3; })) << pulls();
-    test::spin(20);
+    ASSERT_TRUE(waitUntil([&] {
+        return await(app.db.getMeta(QStringLiteral("last_pull_at"))) == QStringLiteral("2026-03-02T10:00:03.000Z");
+    })) << "the third pull's answer never landed";
     http.clearRequests();
 
     // Hands one chunk to the engine and waits until it has been read; an event that asks for a pull is read once
