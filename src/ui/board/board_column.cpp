@@ -245,16 +245,21 @@ void BoardColumn::setTasks(std::shared_ptr<const std::vector<Task>> rows, std::v
         }
         const bool sameAsBefore = was >= 0 && sameLook(*old[was], t);
         m_looks.push_back(sameAsBefore ? oldLooks[was] : lookOf(t, clientOf(t), projectOf(t)));
-        // A card that stays keeps its widget, and with it its hover and timer; it is rebuilt only when what it
-        // shows changed.
-        if (auto* card = static_cast<TaskCard*>(m_placement->widget(t.uuid))) {
-            auto client = clientOf(t);
-            auto project = projectOf(t);
-            if (!showsSame(*card, t, client, project))
-                card->setTask(t, std::move(client), std::move(project));
-        }
     }
     m_placement->setItems(m_looks);
+    // A card that stays keeps its widget, and with it its hover and timer; it is rebuilt only when what it shows
+    // changed. Only the few cards that exist are looked at.
+    for (const auto& [uuid, widget] : m_placement->widgets()) {
+        const int at = m_placement->indexOf(uuid);
+        if (at < 0)
+            continue;
+        const Task& t = *m_tasks[at];
+        auto* card = static_cast<TaskCard*>(widget);
+        auto client = clientOf(t);
+        auto project = projectOf(t);
+        if (!showsSame(*card, t, client, project))
+            card->setTask(t, std::move(client), std::move(project));
+    }
     m_settingTasks = false;
     m_count->setText(QString::number(m_tasks.size()));
     m_empty->setVisible(m_tasks.empty());
