@@ -174,7 +174,10 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         QElapsedTimer building;
         building.start();
-        window.setWidget(new reports::ReportBlock(shared, false));
+        auto* built = new reports::ReportBlock(shared, false);
+        window.setWidget(built);
+        // A large answer's client cards are made over several turns of the event loop.
+        test::waitUntil([&] { return built->isComplete(); }, 60000);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         builds.push_back(static_cast<double>(building.nsecsElapsed()) / 1e6);
