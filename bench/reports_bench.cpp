@@ -14,6 +14,7 @@
 #include "ui/style/theme.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -161,6 +162,7 @@ int main(int argc, char** argv)
     int rows = 0;
     for (reports::EmployerSection* s : block->sections())
         rows += s->taskList()->count();
+    const int clients = static_cast<int>(block->sections().size());
 
     // The screen's own part, from the parsed answer in hand: the block built, laid out in a scrolling window
     // as on the screen, and its first view painted.
@@ -174,7 +176,10 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         QElapsedTimer building;
         building.start();
-        window.setWidget(new reports::ReportBlock(shared, false));
+        auto* built = new reports::ReportBlock(shared, false);
+        window.setWidget(built);
+        // A large answer's client cards are made over several turns of the event loop.
+        test::waitUntil([&] { return built->isComplete(); }, 60000);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         builds.push_back(static_cast<double>(building.nsecsElapsed()) / 1e6);
@@ -193,8 +198,30 @@ int main(int argc, char** argv)
         }
     }
 
+    // A reload of the shown report (the show-paid box toggled): the old report is dropped and the new answer
+    // made. The longest gap between two ticks of a 2 ms timer is the longest the window could not react.
+    std::vector<double> reloadStalls;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        double longest = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, &app, [&] {
+            longest = std::max(longest, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+            sinceTick.restart();
+        });
+        ticker.start(2);
+        sinceTick.restart();
+        page.showPaidBox()->click();
+        test::waitUntil([&] { return page.report() != nullptr; }, 60000);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        reloadStalls.push_back(std::max(longest, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6));
+    }
+
     std::printf("report answer: %.1f MB, %d clients, %d task rows, %d entries\n",
-                static_cast<double>(body.size()) / 1e6, static_cast<int>(block->sections().size()), rows, rows * 10);
+                static_cast<double>(body.size()) / 1e6, clients, rows, rows * 10);
     std::printf("JSON parse of the answer alone (done on the database worker): %.1f ms\n", parseMs);
     std::printf("reply complete -> screen ready (parse on the worker, build, layout, paint): median %.1f ms, max "
                 "%.1f ms over %zu (goal: below 150 ms)\n",
@@ -205,5 +232,8 @@ int main(int argc, char** argv)
                 median(builds), *std::max_element(builds.begin(), builds.end()), builds.size());
     std::printf("opening a task row (with its layout and paint): median %.2f ms, max %.2f ms over %zu rows\n",
                 median(opens), *std::max_element(opens.begin(), opens.end()), opens.size());
+    std::printf("longest interface-thread stall while the shown report reloads: median %.1f ms, max %.1f ms over %zu "
+                "(goal: at most 50 ms)\n",
+                median(reloadStalls), *std::max_element(reloadStalls.begin(), reloadStalls.end()), reloadStalls.size());
     return 0;
 }

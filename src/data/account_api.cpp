@@ -107,14 +107,14 @@ QCoro::Task<Json> AccountApi::employers()
 {
     auto pending = send(kGet, QStringLiteral("/employers"));
     auto answer = co_await std::move(pending);
-    co_return apiwire::requireObjectList(answer, "employers");
+    co_return apiwire::requireObjectList(std::move(answer), "employers");
 }
 
 QCoro::Task<Json> AccountApi::documents()
 {
     auto pending = send(kGet, QStringLiteral("/documents"));
     auto answer = co_await std::move(pending);
-    co_return apiwire::requireObjectList(answer, "documents");
+    co_return apiwire::requireObjectList(std::move(answer), "documents");
 }
 
 QCoro::Task<Json> AccountApi::createDocument(NewDocument document)
@@ -235,14 +235,14 @@ QCoro::Task<Json> AccountApi::adminUsers(std::int64_t offset, QString q)
                    {QStringLiteral("limit"), QStringLiteral("50")}};
     auto pending = send(kGet, QStringLiteral("/admin/users"), {.query = std::move(query)});
     auto answer = co_await std::move(pending);
-    co_return apiwire::requireObject(answer, "admin/users");
+    co_return apiwire::requireObject(std::move(answer), "admin/users");
 }
 
 QCoro::Task<Json> AccountApi::adminPatchUser(std::int64_t id, Json body)
 {
     auto pending = send(kPatch, withId("/admin/users/", id), {.body = std::move(body)});
     auto answer = co_await std::move(pending);
-    co_return apiwire::requireObject(answer, "admin/users");
+    co_return apiwire::requireObject(std::move(answer), "admin/users");
 }
 
 QCoro::Task<> AccountApi::adminDeleteUser(std::int64_t id)

@@ -79,22 +79,48 @@ public:
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
+    // Measuring a text lays it out; a list asks its rows for their sizes again whenever it changes, so the width is
+    // kept until the text or the font changes.
     QSize sizeHint() const override
     {
-        const QFontMetrics fm(font());
-        return {fm.horizontalAdvance(text()) + 1, fm.height()};
+        if (m_hintText != text() || !m_hint.isValid()) {
+            const QFontMetrics fm(font());
+            m_hintText = text();
+            m_hint = {fm.horizontalAdvance(m_hintText) + 1, fm.height()};
+        }
+        return m_hint;
     }
-    QSize minimumSizeHint() const override { return {0, QFontMetrics(font()).height()}; }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
 
 protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange) {
+            m_hint = QSize();
+            m_shownFor = -1;
+        }
+        QLabel::changeEvent(event);
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
         p.setFont(font());
         p.setPen(palette().color(QPalette::WindowText));
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        if (m_shownFor != width() || m_shownText != text()) {
+            m_shownText = text();
+            m_shownFor = width();
+            m_shown = fontMetrics().elidedText(m_shownText, Qt::ElideRight, m_shownFor);
+        }
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, m_shown);
     }
+
+private:
+    mutable QString m_hintText;
+    mutable QSize m_hint;
+    QString m_shownText;
+    QString m_shown;
+    int m_shownFor = -1;
 };
 
 } // namespace
@@ -226,6 +252,10 @@ UsersTab::UsersTab(AppScope& scope, QWidget* parent) : QWidget(parent), m_scope(
     m_list = new AdminList(QStringLiteral("adminUsersList"), this);
     outer->addWidget(m_list);
     QVBoxLayout* col = m_list->column();
+    // A page shown in the column lays the column out at once, before the scroll area has made it taller; a column
+    // that grows to the height its rows need first leaves every earlier page where it is, instead of squeezing
+    // all of them into the old height and stretching them back when the scroll area catches up.
+    col->setSizeConstraint(QLayout::SetMinimumSize);
 
     m_search = new QLineEdit(m_list->content());
     m_search->setObjectName(QStringLiteral("adminUsersSearch"));

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace wb {
 
@@ -76,6 +77,18 @@ size_t lookOf(const Task& t, const std::optional<Employer>& client, const std::o
     if (project)
         seed = qHashMulti(seed, project->name, project->code);
     return seed;
+}
+
+// Whether two versions of a task give the same look (what lookOf reads, and which client and project it is
+// looked up with), with the same clients and projects. Texts kept from one reading of the list to the next share
+// their data, so this is far cheaper than hashing them again.
+bool sameLook(const Task& a, const Task& b)
+{
+    return a.status == b.status && a.activeSince.has_value() == b.activeSince.has_value() &&
+           a.paidAt.has_value() == b.paidAt.has_value() && a.rejectedAt.has_value() == b.rejectedAt.has_value() &&
+           a.pending == b.pending && a.urgency == b.urgency && a.number == b.number && a.title == b.title &&
+           a.description == b.description && a.projectCode == b.projectCode && a.projectName == b.projectName &&
+           a.employerUuid == b.employerUuid && a.projectUuid == b.projectUuid;
 }
 
 // Whether a card already shows this version of its task, client and project; the record's own wire form
@@ -141,9 +154,9 @@ BoardColumn::BoardColumn(TaskStatus status, TimerSource& timers, TaskCardActions
     m_strip->setObjectName(QStringLiteral("cardStrip"));
     m_scroll->setWidget(m_strip);
     StripPlacement::Items items;
-    items.key = [this](int i) { return m_tasks[i].uuid; };
+    items.key = [this](int i) { return m_tasks[i]->uuid; };
     items.make = [this](int i) {
-        const Task& t = m_tasks[i];
+        const Task& t = *m_tasks[i];
         auto* card = new TaskCard(t, clientOf(t), projectOf(t), m_timers, m_actions, m_strip);
         connect(card, &TaskCard::dragEnded, this, &BoardColumn::placeCards, Qt::QueuedConnection);
         // A card rebuilt in place (a new version of its task, a theme, a language) is measured again,
@@ -194,25 +207,59 @@ void BoardColumn::refreshTexts()
 void BoardColumn::setTasks(std::vector<Task> tasks, const QHash<QString, Employer>& clients,
                            const QHash<QString, Project>& projects)
 {
+    auto rows = std::make_shared<const std::vector<Task>>(std::move(tasks));
+    std::vector<const Task*> listed;
+    listed.reserve(rows->size());
+    for (const Task& t : *rows)
+        listed.push_back(&t);
+    setTasks(std::move(rows), std::move(listed), clients, projects);
+}
+
+void BoardColumn::setTasks(std::shared_ptr<const std::vector<Task>> rows, std::vector<const Task*> tasks,
+                           const QHash<QString, Employer>& clients, const QHash<QString, Project>& projects)
+{
     // The cards rebuilt below ask to be measured again; they are, once, by the placing at the end.
     m_settingTasks = true;
-    m_tasks = std::move(tasks);
+    // A task whose look-relevant fields are those of its previous version keeps the look worked out then, as long
+    // as the clients and projects are the very ones it was worked out with. The old list is walked alongside the
+    // new one, so a task come or gone costs one look-up rather than one per task after it.
+    const bool sameNames = m_clients.isSharedWith(clients) && m_projects.isSharedWith(projects);
+    // The old reading stays alive until its tasks have been compared with the new ones.
+    const auto oldRows = std::exchange(m_rows, std::move(rows));
+    const std::vector<const Task*> old = std::exchange(m_tasks, std::move(tasks));
+    std::vector<size_t> oldLooks = std::exchange(m_looks, {});
     m_clients = clients;
     m_projects = projects;
-    std::vector<size_t> looks;
-    looks.reserve(m_tasks.size());
-    for (const Task& t : m_tasks) {
-        looks.push_back(lookOf(t, clientOf(t), projectOf(t)));
-        // A card that stays keeps its widget, and with it its hover and timer; it is rebuilt only when what it
-        // shows changed.
-        if (auto* card = static_cast<TaskCard*>(m_placement->widget(t.uuid))) {
-            auto client = clientOf(t);
-            auto project = projectOf(t);
-            if (!showsSame(*card, t, client, project))
-                card->setTask(t, std::move(client), std::move(project));
+    m_looks.reserve(m_tasks.size());
+    size_t next = 0;
+    for (const Task* listed : m_tasks) {
+        const Task& t = *listed;
+        int was = -1;
+        if (sameNames) {
+            if (next < old.size() && old[next]->uuid == t.uuid) {
+                was = static_cast<int>(next++);
+            } else if (const int at = m_placement->indexOf(t.uuid); at >= 0 && at < static_cast<int>(old.size())) {
+                was = at;
+                next = at + 1;
+            }
         }
+        const bool sameAsBefore = was >= 0 && sameLook(*old[was], t);
+        m_looks.push_back(sameAsBefore ? oldLooks[was] : lookOf(t, clientOf(t), projectOf(t)));
     }
-    m_placement->setItems(std::move(looks));
+    m_placement->setItems(m_looks);
+    // A card that stays keeps its widget, and with it its hover and timer; it is rebuilt only when what it shows
+    // changed. Only the few cards that exist are looked at.
+    for (const auto& [uuid, widget] : m_placement->widgets()) {
+        const int at = m_placement->indexOf(uuid);
+        if (at < 0)
+            continue;
+        const Task& t = *m_tasks[at];
+        auto* card = static_cast<TaskCard*>(widget);
+        auto client = clientOf(t);
+        auto project = projectOf(t);
+        if (!showsSame(*card, t, client, project))
+            card->setTask(t, std::move(client), std::move(project));
+    }
     m_settingTasks = false;
     m_count->setText(QString::number(m_tasks.size()));
     m_empty->setVisible(m_tasks.empty());
@@ -260,8 +307,8 @@ bool BoardColumn::eventFilter(QObject* watched, QEvent* event)
 std::vector<TaskCard*> BoardColumn::cards() const
 {
     std::vector<TaskCard*> out;
-    for (const Task& t : m_tasks) {
-        if (auto* card = m_placement->widget(t.uuid))
+    for (const Task* t : m_tasks) {
+        if (auto* card = m_placement->widget(t->uuid))
             out.push_back(static_cast<TaskCard*>(card));
     }
     return out;

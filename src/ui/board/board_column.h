@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -44,6 +45,10 @@ public:
     TaskStatus status() const { return m_status; }
     void setTasks(std::vector<Task> tasks, const QHash<QString, Employer>& clients,
                   const QHash<QString, Project>& projects);
+    // The same for tasks that live in `rows` (a reading of the task list, kept while they are listed): a board of
+    // thousands of tasks lists them without copying any.
+    void setTasks(std::shared_ptr<const std::vector<Task>> rows, std::vector<const Task*> tasks,
+                  const QHash<QString, Employer>& clients, const QHash<QString, Project>& projects);
     void setOnDrop(std::function<void(const QString& uuid)> onDrop) { m_onDrop = std::move(onDrop); }
 
     int count() const { return static_cast<int>(m_tasks.size()); }
@@ -80,7 +85,10 @@ private:
     TimerSource& m_timers;
     TaskCardActions m_actions;
     std::function<void(const QString&)> m_onDrop;
-    std::vector<Task> m_tasks;
+    std::shared_ptr<const std::vector<Task>> m_rows;
+    std::vector<const Task*> m_tasks;
+    // Each listed task's look, in list order, as handed to the placement.
+    std::vector<size_t> m_looks;
     QHash<QString, Employer> m_clients;
     QHash<QString, Project> m_projects;
     // The cards that exist, by task uuid, and where every task's card sits.

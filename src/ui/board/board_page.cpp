@@ -198,25 +198,32 @@ void BoardPage::rebuild()
         return;
     }
 
-    m_clients.clear();
-    for (const Employer& e : *m_scope.employers()->rows())
-        m_clients.insert(e.uuid, e);
-    m_projects.clear();
-    for (const Project& p : *m_scope.projects()->rows())
-        m_projects.insert(p.uuid, p);
+    if (auto rows = m_scope.employers()->rows(); rows != m_clientRows) {
+        m_clientRows = std::move(rows);
+        m_clients.clear();
+        for (const Employer& e : *m_clientRows)
+            m_clients.insert(e.uuid, e);
+    }
+    if (auto rows = m_scope.projects()->rows(); rows != m_projectRows) {
+        m_projectRows = std::move(rows);
+        m_projects.clear();
+        for (const Project& p : *m_projectRows)
+            m_projects.insert(p.uuid, p);
+    }
 
-    // Each shown task is copied once, into the list of its column, and handed over by moving: with thousands
-    // of tasks every further copy costs a visible pause after each change.
-    std::array<std::vector<Task>, 3> byStatus;
+    // The columns list the shown tasks where they are, in this reading of the task list: with thousands of
+    // tasks every copy costs a visible pause after each change.
+    const auto rows = m_scope.tasks()->rows();
+    std::array<std::vector<const Task*>, 3> byStatus;
     auto bucket = [](TaskStatus s) {
         return static_cast<size_t>(std::find(std::begin(kOrder), std::end(kOrder), s) - std::begin(kOrder));
     };
     forEachVisibleTask([&](const Task& t) {
         const size_t i = bucket(t.status);
         if (i < byStatus.size())
-            byStatus[i].push_back(t);
+            byStatus[i].push_back(&t);
     });
-    auto ofStatus = [&](TaskStatus s) -> std::vector<Task>& { return byStatus[bucket(s)]; };
+    auto ofStatus = [&](TaskStatus s) -> std::vector<const Task*>& { return byStatus[bucket(s)]; };
     if (m_narrow) {
         for (int i = 0; i < 3; ++i) {
             const QString wire = TaskStatusX::api(kOrder[i]);
@@ -235,11 +242,11 @@ void BoardPage::rebuild()
             m_mobileColumn->show();
         }
         m_mobileColumn->setOnDrop([this, s](const QString& uuid) { detach(dropTask(visibleTasks(), uuid, s)); });
-        m_mobileColumn->setTasks(std::move(ofStatus(s)), m_clients, m_projects);
+        m_mobileColumn->setTasks(rows, std::move(ofStatus(s)), m_clients, m_projects);
         m_body->showContent(m_narrowBox);
     } else {
         for (BoardColumn* c : m_columns)
-            c->setTasks(std::move(ofStatus(c->status())), m_clients, m_projects);
+            c->setTasks(rows, std::move(ofStatus(c->status())), m_clients, m_projects);
         m_body->showContent(m_wide);
     }
 }

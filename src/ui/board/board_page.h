@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -94,6 +95,10 @@ private:
     bool m_narrow = false;
     QHash<QString, Employer> m_clients;
     QHash<QString, Project> m_projects;
+    // The readings the two tables above were made from: while they stay, so do the tables, and the columns know
+    // that no card's client or project changed.
+    std::shared_ptr<const std::vector<Employer>> m_clientRows;
+    std::shared_ptr<const std::vector<Project>> m_projectRows;
 };
 
 } // namespace wb

@@ -60,7 +60,10 @@ HeaderTimer::HeaderTimer(Task task, TimerSource& timers, std::function<void(cons
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 4, 4, 4);
     row->setSpacing(10);
-    m_dot = new LiveDot(this);
+    auto* dot = new LiveDot(this);
+    // The pill is this colour all around the dot, which sits well inside its rounded ends.
+    dot->setBackdrop([] { return wb().ink; });
+    m_dot = dot;
     row->addWidget(m_dot);
     auto* title = new ElidedLabel(this);
     m_title = title;

@@ -350,8 +350,8 @@ TaskCard::TaskCard(Task task, std::optional<Employer> client, std::optional<Proj
     connect(m_lift, &QVariantAnimation::valueChanged, this, [this] { update(); });
     auto* outer = new QVBoxLayout(this);
     outer->setSpacing(0);
+    // Ticks only while the task runs (see showTask): a stopped card's figures do not move.
     m_tick->onTimeout = [this] { refreshLive(); };
-    m_tick->start(1000, true);
     followThemeAndLanguage(this, [this] { rebuild(); });
     rebuild();
 }
@@ -486,6 +486,10 @@ void TaskCard::showTask()
     // keeps the rows' old sizes until the event loop runs, and the card is measured before that.
     m_main->updateGeometry();
     m_actionsRow->updateGeometry();
+    if (!isRunning())
+        m_tick->stop();
+    else if (!m_tick->isActive())
+        m_tick->start(1000, true);
     refreshLive();
     update();
     Q_EMIT contentChanged();
@@ -526,7 +530,10 @@ void TaskCard::showRunningBand()
     auto* row = new QHBoxLayout(m_band);
     row->setContentsMargins(14, 8, 14, 8);
     row->setSpacing(8);
-    row->addWidget(new LiveDot(m_band));
+    auto* dot = new LiveDot(m_band);
+    // The band is the primary colour all around the dot's square (see paintEvent).
+    dot->setBackdrop([] { return wb().primary; });
+    row->addWidget(dot);
     auto* text = label(uiText("task.running"), 13, QFont::Bold, c.white, m_band);
     row->addWidget(text, 1);
     m_bandClock = new ClockText(wbFont(14, QFont::ExtraBold), c.white, m_band);

@@ -93,7 +93,22 @@ LiveDot::LiveDot(QWidget* parent) : QWidget(parent)
 {
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_TranslucentBackground);
-    connect(ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] { update(); });
+    connect(ThemeNotifier::instance(), &ThemeNotifier::changed, this, [this] {
+        followBackdrop();
+        update();
+    });
+}
+
+void LiveDot::setBackdrop(std::function<QColor()> backdrop)
+{
+    m_backdrop = std::move(backdrop);
+    followBackdrop();
+    update();
+}
+
+void LiveDot::followBackdrop()
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, m_backdrop && m_backdrop().alpha() == 255);
 }
 
 LiveDot::~LiveDot()
@@ -146,6 +161,8 @@ void LiveDot::paintEvent(QPaintEvent*)
     const QPointF centre = QRectF(rect()).center();
     const qreal r = kDot / 2.0;
     QPainter p(this);
+    if (testAttribute(Qt::WA_OpaquePaintEvent))
+        p.fillRect(rect(), m_backdrop());
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     const qreal spread = haloSpread();

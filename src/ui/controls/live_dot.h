@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 namespace wb {
@@ -70,6 +71,10 @@ public:
     // Whether the dot follows the shared pulse (it does while shown).
     bool pulsing() const { return m_pulsing; }
 
+    // The solid colour the dot's square sits on, asked again whenever the theme changes. While it is opaque the
+    // dot paints it itself and is drawn alone for each frame of the pulse, nothing beneath it.
+    void setBackdrop(std::function<QColor()> backdrop);
+
     QSize sizeHint() const override { return {kDot + 2 * kMaxSpread, kDot + 2 * kMaxSpread}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -83,6 +88,9 @@ private:
     // Repaints when the pulse has moved on to another frame.
     void advance(qint64 frame);
 
+    void followBackdrop();
+
+    std::function<QColor()> m_backdrop;
     bool m_pulsing = false;
     // The frame of the pulse last asked to be painted, -1 before the first.
     qint64 m_paintedFrame = -1;

@@ -18,16 +18,53 @@ void StripPlacement::setItems(std::vector<size_t> looks)
 {
     m_looks = std::move(looks);
     const int n = count();
+    // Most new lists are the old one with a few items gone or come: the keys are walked alongside the old ones,
+    // and the index by key is built again only when they differ.
+    std::vector<QString> keys;
+    keys.reserve(n);
+    std::vector<Measured> known(n);
+    bool same = n == static_cast<int>(m_keys.size());
+    size_t old = 0;
+    for (int i = 0; i < n; ++i) {
+        keys.push_back(m_items.key(i));
+        const QString& key = keys.back();
+        if (old < m_keys.size() && m_keys[old] == key) {
+            known[i] = m_known[old++];
+            continue;
+        }
+        same = false;
+        if (const auto at = m_index.constFind(key); at != m_index.constEnd() && *at < static_cast<int>(m_keys.size())) {
+            known[i] = m_known[*at];
+            old = *at + 1;
+        }
+    }
+    m_keys = std::move(keys);
+    m_known = std::move(known);
+    if (same)
+        return;
     m_index.clear();
     m_index.reserve(n);
     for (int i = 0; i < n; ++i)
-        m_index.insert(m_items.key(i), i);
+        m_index.insert(m_keys[i], i);
     for (auto it = m_measured.begin(); it != m_measured.end();) {
         if (m_index.contains(it.key()))
             ++it;
         else
             it = m_measured.erase(it);
     }
+}
+
+void StripPlacement::forget(const QString& key)
+{
+    m_measured.remove(key);
+    if (const int at = indexOf(key); at >= 0)
+        m_known[at] = {};
+}
+
+void StripPlacement::forgetAll()
+{
+    m_measured.clear();
+    std::fill(m_known.begin(), m_known.end(), Measured{});
 }
 
 int StripPlacement::indexOf(const QString& key) const
@@ -148,9 +185,8 @@ void StripPlacement::layOut(Pass& pass)
     m_tops.assign(n, 0);
     int y = m_rules.top;
     for (int i = 0; i < n; ++i) {
-        auto it = m_measured.constFind(m_items.key(i));
-        pass.heights[i] =
-            it != m_measured.constEnd() && it->width == pass.width && it->look == m_looks[i] ? it->height : estimate;
+        const Measured& m = m_known[i];
+        pass.heights[i] = m.width == pass.width && m.look == m_looks[i] ? m.height : estimate;
         m_tops[i] = y;
         y += pass.heights[i] + m_rules.gap;
     }
@@ -176,7 +212,7 @@ bool StripPlacement::makeAndMeasure(const Pass& pass)
 {
     bool moved = false;
     for (int i = pass.first; i <= pass.last; ++i) {
-        const QString key = m_items.key(i);
+        const QString& key = m_keys[i];
         QWidget* w = nullptr;
         if (auto it = m_widgets.find(key); it != m_widgets.end()) {
             w = it->second;
@@ -184,12 +220,13 @@ bool StripPlacement::makeAndMeasure(const Pass& pass)
             w = m_items.make(i);
             m_widgets[key] = w;
         }
-        auto it = m_measured.constFind(key);
-        if (it == m_measured.constEnd() || it->width != pass.width || it->look != m_looks[i]) {
+        const Measured& known = m_known[i];
+        if (known.width != pass.width || known.look != m_looks[i]) {
             int h = w->hasHeightForWidth() ? w->heightForWidth(pass.width) : -1;
             if (h <= 0)
                 h = w->sizeHint().height();
             m_measured.insert(key, Measured{pass.width, m_looks[i], h});
+            m_known[i] = Measured{pass.width, m_looks[i], h};
             if (h != pass.heights[i])
                 moved = true;
         }

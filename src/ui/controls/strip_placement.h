@@ -68,8 +68,8 @@ public:
     // Lets that item's widget go now; it is made again when it comes into view.
     void dropWidget(const QString& key);
     // Forgets the item's remembered height, or every item's.
-    void forget(const QString& key) { m_measured.remove(key); }
-    void forgetAll() { m_measured.clear(); }
+    void forget(const QString& key);
+    void forgetAll();
     // Where the item sits in the strip, `width` wide from the side margin (also while it has no widget); empty
     // for an unknown key.
     QRect rect(const QString& key, int width) const;
@@ -115,6 +115,10 @@ private:
     Rules m_rules;
     Items m_items;
     std::vector<size_t> m_looks;
+    // The keys in list order, and each listed item's remembered height by list position (width 0 while there is
+    // none): a placing walks every item, so it reads them from here rather than looking each key up.
+    std::vector<QString> m_keys;
+    std::vector<Measured> m_known;
     std::vector<int> m_tops;
     int m_total = 0;
     QHash<QString, int> m_index;

@@ -10,6 +10,7 @@
 #include "ui/controls/clock_text.h"
 #include "ui/controls/wrap_layout.h"
 
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -247,7 +248,6 @@ TaskList::TaskList(QList<const Json*> tasks, ReportBlock* block, QWidget* parent
     for (const Json* task : tasks) {
         Row row;
         row.task = task;
-        row.title = taskTitle(*task);
         row.paid = has(*task, "paid_at");
         row.id = integerOf(*task, "id");
         m_rows.push_back(std::move(row));
@@ -258,14 +258,30 @@ TaskList::TaskList(QList<const Json*> tasks, ReportBlock* block, QWidget* parent
 void TaskList::retranslate()
 {
     for (Row& row : m_rows) {
-        row.subtitle =
-            duration(number(*row.task, "total_seconds")) + QStringLiteral(" · ") + money(number(*row.task, "earnings"));
+        row.subtitle.reset();
         if (row.entries)
             row.entries->retranslate();
         refreshAction(row);
     }
     relayout();
     update();
+}
+
+QString TaskList::title(int index) const
+{
+    const Row& row = m_rows[index];
+    if (!row.title)
+        row.title = taskTitle(*row.task);
+    return *row.title;
+}
+
+QString TaskList::subtitle(int index) const
+{
+    const Row& row = m_rows[index];
+    if (!row.subtitle)
+        row.subtitle =
+            duration(number(*row.task, "total_seconds")) + QStringLiteral(" · ") + money(number(*row.task, "earnings"));
+    return *row.subtitle;
 }
 
 QSize TaskList::sizeHint() const
@@ -426,7 +442,7 @@ void TaskList::paintRow(QPainter& p, int index)
         pillWidth = pillFm.horizontalAdvance(paidText) + 2 * kPillPadX;
     }
     const qreal room = std::max<qreal>(0, right - kTextLeft - (row.paid ? pillWidth + 8 : 0));
-    const QString shown = titleFm.elidedText(row.title, Qt::ElideRight, room);
+    const QString shown = titleFm.elidedText(title(index), Qt::ElideRight, room);
     const qreal titleTop = row.top + kRowPadY;
     p.setFont(titleFont());
     p.setPen(c.text);
@@ -445,7 +461,7 @@ void TaskList::paintRow(QPainter& p, int index)
     const QFontMetricsF subFm(subtitleFont());
     p.setPen(c.textMuted);
     drawTabular(p, QPointF(kTextLeft, titleTop + std::ceil(titleFm.height()) + kLineGap + subFm.ascent()),
-                subtitleFont(), row.subtitle);
+                subtitleFont(), subtitle(index));
 }
 
 bool TaskList::event(QEvent* event)
@@ -454,7 +470,7 @@ bool TaskList::event(QEvent* event)
         auto* help = static_cast<QHelpEvent*>(event);
         const int index = rowAt(help->pos());
         if (index >= 0)
-            QToolTip::showText(help->globalPos(), m_rows[index].title, this, headerRect(index));
+            QToolTip::showText(help->globalPos(), title(index), this, headerRect(index));
         else
             QToolTip::hideText();
         return true;
@@ -744,14 +760,11 @@ ReportBlock::ReportBlock(std::shared_ptr<const Json> answer, bool showPaid, QWid
     totals->addWidget(moneyCard, 1);
     col->addLayout(totals);
 
+    m_column = col;
     if (const Json* reports = list(a, "reports")) {
-        for (const Json& report : *reports) {
-            if (!report.is_object())
-                continue;
-            auto* section = new EmployerSection(report, this, this);
-            col->addWidget(section);
-            m_sections.append(section);
-        }
+        for (auto it = reports->rbegin(); it != reports->rend(); ++it)
+            if (it->is_object())
+                m_pending.push_back(&*it);
     }
     // One connection for the whole report rather than one per row: a report may hold thousands of rows.
     followThemeAndLanguage(this, [this] {
@@ -760,6 +773,36 @@ ReportBlock::ReportBlock(std::shared_ptr<const Json> answer, bool showPaid, QWid
             section->retranslate();
     });
     refresh();
+    buildSome();
+}
+
+void ReportBlock::buildSome()
+{
+    // A few cards per turn, fewer if they take longer than about a frame; at least one, so the report always
+    // gets done.
+    constexpr int kCardsPerTurn = 4;
+    constexpr qint64 kSliceNs = 8'000'000;
+    QElapsedTimer slice;
+    slice.start();
+    for (int made = 0; !m_pending.empty() && made < kCardsPerTurn; ++made) {
+        const Json& report = *m_pending.back();
+        m_pending.pop_back();
+        auto* section = new EmployerSection(report, this, this);
+        if (m_busy)
+            section->setBusy(true);
+        // Styled now, while it is made, rather than all cards at once when the report is shown.
+        section->ensurePolished();
+        m_column->addWidget(section);
+        m_sections.append(section);
+        if (slice.nsecsElapsed() >= kSliceNs)
+            break;
+    }
+    if (m_pending.empty())
+        Q_EMIT completed();
+    else
+        // Posted, so whatever is waiting (input, painting, timers) is handled before the next slice.
+        QMetaObject::invokeMethod(
+            this, [this] { buildSome(); }, Qt::QueuedConnection);
 }
 
 void ReportBlock::refresh()

@@ -63,8 +63,8 @@ public:
     TaskList(QList<const Json*> tasks, ReportBlock* block, QWidget* parent = nullptr);
 
     int count() const { return static_cast<int>(m_rows.size()); }
-    QString title(int row) const { return m_rows[row].title; }
-    QString subtitle(int row) const { return m_rows[row].subtitle; }
+    QString title(int row) const;
+    QString subtitle(int row) const;
     bool isPaid(int row) const { return m_rows[row].paid; }
     std::optional<std::int64_t> taskId(int row) const { return m_rows[row].id; }
 
@@ -95,11 +95,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // A row's texts are made when it is first painted or asked for: most rows of a long report are never seen.
     struct Row
     {
         const Json* task;
-        QString title;
-        QString subtitle;
+        mutable std::optional<QString> title;
+        mutable std::optional<QString> subtitle;
         bool paid = false;
         std::optional<std::int64_t> id;
         bool expanded = false;
@@ -191,13 +192,18 @@ private:
 };
 
 // The figures of one report answer: the two total cards and one card per client, in the answer's order. It
-// keeps the answer alive for the rows that read their entries from it later.
+// keeps the answer alive for the rows that read their entries from it later. The client cards of a large
+// answer are made a few at a time over several turns of the event loop, so the window keeps reacting meanwhile;
+// completed() tells when the last one is in.
 class ReportBlock : public QWidget
 {
     Q_OBJECT
 
 public:
     ReportBlock(std::shared_ptr<const Json> answer, bool showPaid, QWidget* parent = nullptr);
+
+    // Whether every client card of the answer is made.
+    bool isComplete() const { return m_pending.empty(); }
 
     bool showPaid() const { return m_showPaid; }
     // The texts that depend on whether paid tasks are asked for follow the screen's checkbox.
@@ -215,9 +221,11 @@ public:
 
 Q_SIGNALS:
     void paidChangeAsked(QList<qint64> ids, bool paid, QString confirmation);
+    void completed();
 
 private:
     void refresh();
+    void buildSome();
 
     std::shared_ptr<const Json> m_answer;
     bool m_showPaid;
@@ -228,6 +236,9 @@ private:
     ClockText* m_totalMoney;
     QList<QWidget*> m_cards;
     QList<EmployerSection*> m_sections;
+    QVBoxLayout* m_column;
+    // The client reports still to be made into cards, last one first.
+    std::vector<const Json*> m_pending;
 };
 
 // Paints text with every digit in a cell of the same width, as tabular figures would.

@@ -371,6 +371,9 @@ void ReportsPage::startLoad()
 QCoro::Task<> ReportsPage::load()
 {
     const WorkGuard guard = m_loads.begin();
+    // A report still being made belongs to an answer this load replaces: it is never shown.
+    if (m_block && !m_block->isComplete())
+        dropBlock();
     m_loading = true;
     m_errorKey.reset();
     refreshState();
@@ -412,10 +415,7 @@ void ReportsPage::showAnswer(std::shared_ptr<const Json> answer)
 {
     m_answer = std::move(answer);
     m_loading = false;
-    if (m_block) {
-        m_block->hide();
-        m_block->deleteLater();
-    }
+    dropBlock();
     m_block = new reports::ReportBlock(m_answer, m_showPaid, m_column->parentWidget());
     m_block->hide();
     m_block->setBusy(m_busy);
@@ -423,9 +423,26 @@ void ReportsPage::showAnswer(std::shared_ptr<const Json> answer)
             [this](QList<qint64> ids, bool paid, QString confirmation) {
                 detach(setPaid(std::move(ids), paid, std::move(confirmation)));
             });
+    // The report shows once its last client card is made; the progress stays until then.
+    connect(m_block, &reports::ReportBlock::completed, this, [this] { refreshState(); });
     // Below the progress indicator, above the closing stretch.
     m_column->insertWidget(m_column->count() - 1, m_block);
     refreshState();
+}
+
+void ReportsPage::dropBlock()
+{
+    if (!m_block)
+        return;
+    m_block->disconnect(this);
+    m_block->hide();
+    m_block->deleteLater();
+    m_block = nullptr;
+}
+
+bool ReportsPage::isLoading() const
+{
+    return m_loading || (m_block && !m_block->isComplete());
 }
 
 QCoro::Task<> ReportsPage::setPaid(QList<qint64> ids, bool paid, QString confirmation)
@@ -492,10 +509,10 @@ void ReportsPage::refreshState()
     m_errorLine->setVisible(m_errorKey.has_value());
     if (m_errorKey)
         m_errorLine->setText(t(*m_errorKey));
-    m_loadingBar->setVisible(m_loading);
+    m_loadingBar->setVisible(isLoading());
     if (m_block) {
         m_block->setShowPaid(m_showPaid);
-        m_block->setVisible(!m_loading);
+        m_block->setVisible(!isLoading());
     }
 }
 

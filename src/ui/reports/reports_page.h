@@ -64,7 +64,8 @@ public:
     QDateTime periodEnd() const { return m_periodEnd; }
     const std::vector<std::int64_t>& selectedClients() const { return m_selectedClients; }
     const QStringList& selectedProjects() const { return m_selectedProjects; }
-    bool isLoading() const { return m_loading; }
+    // True from the request until the report of its answer is made in full (or the request failed).
+    bool isLoading() const;
     bool isBusy() const { return m_busy; }
     const std::optional<QString>& errorKey() const { return m_errorKey; }
 
@@ -86,6 +87,7 @@ private:
     void toggleProject(const QString& uuid);
     void startLoad();
     void showAnswer(std::shared_ptr<const Json> answer);
+    void dropBlock();
     void refreshState();
     void refreshPeriod();
     void retranslate();

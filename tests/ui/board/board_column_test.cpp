@@ -7,6 +7,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <functional>
+
 using namespace wb;
 using namespace wb::test;
 
@@ -265,6 +268,103 @@ TEST_F(BoardColumnTest, AShownCardKeepsItsTrueHeightWhenItsTaskChanges)
         EXPECT_EQ(card->height(), card->heightForWidth(card->width()));
         EXPECT_EQ(card->geometry(), m_column.cardRect(c.after.uuid));
         EXPECT_EQ(m_column.count(), 1);
+    }
+}
+
+// Walks the list from top to bottom a view at a time, so every card is made and measured once at this width.
+void walk(BoardColumn& column)
+{
+    QScrollBar* bar = column.scrollArea()->verticalScrollBar();
+    const int step = std::max(1, column.scrollArea()->viewport()->height());
+    for (int value = 0;; value += step) {
+        bar->setValue(value);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        if (value >= bar->maximum())
+            break;
+    }
+    bar->setValue(0);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+TEST_F(BoardColumnTest, ListChangesAppliedOneAfterAnotherPlaceTheCardsAsAFreshColumnOfTheLastList)
+{
+    using Change = std::function<void(std::vector<Task>&, QHash<QString, Employer>&)>;
+    const QString longer =
+        QStringLiteral(" that has grown long enough to wrap onto a second and a third line of the card");
+    struct Case
+    {
+        const char* name;
+        std::vector<Change> changes;
+    };
+    const std::vector<Case> cases = {
+        {"the first task leaves (its timer started elsewhere)",
+         {[](auto& tasks, auto&) { tasks.erase(tasks.begin()); }}},
+        {"a task comes at the top and one in the middle",
+         {[](auto& tasks, auto&) { tasks.insert(tasks.begin(), makeTasks(1, 100).front()); },
+          [](auto& tasks, auto&) { tasks.insert(tasks.begin() + 20, makeTasks(1, 101).front()); }}},
+        {"a task far below the view gets a longer title, then loses its notes",
+         {[&](auto& tasks, auto&) { tasks[33].title += longer; },
+          [](auto& tasks, auto&) { tasks[30].description.clear(); }}},
+        {"far tasks gain notes, a badge and a project code",
+         {[](auto& tasks, auto&) { tasks[35].description = QStringLiteral("New notes\nover\nthree lines"); },
+          [](auto& tasks, auto&) { tasks[36].rejectedAt = Instant::parse(QStringLiteral("2026-03-02T09:00:00Z")); },
+          [](auto& tasks, auto&) { tasks[37].projectCode = QStringLiteral("WEB"); }}},
+        {"the client of far tasks gets a long name", {[](auto&, auto& clients) {
+             clients[QStringLiteral("c1")].name =
+                 QStringLiteral("A client whose name is long enough to take more than one line on a card");
+         }}},
+        {"two tasks change places and the last goes",
+         {[](auto& tasks, auto&) { std::swap(tasks[2], tasks[31]); }, [](auto& tasks, auto&) { tasks.pop_back(); }}},
+        {"every task is replaced", {[](auto& tasks, auto&) { tasks = makeTasks(45, 200); }}},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Task> tasks = makeTasks(40);
+        QHash<QString, Employer> clients;
+        Employer client;
+        client.uuid = QStringLiteral("c1");
+        client.name = QStringLiteral("Acme");
+        clients.insert(client.uuid, client);
+        for (size_t i = 25; i < tasks.size(); ++i)
+            tasks[i].employerUuid = client.uuid;
+
+        FakeTimerSource timers;
+        BoardColumn changed(TaskStatus::todo, timers, {});
+        changed.resize(360, 700);
+        showAndWait(changed);
+        changed.setTasks(tasks, clients, {});
+        walk(changed);
+        for (const Change& change : c.changes) {
+            change(tasks, clients);
+            changed.setTasks(tasks, clients, {});
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+        }
+        walk(changed);
+
+        BoardColumn fresh(TaskStatus::todo, timers, {});
+        fresh.resize(360, 700);
+        showAndWait(fresh);
+        fresh.setTasks(tasks, clients, {});
+        walk(fresh);
+
+        ASSERT_EQ(changed.count(), fresh.count());
+        for (const Task& t : tasks)
+            EXPECT_EQ(changed.cardRect(t.uuid), fresh.cardRect(t.uuid)) << t.uuid.toStdString();
+        std::vector<QString> shownChanged;
+        for (TaskCard* card : changed.cards()) {
+            shownChanged.push_back(card->task().uuid);
+            EXPECT_EQ(card->titleText(),
+                      fresh.card(card->task().uuid) ? fresh.card(card->task().uuid)->titleText() : QString());
+            EXPECT_EQ(card->geometry(), changed.cardRect(card->task().uuid));
+        }
+        std::vector<QString> shownFresh;
+        for (TaskCard* card : fresh.cards())
+            shownFresh.push_back(card->task().uuid);
+        EXPECT_EQ(shownChanged, shownFresh);
     }
 }
 

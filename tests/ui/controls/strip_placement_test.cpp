@@ -2,6 +2,7 @@
 
 #include "support/widget_fixture.h"
 
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -127,7 +128,9 @@ TEST_F(StripPlacementTest, AKeptItemStaysOutOfViewAndADroppedOneIsMadeAgain)
     build({10, 0, 0, 0, 300, 60}, 500);
     m_kept = m_placement->widget(m_keys[0]);
     ASSERT_NE(m_kept, nullptr);
-    QWidget* second = m_placement->widget(m_keys[1]);
+    // Watched rather than remembered by address: a widget made later may be given the address of a deleted one.
+    QPointer<QWidget> second = m_placement->widget(m_keys[1]);
+    ASSERT_FALSE(second.isNull());
     m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->maximum());
     m_placement->place();
     deliverPosted();
@@ -136,12 +139,14 @@ TEST_F(StripPlacementTest, AKeptItemStaysOutOfViewAndADroppedOneIsMadeAgain)
     EXPECT_EQ(m_kept->geometry(), m_placement->rect(m_keys[0], viewWidth()));
 
     m_kept = nullptr;
+    const int madeBefore = m_made;
     m_scroll->verticalScrollBar()->setValue(0);
     m_placement->place();
     deliverPosted();
     QWidget* again = m_placement->widget(m_keys[1]);
     ASSERT_NE(again, nullptr);
-    EXPECT_NE(again, second) << "made anew";
+    EXPECT_TRUE(second.isNull()) << "the one that left the view is gone";
+    EXPECT_GT(m_made, madeBefore) << "made anew";
     const int before = m_made;
     m_placement->dropWidget(m_keys[1]);
     EXPECT_EQ(m_placement->widget(m_keys[1]), nullptr);

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -102,6 +103,64 @@ Json emptyAnswer()
 {
     return Json::parse(R"({"total_seconds": 0, "total_earnings": 0, "reports": []})");
 }
+
+// Clients of two tasks each, named "<prefix> 0", "<prefix> 1", … in the answer's order.
+Json clientsAnswer(int clients, const std::string& prefix)
+{
+    Json a = Json::parse(R"({"total_seconds": 1, "total_earnings": 1, "reports": []})");
+    for (int c = 0; c < clients; ++c) {
+        Json r = Json::parse(R"({"employer": {"name": "", "color": "#336699"}, "total_seconds": 7200,
+                                 "total_earnings": 80, "projects": [], "tasks": []})");
+        r["employer"]["name"] = prefix + " " + std::to_string(c);
+        for (int i = 0; i < 2; ++i) {
+            Json task = Json::parse(R"({"title": "Work", "number": 1, "project_code": null, "paid_at": null,
+                                        "total_seconds": 3600, "earnings": 40, "entries": []})");
+            task["id"] = c * 10 + i;
+            r["tasks"].push_back(std::move(task));
+        }
+        a["reports"].push_back(std::move(r));
+    }
+    return a;
+}
+
+// Watches the reports made on a screen: calls `step` on the turn after one starts being made, while its client
+// cards are still coming in, and notes whether any was shown before it was complete.
+class BuildWatch : public QObject
+{
+public:
+    BuildWatch(ReportsPage& page, std::function<void(reports::ReportBlock*)> step)
+        : m_column(page.findChild<QWidget*>(QStringLiteral("reportsColumn"))), m_step(std::move(step))
+    {
+        m_column->installEventFilter(this);
+    }
+
+    bool shownIncomplete = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_column && event->type() == QEvent::ChildAdded) {
+            // The child is still being constructed: it is looked at on the next turn.
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            child->installEventFilter(this);
+            QMetaObject::invokeMethod(
+                this,
+                [this, child = QPointer<QObject>(child)] {
+                    if (auto* block = qobject_cast<reports::ReportBlock*>(child.data()); block && m_step)
+                        m_step(block);
+                },
+                Qt::QueuedConnection);
+        } else if (event->type() == QEvent::Show) {
+            if (auto* block = qobject_cast<reports::ReportBlock*>(watched); block && !block->isComplete())
+                shownIncomplete = true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_column;
+    std::function<void(reports::ReportBlock*)> m_step;
+};
 
 class ReportsPageTest : public test::ScreenTest
 {
@@ -703,6 +762,106 @@ TEST_F(ReportsPageTest, ALargeAnswerIsShownWithItsRowsClosed)
     openRow(last, 199);
     EXPECT_EQ(last->entries(199)->lines().size(), 10);
 }
+
+TEST_F(ReportsPageTest, AReportOfManyClientsShowsOnlyOnceEveryCardIsMade)
+{
+    addEmployer("e-acme", "Acme", 7);
+    answerReports(clientsAnswer(20, "Client"));
+    waitForLists(1, 0);
+    page = std::make_unique<ReportsPage>(scope());
+    page->resize(1000, 900);
+    shell.top = page.get();
+    bool sawMidway = false;
+    BuildWatch watch(*page, [&](reports::ReportBlock* building) {
+        sawMidway = !building->isComplete();
+        // Meanwhile the screen looks as it does while the answer is awaited.
+        EXPECT_TRUE(page->isLoading());
+        EXPECT_EQ(page->report(), nullptr);
+        EXPECT_TRUE(page->loadingBar()->isVisible());
+        EXPECT_FALSE(building->isVisible());
+    });
+    showAndWait(*page);
+    ASSERT_TRUE(waitLoads(1));
+    EXPECT_TRUE(sawMidway) << "twenty clients are made over several turns";
+    EXPECT_FALSE(watch.shownIncomplete);
+    ASSERT_NE(block(), nullptr);
+    EXPECT_TRUE(block()->isComplete());
+    EXPECT_FALSE(page->loadingBar()->isVisible());
+    ASSERT_EQ(block()->sections().size(), 20);
+    for (int c = 0; c < 20; ++c) {
+        reports::EmployerSection* s = block()->sections()[c];
+        EXPECT_EQ(s->name(), u"Client "_qs + QString::number(c));
+        EXPECT_TRUE(s->isVisible());
+        ASSERT_NE(s->taskList(), nullptr);
+        EXPECT_EQ(s->taskList()->count(), 2);
+        EXPECT_EQ(s->taskList()->subtitle(1), L10nContext::instance().l10n().duration(3600) + u" · 40.00"_qs);
+    }
+}
+
+// Whether the load that replaces a report still being made fails.
+class ReportsReloadMidBuildTest : public ReportsPageTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(ReportsReloadMidBuildTest, DropsTheReportBeingMadeAndShowsOnlyTheNewOutcome)
+{
+    const bool newFails = GetParam();
+    addEmployer("e-acme", "Acme", 7);
+    test::AnswerGate gate;
+    service().on("GET", "/reports",
+                 [newer = gate.holding(newFails ? FakeAnswer{500, R"({"detail": "boom"})"}
+                                                : FakeAnswer::json(acmeAnswer("New")))](const FakeRequest& r) {
+                     if (r.query.find("include_paid") == std::string::npos)
+                         return FakeAnswer::json(clientsAnswer(20, "Old"));
+                     return newer(r);
+                 });
+    waitForLists(1, 0);
+    page = std::make_unique<ReportsPage>(scope());
+    page->resize(1000, 900);
+    shell.top = page.get();
+    QPointer<reports::ReportBlock> old;
+    bool tapped = false;
+    BuildWatch watch(*page, [&](reports::ReportBlock* building) {
+        if (tapped)
+            return;
+        tapped = true;
+        old = building;
+        ASSERT_FALSE(building->isComplete());
+        // A new filter while the first answer's cards are still being made.
+        tap(page->showPaidBox());
+    });
+    showAndWait(*page);
+    ASSERT_TRUE(waitUntil([&] { return reportRequests().size() == 2; }));
+    ASSERT_TRUE(tapped) << "the first answer was being made";
+    deliverPosted();
+    EXPECT_TRUE(old.isNull()) << "the first answer's report is dropped";
+    EXPECT_TRUE(page->isLoading());
+    EXPECT_EQ(page->report(), nullptr);
+    EXPECT_TRUE(page->loadingBar()->isVisible());
+
+    gate.open();
+    ASSERT_TRUE(waitLoads(2));
+    deliverPosted();
+    EXPECT_FALSE(watch.shownIncomplete);
+    EXPECT_FALSE(page->loadingBar()->isVisible());
+    for (reports::EmployerSection* s : page->findChildren<reports::EmployerSection*>())
+        EXPECT_FALSE(s->name().startsWith(u"Old"_qs) && s->isVisible()) << s->name().toStdString();
+    if (newFails) {
+        EXPECT_EQ(block(), nullptr);
+        EXPECT_TRUE(page->errorLine()->isVisible());
+        EXPECT_EQ(page->errorLine()->text(), u"Could not load the report"_qs);
+    } else {
+        ASSERT_NE(block(), nullptr);
+        ASSERT_EQ(block()->sections().size(), 1);
+        EXPECT_EQ(block()->sections()[0]->name(), u"New"_qs);
+        EXPECT_FALSE(page->errorLine()->isVisible());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, ReportsReloadMidBuildTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("NewLoadFails") : std::string("NewLoadAnswers");
+                         });
 
 // ----- Paid marks -------------------------------------------------------------------------------------------
 
