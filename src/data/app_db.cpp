@@ -18,13 +18,9 @@ std::vector<Task> AppDbTxn::allTasks()
 
 std::vector<Task> AppDbTxn::runningTasks()
 {
-    return dbrows::readAll<Task>(statement("runningTasks",
-                                           [] {
-                                               return dbrows::selectSql("tasks",
-                                                                        " WHERE \"status\" = 'in_progress' AND "
-                                                                        "\"deleted_at\" IS NULL ORDER BY rowid");
-                                           }),
-                                 "tasks", dbrows::readTask, m_c.reported);
+    return dbrows::readAll<Task>(
+        statement("runningTasks", [] { return dbrows::selectSql("tasks", schema::kRunningTasksTail); }), "tasks",
+        dbrows::readTask, m_c.reported);
 }
 
 std::vector<Project> AppDbTxn::allProjects()

@@ -121,11 +121,16 @@ std::string createTableSql(const Table& t, int version)
 const char* const kActiveTasksTail =
     " WHERE \"deleted_at\" IS NULL AND \"archived_at\" IS NULL ORDER BY \"created_at\" ASC, rowid ASC";
 
+const char* const kRunningTasksTail = " WHERE \"status\" = 'in_progress' AND \"deleted_at\" IS NULL ORDER BY rowid";
+
 std::vector<std::string> indexStatements()
 {
-    // The rowid every index ends with breaks ties on the creation time the way the list wants.
+    // The rowid every index ends with breaks ties on the creation time the way the list wants. Starting a timer
+    // looks for the running tasks: a few rows among thousands, found without reading the others.
     return {"CREATE INDEX IF NOT EXISTS \"tasks_active_order\" ON \"tasks\" (\"created_at\") "
-            "WHERE \"deleted_at\" IS NULL AND \"archived_at\" IS NULL;"};
+            "WHERE \"deleted_at\" IS NULL AND \"archived_at\" IS NULL;",
+            "CREATE INDEX IF NOT EXISTS \"tasks_running\" ON \"tasks\" (\"status\") "
+            "WHERE \"status\" = 'in_progress' AND \"deleted_at\" IS NULL;"};
 }
 
 static std::string addColumn(const char* tableName, const char* columnName)

@@ -36,6 +36,8 @@ std::string createTableSql(const Table& t, int version = kVersion);
 // ORDER BY tail, and the partial index that serves it without sorting. Indexes carry no schema version: they are
 // created IF NOT EXISTS at every opening, so a file of the current version made before an index gets it too.
 extern const char* const kActiveTasksTail;
+// The filter and order of the tasks whose timer runs.
+extern const char* const kRunningTasksTail;
 std::vector<std::string> indexStatements();
 // The statements that bring a file from `fromVersion` (1..4) to the current version, in order.
 std::vector<std::string> upgradeStatements(int fromVersion);

@@ -265,12 +265,12 @@ TEST(AppDbOpen, VersionAboveCurrentIsMarkedCurrent)
 
 namespace app_db_test {
 
-// The steps SQLite plans for the live task list, one detail line each.
-std::vector<std::string> activeTasksPlan(const QString& path)
+// The steps SQLite plans for reading the tasks with a WHERE and ORDER BY tail, one detail line each.
+std::vector<std::string> tasksPlan(const QString& path, const char* tail)
 {
     SqliteConnection c;
     c.open(path.toStdString());
-    SqliteStatement st(c, std::string("EXPLAIN QUERY PLAN SELECT * FROM \"tasks\"") + schema::kActiveTasksTail);
+    SqliteStatement st(c, std::string("EXPLAIN QUERY PLAN SELECT * FROM \"tasks\"") + tail);
     std::vector<std::string> steps;
     while (st.step())
         steps.push_back(st.utf8(3));
@@ -279,7 +279,7 @@ std::vector<std::string> activeTasksPlan(const QString& path)
 
 } // namespace app_db_test
 
-TEST(AppDbOpen, TheLiveTaskListIsReadInIndexOrderWithoutSortingAndTheVersionStays)
+TEST(AppDbOpen, TheLiveAndRunningTaskListsAreReadThroughTheirIndexesWithoutSortingAndTheVersionStays)
 {
     struct Case
     {
@@ -299,6 +299,7 @@ TEST(AppDbOpen, TheLiveTaskListIsReadInIndexOrderWithoutSortingAndTheVersionStay
              SqliteConnection c;
              c.open(path.toStdString());
              c.exec("DROP INDEX \"tasks_active_order\"");
+             c.exec("DROP INDEX \"tasks_running\"");
          }},
     };
     for (const Case& k : cases) {
@@ -315,6 +316,8 @@ TEST(AppDbOpen, TheLiveTaskListIsReadInIndexOrderWithoutSortingAndTheVersionStay
                                QStringLiteral("2026-01-%1T10:00:00.000Z").arg(1 + i % 28, 2, 10, QLatin1Char('0')));
                 if (i % 7 == 0)
                     t.archivedAt = t.createdAt;
+                if (i % 10 == 3)
+                    t.status = TaskStatus::inProgress;
                 txn.upsertTask(t);
             }
         }));
@@ -323,13 +326,20 @@ TEST(AppDbOpen, TheLiveTaskListIsReadInIndexOrderWithoutSortingAndTheVersionStay
         EXPECT_TRUE(std::is_sorted(live.begin(), live.end(),
                                    [](const Task& a, const Task& b) { return a.createdAt < b.createdAt; }));
 
-        const std::vector<std::string> plan = app_db_test::activeTasksPlan(path);
-        ASSERT_FALSE(plan.empty());
-        for (const std::string& step : plan)
-            EXPECT_EQ(step.find("TEMP B-TREE"), std::string::npos) << step;
-        EXPECT_TRUE(std::any_of(plan.begin(), plan.end(), [](const std::string& step) {
-            return step.find("tasks_active_order") != std::string::npos;
-        })) << plan.front();
+        const auto running = await(db.run([](AppDbTxn& txn) { return txn.runningTasks(); }));
+        EXPECT_EQ(running.size(), 5u);
+
+        const std::pair<const char*, const char*> reads[] = {{schema::kActiveTasksTail, "tasks_active_order"},
+                                                             {schema::kRunningTasksTail, "tasks_running"}};
+        for (const auto& [tail, index] : reads) {
+            const std::vector<std::string> plan = app_db_test::tasksPlan(path, tail);
+            ASSERT_FALSE(plan.empty());
+            for (const std::string& step : plan)
+                EXPECT_EQ(step.find("TEMP B-TREE"), std::string::npos) << step;
+            EXPECT_TRUE(std::any_of(plan.begin(), plan.end(), [index = std::string(index)](const std::string& step) {
+                return step.find(index) != std::string::npos;
+            })) << plan.front();
+        }
         SqliteConnection c;
         c.open(path.toStdString());
         EXPECT_EQ(c.userVersion(), 5);
