@@ -969,18 +969,26 @@ TEST_F(TwoInstallations, FaultsNeverLoseOrRepeatAChange)
     expectNoChangeAppliedTwice();
 }
 
-TEST_F(TwoInstallations, SoakOfRandomWorkAndFaultsEndsConsistent)
+// Random work of both installations with faults, from several seeds: each run is a test of its own, so a
+// parallel test run spreads them over the cores instead of waiting for one long run at the end.
+struct TwoInstallationsSoak : TwoInstallations, ::testing::WithParamInterface<unsigned>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Seeds, TwoInstallationsSoak, ::testing::Values(20261215u, 7u, 1999u, 424242u));
+
+TEST_P(TwoInstallationsSoak, RandomWorkAndFaultsEndConsistent)
 {
     // No stalls here, so a slow machine must not turn ordinary answers into time-outs.
     a.api.setTransferTimeout(10000);
     b.api.setTransferTimeout(10000);
     startBoth();
-    std::mt19937 rng(20261215);
+    std::mt19937 rng(GetParam());
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     using F = FakeSyncService::PushFault;
     const F faults[] = {F::dropAfterApplying, F::error500, F::garbage};
     Installation* apps[] = {&a, &b};
-    constexpr int kOperations = 2000;
+    constexpr int kOperations = 500;
     for (int i = 0; i < kOperations; ++i) {
         Installation& inst = *apps[pick(2)];
         // Often within the two seconds in which a copy does not count as newer by its time alone.

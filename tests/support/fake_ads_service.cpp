@@ -1,5 +1,7 @@
 #include "support/fake_ads_service.h"
 
+#include "support/fake_replies.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -10,10 +12,7 @@ namespace wb::test {
 
 namespace {
 
-FakeAnswer refusal(int status, const std::string& detail)
-{
-    return FakeAnswer::json(Json{{"detail", detail}}, status);
-}
+using namespace replies;
 
 std::optional<std::int64_t> idParam(const FakeRequest& r)
 {
@@ -22,15 +21,6 @@ std::optional<std::int64_t> idParam(const FakeRequest& r)
         !std::all_of(raw.begin(), raw.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     return std::stoll(raw);
-}
-
-std::string extensionOf(const std::string& mime)
-{
-    if (mime == "image/png")
-        return "png";
-    if (mime == "image/webp")
-        return "webp";
-    return "jpg";
 }
 
 bool isText(const Json& value)
@@ -141,53 +131,53 @@ bool FakeAdsService::administrator(const FakeRequest& r) const
 std::optional<FakeAnswer> FakeAdsService::refuseAdmin(const FakeRequest& r) const
 {
     if (!authorised(r))
-        return refusal(401, "unauthorised");
+        return detail(401, "unauthorised");
     if (!administrator(r))
-        return refusal(403, "administrators only");
+        return detail(403, "administrators only");
     return std::nullopt;
 }
 
 std::optional<FakeAnswer> FakeAdsService::apply(Json& ad, const Json& body)
 {
     if (!body.is_object())
-        return refusal(422, "the body is not an object");
+        return detail(422, "the body is not an object");
     Json next = ad;
     for (const char* key : {"placement", "title", "url"}) {
         if (body.contains(key)) {
             if (!isText(body[key]))
-                return refusal(422, std::string(key) + " must be a text");
+                return detail(422, std::string(key) + " must be a text");
             next[key] = body[key];
         }
     }
     for (const char* key : {"body", "cta", "locale"}) {
         if (body.contains(key)) {
             if (!isText(body[key]) && !body[key].is_null())
-                return refusal(422, std::string(key) + " must be a text or null");
+                return detail(422, std::string(key) + " must be a text or null");
             next[key] = body[key];
         }
     }
     if (body.contains("weight")) {
         if (!body["weight"].is_number_integer())
-            return refusal(422, "weight must be a whole number");
+            return detail(422, "weight must be a whole number");
         next["weight"] = body["weight"];
     }
     if (body.contains("active")) {
         if (!body["active"].is_boolean())
-            return refusal(422, "active must be true or false");
+            return detail(422, "active must be true or false");
         next["active"] = body["active"];
     }
     const std::string placement = next["placement"].get<std::string>();
     if (placement != "banner" && placement != "interstitial")
-        return refusal(422, "placement must be banner or interstitial");
+        return detail(422, "placement must be banner or interstitial");
     if (next["title"].get<std::string>().empty())
-        return refusal(422, "title is required");
+        return detail(422, "title is required");
     if (next["url"].get<std::string>().rfind("http", 0) != 0)
-        return refusal(422, "url must start with http");
+        return detail(422, "url must start with http");
     std::optional<Picture> picture;
     bool removePicture = false;
     if (body.contains("image_base64")) {
         if (!isText(body["image_base64"]))
-            return refusal(422, "image_base64 must be a text");
+            return detail(422, "image_base64 must be a text");
         const std::string text = body["image_base64"].get<std::string>();
         if (text.empty()) {
             removePicture = true;
@@ -195,7 +185,7 @@ std::optional<FakeAnswer> FakeAdsService::apply(Json& ad, const Json& body)
             const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text),
                                                                 QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded)
-                return refusal(422, "image_base64 is no Base64 text");
+                return detail(422, "image_base64 is no Base64 text");
             const std::string mime =
                 body.contains("image_mime") && isText(body["image_mime"]) ? body["image_mime"].get<std::string>() : "";
             picture = Picture{mime.empty() ? "image/jpeg" : mime, decoded.decoded.toStdString()};
@@ -251,7 +241,7 @@ FakeAnswer FakeAdsService::change(const FakeRequest& r)
     std::lock_guard lock(m_mutex);
     const auto it = id ? m_ads.find(*id) : m_ads.end();
     if (it == m_ads.end())
-        return refusal(404, "no such ad");
+        return detail(404, "no such ad");
     if (auto refused = apply(it->second, body))
         return *refused;
     return FakeAnswer::json(it->second);
@@ -265,7 +255,7 @@ FakeAnswer FakeAdsService::remove(const FakeRequest& r)
     std::lock_guard lock(m_mutex);
     const auto it = id ? m_ads.find(*id) : m_ads.end();
     if (it == m_ads.end())
-        return refusal(404, "no such ad");
+        return detail(404, "no such ad");
     if (it->second["image_url"].is_string())
         m_media.erase(it->second["image_url"].get<std::string>());
     m_ads.erase(it);
@@ -306,7 +296,7 @@ FakeAnswer FakeAdsService::event(const FakeRequest& r)
     std::lock_guard lock(m_mutex);
     const auto it = id ? m_ads.find(*id) : m_ads.end();
     if (!counter || it == m_ads.end())
-        return refusal(404, "no such ad or event");
+        return detail(404, "no such ad or event");
     it->second[counter] = it->second[counter].get<std::int64_t>() + 1;
     return FakeAnswer::empty(204);
 }

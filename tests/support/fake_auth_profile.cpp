@@ -2,6 +2,8 @@
 // account.
 #include "support/fake_auth.h"
 
+#include "support/fake_replies.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -9,23 +11,11 @@ namespace wb::test {
 
 namespace {
 
-FakeAnswer refusal(int status, Json detail)
-{
-    return FakeAnswer::json(Json{{"detail", std::move(detail)}}, status);
-}
+using namespace replies;
 
 bool digitsOnly(const std::string& text)
 {
     return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
-}
-
-std::string extensionOf(const std::string& contentType)
-{
-    if (contentType == "image/png")
-        return "png";
-    if (contentType == "image/webp")
-        return "webp";
-    return "jpg";
 }
 
 } // namespace
@@ -62,20 +52,20 @@ std::optional<FakeAnswer> FakeAuth::patchProfile(FakeAccount& account, const Jso
     if (body.contains("requisites")) {
         const Json& given = body["requisites"];
         if (!given.is_object())
-            return refusal(422, "requisites must be an object");
+            return detail(422, "requisites must be an object");
         for (const auto& [key, value] : given.items()) {
             if (!value.is_string())
-                return refusal(422, Json{{"field", key}, {"code", "not_text"}});
+                return detail(422, Json{{"field", key}, {"code", "not_text"}});
         }
         // As the real service checks it: an INN is 10 (organisation) or 12 (person) digits.
         const std::string inn = given.value("inn", std::string());
         if (!inn.empty() && (!digitsOnly(inn) || (inn.size() != 10 && inn.size() != 12)))
-            return refusal(422, Json{{"field", "inn"}, {"code", "invalid"}});
+            return detail(422, Json{{"field", "inn"}, {"code", "invalid"}});
         requisites = given;
     }
     if (body.contains("full_name")) {
         if (!body["full_name"].is_string())
-            return refusal(422, Json{{"field", "full_name"}, {"code", "not_text"}});
+            return detail(422, Json{{"field", "full_name"}, {"code", "not_text"}});
         account.fullName = body["full_name"].get<std::string>();
     }
     account.requisites = std::move(requisites);
@@ -89,12 +79,12 @@ FakeAnswer FakeAuth::putAvatar(const FakeRequest& request)
         return *answer;
     const FakeAccount* found = accountOf(request);
     if (!found)
-        return refusal(401, Json{{"code", "not_authenticated"}});
+        return detail(401, Json{{"code", "not_authenticated"}});
     const std::string type = request.header("Content-Type");
     if (type != "image/png" && type != "image/jpeg" && type != "image/webp")
-        return refusal(415, "unsupported picture type");
+        return detail(415, "unsupported picture type");
     if (request.body.empty())
-        return refusal(422, "empty picture");
+        return detail(422, "empty picture");
     FakeAccount& account = m_accounts[found->username];
     const FakeAvatar picture{type, request.body};
     if (account.avatarUrl)
@@ -116,7 +106,7 @@ FakeAnswer FakeAuth::deleteAvatar(const FakeRequest& request)
         return *answer;
     const FakeAccount* found = accountOf(request);
     if (!found)
-        return refusal(401, Json{{"code", "not_authenticated"}});
+        return detail(401, Json{{"code", "not_authenticated"}});
     FakeAccount& account = m_accounts[found->username];
     if (account.avatarUrl)
         m_media.erase(*account.avatarUrl);
@@ -144,18 +134,18 @@ FakeAnswer FakeAuth::deleteMe(const FakeRequest& request)
         return *answer;
     const FakeAccount* found = accountOf(request);
     if (!found)
-        return refusal(401, Json{{"code", "not_authenticated"}});
+        return detail(401, Json{{"code", "not_authenticated"}});
     const Json body = Json::parse(request.body, nullptr, false);
     if (!body.is_object() || !body.value("password", Json()).is_string())
-        return refusal(422, Json{{"code", "invalid_body"}});
+        return detail(422, Json{{"code", "invalid_body"}});
     if (body["password"].get<std::string>() != found->password)
-        return refusal(403, "wrong password");
+        return detail(403, "wrong password");
     if (found->isAdmin) {
         const bool another = std::any_of(m_accounts.begin(), m_accounts.end(), [&](const auto& entry) {
             return entry.second.isAdmin && entry.first != found->username;
         });
         if (!another)
-            return refusal(409, "last administrator");
+            return detail(409, "last administrator");
     }
     const std::string name = found->username;
     for (auto it = m_tokens.begin(); it != m_tokens.end();) {

@@ -1,5 +1,7 @@
 #include "support/fake_clients_service.h"
 
+#include "support/fake_replies.h"
+
 #include "models/clock.h"
 
 #include <QDateTime>
@@ -12,6 +14,8 @@
 namespace wb::test {
 
 namespace {
+
+using namespace replies;
 
 constexpr std::size_t kTokenLength = 24;
 constexpr std::size_t kPasswordLength = 12;
@@ -33,29 +37,9 @@ std::string nowText()
     return Clock::now().toDateTime().toUTC().toString(Qt::ISODate).toStdString();
 }
 
-std::optional<std::int64_t> idOf(const std::string& segment)
-{
-    std::int64_t id = 0;
-    const char* end = segment.data() + segment.size();
-    const auto [stop, error] = std::from_chars(segment.data(), end, id);
-    if (error != std::errc() || stop != end || segment.empty() || segment.front() == '-')
-        return std::nullopt;
-    return id;
-}
-
-FakeAnswer detail(int status, const std::string& text)
-{
-    return FakeAnswer::json(Json::object({{"detail", text}}), status);
-}
-
 FakeAnswer notFound()
 {
     return detail(404, "Not found");
-}
-
-FakeAnswer fieldError(const std::string& field, const std::string& message)
-{
-    return FakeAnswer::json(Json::object({{"detail", Json::object({{"field", field}, {"message", message}})}}), 422);
 }
 
 // A JSON object body, or none for anything else (text that is not JSON included).

@@ -1,5 +1,7 @@
 #include "support/fake_documents_service.h"
 
+#include "support/fake_replies.h"
+
 #include "models/clock.h"
 #include "support/fake_reports_service.h"
 
@@ -20,29 +22,9 @@ namespace wb::test {
 
 namespace {
 
+using namespace replies;
+
 // Real zones lie within UTC-12 and UTC+14; a day either way is a generous bound for a stand-in.
-constexpr std::int64_t kMaxZoneMinutes = 24 * 60;
-
-FakeAnswer detail(int status, const std::string& text)
-{
-    return FakeAnswer::json(Json::object({{"detail", text}}), status);
-}
-
-FakeAnswer fieldError(const std::string& field, const std::string& message)
-{
-    return FakeAnswer::json(Json::object({{"detail", Json::object({{"field", field}, {"message", message}})}}), 422);
-}
-
-std::optional<std::int64_t> integer(const std::string& text)
-{
-    std::int64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end)
-        return std::nullopt;
-    return value;
-}
-
 // Exactly "yyyy-MM-dd" naming a real day.
 std::optional<QDate> isoDay(const Json& value)
 {
@@ -55,18 +37,6 @@ std::optional<QDate> isoDay(const Json& value)
     if (!date.isValid())
         return std::nullopt;
     return date;
-}
-
-std::string text(const Json& rec, const char* key)
-{
-    const auto it = rec.find(key);
-    return it != rec.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-double number(const Json& rec, const char* key, double fallback)
-{
-    const auto it = rec.find(key);
-    return it != rec.end() && it->is_number() ? it->get<double>() : fallback;
 }
 
 // A requisite that holds more than white space.

@@ -1,5 +1,7 @@
 #include "support/fake_public_report_service.h"
 
+#include "support/fake_replies.h"
+
 #include "support/fake_reports_service.h"
 
 #include <QByteArray>
@@ -18,12 +20,9 @@ namespace wb::test {
 
 namespace {
 
-constexpr int kMaxCommentLength = 2000;
+using namespace replies;
 
-FakeAnswer detail(int status, const std::string& text)
-{
-    return FakeAnswer::json(Json::object({{"detail", text}}), status);
-}
+constexpr int kMaxCommentLength = 2000;
 
 // A path segment as the link holds it: percent-decoded, a "+" staying a "+".
 std::string segmentText(const std::string& raw)
@@ -40,36 +39,10 @@ std::optional<QDate> isoDay(const QString& text)
     return date;
 }
 
-std::optional<std::int64_t> idOf(const std::string& segment)
-{
-    std::int64_t id = 0;
-    const char* end = segment.data() + segment.size();
-    const auto [stop, error] = std::from_chars(segment.data(), end, id);
-    if (error != std::errc() || stop != end || segment.empty() || segment.front() == '-')
-        return std::nullopt;
-    return id;
-}
-
-Json field(const Json& rec, const char* key)
-{
-    const auto it = rec.find(key);
-    return it != rec.end() ? *it : Json(nullptr);
-}
-
 std::string textOf(const Json& rec, const char* key)
 {
     const Json value = field(rec, key);
     return value.is_string() ? value.get<std::string>() : std::string();
-}
-
-bool present(const Json& rec, const char* key)
-{
-    return !field(rec, key).is_null();
-}
-
-double cents(double amount)
-{
-    return std::round(amount * 100.0) / 100.0;
 }
 
 std::string encoded(const QString& text)

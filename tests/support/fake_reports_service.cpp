@@ -1,5 +1,7 @@
 #include "support/fake_reports_service.h"
 
+#include "support/fake_replies.h"
+
 #include "models/instant.h"
 #include "models/records.h"
 #include "models/task_values.h"
@@ -19,10 +21,10 @@ namespace wb::test {
 
 namespace {
 
+using namespace replies;
+
 constexpr std::int64_t kSecondsPerDay = 86400;
 // Real zones lie within UTC-12 and UTC+14; a day either way is a generous bound for a stand-in.
-constexpr std::int64_t kMaxZoneMinutes = 24 * 60;
-
 std::vector<std::string> split(const std::string& text)
 {
     std::vector<std::string> out;
@@ -35,16 +37,6 @@ std::vector<std::string> split(const std::string& text)
         pos = comma + 1;
     }
     return out;
-}
-
-std::optional<std::int64_t> integer(const std::string& text)
-{
-    std::int64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end)
-        return std::nullopt;
-    return value;
 }
 
 // Exactly "yyyy-MM-dd" naming a real day.
@@ -66,35 +58,6 @@ Instant midnight(const QDate& day, std::int64_t tz)
 {
     const std::int64_t days = day.toJulianDay() - QDate(1970, 1, 1).toJulianDay();
     return Instant::fromMicros((days * kSecondsPerDay - tz * 60) * 1000000);
-}
-
-double number(const Json& rec, const char* key, double fallback)
-{
-    const auto it = rec.find(key);
-    return it != rec.end() && it->is_number() ? it->get<double>() : fallback;
-}
-
-std::string text(const Json& rec, const char* key)
-{
-    const auto it = rec.find(key);
-    return it != rec.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-bool present(const Json& rec, const char* key)
-{
-    const auto it = rec.find(key);
-    return it != rec.end() && !it->is_null();
-}
-
-Json field(const Json& rec, const char* key)
-{
-    const auto it = rec.find(key);
-    return it != rec.end() ? *it : Json(nullptr);
-}
-
-double cents(double amount)
-{
-    return std::round(amount * 100.0) / 100.0;
 }
 
 FakeAnswer badRequest(const std::string& why)

@@ -1,5 +1,7 @@
 #include "support/fake_survey_service.h"
 
+#include "support/fake_replies.h"
+
 #include "models/clock.h"
 
 #include <QDateTime>
@@ -14,10 +16,7 @@ namespace wb::test {
 
 namespace {
 
-FakeAnswer detail(int status, const std::string& text)
-{
-    return FakeAnswer::json(Json::object({{"detail", text}}), status);
-}
+using namespace replies;
 
 std::string bearerOf(const FakeRequest& r)
 {
