@@ -28,7 +28,7 @@
 #include <memory>
 
 namespace wb::snapshot {
-namespace {
+namespace account_auth_snapshots {
 
 using test::FakeAnswer;
 using test::FakeRequest;
@@ -201,5 +201,5 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace account_auth_snapshots
 } // namespace wb::snapshot

@@ -29,7 +29,7 @@
 #include <atomic>
 
 namespace wb::snapshot {
-namespace {
+namespace admin_ads_snapshots {
 
 class AdminAdsNoSecrets final : public SecureStore
 {
@@ -256,5 +256,5 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace admin_ads_snapshots
 } // namespace wb::snapshot

@@ -31,7 +31,7 @@
 #include <qcoro/qcorotask.h>
 
 namespace wb::snapshot {
-namespace {
+namespace admin_users_snapshots {
 
 constexpr std::int64_t kMe = 1;
 
@@ -299,5 +299,5 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace admin_users_snapshots
 } // namespace wb::snapshot

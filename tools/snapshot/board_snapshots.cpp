@@ -16,7 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 namespace wb::snapshot {
-namespace {
+namespace board_snapshots {
 
 const Instant kNow = Instant::parse(QStringLiteral("2026-03-02T09:00:00Z"));
 
@@ -191,5 +191,5 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace board_snapshots
 } // namespace wb::snapshot

@@ -27,7 +27,7 @@
 
 namespace wb::snapshot {
 
-namespace {
+namespace controls_snapshots {
 
 void settle(int ms = 50)
 {
@@ -369,10 +369,11 @@ QWidget* buildBadges()
     return w;
 }
 
-} // namespace
+} // namespace controls_snapshots
 
 void registerControlSnapshots()
 {
+    using namespace controls_snapshots;
     add({QStringLiteral("prefs_controls"), buildPrefsControls, renderPrefsControls});
     add({QStringLiteral("icon_buttons"), buildIconButtons, renderHovered});
     add({QStringLiteral("filter_chips"), buildFilterChips, renderFilterChips});

@@ -20,7 +20,7 @@
 #include <vector>
 
 namespace wb::snapshot {
-namespace {
+namespace documents_pdf_snapshots {
 
 Json sampleDocument(const std::string& format, const std::string& kind, int items)
 {
@@ -133,5 +133,5 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace documents_pdf_snapshots
 } // namespace wb::snapshot

@@ -23,7 +23,7 @@
 #include <QVBoxLayout>
 
 namespace wb::snapshot {
-namespace {
+namespace documents_snapshots {
 
 using test::FakeAnswer;
 
@@ -176,5 +176,5 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace documents_snapshots
 } // namespace wb::snapshot

@@ -22,7 +22,7 @@
 #include <QVBoxLayout>
 
 namespace wb::snapshot {
-namespace {
+namespace editor_snapshots {
 
 void runSync(QCoro::Task<> task)
 {
@@ -169,5 +169,5 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace editor_snapshots
 } // namespace wb::snapshot

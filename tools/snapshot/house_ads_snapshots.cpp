@@ -27,7 +27,7 @@
 #include <mutex>
 
 namespace wb::snapshot {
-namespace {
+namespace house_ads_snapshots {
 
 class NoSecrets final : public SecureStore
 {
@@ -265,5 +265,5 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace house_ads_snapshots
 } // namespace wb::snapshot

@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 namespace wb::snapshot {
-namespace {
+namespace idle_snapshots {
 
 // Never written to; the detector only needs a store to exist.
 Store& snapshotStore()
@@ -100,5 +100,5 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace idle_snapshots
 } // namespace wb::snapshot

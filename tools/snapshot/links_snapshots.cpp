@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 namespace wb::snapshot {
-namespace {
+namespace links_snapshots {
 
 // Nothing here talks to the server: the links dialog shows a given state and the requisites dialog is never
 // saved.
@@ -108,5 +108,5 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace links_snapshots
 } // namespace wb::snapshot

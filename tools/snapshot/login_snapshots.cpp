@@ -22,7 +22,7 @@
 #include <memory>
 
 namespace wb::snapshot {
-namespace {
+namespace login_snapshots {
 
 // A scope whose preferences go nowhere; the switcher shows the language and theme of the current pass.
 AppScope& snapshotScope()
@@ -91,5 +91,5 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace login_snapshots
 } // namespace wb::snapshot

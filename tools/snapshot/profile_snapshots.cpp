@@ -24,7 +24,7 @@
 #include <QVBoxLayout>
 
 namespace wb::snapshot {
-namespace {
+namespace profile_snapshots {
 
 class NoSecrets final : public SecureStore
 {
@@ -215,5 +215,5 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace profile_snapshots
 } // namespace wb::snapshot

@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 
 namespace wb::snapshot {
-namespace {
+namespace projects_snapshots {
 
 void runSync(QCoro::Task<> task)
 {
@@ -123,5 +123,5 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace projects_snapshots
 } // namespace wb::snapshot

@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 
 namespace wb::snapshot {
-namespace {
+namespace public_report_snapshots {
 
 // Nothing here talks to the server: the page shows a given state.
 AppScope& publicScope()
@@ -151,5 +151,5 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace public_report_snapshots
 } // namespace wb::snapshot

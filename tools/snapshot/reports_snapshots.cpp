@@ -26,7 +26,7 @@
 #include <memory>
 
 namespace wb::snapshot {
-namespace {
+namespace reports_snapshots {
 
 const Instant kNow = Instant::parse(QStringLiteral("2026-03-02T09:00:00Z"));
 
@@ -294,5 +294,5 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace reports_snapshots
 } // namespace wb::snapshot

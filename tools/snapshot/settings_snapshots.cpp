@@ -15,7 +15,7 @@
 #include <functional>
 
 namespace wb::snapshot {
-namespace {
+namespace settings_snapshots {
 
 void runSync(QCoro::Task<> task)
 {
@@ -111,5 +111,5 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace settings_snapshots
 } // namespace wb::snapshot

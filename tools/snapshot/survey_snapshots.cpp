@@ -25,7 +25,7 @@
 #include <memory>
 
 namespace wb::snapshot {
-namespace {
+namespace survey_snapshots {
 
 class NoSecrets final : public SecureStore
 {
@@ -230,5 +230,5 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+} // namespace survey_snapshots
 } // namespace wb::snapshot
