@@ -16,10 +16,11 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -105,7 +106,7 @@ void writeLocalTasks(AppDbTxn& txn)
 }
 
 // The floor of a pull: a plain parse of the same answer and plain upserts of its rows in one transaction, on a
-// file with the same schema, settings and local rows, without any of the pull's rules.
+// file with the same tables, indexes, settings and local rows, without any of the pull's rules.
 std::vector<double> floorRuns(const std::string& body)
 {
     QTemporaryDir dir;
@@ -115,7 +116,38 @@ std::vector<double> floorRuns(const std::string& body)
     db.exec("PRAGMA synchronous = FULL");
     for (const schema::Table& t : schema::tables())
         db.exec(schema::createTableSql(t));
+    for (const std::string& sql : schema::indexStatements())
+        db.exec(sql);
+    db.exec("PRAGMA foreign_keys = ON");
     const schema::Table& table = schema::table("tasks");
+    // Where each column's value comes from, worked out once: the answer's key, and what a missing value binds.
+    enum class Missing
+    {
+        null,
+        zero,
+        empty,
+        one,
+        zeroReal,
+    };
+    struct Column
+    {
+        std::string key;
+        Missing missing;
+    };
+    std::vector<Column> plan;
+    for (const schema::Column& c : table.columns) {
+        const std::string name = c.name;
+        Column column{name == "server_id" ? "id" : name == "earned_seconds" ? "total_seconds" : name, Missing::null};
+        if (name == "pending" || name == "v")
+            column.missing = Missing::zero;
+        else if (name == "description")
+            column.missing = Missing::empty;
+        else if (name == "urgency")
+            column.missing = Missing::one;
+        else if (name == "total_seconds" || name == "earned_seconds")
+            column.missing = Missing::zeroReal;
+        plan.push_back(std::move(column));
+    }
     const std::string upsert = dbrows::upsertSql("tasks");
 
     std::vector<double> runs;
@@ -155,32 +187,41 @@ std::vector<double> floorRuns(const std::string& body)
 
         QElapsedTimer t;
         t.start();
-        const nlohmann::json answer = nlohmann::json::parse(body);
+        // The fastest plain reading: simdjson's document, its values bound straight from it.
+        simdjson::dom::parser parser;
+        simdjson::dom::array tasks;
+        if (parser.parse(body)["tasks"].get(tasks) != simdjson::SUCCESS)
+            std::abort();
         db.exec("BEGIN IMMEDIATE");
         SqliteStatement st(db, upsert);
-        for (const nlohmann::json& task : answer["tasks"]) {
-            for (std::size_t c = 0; c < table.columns.size(); ++c) {
-                const std::string name = table.columns[c].name;
+        for (const simdjson::dom::element task : tasks) {
+            for (std::size_t c = 0; c < plan.size(); ++c) {
                 const int at = static_cast<int>(c) + 1;
-                const char* key = name == "server_id" ? "id" : name == "earned_seconds" ? "total_seconds" : nullptr;
-                const auto it = task.find(key ? std::string(key) : name);
-                if (it == task.end() || it->is_null()) {
-                    if (name == "pending" || name == "v")
-                        st.bind(at, std::int64_t{0});
-                    else if (name == "description")
-                        st.bind(at, std::string());
-                    else if (name == "urgency")
-                        st.bind(at, 1.0);
-                    else if (name == "total_seconds" || name == "earned_seconds")
-                        st.bind(at, 0.0);
-                    else
+                simdjson::dom::element value;
+                if (task[plan[c].key].get(value) != simdjson::SUCCESS || value.is_null()) {
+                    switch (plan[c].missing) {
+                    case Missing::null:
                         st.bindNull(at);
-                } else if (it->is_string()) {
-                    st.bind(at, it->get_ref<const std::string&>());
-                } else if (it->is_number_integer()) {
-                    st.bind(at, it->get<std::int64_t>());
+                        break;
+                    case Missing::zero:
+                        st.bind(at, std::int64_t{0});
+                        break;
+                    case Missing::empty:
+                        st.bindText(at, std::string_view(""));
+                        break;
+                    case Missing::one:
+                        st.bind(at, 1.0);
+                        break;
+                    case Missing::zeroReal:
+                        st.bind(at, 0.0);
+                        break;
+                    }
+                } else if (value.is_string()) {
+                    st.bindText(at, value.get_string().value_unsafe());
+                } else if (value.is_int64()) {
+                    st.bind(at, value.get_int64().value_unsafe());
                 } else {
-                    st.bind(at, it->get<double>());
+                    st.bind(at, value.get_double().value_unsafe());
                 }
             }
             st.step();

@@ -5,7 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <vector>
+
+#include <simdjson.h>
 
 namespace wb {
 
@@ -306,9 +309,113 @@ bool readInto(std::string_view text, Reader& reader)
     return WideJson::sax_parse(text.data(), text.data() + text.size(), &reader);
 }
 
+// simdjson reads a text several times faster than the event parser and tells each container's size before its
+// values are built, so every list and object is allocated once. It refuses what the event parser refuses, and
+// more: a number beyond its range (which the event parser reads as infinite) or a byte order mark. Whatever it
+// refuses is read again by the event parser, which decides; what it accepts reads to the same values.
+class FastText
+{
+public:
+    FastText(std::string_view text, int maxDepth)
+    {
+        // Its depth limit counts levels as the event reader does: `maxDepth` levels pass, one more does not.
+        m_ok = m_parser.allocate(text.size(), static_cast<std::size_t>(std::max(maxDepth, 1))) == simdjson::SUCCESS &&
+               m_parser.parse(text.data(), text.size()).get(m_root) == simdjson::SUCCESS;
+    }
+
+    bool ok() const { return m_ok; }
+    simdjson::dom::element root() const { return m_root; }
+
+private:
+    simdjson::dom::parser m_parser;
+    simdjson::dom::element m_root;
+    bool m_ok = false;
+};
+
+// Objects up to this size find an earlier equal key by looking through their members; larger ones keep an index.
+constexpr std::size_t kScannedObject = 16;
+
+Json build(simdjson::dom::element e);
+
+Json buildObject(simdjson::dom::object object)
+{
+    Json out(Json::value_t::object);
+    Json::object_t& members = *out.get_ptr<Json::object_t*>();
+    const std::size_t size = object.size();
+    members.reserve(size);
+    // As the event reader does, the last of two equal keys gives the value, kept at the first one's place.
+    std::unordered_map<std::string_view, std::size_t> index;
+    if (size > kScannedObject)
+        index.reserve(size);
+    for (const simdjson::dom::key_value_pair member : object) {
+        Json value = build(member.value);
+        if (size > kScannedObject) {
+            const auto [at, added] = index.try_emplace(member.key, members.size());
+            if (!added) {
+                (members.begin() + static_cast<std::ptrdiff_t>(at->second))->second = std::move(value);
+                continue;
+            }
+        } else {
+            const auto same =
+                std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == member.key; });
+            if (same != members.end()) {
+                same->second = std::move(value);
+                continue;
+            }
+        }
+        members.emplace_back(std::string(member.key), std::move(value));
+    }
+    return out;
+}
+
+Json build(simdjson::dom::element e)
+{
+    using simdjson::dom::element_type;
+    switch (e.type()) {
+    case element_type::ARRAY: {
+        Json out(Json::value_t::array);
+        Json::array_t& items = *out.get_ptr<Json::array_t*>();
+        const simdjson::dom::array list = e.get_array().value_unsafe();
+        items.reserve(list.size());
+        for (const simdjson::dom::element item : list)
+            items.push_back(build(item));
+        return out;
+    }
+    case element_type::OBJECT:
+        return buildObject(e.get_object().value_unsafe());
+    case element_type::STRING:
+        return Json(std::string(e.get_string().value_unsafe()));
+    case element_type::INT64: {
+        // The event parser keeps a literal without a minus sign as unsigned.
+        const std::int64_t v = e.get_int64().value_unsafe();
+        return v < 0 ? Json(v) : Json(static_cast<std::uint64_t>(v));
+    }
+    case element_type::UINT64:
+        return Json(e.get_uint64().value_unsafe());
+    case element_type::DOUBLE:
+        return Json(e.get_double().value_unsafe());
+    case element_type::BOOL:
+        return Json(e.get_bool().value_unsafe());
+    case element_type::NULL_VALUE:
+        break;
+    }
+    return Json(nullptr);
+}
+
+JsonStreamEnd streamByEvents(std::string_view text, const JsonMembers& members, int maxDepth)
+{
+    Reader reader(maxDepth, &members);
+    if (readInto(text, reader))
+        return JsonStreamEnd::complete;
+    if (!reader.overflow)
+        return reader.end;
+    Reader again(maxDepth, &members);
+    return readInto(tameHugeNumbers(text), again) ? JsonStreamEnd::complete : again.end;
+}
+
 } // namespace
 
-Json parseJson(std::string_view text, int maxDepth)
+Json parseJsonByEvents(std::string_view text, int maxDepth)
 {
     Reader reader(maxDepth, nullptr);
     if (readInto(text, reader))
@@ -321,15 +428,34 @@ Json parseJson(std::string_view text, int maxDepth)
     return Json(Json::value_t::discarded);
 }
 
+Json parseJson(std::string_view text, int maxDepth)
+{
+    const FastText fast(text, maxDepth);
+    if (fast.ok())
+        return build(fast.root());
+    return parseJsonByEvents(text, maxDepth);
+}
+
 JsonStreamEnd streamJsonMembers(std::string_view text, const JsonMembers& members, int maxDepth)
 {
-    Reader reader(maxDepth, &members);
-    if (readInto(text, reader))
-        return JsonStreamEnd::complete;
-    if (!reader.overflow)
-        return reader.end;
-    Reader again(maxDepth, &members);
-    return readInto(tameHugeNumbers(text), again) ? JsonStreamEnd::complete : again.end;
+    const FastText fast(text, maxDepth);
+    if (!fast.ok())
+        return streamByEvents(text, members, maxDepth);
+    simdjson::dom::object top;
+    if (fast.root().get(top) != simdjson::SUCCESS)
+        return JsonStreamEnd::notObject;
+    for (const simdjson::dom::key_value_pair member : top) {
+        const std::string key(member.key);
+        simdjson::dom::array list;
+        if (member.value.get(list) == simdjson::SUCCESS) {
+            members.onList(key);
+            for (const simdjson::dom::element item : list)
+                members.onItem(key, build(item));
+        } else {
+            members.onValue(key, build(member.value));
+        }
+    }
+    return JsonStreamEnd::complete;
 }
 
 } // namespace wb

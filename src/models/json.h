@@ -36,6 +36,10 @@ int jsonDepth(std::string_view text, int limit = kMaxJsonDepth);
 // lost.
 Json parseJson(std::string_view text, int maxDepth = kMaxJsonDepth);
 
+// The same reading by nlohmann's event parser alone. parseJson reads most texts with a faster parser and hands
+// this one what that parser refuses; it is kept apart so that the two readings can be compared.
+Json parseJsonByEvents(std::string_view text, int maxDepth = kMaxJsonDepth);
+
 // How a streamed read ended.
 enum class JsonStreamEnd
 {
@@ -46,7 +50,7 @@ enum class JsonStreamEnd
 };
 
 // The members of an answer whose top level is an object, handed out one at a time so that a large answer is
-// never held as a whole: `onList(key)` starts a member that is a list and `onItem(key, item)` receives each of
+// never built as one value: `onList(key)` starts a member that is a list and `onItem(key, item)` receives each of
 // its elements; `onValue(key, value)` receives a member of any other kind. Everything a key received before
 // its onList counts no more (a text can be read a second time from the start, and the last of two equal keys
 // wins, as in parseJson).

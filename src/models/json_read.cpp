@@ -4,9 +4,24 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace wb {
 namespace {
+
+// The member under `key`, or null. Records are read key by key; a string view compares lengths before text, so
+// most members are passed over without reading their names (the key's length is counted once, not per member).
+const Json* findMember(const Json& object, std::string_view key)
+{
+    const Json::object_t* members = object.get_ptr<const Json::object_t*>();
+    if (!members)
+        return nullptr;
+    for (const auto& [name, value] : *members) {
+        if (std::string_view(name) == key)
+            return &value;
+    }
+    return nullptr;
+}
 
 // 2^63, the first whole double a 64-bit integer cannot hold. Converting a double outside [-2^63, 2^63) is
 // undefined, so every reading checks against it before it casts.
@@ -98,10 +113,8 @@ double finiteReal(const char* key, const Json& v)
 
 const Json* field(const Json& obj, const char* key)
 {
-    const auto it = obj.find(key);
-    if (it == obj.end() || it->is_null())
-        return nullptr;
-    return &*it;
+    const Json* value = findMember(obj, key);
+    return value && !value->is_null() ? value : nullptr;
 }
 
 void requireObject(const Json& obj, const char* what)
@@ -194,53 +207,41 @@ Instant time(const Json& obj, const char* key)
 
 namespace wb {
 
-namespace {
-
-const Json* memberOf(const Json& object, const char* key)
-{
-    if (!object.is_object())
-        return nullptr;
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-} // namespace
-
 QString textOf(const Json& object, const char* key)
 {
-    const Json* v = memberOf(object, key);
+    const Json* v = findMember(object, key);
     return v ? textValue(*v) : QString();
 }
 
 bool isTrue(const Json& object, const char* key)
 {
-    const Json* v = memberOf(object, key);
+    const Json* v = findMember(object, key);
     return v && v->is_boolean() && v->get<bool>();
 }
 
 std::optional<std::int64_t> integerOf(const Json& object, const char* key)
 {
-    const Json* v = memberOf(object, key);
+    const Json* v = findMember(object, key);
     return v ? integerValue(*v) : std::nullopt;
 }
 
 std::optional<double> numberOf(const Json& object, const char* key)
 {
-    const Json* v = memberOf(object, key);
+    const Json* v = findMember(object, key);
     return v ? numberValue(*v) : std::nullopt;
 }
 
 const Json& listOf(const Json& object, const char* key)
 {
     static const Json empty = Json::array();
-    const Json* v = memberOf(object, key);
+    const Json* v = findMember(object, key);
     return v && v->is_array() ? *v : empty;
 }
 
 const Json& objectOf(const Json& object, const char* key)
 {
     static const Json empty = Json::object();
-    const Json* v = memberOf(object, key);
+    const Json* v = findMember(object, key);
     return v && v->is_object() ? *v : empty;
 }
 

@@ -1,6 +1,7 @@
-// Outside JSON through the record readers, as the synchronisation engine reads it. A reader either gives a
-// record or fails with its typed error; a record it gives writes back to JSON that reads as the same record.
-// The text is also read as a time, which either fails with a format error or writes back the same instant.
+// Outside JSON through both JSON readings, which must agree, and through the record readers, as the
+// synchronisation engine reads it. A reader either gives a record or fails with its typed error; a record it
+// gives writes back to JSON that reads as the same record. The text is also read as a time, which either fails
+// with a format error or writes back the same instant.
 
 #include "models/errors.h"
 #include "models/instant.h"
@@ -52,6 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     readTime(text);
     const wb::Json j = wb::parseJson(text);
+    // parseJson reads most texts with a faster parser than the event reader: both must read every text alike.
+    const wb::Json byEvents = wb::parseJsonByEvents(text);
+    if (j.is_discarded() != byEvents.is_discarded() || (!j.is_discarded() && wb::compact(j) != wb::compact(byEvents)))
+        std::abort();
     if (j.is_discarded())
         return 0;
     if (wb::jsonDepth(wb::compact(j), wb::kMaxJsonDepth) > wb::kMaxJsonDepth)

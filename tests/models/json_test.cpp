@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -78,6 +79,96 @@ TEST(ParseJson, NumbersBeyondADoubleReadAsInfiniteInsteadOfFailingTheText)
     // The depth limit still holds beside such a number.
     EXPECT_TRUE(parseJson("[1e5000," + nested(kMaxJsonDepth + 1) + "]").is_discarded());
     EXPECT_TRUE(parseJson("[1e5000,]").is_discarded()) << "a text that is no JSON stays refused";
+}
+
+// The kind of every value, in text order: two readings agree only when their kinds do too (an unsigned 5 and a
+// signed 5 write the same way).
+std::string kinds(const Json& j)
+{
+    switch (j.type()) {
+    case Json::value_t::object: {
+        std::string out = "{";
+        for (const auto& [key, value] : j.items())
+            out += key + ":" + kinds(value) + ",";
+        return out + "}";
+    }
+    case Json::value_t::array: {
+        std::string out = "[";
+        for (const Json& item : j)
+            out += kinds(item) + ",";
+        return out + "]";
+    }
+    default:
+        return j.type_name() + std::string(j.is_number_unsigned() ? "+" : j.is_number_integer() ? "-" : "");
+    }
+}
+
+TEST(ParseJson, ReadsEveryTextAsTheEventReaderDoes)
+{
+    std::string manyKeys = "{";
+    for (int i = 0; i < 40; ++i)
+        manyKeys += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    manyKeys += "\"k7\":\"again\",\"k39\":null}";
+    const std::string texts[] = {
+        // Equal keys: the last value at the first place, in a small object and in one large enough for an index.
+        R"({"a":1,"b":2,"a":{"c":3}})",
+        manyKeys,
+        // Integers of both signs and sizes, and the edges of 64 bits.
+        "[0,7,-7,9223372036854775807,9223372036854775808,18446744073709551615,-9223372036854775808]",
+        "[18446744073709551616,-9223372036854775809,123456789012345678901234567890]",
+        // Reals: ordinary, exponents, the edges of a double and beyond them.
+        "[0.1,2.5,-0.000123,1E2,1e-2,0.0,-0.0,1.7976931348623157e308,2.2250738585072014e-308,4.9e-324]",
+        "[1e309,-1e309,1e-400,-1e-400,1e5000]",
+        // Texts: escapes, a character beyond the basic plane, a zero character, text that is not ASCII.
+        R"(["\"\\\/\b\f\n\r\t","\u00e9\u4e2d","\ud83d\ude00","\u0000","Дом 時間"])",
+        "\xEF\xBB\xBF{\"bom\":true}",
+        " \t\r\n{ \"a\" : [ 1 , true , false , null ] } \n",
+        "5",
+        "\"top\"",
+        "null",
+        "[]",
+        "{}",
+        // Refused by both.
+        R"(["\ud800"])",
+        R"(["\udc00x"])",
+        "[\"\xFF\"]",
+        "[\"\xC0\xAF\"]",
+        "[\"a\x01\"]",
+        "[01]",
+        "[1.]",
+        "[.5]",
+        "[1,]",
+        "{\"a\":1,}",
+        "{\"a\"}",
+        "[tru]",
+        "[nul]",
+        "{} x",
+        std::string("{}\0", 3),
+        "",
+        "  ",
+        "[\"unterminated]",
+        "{\"a\":1",
+        nested(kMaxJsonDepth),
+        nested(kMaxJsonDepth + 1),
+    };
+    for (const std::string& text : texts) {
+        const Json fast = parseJson(text);
+        const Json events = parseJsonByEvents(text);
+        ASSERT_EQ(fast.is_discarded(), events.is_discarded()) << text.substr(0, 80);
+        if (fast.is_discarded())
+            continue;
+        EXPECT_EQ(compact(fast), compact(events)) << text.substr(0, 80);
+        EXPECT_EQ(kinds(fast), kinds(events)) << text.substr(0, 80);
+    }
+    // The one literal whose kind may differ: -0 is the integer zero in both readings, signed in one of them.
+    EXPECT_EQ(parseJson("[-0]"), parseJsonByEvents("[-0]"));
+    EXPECT_TRUE(parseJson("-0").is_number_integer());
+    EXPECT_EQ(compact(parseJson(R"({"a":1,"b":2,"a":{"c":3}})")), R"({"a":{"c":3},"b":2})");
+    const Json many = parseJson(manyKeys);
+    EXPECT_EQ(many.size(), 40u);
+    EXPECT_EQ(many["k7"], "again");
+    EXPECT_TRUE(many["k39"].is_null());
+    EXPECT_EQ(std::next(many.begin(), 7).key(), "k7") << "an equal key keeps the first one's place";
 }
 
 struct Collected
