@@ -31,6 +31,7 @@
 #include <QAbstractButton>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -48,6 +49,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -83,19 +85,32 @@ QCoro::Task<> destroyedOf(QPointer<QObject> object)
     co_await closed;
 }
 
-// A wrapping label that keeps the heights it worked out for the widths it was asked about. Laying out a list of
-// rows asks every label for the same few widths again and again, and each answer lays its whole text out anew.
+// A wrapping label that measures its text once. QLabel lays a wrapped text out several times over for its size
+// hints, and again for every width a layout asks about; most rows' texts fit on one line, and a text that fits
+// at some width is one line high at every greater one.
 class WrappedLabel : public QLabel
 {
 public:
     explicit WrappedLabel(QWidget* parent) : QLabel(parent) { setWordWrap(true); }
 
+    QSize sizeHint() const override
+    {
+        const Measure& m = measure();
+        const int width = std::min(m.natural, fontMetrics().averageCharWidth() * 80);
+        return {width + m.margins.width(), heightForWidth(width + m.margins.width())};
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        const Measure& m = measure();
+        return {m.longestWord + m.margins.width(), m.oneLine};
+    }
+
     int heightForWidth(int width) const override
     {
-        if (m_text != text()) {
-            m_heights.clear();
-            m_text = text();
-        }
+        const Measure& m = measure();
+        if (width - m.margins.width() >= m.natural)
+            return m.oneLine;
         for (const auto& [known, height] : m_heights) {
             if (known == width)
                 return height;
@@ -111,12 +126,43 @@ protected:
     void changeEvent(QEvent* event) override
     {
         // A new font or style measures the text differently.
+        m_measured.reset();
         m_heights.clear();
         QLabel::changeEvent(event);
     }
 
 private:
-    mutable QString m_text;
+    struct Measure
+    {
+        QString text;
+        int natural = 0;
+        int longestWord = 0;
+        // The whole height of the text on one line: a line with characters of a fallback font (Japanese beside
+        // Latin, say) is taller than the label's own font tells.
+        int oneLine = 0;
+        QSize margins;
+    };
+
+    const Measure& measure() const
+    {
+        if (!m_measured || m_measured->text != text()) {
+            m_heights.clear();
+            const QFontMetrics fm = fontMetrics();
+            Measure m;
+            m.text = text();
+            m.natural = fm.horizontalAdvance(m.text);
+            for (const QStringView word : QStringView(m.text).split(u' ', Qt::SkipEmptyParts))
+                m.longestWord = std::max(m.longestWord, fm.horizontalAdvance(word.toString()));
+            m.oneLine = QLabel::heightForWidth(QWIDGETSIZE_MAX);
+            const QMargins edge = contentsMargins();
+            const int indentation = 2 * margin();
+            m.margins = QSize(edge.left() + edge.right() + indentation, edge.top() + edge.bottom() + indentation);
+            m_measured = std::move(m);
+        }
+        return *m_measured;
+    }
+
+    mutable std::optional<Measure> m_measured;
     mutable std::vector<std::pair<int, int>> m_heights;
 };
 

@@ -818,6 +818,40 @@ TEST_F(DocumentsPageTest, EachRowNamesTheKindNumberClientDateAndTotal)
     EXPECT_EQ(part<QPushButton>("docCreate")->text(), u"Создать и открыть PDF"_qs);
 }
 
+TEST_F(DocumentsPageTest, ALongTitleWrapsWithinItsRowAtEveryWidthTheShownScreenIsGiven)
+{
+    setLanguage("en");
+    std::string longName;
+    for (int i = 0; i < 30; ++i)
+        longName += "Department" + std::to_string(i) + " ";
+    // The short one mixes scripts: its line is as tall as the fallback font's, not the label's own.
+    serve(Json::array({clientJson(7, longName.c_str()), clientJson(9, "ベータ Beta")}),
+          Json::array({billingDocument(3, "act", 12, 7), billingDocument(4, "invoice", "A-7", 9)}));
+    open();
+    // The height a plain wrapping label of the same font and text needs at a width.
+    const auto needed = [](const QLabel* label, int width) {
+        QLabel plain;
+        plain.setWordWrap(true);
+        plain.setFont(label->font());
+        plain.setText(label->text());
+        return plain.heightForWidth(width);
+    };
+    for (const int width : {900, 520, 1400, 900}) {
+        SCOPED_TRACE(width);
+        page->resize(width, 1200);
+        deliverPosted();
+        const auto shown = rows();
+        ASSERT_EQ(shown.size(), 2u);
+        const auto* wrapped = shown[0]->findChild<QLabel*>(u"docTitle"_qs);
+        const auto* oneLine = shown[1]->findChild<QLabel*>(u"docTitle"_qs);
+        EXPECT_EQ(wrapped->height(), needed(wrapped, wrapped->width()));
+        EXPECT_GT(wrapped->height(), 2 * oneLine->height()) << "the long title takes several lines";
+        EXPECT_EQ(oneLine->height(), needed(oneLine, oneLine->width()));
+        EXPECT_LE(wrapped->geometry().right(), shown[0]->width()) << "nothing runs past the row";
+        EXPECT_LT(shown[0]->geometry().bottom(), shown[1]->y()) << "the next row starts below it";
+    }
+}
+
 TEST_F(DocumentsPageTest, DeletingAsksFirstAndRemovesEveryCopyOfTheDocument)
 {
     setLanguage("en");
