@@ -332,6 +332,9 @@ private:
     bool m_ok = false;
 };
 
+// Texts up to this size are streamed from simdjson's reading.
+constexpr std::size_t kFastStreamLimit = 16 * 1024 * 1024;
+
 // Objects up to this size find an earlier equal key by looking through their members; larger ones keep an index.
 constexpr std::size_t kScannedObject = 16;
 
@@ -438,6 +441,10 @@ Json parseJson(std::string_view text, int maxDepth)
 
 JsonStreamEnd streamJsonMembers(std::string_view text, const JsonMembers& members, int maxDepth)
 {
+    // simdjson holds three to four times the text while its elements are handed out; the event reader holds one
+    // element at a time, which bounds the memory of a very large answer.
+    if (text.size() > kFastStreamLimit)
+        return streamByEvents(text, members, maxDepth);
     const FastText fast(text, maxDepth);
     if (!fast.ok())
         return streamByEvents(text, members, maxDepth);
