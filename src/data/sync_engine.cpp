@@ -112,6 +112,9 @@ enum class ListMember
     other,
 };
 
+// The most copies of one list given room before they are read.
+constexpr std::size_t kMaxCopiesAhead = 100'000;
+
 // The answer is read one record at a time straight into server copies: ten thousand tasks never exist as one
 // parsed document, and an unreadable record (a number beyond range, say) is skipped on its own.
 PullCopies readPullAnswer(const QByteArray& bytes, bool incremental)
@@ -121,20 +124,27 @@ PullCopies readPullAnswer(const QByteArray& bytes, bool incremental)
     ListMember employers = ListMember::absent;
     ListMember projects = ListMember::absent;
     Json serverTime = Json::object();
-    const auto restart = [&](const std::string& key, ListMember how) {
+    // A list whose length is known is given its room at once: growing a list of ten thousand copies moves every
+    // copy made so far into new memory, again and again. The length is the server's: room for more than a
+    // plausible account's records is not taken ahead.
+    const auto restart = [&](const std::string& key, ListMember how, std::size_t listed = 0) {
+        const std::size_t count = std::min<std::size_t>(listed, kMaxCopiesAhead);
         if (key == "tasks") {
             tasks = how;
             out.tasks.clear();
+            out.tasks.reserve(count);
         } else if (key == "employers") {
             employers = how;
             out.employers.clear();
+            out.employers.reserve(count);
         } else if (key == "projects") {
             projects = how;
             out.projects.clear();
+            out.projects.reserve(count);
         }
     };
     JsonMembers members;
-    members.onList = [&](const std::string& key) { restart(key, ListMember::list); };
+    members.onList = [&](const std::string& key, std::size_t count) { restart(key, ListMember::list, count); };
     members.onItem = [&](const std::string& key, Json&& item) {
         if (key == "tasks")
             readCopy<Task>(item, "task", out.tasks);

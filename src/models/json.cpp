@@ -241,7 +241,7 @@ private:
                 return false;
             }
             if (m_level == 2 && !object) {
-                m_members->onList(m_key);
+                m_members->onList(m_key, 0);
                 return true;
             }
         }
@@ -455,7 +455,7 @@ JsonStreamEnd streamJsonMembers(std::string_view text, const JsonMembers& member
         const std::string key(member.key);
         simdjson::dom::array list;
         if (member.value.get(list) == simdjson::SUCCESS) {
-            members.onList(key);
+            members.onList(key, list.size());
             for (const simdjson::dom::element item : list)
                 members.onItem(key, build(item));
         } else {

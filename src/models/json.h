@@ -50,13 +50,13 @@ enum class JsonStreamEnd
 };
 
 // The members of an answer whose top level is an object, handed out one at a time so that a large answer is
-// never built as one value: `onList(key)` starts a member that is a list and `onItem(key, item)` receives each of
-// its elements; `onValue(key, value)` receives a member of any other kind. Everything a key received before
-// its onList counts no more (a text can be read a second time from the start, and the last of two equal keys
-// wins, as in parseJson).
+// never built as one value: `onList(key, count)` starts a member that is a list (`count` is its length when the
+// reader knows it before the elements, else 0) and `onItem(key, item)` receives each of its elements; `onValue(key,
+// value)` receives a member of any other kind. Everything a key received before its onList counts no more (a text can
+// be read a second time from the start, and the last of two equal keys wins, as in parseJson).
 struct JsonMembers
 {
-    std::function<void(const std::string& key)> onList;
+    std::function<void(const std::string& key, std::size_t count)> onList;
     std::function<void(const std::string& key, Json&& item)> onItem;
     std::function<void(const std::string& key, Json&& value)> onValue;
 };

@@ -177,7 +177,9 @@ struct Collected
     JsonMembers members()
     {
         return {
-            [this](const std::string& key) { events.push_back("list " + key); },
+            [this](const std::string& key, std::size_t count) {
+                events.push_back("list " + key + " " + std::to_string(count));
+            },
             [this](const std::string& key, Json&& item) { events.push_back(key + ": " + compact(item)); },
             [this](const std::string& key, Json&& value) { events.push_back(key + " = " + compact(value)); },
         };
@@ -191,9 +193,10 @@ TEST(StreamJsonMembers, HandsOutListElementsAndOtherMembersInTextOrder)
         R"({"tasks":[{"a":[1,{"b":2}]},3,[]],"server_time":"t","meta":{"k":[null]},"empty":[],"tasks":[true]})",
         c.members());
     EXPECT_EQ(end, JsonStreamEnd::complete);
+    // The length of each list comes ahead of its elements.
     const std::vector<std::string> expected = {
-        "list tasks",          R"(tasks: {"a":[1,{"b":2}]})", "tasks: 3",   "tasks: []",
-        "server_time = \"t\"", R"(meta = {"k":[null]})",      "list empty", "list tasks",
+        "list tasks 3",        R"(tasks: {"a":[1,{"b":2}]})", "tasks: 3",     "tasks: []",
+        "server_time = \"t\"", R"(meta = {"k":[null]})",      "list empty 0", "list tasks 1",
         "tasks: true",
     };
     EXPECT_EQ(c.events, expected);
@@ -229,7 +232,8 @@ TEST(StreamJsonMembers, ANumberBeyondLongDoubleStartsTheListsAgain)
     // The first reading stops at the literal; the second one starts the list afresh and reads it to the end.
     ASSERT_GE(c.events.size(), 5u);
     const std::vector<std::string> tail(c.events.end() - 5, c.events.end());
-    const std::vector<std::string> expected = {"list tasks", R"(tasks: {"n":1})", R"(tasks: {"n":null})",
+    // That reading does not know a list's length ahead.
+    const std::vector<std::string> expected = {"list tasks 0", R"(tasks: {"n":1})", R"(tasks: {"n":null})",
                                                R"(tasks: {"n":2})", "x = null"};
     EXPECT_EQ(tail, expected) << "infinite numbers are written as null";
 }
