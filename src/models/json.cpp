@@ -318,8 +318,10 @@ class FastText
 public:
     FastText(std::string_view text, int maxDepth)
     {
-        // Its depth limit counts levels as the event reader does: `maxDepth` levels pass, one more does not.
-        m_ok = m_parser.allocate(text.size(), static_cast<std::size_t>(std::max(maxDepth, 1))) == simdjson::SUCCESS &&
+        // Its depth limit counts levels as the event reader does: `maxDepth` levels pass, one more does not. It
+        // has no limit of none at all: with that, every text goes to the event reader.
+        m_ok = maxDepth >= 1 &&
+               m_parser.allocate(text.size(), static_cast<std::size_t>(maxDepth)) == simdjson::SUCCESS &&
                m_parser.parse(text.data(), text.size()).get(m_root) == simdjson::SUCCESS;
     }
 

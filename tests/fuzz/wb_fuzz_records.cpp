@@ -57,6 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const wb::Json byEvents = wb::parseJsonByEvents(text);
     if (j.is_discarded() != byEvents.is_discarded() || (!j.is_discarded() && wb::compact(j) != wb::compact(byEvents)))
         std::abort();
+    // Under a small depth limit too, taken from the text's length so that the text itself stays as it came.
+    const int limit = static_cast<int>(size % 6);
+    if (wb::parseJson(text, limit).is_discarded() != wb::parseJsonByEvents(text, limit).is_discarded())
+        std::abort();
     if (j.is_discarded())
         return 0;
     if (wb::jsonDepth(wb::compact(j), wb::kMaxJsonDepth) > wb::kMaxJsonDepth)

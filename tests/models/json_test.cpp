@@ -163,6 +163,15 @@ TEST(ParseJson, ReadsEveryTextAsTheEventReaderDoes)
     // The one literal whose kind may differ: -0 is the integer zero in both readings, signed in one of them.
     EXPECT_EQ(parseJson("[-0]"), parseJsonByEvents("[-0]"));
     EXPECT_TRUE(parseJson("-0").is_number_integer());
+    // Other depth limits are kept the same way, down to none at all.
+    for (const int limit : {0, 1, 2}) {
+        for (const std::string& text : {std::string("5"), nested(1), nested(2), nested(3)}) {
+            EXPECT_EQ(parseJson(text, limit).is_discarded(), parseJsonByEvents(text, limit).is_discarded())
+                << text << " within " << limit;
+        }
+    }
+    EXPECT_TRUE(parseJson("[]", 0).is_discarded());
+    EXPECT_FALSE(parseJson(nested(2), 2).is_discarded());
     EXPECT_EQ(compact(parseJson(R"({"a":1,"b":2,"a":{"c":3}})")), R"({"a":{"c":3},"b":2})");
     const Json many = parseJson(manyKeys);
     EXPECT_EQ(many.size(), 40u);
