@@ -86,6 +86,7 @@ ArchiveRow::ArchiveRow(AppScope& scope, Task task, QWidget* parent)
         actions->addWidget(m_restore);
     }
     m_delete = actionButton("archiveDelete", this);
+    m_delete->setProperty("tone", QStringLiteral("danger"));
     actions->addWidget(m_delete);
     row->addLayout(actions);
 
@@ -139,7 +140,7 @@ QCoro::Task<> ArchiveRow::remove()
 void ArchiveRow::refresh()
 {
     // Colours through palettes: a list makes rows as they scroll into view, and a style sheet per label would
-    // cost a style of its own each. The delete button's danger colours come from the list's one style sheet.
+    // cost a style of its own each. The delete button's danger colours come from the theme's rule for them.
     const WbColors& c = wb();
     auto colour = [](QWidget* w, const QColor& text) {
         QPalette pal = w->palette();
@@ -271,11 +272,7 @@ void ArchivePage::retranslate()
     const WbColors& c = wb();
     m_body->emptyLabel()->setStyleSheet(QStringLiteral("color: %1;").arg(c.textMuted.name()));
     m_body->errorLabel()->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
-    m_list->setStyleSheet(QStringLiteral("#archiveList { background-color: %1; }"
-                                         "QPushButton#archiveDelete { color: %2; }"
-                                         "QPushButton#archiveDelete:hover, QPushButton#archiveDelete:pressed "
-                                         "{ background-color: %3; }")
-                              .arg(c.bg.name(), c.danger.name(), c.dangerBg.name()));
+    m_list->setStyleSheet(QStringLiteral("#archiveList { background-color: %1; }").arg(c.bg.name()));
     // Fonts and texts change the rows' heights.
     m_placement->forgetAll();
     rebuild();

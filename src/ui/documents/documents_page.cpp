@@ -85,6 +85,29 @@ QCoro::Task<> destroyedOf(QPointer<QObject> object)
     co_await closed;
 }
 
+// The kind's icon on its round badge.
+QPixmap kindBadge(QStringView iconName, qreal ratio)
+{
+    const WbColors& c = wb();
+    QPixmap badge(QSize(36, 36) * ratio);
+    badge.setDevicePixelRatio(ratio);
+    badge.fill(Qt::transparent);
+    QPainter p(&badge);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c.accentBg);
+    p.drawEllipse(QRectF(0, 0, 36, 36));
+    p.drawPixmap(QPointF(9, 9), tintedIcon(iconName, c.accentText).pixmap(QSize(18, 18), ratio));
+    return badge;
+}
+
+void textColour(QWidget* label, const QColor& colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
 // A wrapping label that measures its text once. QLabel lays a wrapped text out several times over for its size
 // hints, and again for every width a layout asks about; most rows' texts fit on one line, and a text that fits
 // at some width is one line high at every greater one.
@@ -853,16 +876,10 @@ void DocumentsPage::rebuildList()
     const bool painting = updatesEnabled();
     setUpdatesEnabled(false);
     m_list->hide();
-    // The rows' colours come from one style sheet on the list, read once, rather than one sheet per label and
-    // button of every row.
-    const WbColors& c = wb();
-    const QString sheet =
-        QStringLiteral("QLabel#docIconAct, QLabel#docIconInvoice { background-color: %1; border-radius: 18px; }"
-                       " QLabel#docTitle { color: %2; } QLabel#docSubtitle { color: %3; }"
-                       " QPushButton#docDelete:hover, QPushButton#docDelete:pressed { background-color: %4; }")
-            .arg(c.accentBg.name(), c.text.name(), c.textMuted.name(), c.dangerBg.name());
-    if (m_list->styleSheet() != sheet)
-        m_list->setStyleSheet(sheet);
+    // The rows take their colours from palettes, the theme's rules and two badges drawn here once: a style sheet
+    // on the list would give every label and button of every row a style of its own to work out.
+    m_actBadge = kindBadge(u"check", devicePixelRatioF());
+    m_invoiceBadge = kindBadge(u"receipt", devicePixelRatioF());
     for (size_t i = 0; i < m_documents->size(); ++i)
         m_listLayout->addWidget(documentRow((*m_documents)[i], i));
     m_list->setVisible(!empty);
@@ -883,7 +900,7 @@ QWidget* DocumentsPage::documentRow(const Json& document, size_t index)
     icon->setObjectName(act ? QStringLiteral("docIconAct") : QStringLiteral("docIconInvoice"));
     icon->setFixedSize(36, 36);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(tintedIcon(act ? u"check" : u"receipt", c.accentText).pixmap(QSize(18, 18), devicePixelRatioF()));
+    icon->setPixmap(act ? m_actBadge : m_invoiceBadge);
     line->addWidget(icon, 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
@@ -891,6 +908,7 @@ QWidget* DocumentsPage::documentRow(const Json& document, size_t index)
     auto* title = new WrappedLabel(row);
     title->setObjectName(QStringLiteral("docTitle"));
     title->setFont(wbFont(15, QFont::DemiBold));
+    textColour(title, c.text);
     title->setText(t(act ? QStringLiteral("docs.act") : QStringLiteral("docs.invoice")) + QStringLiteral(" № ") +
                    documentNumberText(document) + QStringLiteral(" · ") + clientName(document));
     texts->addWidget(title);
@@ -900,6 +918,7 @@ QWidget* DocumentsPage::documentRow(const Json& document, size_t index)
     auto* subtitle = new WrappedLabel(row);
     subtitle->setObjectName(QStringLiteral("docSubtitle"));
     subtitle->setFont(wbFont(13));
+    textColour(subtitle, c.textMuted);
     subtitle->setText((issued.isValid() ? dayText(issued, language()) : issuedOn) + QStringLiteral(" · ") +
                       money(numberOf(document, "total").value_or(0.0), language()) + QLatin1Char(' ') +
                       textOf(document, "currency"));
@@ -920,6 +939,7 @@ QWidget* DocumentsPage::documentRow(const Json& document, size_t index)
     };
     QPushButton* print = iconButton("docPrint", u"printer", c.accentText, t(QStringLiteral("docs.print")));
     QPushButton* remove = iconButton("docDelete", u"trash", c.danger, t(QStringLiteral("common.delete")));
+    remove->setProperty("tone", QStringLiteral("danger"));
     line->addWidget(print, 0, Qt::AlignVCenter);
     line->addWidget(remove, 0, Qt::AlignVCenter);
     // The rows are made again whenever the list changes, so a row's place names its document; the document, with

@@ -7,6 +7,7 @@
 #include "ui/kit/work_guard.h"
 
 #include <QDate>
+#include <QPixmap>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -179,6 +180,9 @@ private:
     QLabel* m_emptyList;
     QWidget* m_list;
     QVBoxLayout* m_listLayout;
+    // The kinds' badges in the current theme, drawn when the list is made.
+    QPixmap m_actBadge;
+    QPixmap m_invoiceBadge;
 };
 
 } // namespace wb

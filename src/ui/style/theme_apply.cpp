@@ -76,6 +76,8 @@ QPushButton[kind="text"] { background-color: transparent; color: @accentText; bo
 QPushButton[kind="text"]:hover, QPushButton[kind="text"]:pressed { background-color: @accentBg; }
 QPushButton[kind="text"]:focus { border: 2px solid @accent; padding: 8px 10px; }
 QPushButton[kind="text"]:disabled { color: @textMuted; background-color: transparent; }
+QPushButton[kind="text"][tone="danger"] { color: @danger; }
+QPushButton[kind="text"][tone="danger"]:hover, QPushButton[kind="text"][tone="danger"]:pressed { background-color: @dangerBg; }
 
 QToolButton { background-color: transparent; color: @textMuted; border: 1px solid transparent; border-radius: 10px; padding: 6px; }
 QToolButton:hover, QToolButton:pressed { background-color: @accentBg; color: @accentText; }

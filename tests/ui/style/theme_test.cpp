@@ -156,6 +156,26 @@ TEST(ThemeTest, ApplyRestylesOpenWidgetsAndTellsWatchers)
     app->setStyleSheet(QString());
 }
 
+TEST(ThemeTest, ADangerTextButtonTakesTheDangerColour)
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_TRUE(app);
+    QWidget window;
+    auto* plain = new QPushButton(QStringLiteral("Copy"), &window);
+    plain->setProperty("kind", QStringLiteral("text"));
+    auto* danger = new QPushButton(QStringLiteral("Delete"), &window);
+    danger->setProperty("kind", QStringLiteral("text"));
+    danger->setProperty("tone", QStringLiteral("danger"));
+    window.show();
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        applyTheme(*app, brightness);
+        const WbColors& c = brightness == Brightness::light ? WbColors::light() : WbColors::dark();
+        EXPECT_EQ(danger->palette().color(QPalette::ButtonText), c.danger);
+        EXPECT_EQ(plain->palette().color(QPalette::ButtonText), c.accentText) << "other text buttons keep theirs";
+    }
+    app->setStyleSheet(QString());
+}
+
 TEST(ThemeTest, BundledFontsRegister)
 {
     EXPECT_TRUE(registerFonts());
