@@ -816,6 +816,19 @@ TEST_F(DocumentsPageTest, EachRowNamesTheKindNumberClientDateAndTotal)
               day({2025, 3, 31}, "ru") + u" · "_qs + money(1500.5, u"ru"_qs) + u" RUB"_qs);
     EXPECT_EQ(page->titleLabel()->text(), u"Акты и счета"_qs);
     EXPECT_EQ(part<QPushButton>("docCreate")->text(), u"Создать и открыть PDF"_qs);
+
+    // And the theme: the texts' colours and the kind's badge follow it.
+    for (const Brightness brightness : {Brightness::dark, Brightness::light}) {
+        setTheme(brightness);
+        const WbColors& c = brightness == Brightness::dark ? WbColors::dark() : WbColors::light();
+        shown = rows();
+        ASSERT_EQ(shown.size(), 3u);
+        const auto* subtitle = shown[0]->findChild<QLabel*>(u"docSubtitle"_qs);
+        EXPECT_EQ(subtitle->palette().color(QPalette::WindowText), c.textMuted);
+        EXPECT_EQ(shown[0]->findChild<QLabel*>(u"docTitle"_qs)->palette().color(QPalette::WindowText), c.text);
+        const QImage badge = shown[0]->findChild<QLabel*>(u"docIconAct"_qs)->pixmap().toImage();
+        EXPECT_EQ(badge.pixelColor(badge.width() / 2, 3).rgb(), c.accentBg.rgb()) << "the badge's circle";
+    }
 }
 
 TEST_F(DocumentsPageTest, ALongTitleWrapsWithinItsRowAtEveryWidthTheShownScreenIsGiven)
