@@ -39,6 +39,7 @@
 #include <QProgressBar>
 #include <QPromise>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QTextCharFormat>
 #include <QToolButton>
@@ -97,7 +98,12 @@ QPixmap kindBadge(QStringView iconName, qreal ratio)
     p.setPen(Qt::NoPen);
     p.setBrush(c.accentBg);
     p.drawEllipse(QRectF(0, 0, 36, 36));
-    p.drawPixmap(QPointF(9, 9), tintedIcon(iconName, c.accentText).pixmap(QSize(18, 18), ratio));
+    // Centred as a label centres it: an icon that is not square comes out smaller than asked on one side.
+    const QPixmap icon = tintedIcon(iconName, c.accentText).pixmap(QSize(18, 18), ratio);
+    p.drawPixmap(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, icon.deviceIndependentSize().toSize(),
+                                     QRect(0, 0, 36, 36))
+                     .topLeft(),
+                 icon);
     return badge;
 }
 
