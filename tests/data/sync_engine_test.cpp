@@ -721,6 +721,9 @@ TEST_F(ScriptedTest, EventsDebounceIntoOnePullAndOwnEventsAreIgnored)
             ASSERT_TRUE(waitUntil([&] { return timers.hasDueAt(silenceEnds); }));
         }
     };
+    // The greeting can reach the engine after its headers, in a later turn of the event loop, and so be read during
+    // the pulls above: its read restarts the silence at that moment. The chunks go from the next moment on.
+    timers.advance(1);
     deliver("event: sync\ndata: {\"source\":\"" + me.toStdString() + "\"}\n\n", false);
     timers.advance(600);
     EXPECT_EQ(pulls(), 0u) << "this installation's own change";
