@@ -116,7 +116,7 @@ enum class ListMember
 constexpr std::size_t kMaxCopiesAhead = 100'000;
 
 // The answer is read one record at a time straight into server copies: ten thousand tasks never exist as one
-// parsed document, and an unreadable record (a number beyond range, say) is skipped on its own.
+// JSON value, and an unreadable record (a number beyond range, say) is skipped on its own.
 PullCopies readPullAnswer(const QByteArray& bytes, bool incremental)
 {
     PullCopies out;
