@@ -9,6 +9,7 @@
 #include "ui/archive/archive_page.h"
 #include "ui/board/board_page.h"
 #include "ui/board/board_column.h"
+#include "platform/thread_arenas.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -95,6 +96,8 @@ Figure medianOf(const QString& screen, int count, int runs)
 
 int main(int argc, char** argv)
 {
+    // The allocator as the program sets it up, before any thread starts.
+    wb::shareThreadArenas();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

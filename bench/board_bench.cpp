@@ -6,6 +6,7 @@
 #include "support/memory_secure_store.h"
 #include "ui/board/board_page.h"
 #include "ui/board/board_column.h"
+#include "platform/thread_arenas.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -93,6 +94,8 @@ void seed(AppDb& db)
 
 int main(int argc, char** argv)
 {
+    // The allocator as the program sets it up, before any thread starts.
+    wb::shareThreadArenas();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

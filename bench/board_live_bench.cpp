@@ -11,6 +11,7 @@
 #include "ui/board/board_column.h"
 #include "ui/board/task_card.h"
 #include "ui/controls/wb_icon_button.h"
+#include "platform/thread_arenas.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -135,6 +136,8 @@ double startLatency(int count, int clicks)
 
 int main(int argc, char** argv)
 {
+    // The allocator as the program sets it up, before any thread starts.
+    wb::shareThreadArenas();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -2,6 +2,7 @@
 // 1 s), with the file sizes. Run: QT_QPA_PLATFORM=offscreen build/test/bench/document_pdf_bench
 #include "models/json.h"
 #include "ui/documents/document_pdf.h"
+#include "platform/thread_arenas.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -83,6 +84,8 @@ void measure(int items, int runs, double goalMs)
 
 int main(int argc, char** argv)
 {
+    // The allocator as the program sets it up, before any thread starts.
+    wb::shareThreadArenas();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -2,6 +2,7 @@
 // goal: any title draws in under 50 ms. Run: QT_QPA_PLATFORM=offscreen build/test/bench/huge_text_bench
 #include "support/fake_timers.h"
 #include "ui/board/task_card.h"
+#include "platform/thread_arenas.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -13,6 +14,8 @@ using namespace wb;
 
 int main(int argc, char** argv)
 {
+    // The allocator as the program sets it up, before any thread starts.
+    wb::shareThreadArenas();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -1,6 +1,9 @@
 // Two account lists over answers from a loopback stand-in of the service:
 // - the documents screen with 60 documents of 200 items each (about 1.5 MB), from opening to the list drawn,
-//   next to a plain list widget filled from the same answer fetched the same way (the floor);
+//   next to a plain list widget filled from the same answer fetched the same way (the floor); both as the first
+//   screen of a fresh process and as in a running program, where the window, its fonts, date formats and icons
+//   and the connection to the service are already in use (the screen, or the plain list, was shown once before
+//   over an empty answer);
 // - the administration users list, page after page of 50 through "more", each page from the click to the new
 //   rows drawn, next to one page shown alone in a fresh list (the floor).
 // Medians of several runs. Run: QT_QPA_PLATFORM=offscreen build/test/bench/lists_bench [runs]
@@ -13,6 +16,7 @@
 #include "support/memory_secure_store.h"
 #include "ui/admin/users_tab.h"
 #include "ui/documents/documents_page.h"
+#include "platform/thread_arenas.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,6 +24,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <string>
 
 using namespace wb;
@@ -90,18 +95,21 @@ struct Env
     test::FakeService service;
     std::unique_ptr<AppScope> scope;
 
-    Env()
+    // emptyFirst: the first documents asked for are none.
+    explicit Env(bool emptyFirst = false)
     {
         const std::string documents = documentsAnswer().dump();
         service.on("GET", "/employers",
                    test::FakeAnswer::json(Json::array({{{"id", 1}, {"name", "Acme"}, {"requisites", nullptr}},
                                                        {{"id", 2}, {"name", "Globex"}, {"requisites", nullptr}},
                                                        {{"id", 3}, {"name", "Initech"}, {"requisites", nullptr}}})));
-        service.on("GET", "/documents", [documents](const test::FakeRequest&) {
-            test::FakeAnswer a;
-            a.body = documents;
-            return a;
-        });
+        service.on("GET", "/documents",
+                   [documents, empty = std::make_shared<bool>(emptyFirst)](const test::FakeRequest&) {
+                       test::FakeAnswer a;
+                       a.body = *empty ? std::string("[]") : documents;
+                       *empty = false;
+                       return a;
+                   });
         service.on("GET", "/admin/users", [](const test::FakeRequest& r) {
             const auto q = test::queryParams(r.query);
             const int offset = q.count("offset") ? std::stoi(q.at("offset")) : 0;
@@ -117,17 +125,30 @@ struct Env
     }
 };
 
-double documentsScreen()
+// From opening the screen to its list drawn, with the given number of documents.
+void showDocuments(AppScope& scope, size_t count)
 {
-    Env env;
-    QElapsedTimer clock;
-    clock.start();
-    DocumentsPage page(*env.scope);
+    DocumentsPage page(scope);
     page.resize(1100, 900);
     page.show();
-    test::waitUntil([&] { return page.documents().size() == kDocuments; }, 60000);
+    test::waitUntil(
+        [&] {
+            const auto* empty = page.findChild<QWidget*>(QStringLiteral("docsEmpty"));
+            return page.documents().size() == count && (count > 0 || (empty && empty->isVisible()));
+        },
+        60000);
     QCoreApplication::processEvents();
     page.repaint();
+}
+
+double documentsScreen(bool warm)
+{
+    Env env(warm);
+    if (warm)
+        showDocuments(*env.scope, 0);
+    QElapsedTimer clock;
+    clock.start();
+    showDocuments(*env.scope, kDocuments);
     return static_cast<double>(clock.elapsed());
 }
 
@@ -143,19 +164,26 @@ QCoro::Task<> fillPlainList(AccountApi& api, QListWidget& list, bool& done)
     done = true;
 }
 
-double documentsFloor()
+void showPlainList(AccountApi& api)
 {
-    Env env;
-    QElapsedTimer clock;
-    clock.start();
     QListWidget list;
     list.resize(1100, 900);
     list.show();
     bool done = false;
-    auto filling = fillPlainList(env.scope->accountApi(), list, done);
+    auto filling = fillPlainList(api, list, done);
     test::waitUntil([&] { return done; }, 60000);
     QCoreApplication::processEvents();
     list.repaint();
+}
+
+double documentsFloor(bool warm)
+{
+    Env env(warm);
+    if (warm)
+        showPlainList(env.scope->accountApi());
+    QElapsedTimer clock;
+    clock.start();
+    showPlainList(env.scope->accountApi());
     return static_cast<double>(clock.elapsed());
 }
 
@@ -198,16 +226,18 @@ std::vector<double> adminPages()
 
 int main(int argc, char** argv)
 {
+    // The allocator as the program sets it up, before any thread starts.
+    wb::shareThreadArenas();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 2 && args[1] == QLatin1String("--documents")) {
-        std::printf("ms=%.1f\n", documentsScreen());
+    if (args.size() == 3 && args[1] == QLatin1String("--documents")) {
+        std::printf("ms=%.1f\n", documentsScreen(args[2] == QLatin1String("warm")));
         return 0;
     }
-    if (args.size() == 2 && args[1] == QLatin1String("--documents-floor")) {
-        std::printf("ms=%.1f\n", documentsFloor());
+    if (args.size() == 3 && args[1] == QLatin1String("--documents-floor")) {
+        std::printf("ms=%.1f\n", documentsFloor(args[2] == QLatin1String("warm")));
         return 0;
     }
     if (args.size() == 2 && args[1] == QLatin1String("--admin")) {
@@ -217,17 +247,22 @@ int main(int argc, char** argv)
         return 0;
     }
     const int runs = args.size() > 1 ? std::max(1, args[1].toInt()) : 3;
-    auto medianMs = [&](const char* mode) {
+    auto medianMs = [&](const char* mode, const char* state) {
         std::vector<double> ms;
         for (int i = 0; i < runs; ++i)
-            ms.push_back(bench::childValue(bench::runChild({QString::fromLatin1(mode)}), "ms"));
+            ms.push_back(
+                bench::childValue(bench::runChild({QString::fromLatin1(mode), QString::fromLatin1(state)}), "ms"));
         return bench::median(ms);
     };
-    const double floor = medianMs("--documents-floor");
-    const double screen = medianMs("--documents");
-    std::printf("documents, %d documents of %d items: screen drawn in %.0f ms, plain list %.0f ms (x%.2f; goal < "
-                "120 ms)\n",
-                kDocuments, kItems, screen, floor, floor > 0 ? screen / floor : 0.0);
+    for (const char* state : {"cold", "warm"}) {
+        const double floor = medianMs("--documents-floor", state);
+        const double screen = medianMs("--documents", state);
+        std::printf("documents, %d documents of %d items, %s: screen drawn in %.0f ms, plain list %.0f ms (x%.2f)\n",
+                    kDocuments, kItems,
+                    std::strcmp(state, "warm") == 0 ? "in a running program" : "first screen of the process", screen,
+                    floor, floor > 0 ? screen / floor : 0.0);
+    }
+    std::printf("(goal: below 120 ms in a running program)\n");
 
     std::vector<std::vector<double>> pages(kUsers / 50);
     for (int i = 0; i < runs; ++i) {

@@ -5,6 +5,7 @@
 #include "support/memory_secure_store.h"
 #include "ui/admin/ads_tab.h"
 #include "ui/settings/report_links_dialog.h"
+#include "platform/thread_arenas.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -48,6 +49,8 @@ void report(const char* what, double shownMs, double moreMs, long before, long a
 
 int main(int argc, char** argv)
 {
+    // The allocator as the program sets it up, before any thread starts.
+    wb::shareThreadArenas();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -12,6 +12,7 @@
 #include "ui/reports/report_block.h"
 #include "ui/reports/reports_page.h"
 #include "ui/style/theme.h"
+#include "platform/thread_arenas.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -80,6 +81,8 @@ double median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
+    // The allocator as the program sets it up, before any thread starts.
+    wb::shareThreadArenas();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -1,6 +1,7 @@
 // Store and live-query costs on a real database file. Run: build/test/bench/store_bench
 #include "data/app_db.h"
 #include "data/store.h"
+#include "platform/thread_arenas.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -116,6 +117,8 @@ BENCHMARK(BM_LiveQueryReemit)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 int main(int argc, char** argv)
 {
+    // The allocator as the program sets it up, before any thread starts.
+    wb::shareThreadArenas();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -10,6 +10,7 @@
 #include "support/fake_service.h"
 #include "support/fake_sync_service.h"
 #include "support/fake_timers.h"
+#include "platform/thread_arenas.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -150,8 +151,9 @@ std::vector<double> floorRuns(const std::string& body)
     }
     const std::string upsert = dbrows::upsertSql("tasks");
 
+    // Run -1 warms the process up, as the pulls before it are warmed up (see mergeTenThousand).
     std::vector<double> runs;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = -1; run < kRuns; ++run) {
         {
             db.exec("BEGIN IMMEDIATE");
             SqliteStatement local(db, upsert);
@@ -228,7 +230,8 @@ std::vector<double> floorRuns(const std::string& body)
             st.reset();
         }
         db.exec("COMMIT");
-        runs.push_back(msSince(t));
+        if (run >= 0)
+            runs.push_back(msSince(t));
     }
     return runs;
 }
@@ -241,13 +244,20 @@ void mergeTenThousand()
     http.on("GET", "/sync/pull", test::FakeAnswer::json(answer));
     test::FakeTimerSource timers;
     Installation app(http.baseUrl(), timers);
+    // The first pull of a process also pays for its first use of the memory it needs (the allocator's arenas grow,
+    // every page is touched for the first time); a running program has pulled before. It is shown on its own, and
+    // the median is of the pulls after it, as the floor's is of its runs after a first one.
+    double first = 0;
     std::vector<double> pulls;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = -1; run < kRuns; ++run) {
         test::await(app.db.transaction(writeLocalTasks));
         QElapsedTimer t;
         t.start();
         test::await(app.engine.pullIncremental());
-        pulls.push_back(msSince(t));
+        if (run < 0)
+            first = msSince(t);
+        else
+            pulls.push_back(msSince(t));
     }
     const std::vector<double> floors = floorRuns(answer.dump());
 
@@ -257,6 +267,8 @@ void mergeTenThousand()
             out += QString::number(ms, 'f', 0) + QLatin1Char(' ');
         return out.trimmed().toStdString();
     };
+    std::printf("first pull of the process, %d task objects merged into %d local tasks: %.0f ms\n", kPullTasks,
+                kPullTasks, first);
     std::printf("pull of %d task objects merged into %d local tasks: median %.0f ms (runs: %s ms)\n", kPullTasks,
                 kPullTasks, median(pulls), list(pulls).c_str());
     std::printf("floor, plain parse of the same answer + plain upserts in one transaction: median %.0f ms (runs: %s "
@@ -269,6 +281,8 @@ void mergeTenThousand()
 
 int main(int argc, char** argv)
 {
+    // The allocator as the program sets it up, before any thread starts.
+    wb::shareThreadArenas();
     QCoreApplication app(argc, argv);
     pushThousand();
     mergeTenThousand();

@@ -5,6 +5,7 @@
 
 #include "app/app_library.h"
 #include "platform/method_channel.h"
+#include "platform/thread_arenas.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -40,6 +41,9 @@ QCoro::Task<> startHost(QMainWindow& window, QStringList arguments)
 
 int main(int argc, char** argv)
 {
+    // Before Qt or anything else starts a thread.
+    wb::shareThreadArenas();
+
     // The organisation and name place the data under ~/.local/share/workbloom/workbloom and the settings under
     // ~/.config/workbloom/workbloom.conf; the desktop file name is the id Wayland compositors and docks match.
     QApplication::setOrganizationName(QStringLiteral("workbloom"));

@@ -1,0 +1,17 @@
+#include "platform/thread_arenas.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace wb {
+
+void shareThreadArenas()
+{
+#if defined(__GLIBC__)
+    // The main arena and one more: at most one arena of its own besides the interface thread's.
+    mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
+} // namespace wb
