@@ -41,6 +41,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
+#include <QTextBoundaryFinder>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QTransform>
@@ -105,6 +106,32 @@ QPixmap kindBadge(QStringView iconName, qreal ratio)
                      .topLeft(),
                  icon);
     return badge;
+}
+
+// A row's text as its label shows it: cut as every list cuts a server's text, and with a place to break inside
+// any word longer than a line can hold. A label's narrowest width is its longest word's, so one word of hundreds
+// of letters (a client named without spaces) would widen the row, the list and the page past the window.
+QString rowText(const QString& text)
+{
+    constexpr qsizetype kLongestUnbroken = 32;
+    const QString cut = shownText(text);
+    QString out;
+    out.reserve(cut.size() + cut.size() / kLongestUnbroken);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, cut);
+    qsizetype start = 0;
+    qsizetype unbroken = 0;
+    for (qsizetype end = graphemes.toNextBoundary(); end != -1; end = graphemes.toNextBoundary()) {
+        const QStringView grapheme = QStringView(cut).sliced(start, end - start);
+        if (grapheme.front().isSpace()) {
+            unbroken = 0;
+        } else if (++unbroken > kLongestUnbroken) {
+            out += QChar(0x200B); // zero width space: a break the reader does not see
+            unbroken = 1;
+        }
+        out += grapheme;
+        start = end;
+    }
+    return out;
 }
 
 void textColour(QWidget* label, const QColor& colour)
@@ -180,8 +207,17 @@ private:
             Measure m;
             m.text = text();
             m.natural = fm.horizontalAdvance(m.text);
-            for (const QStringView word : QStringView(m.text).split(u' ', Qt::SkipEmptyParts))
-                m.longestWord = std::max(m.longestWord, fm.horizontalAdvance(word.toString()));
+            // A zero width space is a place to break too (see rowText).
+            const QStringView all(m.text);
+            qsizetype start = 0;
+            for (qsizetype i = 0; i <= all.size(); ++i) {
+                if (i < all.size() && all[i] != u' ' && all[i] != QChar(0x200B))
+                    continue;
+                if (i > start)
+                    m.longestWord =
+                        std::max(m.longestWord, fm.horizontalAdvance(all.sliced(start, i - start).toString()));
+                start = i + 1;
+            }
             m.oneLine = QLabel::heightForWidth(QWIDGETSIZE_MAX);
             const QMargins edge = contentsMargins();
             const int indentation = 2 * margin();
@@ -717,7 +753,7 @@ QCoro::Task<bool> DocumentsPage::_ensureRequisites(Json requirements)
         co_return false;
     WorkGuard guard(this);
     const std::optional<Client> client = _employer();
-    auto* dialog = new MissingRequisitesDialog(user, employer, client ? client->name : QString());
+    auto* dialog = new MissingRequisitesDialog(user, employer, client ? shownText(client->name) : QString());
     auto asking = shell->showDialog(dialog);
     const QVariant answer = co_await std::move(asking);
     if (!guard)
@@ -766,7 +802,7 @@ QCoro::Task<> DocumentsPage::removeDocument(Json document)
         co_return;
     WorkGuard guard(this);
     auto asking = ConfirmDialog::ask(
-        t(QStringLiteral("docs.deleteConfirm"), {{QStringLiteral("number"), documentNumberText(document)}}),
+        t(QStringLiteral("docs.deleteConfirm"), {{QStringLiteral("number"), shownText(documentNumberText(document))}}),
         t(QStringLiteral("common.delete")));
     const bool yes = co_await std::move(asking);
     if (!yes || !guard)
@@ -856,7 +892,7 @@ void DocumentsPage::rebuildClients()
     if (!m_clients)
         return;
     for (const Client& client : *m_clients)
-        m_employerBox->addItem(client.name, QVariant::fromValue<qlonglong>(client.id));
+        m_employerBox->addItem(shownText(client.name), QVariant::fromValue<qlonglong>(client.id));
     // A chosen client that is gone after a reload stays chosen; the drop-down then shows no entry.
     m_employerBox->setCurrentIndex(m_clientId ? m_employerBox->findData(QVariant::fromValue<qlonglong>(*m_clientId))
                                               : -1);
@@ -916,7 +952,7 @@ QWidget* DocumentsPage::documentRow(const Json& document, size_t index)
     title->setFont(wbFont(15, QFont::DemiBold));
     textColour(title, c.text);
     title->setText(t(act ? QStringLiteral("docs.act") : QStringLiteral("docs.invoice")) + QStringLiteral(" № ") +
-                   documentNumberText(document) + QStringLiteral(" · ") + clientName(document));
+                   rowText(documentNumberText(document)) + QStringLiteral(" · ") + rowText(clientName(document)));
     texts->addWidget(title);
 
     const QString issuedOn = textOf(document, "issued_on");
@@ -925,9 +961,9 @@ QWidget* DocumentsPage::documentRow(const Json& document, size_t index)
     subtitle->setObjectName(QStringLiteral("docSubtitle"));
     subtitle->setFont(wbFont(13));
     textColour(subtitle, c.textMuted);
-    subtitle->setText((issued.isValid() ? dayText(issued, language()) : issuedOn) + QStringLiteral(" · ") +
+    subtitle->setText((issued.isValid() ? dayText(issued, language()) : rowText(issuedOn)) + QStringLiteral(" · ") +
                       money(numberOf(document, "total").value_or(0.0), language()) + QLatin1Char(' ') +
-                      textOf(document, "currency"));
+                      rowText(textOf(document, "currency")));
     texts->addWidget(subtitle);
     line->addLayout(texts, 1);
 

@@ -865,6 +865,43 @@ TEST_F(DocumentsPageTest, ALongTitleWrapsWithinItsRowAtEveryWidthTheShownScreenI
     }
 }
 
+TEST_F(DocumentsPageTest, AHugeTextFromTheServerIsShownCutAndBrokenWithinItsRow)
+{
+    setLanguage("en");
+    // A megabyte in one word, and the same in words: each is cut; the word is broken where the line ends.
+    const std::string word(1'000'000, 'W');
+    std::string words;
+    while (words.size() < 1'000'000)
+        words += "Department ";
+    serve(Json::array({clientJson(7, word.c_str()), clientJson(9, "Beta")}),
+          Json::array({billingDocument(3, "act", word, 7, word.c_str(), 1500, words.c_str()),
+                       billingDocument(4, "invoice", "A-7", 9)}));
+    open();
+    const auto withoutBreaks = [](QString text) { return text.remove(QChar(0x200B)); };
+    for (const int width : {900, 640, 1400}) {
+        SCOPED_TRACE(width);
+        page->resize(width, 1200);
+        deliverPosted();
+        const auto shown = rows();
+        ASSERT_EQ(shown.size(), 2u);
+        const auto* title = shown[0]->findChild<QLabel*>(u"docTitle"_qs);
+        const QString cutWord = QString(kShownTextLimit - 1, QLatin1Char('W')) + QChar(0x2026);
+        EXPECT_EQ(withoutBreaks(title->text()), u"Act № "_qs + cutWord + u" · "_qs + cutWord);
+        const QString subtitle = withoutBreaks(rowText(shown[0], "docSubtitle"));
+        EXPECT_TRUE(subtitle.startsWith(cutWord + u" · "_qs)) << "a day that is no date is shown as sent, cut";
+        EXPECT_TRUE(subtitle.endsWith(QChar(0x2026)));
+        EXPECT_LE(subtitle.size(), 2 * kShownTextLimit + 40);
+        EXPECT_LE(title->mapTo(page.get(), QPoint(title->width(), 0)).x(), width) << "nothing runs past the screen";
+        EXPECT_GT(title->height(), 8 * shown[1]->findChild<QLabel*>(u"docTitle"_qs)->height())
+            << "each long word is broken over lines";
+        EXPECT_LT(shown[0]->geometry().bottom(), shown[1]->y()) << "the next row starts below it";
+    }
+    auto* clients = part<QComboBox>("docEmployer");
+    ASSERT_EQ(clients->count(), 2);
+    EXPECT_EQ(clients->itemText(0).size(), kShownTextLimit);
+    EXPECT_EQ(clients->itemText(1), u"Beta"_qs);
+}
+
 TEST_F(DocumentsPageTest, DeletingAsksFirstAndRemovesEveryCopyOfTheDocument)
 {
     setLanguage("en");
