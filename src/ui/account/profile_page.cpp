@@ -27,6 +27,7 @@
 
 #include "ui/controls/avatar.h"
 #include "ui/controls/wheel_guard.h"
+#include "ui/controls/whole_text.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -397,6 +398,7 @@ QWidget* ProfilePage::buildAccountSection()
     m_fullNameLabel = new QLabel(nameBox);
     m_fullNameLabel->setFont(wbFont(13, QFont::DemiBold));
     m_fullName = new QLineEdit(nameBox);
+    holdWholeText(m_fullName);
     m_fullName->setObjectName(QStringLiteral("profileFullName"));
     m_fullNameLabel->setBuddy(m_fullName);
     m_fullNameHint = new QLabel(nameBox);
@@ -648,6 +650,7 @@ ProfilePage::RequisiteRow& ProfilePage::rowOf(const QString& key)
     row.label->setText(requisiteLabel(key));
     row.label->setStyleSheet(QStringLiteral("color: %1;").arg(wb().textMuted.name()));
     row.edit = new QLineEdit(row.row);
+    holdWholeText(row.edit);
     row.edit->setObjectName(QStringLiteral("requisite_") + key);
     if (isNumericRequisiteField(key))
         row.edit->setInputMethodHints(Qt::ImhDigitsOnly);

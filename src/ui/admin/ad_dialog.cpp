@@ -16,6 +16,7 @@
 #include "ui/controls/segmented.h"
 #include "ui/controls/toggle_switch.h"
 #include "ui/controls/wheel_guard.h"
+#include "ui/controls/whole_text.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -200,7 +201,9 @@ void AdDialog::buildTexts(const Json& entry, bool editing)
     column->addWidget(m_cta);
     column->addSpacing(6);
 
-    m_url = new QLineEdit(editing ? textOf(entry, "url") : QStringLiteral("https://"), host);
+    m_url = new QLineEdit(host);
+    holdWholeText(m_url);
+    m_url->setText(editing ? textOf(entry, "url") : QStringLiteral("https://"));
     m_url->setObjectName(QStringLiteral("adUrl"));
     m_url->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
     column->addWidget(fieldLabel(WbText(QStringLiteral("URL")), m_url));

@@ -15,6 +15,7 @@
 #include "ui/kit/shell.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
+#include "ui/controls/whole_text.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -103,7 +104,9 @@ EmployerRequisitesDialog::EmployerRequisitesDialog(AppScope& scope, Json employe
         auto* label = new QLabel(bodyWidget());
         label->setObjectName(QStringLiteral("requisiteLabel_") + key);
         label->setFont(wbFont(13, QFont::DemiBold));
-        auto* edit = new QLineEdit(textOf(requisites, kKeys[i]), bodyWidget());
+        auto* edit = new QLineEdit(bodyWidget());
+        holdWholeText(edit);
+        edit->setText(textOf(requisites, kKeys[i]));
         edit->setObjectName(QStringLiteral("requisite_") + key);
         label->setBuddy(edit);
         col->addWidget(label);

@@ -14,6 +14,7 @@
 #include "ui/controls/color_palette.h"
 #include "ui/controls/outside_press.h"
 #include "ui/controls/wb_icon_button.h"
+#include "ui/controls/whole_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -82,6 +83,7 @@ InlineEditor::InlineEditor(QString value, Commit commit, bool muted, QWidget* pa
     : QLineEdit(parent), m_value(std::move(value)), m_commit(std::move(commit)), m_muted(muted)
 {
     setFrame(false);
+    holdWholeText(this);
     setText(m_value);
     setCursorPosition(0);
     connect(this, &QLineEdit::returnPressed, this, [this] { this->commit(); });

@@ -26,6 +26,7 @@
 #include "ui/controls/prefs_controls.h"
 #include "ui/controls/wb_icon_button.h"
 #include "ui/controls/wb_text.h"
+#include "ui/controls/whole_text.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -60,6 +61,7 @@ QLabel* fieldLabel(QWidget* parent)
 QLineEdit* textField(const char* objectName, QWidget* parent)
 {
     auto* field = new QLineEdit(parent);
+    holdWholeText(field);
     field->setObjectName(QString::fromLatin1(objectName));
     field->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     field->setMinimumWidth(72);

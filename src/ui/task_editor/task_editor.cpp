@@ -12,6 +12,7 @@
 #include "ui/style/wb_paint.h"
 
 #include "ui/controls/wheel_guard.h"
+#include "ui/controls/whole_text.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -230,7 +231,9 @@ QWidget* TaskEditor::buildFields(const QString& initialTitle)
     };
 
     m_titleLabel = fieldLabel(content);
-    m_title = new QLineEdit(initialTitle, content);
+    m_title = new QLineEdit(content);
+    holdWholeText(m_title);
+    m_title->setText(initialTitle);
     m_title->setObjectName(QStringLiteral("taskEditorTitle"));
     addField(m_titleLabel, m_title);
 

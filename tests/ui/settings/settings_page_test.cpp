@@ -257,6 +257,27 @@ TEST_F(SettingsPageTest, TheRateIsSentOnlyWhenItReadsAsANumberThatDiffers)
     }
 }
 
+TEST_F(SettingsPageTest, ANameLongerThanAOneLineFieldHoldsIsNeverSentCut)
+{
+    // Beyond the 32,767 characters a plain one-line field keeps: leaving the untouched name, or changing the rate,
+    // must not write a cut name over the whole one.
+    const std::string long_ = std::string(40'000, 'W') + " and its end";
+    synced("e-long", long_.c_str(), 1500);
+    auto page = openPage(1);
+    EmployerRow* row = page->rowOf(u"e-long"_qs);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->nameField()->text(), QString::fromStdString(long_));
+    row->nameField()->setFocus(Qt::OtherFocusReason);
+    enter(row->nameField());
+    typeInto(row->rateField(), u"1600"_qs);
+    enter(row->rateField());
+    ASSERT_TRUE(waitUntil([&] { return !changesOf(u"e-long"_qs).empty(); }));
+    deliverPosted();
+    const auto changes = changesOf(u"e-long"_qs);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0], Json({{"hourly_rate", 1600.0}}));
+}
+
 TEST_F(SettingsPageTest, TheNameIsSentTrimmedAndAnEmptyOneToo)
 {
     struct Case

@@ -390,6 +390,22 @@ TEST_F(TaskEditorTest, EditSavesTheFullChangeMapInOrder)
     EXPECT_GT(service().requestCount(), 0u) << "saving pushes";
 }
 
+TEST_F(TaskEditorTest, ATitleLongerThanAOneLineFieldHoldsIsSavedWhole)
+{
+    // Beyond the 32,767 characters a plain one-line field keeps: saving another change must not cut the title.
+    const std::string long_ = std::string(40'000, 'W') + " and its end";
+    Task t = baseTask("t-long", long_.c_str());
+    addTask(t);
+    TaskEditor* e = openEditor(t, {});
+    ASSERT_TRUE(e);
+    EXPECT_EQ(title(e)->text().size(), static_cast<qsizetype>(long_.size()));
+    choose(urgency(e), u"×2.0"_qs);
+    saveAndWaitClosed(e);
+    const Json sent = Json::parse(lastUpdatePayload());
+    EXPECT_EQ(sent.at("changes").at("title").get<std::string>(), long_);
+    EXPECT_EQ(sent.at("changes").at("urgency").get<double>(), 2.0);
+}
+
 TEST_F(TaskEditorTest, AChosenClientThatIsGoneSavesItsUuidWithNullIds)
 {
     seedClients();
