@@ -183,7 +183,7 @@ void ProjectHeading::retranslate()
     const bool noProject =
         !m_project.is_object() || !m_project.contains("project_uuid") || m_project["project_uuid"].is_null();
     title += noProject ? t(QStringLiteral("reports.noProject")) : textOf(m_project, "name");
-    m_title->setText(title);
+    m_title->setText(shownText(title));
     m_figures->setText(duration(reports::number(m_project, "total_seconds")) + QStringLiteral(" · ") +
                        moneyText(reports::number(m_project, "total_earnings")));
 }

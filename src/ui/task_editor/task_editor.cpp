@@ -6,6 +6,7 @@
 #include "state/app_scope.h"
 #include "platform/async.h"
 #include "ui/kit/confirm_dialog.h"
+#include "ui/kit/format.h"
 #include "ui/kit/user_action.h"
 #include "ui/kit/work_guard.h"
 #include "ui/kit/shell.h"
@@ -416,7 +417,7 @@ void TaskEditor::buildEmployerField()
     m_employer->addItem(t(QStringLiteral("taskModal.noEmployer")), QVariant());
     bool listed = false;
     for (const Employer& e : employers()) {
-        m_employer->addItem(e.name, e.uuid);
+        m_employer->addItem(shownText(e.name), e.uuid);
         listed = listed || (m_employerUuid && e.uuid == *m_employerUuid);
     }
     if (m_employerUuid && !listed)
@@ -436,7 +437,7 @@ void TaskEditor::buildProjectField()
             if (p.employerUuid != m_employerUuid)
                 continue;
             ++own;
-            m_project->addItem(p.code.isEmpty() ? p.name : p.code + QStringLiteral(" · ") + p.name, p.uuid);
+            m_project->addItem(shownText(p.code.isEmpty() ? p.name : p.code + QStringLiteral(" · ") + p.name), p.uuid);
             listed = listed || (m_projectUuid && p.uuid == *m_projectUuid);
         }
     }
@@ -444,7 +445,7 @@ void TaskEditor::buildProjectField()
         const QString name = (m_mode == Mode::edit && m_task->projectName)
                                  ? *m_task->projectName
                                  : t(QStringLiteral("taskModal.deletedProject"));
-        m_project->addItem(name, *m_projectUuid);
+        m_project->addItem(shownText(name), *m_projectUuid);
     }
     selectData(m_project, dataOf(m_projectUuid));
     m_project->setEnabled(m_employerUuid.has_value() && own > 0);

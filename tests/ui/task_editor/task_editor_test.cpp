@@ -1,6 +1,7 @@
 #include "ui/task_editor/task_editor.h"
 
 #include "support/screen_test.h"
+#include "ui/kit/format.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -283,6 +284,26 @@ TEST_F(TaskEditorTest, ItsDropDownsOpenWithEveryEntryWhole)
         combo->hidePopup();
         ASSERT_TRUE(waitUntil([&] { return !view->window()->isVisible(); }));
     }
+}
+
+TEST_F(TaskEditorTest, AHugeClientOrProjectNameIsListedCutAndChosenByItsUuid)
+{
+    const std::string huge(1'000'000, 'W');
+    addEmployer("e-huge", huge.c_str(), 11);
+    addProject("p-huge", "e-huge", huge.c_str(), "", 21);
+    waitForLists(1, 1);
+    Task t = baseTask("t-1", "Logo");
+    addTask(t);
+    TaskEditor* e = openEditor(t, {});
+    ASSERT_TRUE(e);
+    const QString cut = QString(kShownTextLimit - 1, QLatin1Char('W')) + QChar(0x2026);
+    choose(employer(e), cut);
+    choose(project(e), cut);
+    saveAndWaitClosed(e);
+    const Json changes = Json::parse(lastUpdatePayload()).at("changes");
+    EXPECT_EQ(changes.at("employer_uuid"), "e-huge");
+    EXPECT_EQ(changes.at("project_uuid"), "p-huge");
+    EXPECT_EQ(changes.at("project_name").get<std::string>(), huge) << "the project's own name is written whole";
 }
 
 TEST_F(TaskEditorTest, ProjectFieldFollowsTheChosenClient)
