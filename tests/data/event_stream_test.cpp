@@ -155,7 +155,11 @@ TEST(EventStreamLines, ASilentConnectionEndsAsAFailureAfterFortyFiveSeconds)
         const int before = stream->chunksSent();
         stream->push(i == 0 ? "data: first\n\n" : ": keep-alive\n");
         ASSERT_TRUE(test::waitUntil([&] { return stream->chunksSent() > before; }));
-        // The chunk has left the server; the silence counts from its arrival.
+        // The chunk has left the server; the silence counts from its arrival. The first one is waited for by its
+        // event: the silence counted from the request at this same moment already, so its end tells nothing yet.
+        if (i == 0) {
+            ASSERT_TRUE(test::waitUntil([&] { return run.events.size() == 1; }));
+        }
         ASSERT_TRUE(test::waitUntil([&] { return timers.hasDueAt(timers.nowMs() + EventStream::kSilenceMs); }));
         timers.advance(15000);
         ASSERT_FALSE(run.finished) << "after keep-alive " << i;

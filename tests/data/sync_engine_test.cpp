@@ -591,7 +591,14 @@ TEST_F(ScriptedTest, ASilentStreamIsMadeAgainAfterTheUsualPause)
     stream->push(": open\n\n");
     await(app.engine.start());
     ASSERT_TRUE(waitUntil([&] { return stream->connections() == 1 && stream->chunksSent() == 1; }));
-    ASSERT_TRUE(waitUntil([&] { return timers.hasDueAt(timers.nowMs() + EventStream::kSilenceMs); }));
+    // The greeting can reach the engine in a later turn of the event loop than its headers, and its read restarts
+    // the silence at that moment: read during the advance below, it would move the silence's end past it. A
+    // keep-alive sent a moment later is read after it; once the silence counts from that moment, nothing is left
+    // to read.
+    timers.advance(1);
+    const std::int64_t silenceEnds = timers.nowMs() + EventStream::kSilenceMs;
+    stream->push(": keep-alive\n\n");
+    ASSERT_TRUE(waitUntil([&] { return stream->chunksSent() == 2 && timers.hasDueAt(silenceEnds); }));
     timers.advance(EventStream::kSilenceMs);
     // The failed connection is closed, and after the pause the next one is made.
     ASSERT_TRUE(waitUntil([&] { return timers.hasDueAt(timers.nowMs() + SyncEngine::kReconnectMs); }));

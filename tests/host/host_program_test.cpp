@@ -1,5 +1,6 @@
 #include "support/temp_dir.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -34,15 +35,24 @@ TEST(HostProgram, startsStaysUpAndQuitsCleanlyOnSigterm)
     program.start(QStringLiteral(WB_HOST_BINARY), {QStringLiteral("/")});
     ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
 
-    // Still running after a second: start-up went through without a crash or an early exit.
-    EXPECT_FALSE(program.waitForFinished(1000)) << program.readAll().toStdString();
-    ASSERT_EQ(program.state(), QProcess::Running);
+    // Start-up has reached the event loop once the host says where its idle time comes from (or that nothing
+    // answers): its own handler of SIGTERM is in place by then. A fixed wait would be too short for a slow machine
+    // and send the signal while the default action still ends the program. The deadline only bounds a hang.
+    QByteArray output;
+    const QDeadlineTimer deadline(60000);
+    while (!output.contains("idle time") && program.state() == QProcess::Running && !deadline.hasExpired()) {
+        program.waitForReadyRead(100);
+        output += program.readAll();
+    }
+    ASSERT_TRUE(output.contains("idle time")) << output.toStdString();
+    // Still running: start-up went through without a crash or an early exit.
+    ASSERT_EQ(program.state(), QProcess::Running) << output.toStdString();
 
     program.terminate();
-    ASSERT_TRUE(program.waitForFinished(10000));
-    const std::string output = program.readAll().toStdString();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output;
-    EXPECT_EQ(program.exitCode(), 0) << output;
+    ASSERT_TRUE(program.waitForFinished(30000));
+    output += program.readAll();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
 }
 
 } // namespace host_program_test
