@@ -9,8 +9,8 @@ namespace wb {
 // (a system call per step) and hands its pages back to the system whenever its top is free. The database worker
 // builds and drops tens of megabytes per pull of ten thousand tasks, so in an arena of its own every pull paid for
 // thousands of those steps and tens of thousands of page faults again: a third of the pull's time. In an arena
-// the other threads use too, the pages stay mapped. One arena for all would make the interface thread wait on the
-// network thread while a large answer comes in; two do not.
+// the other threads use too, the pages stay mapped. One arena for all was slower for the interface thread, which
+// then waits on the others while a large answer comes in.
 void shareThreadArenas();
 
 } // namespace wb
