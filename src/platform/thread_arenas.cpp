@@ -9,7 +9,7 @@ namespace wb {
 void shareThreadArenas()
 {
 #if defined(__GLIBC__)
-    // The main arena and one more: at most one arena of its own besides the interface thread's.
+    // The main arena and one more, which every thread shares in turn.
     mallopt(M_ARENA_MAX, 2);
 #endif
 }

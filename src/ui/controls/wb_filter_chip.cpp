@@ -129,16 +129,31 @@ void WbFilterChip::restyle(bool animate)
     m_look->setTarget({fillColor(), ringColor(), labelColor()}, animate);
 }
 
-QSize WbFilterChip::sizeHint() const
+qreal WbFilterChip::besidesLabel() const
 {
-    const QFontMetricsF fm(labelFont());
-    qreal w = 2 * kPaddingX + fm.horizontalAdvance(text());
+    qreal w = 2 * kPaddingX;
     if (showsDot())
         w += kDot + kDotGap;
     if (m_removable)
         w += kCloseGap + kClose;
     if (m_dropDown)
         w += kChevronGap + kChevron;
+    return w;
+}
+
+QString WbFilterChip::shownLabel() const
+{
+    const QFontMetricsF fm(labelFont());
+    const qreal room = width() - besidesLabel();
+    if (fm.horizontalAdvance(text()) <= room)
+        return text();
+    return fm.elidedText(text(), Qt::ElideRight, std::max<qreal>(room, 0));
+}
+
+QSize WbFilterChip::sizeHint() const
+{
+    const QFontMetricsF fm(labelFont());
+    const qreal w = besidesLabel() + fm.horizontalAdvance(text());
     const qreal h = std::max<qreal>(kMinHeight, std::ceil(fm.height()) + 12);
     return {static_cast<int>(std::ceil(w)), static_cast<int>(h)};
 }
@@ -196,8 +211,9 @@ void WbFilterChip::paintEvent(QPaintEvent*)
     }
     p.setFont(font);
     p.setPen(label);
-    const qreal textWidth = fm.horizontalAdvance(text());
-    p.drawText(QRectF(x, 0, textWidth + 1, rect().height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    const QString shown = shownLabel();
+    const qreal textWidth = fm.horizontalAdvance(shown);
+    p.drawText(QRectF(x, 0, textWidth + 1, rect().height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
     x += textWidth;
     if (m_removable) {
         x += kCloseGap;

@@ -51,6 +51,10 @@ public:
     bool showsDot() const { return m_selected && m_dotColor.has_value(); }
     QVariantAnimation* lookAnimation() const;
 
+    // The label as the chip draws it at its present width: whole while it fits, else cut with an ellipsis, so a
+    // chip narrowed to its row (a long client name) still ends in its close mark or chevron.
+    QString shownLabel() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -62,6 +66,8 @@ protected:
 private:
     void refresh();
     void restyle(bool animate);
+    // The width of everything but the label: the padding, the dot, the close mark and the chevron.
+    qreal besidesLabel() const;
 
     WbText m_label;
     WbText m_tooltip;

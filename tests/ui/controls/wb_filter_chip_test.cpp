@@ -68,6 +68,28 @@ TEST_F(WbFilterChipTest, SizeGrowsByDotCloseMarkAndChevron)
     EXPECT_EQ(chip.sizeHint().width(), plain.width() + 8 + 6);
 }
 
+TEST_F(WbFilterChipTest, ANarrowedChipCutsItsLabelAndKeepsItsMarksInView)
+{
+    const QString name = QStringLiteral("Acme ") + QString(300, QLatin1Char('W'));
+    WbFilterChip chip(name);
+    chip.setRemovable(true);
+    chip.resize(chip.sizeHint());
+    chip.show();
+    EXPECT_EQ(chip.shownLabel(), name) << "a chip as wide as it asks shows the whole label";
+    const QSize whole = chip.sizeHint();
+    // Narrowed while shown, as a row narrower than the name gives it less.
+    chip.resize(240, whole.height());
+    const QString shown = chip.shownLabel();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Acme "))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_EQ(chip.sizeHint(), whole) << "the chip still asks for the whole label";
+    chip.setRemovable(false);
+    WbFilterChip plain(shown);
+    EXPECT_LE(plain.sizeHint().width(), 240 + 1) << "the cut label leaves room for the close mark";
+    chip.resize(whole);
+    EXPECT_EQ(chip.shownLabel(), name);
+}
+
 TEST_F(WbFilterChipTest, ATapRunsTheActionOnlyWhenThereIsOne)
 {
     WbFilterChip chip(allLabel());
