@@ -14,6 +14,8 @@
 #include "state/prefs.h"
 #include "ui/kit/confirm_dialog.h"
 #include "ui/kit/focus_body.h"
+#include "ui/controls/accessible_role.h"
+#include "ui/controls/button_keys.h"
 #include "app/idle_warning_host.h"
 
 #include <QApplication>
@@ -62,6 +64,10 @@ RootView::RootView(AppScope& scope, AppOptions options, QWidget* parent)
         return true;
     }();
     (void)pagesRegistered;
+    // The keyboard and screen-reader conventions every control of the window follows.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        installButtonKeys(*app);
+    installAccessibleReadings();
 
     setObjectName(QStringLiteral("appRoot"));
     setWindowTitle(QStringLiteral("Workbloom"));

@@ -28,6 +28,7 @@ std::span<const TranslationEntry> enTexts()
         {"nav.admin", "Administration"},
         {"nav.settings", "Settings"},
         {"nav.profile", "Profile"},
+        {"nav.menu", "Menu"},
         {"nav.back", "Back"},
         {"nav.newTask", "Task"},
         {"taskModal.new", "New task"},

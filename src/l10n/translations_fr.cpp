@@ -29,6 +29,7 @@ std::span<const TranslationEntry> frTexts()
         {"nav.admin", "Administration"},
         {"nav.settings", "Paramètres"},
         {"nav.profile", "Profil"},
+        {"nav.menu", "Menu"},
         {"nav.back", "Retour"},
         {"nav.newTask", "Tâche"},
         {"taskModal.new", "Nouvelle tâche"},

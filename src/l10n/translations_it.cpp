@@ -28,6 +28,7 @@ std::span<const TranslationEntry> itTexts()
         {"nav.admin", "Amministrazione"},
         {"nav.settings", "Impostazioni"},
         {"nav.profile", "Profilo"},
+        {"nav.menu", "Menu"},
         {"nav.back", "Indietro"},
         {"nav.newTask", "Attività"},
         {"taskModal.new", "Nuova attività"},

@@ -29,6 +29,7 @@ std::span<const TranslationEntry> jaTexts()
         {"nav.admin", "管理"},
         {"nav.settings", "設定"},
         {"nav.profile", "プロフィール"},
+        {"nav.menu", "メニュー"},
         {"nav.back", "戻る"},
         {"nav.newTask", "タスク"},
         {"taskModal.new", "新しいタスク"},

@@ -28,6 +28,7 @@ std::span<const TranslationEntry> ruTexts()
         {"nav.admin", "Администрирование"},
         {"nav.settings", "Настройки"},
         {"nav.profile", "Профиль"},
+        {"nav.menu", "Меню"},
         {"nav.back", "Назад"},
         {"nav.newTask", "Задача"},
         {"taskModal.new", "Новая задача"},

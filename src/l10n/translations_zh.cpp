@@ -28,6 +28,7 @@ std::span<const TranslationEntry> zhTexts()
         {"nav.admin", "管理"},
         {"nav.settings", "设置"},
         {"nav.profile", "个人资料"},
+        {"nav.menu", "菜单"},
         {"nav.back", "返回"},
         {"nav.newTask", "任务"},
         {"taskModal.new", "新建任务"},

@@ -10,6 +10,8 @@
 #include "support/shell_scope.h"
 #include "support/finished_replies.h"
 #include "support/widget_fixture.h"
+#include "ui/controls/accessible_role.h"
+#include "ui/controls/button_keys.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -40,6 +42,9 @@ protected:
     void SetUp() override
     {
         WidgetTest::SetUp();
+        // What the root view installs for the window: screens meet the keys and readings they meet there.
+        installButtonKeys(*QCoreApplication::instance());
+        installAccessibleReadings();
         if (m_server == Server::syncs)
             env.answerSync();
         else

@@ -690,6 +690,16 @@ void ProfilePage::layoutRequisites()
         m_requisites->insertWidget(i, row.row);
         row.row->show();
     }
+    // Tab goes from the status through the fields it shows, in their order, and on to Save. A field made when
+    // its status was first chosen would otherwise come last in the window, after the links and the deletion,
+    // and the key after the status would reach Save, where a space meant for the field saves the form.
+    QWidget* before = m_statusChoice;
+    for (const QString& key : keys) {
+        QWidget* edit = rowOf(key).edit;
+        QWidget::setTabOrder(before, edit);
+        before = edit;
+    }
+    QWidget::setTabOrder(before, m_save);
 }
 
 void ProfilePage::setSaving(bool saving)

@@ -2,6 +2,7 @@
 
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
+#include "ui/controls/accessible_role.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -40,6 +41,8 @@ AdminList::AdminList(const QString& name, QWidget* parent) : QScrollArea(parent)
 
 AdminRow::AdminRow(QWidget* parent) : QWidget(parent)
 {
+    // Pressed like a button; each kind of row names itself by what it shows.
+    setAccessibleRole(this, QAccessible::Button);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);

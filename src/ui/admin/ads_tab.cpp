@@ -142,6 +142,9 @@ void AdRow::refresh()
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
     m_detail->setStyleSheet(QStringLiteral("color: %1;").arg(c.textMuted.name()));
     m_detail->setText(detailText(m_ad));
+    QStringList spoken{m_title->text().simplified(), m_detail->text()};
+    spoken.removeAll(QString());
+    setAccessibleName(spoken.join(QStringLiteral(", ")));
     m_eye->setPixmap(tintedIcon(m_active ? u"eye" : u"eye-off", c.textMuted).pixmap(20, 20));
     update();
 }

@@ -40,7 +40,7 @@ namespace wb {
 
 namespace {
 
-constexpr int kAvatarDiameter = 38;
+constexpr int kRowAvatarDiameter = 38;
 
 QString firstCharacter(const QString& text)
 {
@@ -151,7 +151,7 @@ AdminUserRow::AdminUserRow(Json entry, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 40, 10);
     row->setSpacing(12);
-    m_avatar = new Avatar(kAvatarDiameter, this);
+    m_avatar = new Avatar(kRowAvatarDiameter, this);
     m_avatar->setObjectName(QStringLiteral("adminUserAvatar"));
     m_avatar->setLetter(adminAvatarLetter(m_entry));
     row->addWidget(m_avatar, 0, Qt::AlignVCenter);
@@ -209,6 +209,12 @@ void AdminUserRow::retranslate()
     for (QLabel* badge : badges())
         badge->updateGeometry();
     m_details->setText(detailsOf(m_entry));
+    QStringList spoken{m_shownName};
+    for (QLabel* badge : badges())
+        spoken << badge->text();
+    spoken << m_details->text();
+    spoken.removeAll(QString());
+    setAccessibleName(spoken.join(QStringLiteral(", ")));
     QPalette name = m_name->palette();
     name.setColor(QPalette::WindowText, c.text);
     m_name->setPalette(name);
@@ -455,6 +461,8 @@ void UsersTab::refresh()
 void UsersTab::retranslate()
 {
     m_search->setPlaceholderText(t(QStringLiteral("admin.search")));
+    // The field has no label but its hint; that is its name too.
+    m_search->setAccessibleName(m_search->placeholderText());
     const QIcon icon = tintedIcon(u"search", wb().textMuted);
     const QList<QAction*> actions = m_search->actions();
     for (QAction* action : actions) {

@@ -3,6 +3,7 @@
 #include "l10n/l10n_context.h"
 #include "platform/timer_source.h"
 #include "ui/kit/shell.h"
+#include "ui/controls/accessible_role.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
 
@@ -47,6 +48,8 @@ HouseInterstitial::HouseInterstitial(HouseAd ad, TimerSource& timers, std::funct
     : QWidget(parent), m_ad(std::move(ad)), m_onClick(std::move(onClick)), m_timer(timers.makeTimer())
 {
     setObjectName(QStringLiteral("houseInterstitial"));
+    // Read as a dialog named by the ad's title (see rebuild).
+    setAccessibleRole(this, QAccessible::Dialog);
     // The dialog stack leaves it open on a press beside it and on Escape; it closes through its own buttons.
     setProperty("dismissible", false);
     setFocusPolicy(Qt::StrongFocus);
@@ -184,6 +187,7 @@ void HouseInterstitial::rebuild()
 {
     const WbColors& c = wb();
     m_label->setText(t(QStringLiteral("ad.label")));
+    setAccessibleName(m_ad.title.trimmed().isEmpty() ? m_label->text() : m_ad.title);
     m_label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(c.textMuted.name()));
     m_title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(c.text.name()));
     if (m_body)

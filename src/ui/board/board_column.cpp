@@ -5,6 +5,7 @@
 #include "ui/controls/strip_placement.h"
 #include "ui/style/wb_paint.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -148,6 +149,8 @@ BoardColumn::BoardColumn(TaskStatus status, TimerSource& timers, TaskCardActions
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from card to card; the list itself is no stop of its own.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setStyleSheet(
         QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_strip = new QWidget;
@@ -164,8 +167,12 @@ BoardColumn::BoardColumn(TaskStatus status, TimerSource& timers, TaskCardActions
         connect(card, &TaskCard::contentChanged, this, [this, uuid = t.uuid] { remeasure(uuid); });
         return card;
     };
-    // Cards out of view go, except the source of a running drag: it stays until the drag is over.
-    items.keeps = [](QWidget* w) { return static_cast<TaskCard*>(w)->isDragging(); };
+    // Cards out of view go, except the source of a running drag (it stays until the drag is over) and the card
+    // that holds the keyboard focus, which would otherwise fall to nowhere.
+    items.keeps = [](QWidget* w) {
+        QWidget* focused = QApplication::focusWidget();
+        return static_cast<TaskCard*>(w)->isDragging() || (focused && (focused == w || w->isAncestorOf(focused)));
+    };
     items.drop = [](QWidget* w) {
         auto* card = static_cast<TaskCard*>(w);
         card->hide();
@@ -177,6 +184,16 @@ BoardColumn::BoardColumn(TaskStatus status, TimerSource& timers, TaskCardActions
     m_placement =
         new StripPlacement(m_scroll, m_strip, {kGap, 0, 0, 0, kOverscan, kFirstEstimate}, std::move(items), this);
     m_scroll->viewport()->installEventFilter(this);
+    // A card that takes the focus (by Tab, or given back after a dialog) scrolls into view; the cards around it
+    // are made as it does, so Tab always finds the next one.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || !m_strip->isAncestorOf(now))
+            return;
+        QWidget* card = now;
+        while (card->parentWidget() != m_strip)
+            card = card->parentWidget();
+        m_scroll->ensureWidgetVisible(card, 0, kGap);
+    });
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeCards(); });
     col->addWidget(m_scroll, 1);
     col->addStretch(0);
@@ -310,6 +327,20 @@ std::vector<TaskCard*> BoardColumn::cards() const
     for (const Task* t : m_tasks) {
         if (auto* card = m_placement->widget(t->uuid))
             out.push_back(static_cast<TaskCard*>(card));
+    }
+    return out;
+}
+
+std::vector<QWidget*> BoardColumn::tabStops() const
+{
+    std::vector<QWidget*> out;
+    if (!m_scroll->isVisible())
+        return out;
+    for (TaskCard* card : cards()) {
+        if (!card->isVisible())
+            continue;
+        for (QWidget* w : card->tabStops())
+            out.push_back(w);
     }
     return out;
 }

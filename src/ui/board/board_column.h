@@ -54,6 +54,8 @@ public:
     int count() const { return static_cast<int>(m_tasks.size()); }
     // The card widgets that exist now (those near the visible part of the list), in list order.
     std::vector<TaskCard*> cards() const;
+    // Where Tab stops in the column, in reading order: the cards that exist, top to bottom, each with its buttons.
+    std::vector<QWidget*> tabStops() const;
     // The card of that task, or null while it is scrolled far out of view.
     TaskCard* card(const QString& uuid) const;
     QScrollArea* scrollArea() const { return m_scroll; }

@@ -12,11 +12,14 @@
 #include "ui/kit/remote_pictures.h"
 #include "ui/kit/shell.h"
 #include "ui/board/header_timer.h"
+#include "ui/controls/accessible_role.h"
 #include "ui/controls/avatar.h"
 #include "ui/controls/wb_icon_button.h"
 #include "ui/style/wb_paint.h"
 
+#include <QAbstractButton>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
@@ -35,17 +38,24 @@ void openRoute(const QString& route)
         shell->pushNamed(route);
 }
 
-// A navigation link: the active one is filled and inert, the others light up under the pointer.
-class NavLink : public QWidget
+// A navigation link: the active one is filled and inert, the others light up under the pointer. A button, so
+// the keyboard reaches it and a screen reader reads its label.
+class NavLink : public QAbstractButton
 {
 public:
     NavLink(QString key, QString route, bool active, QWidget* parent)
-        : QWidget(parent), m_key(std::move(key)), m_route(std::move(route)), m_active(active),
+        : QAbstractButton(parent), m_key(std::move(key)), m_route(std::move(route)), m_active(active),
           m_look(new ColorTransition(this, 120, 2))
     {
         setObjectName(QStringLiteral("nav:") + m_route);
+        setText(t(m_key));
+        setFocusPolicy(Qt::TabFocus);
         setCursor(active ? Qt::ArrowCursor : Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
+        connect(this, &QAbstractButton::clicked, this, [this] {
+            if (!m_active)
+                openRoute(m_route);
+        });
         // A link is never cut: when the header is short of room, the running timer gives way instead.
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         restyle(false);
@@ -67,24 +77,26 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(look[0]);
         p.drawRoundedRect(QRectF(rect()), 10, 10);
+        if (showsFocusRing(this)) {
+            p.setPen(QPen(wb().accent, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 9, 9);
+        }
         p.setFont(font14());
         p.setPen(look[1]);
         p.drawText(rect(), Qt::AlignCenter, t(m_key));
     }
-    void enterEvent(QEnterEvent*) override
+    void enterEvent(QEnterEvent* e) override
     {
+        QAbstractButton::enterEvent(e);
         m_hovered = true;
         restyle(true);
     }
-    void leaveEvent(QEvent*) override
+    void leaveEvent(QEvent* e) override
     {
+        QAbstractButton::leaveEvent(e);
         m_hovered = false;
         restyle(true);
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (!m_active && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-            openRoute(m_route);
     }
 
 private:
@@ -111,17 +123,21 @@ private:
     ColorTransition* m_look;
 };
 
-// The profile button: a person outline on the accent background, or the user's picture over it.
+// The profile button: a person outline on the accent background, or the user's picture over it. The keyboard
+// reaches it and presses it as a button; a screen reader reads it as the profile button.
 class ProfileButton : public Avatar
 {
 public:
     ProfileButton(QString imageUrl, QWidget* parent) : Avatar(34, parent), m_url(std::move(imageUrl))
     {
         setObjectName(QStringLiteral("avatar"));
+        setAccessibleRole(this, QAccessible::Button);
         setIcon(wbIcon(u"person"), QRectF(8, 8, 18, 18));
         setMarkUnderPicture(true);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
         setToolTip(t(QStringLiteral("nav.profile")));
+        setAccessibleName(toolTip());
         // The header is rebuilt often (language, theme, another running task): the picture is fetched once for
         // all of them, and again only when a new one was uploaded under the same address.
         connect(&RemotePictures::instance(), &RemotePictures::stale, this, [this](const QString& url) {
@@ -137,6 +153,38 @@ protected:
     {
         if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
             openRoute(QStringLiteral("/profile"));
+    }
+    // Enter, Return and Space, as on the buttons beside it.
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const int key = e->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !e->isAutoRepeat() &&
+            (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            openRoute(QStringLiteral("/profile"));
+            return;
+        }
+        Avatar::keyPressEvent(e);
+    }
+    void paintEvent(QPaintEvent* e) override
+    {
+        Avatar::paintEvent(e);
+        if (!showsFocusRing(this))
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(wb().accent, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+    void focusInEvent(QFocusEvent* e) override
+    {
+        Avatar::focusInEvent(e);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        Avatar::focusOutEvent(e);
+        update();
     }
 
 private:
@@ -285,7 +333,7 @@ void BoardHeader::rebuild()
         });
         m_roundNew = plus;
         m_row->addWidget(plus);
-        auto* more = iconButton("menu", WbText(QString()), this);
+        auto* more = iconButton("menu", WbText([] { return t(QStringLiteral("nav.menu")); }), this);
         more->setObjectName(QStringLiteral("boardMenuButton"));
         QPointer<WbIconButton> anchor = more;
         connect(more, &QAbstractButton::clicked, this, [this, anchor] {

@@ -12,6 +12,7 @@
 #include "state/app_scope.h"
 #include "state/filter_notifier.h"
 #include "ui/kit/status_view.h"
+#include "ui/kit/tab_order.h"
 #include "ui/kit/user_action.h"
 #include "ui/kit/work_guard.h"
 #include "ui/task_editor/task_editor.h"
@@ -114,6 +115,37 @@ BoardPage::BoardPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_scop
 }
 
 BoardPage::~BoardPage() = default;
+
+std::vector<QWidget*> BoardPage::tabStops() const
+{
+    // Reading order: the strip, the header left to right, the two filter rows, the columns left to right with
+    // their cards top to bottom, the ad bar. The columns make their cards as they scroll, so the order is read
+    // anew each time it is asked for.
+    std::vector<QWidget*> out;
+    const auto append = [&out](const std::vector<QWidget*>& more) { out.insert(out.end(), more.begin(), more.end()); };
+    append(tabStopsIn(m_banner));
+    append(tabStopsIn(m_header));
+    append(tabStopsIn(m_employerFilter));
+    append(tabStopsIn(m_projectFilter));
+    if (m_wide->isVisible()) {
+        for (BoardColumn* c : m_columns)
+            append(c->tabStops());
+    } else if (m_narrowBox->isVisible()) {
+        append(tabStopsIn(m_tabs));
+        append(m_mobileColumn->tabStops());
+    } else {
+        append(tabStopsIn(m_body));
+    }
+    append(tabStopsIn(m_adBanner));
+    return out;
+}
+
+bool BoardPage::focusNextPrevChild(bool next)
+{
+    if (stepFocus(tabStops(), next))
+        return true;
+    return QWidget::focusNextPrevChild(next);
+}
 
 std::optional<Task> BoardPage::runningTask() const
 {

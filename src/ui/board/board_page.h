@@ -69,8 +69,12 @@ public:
     // The house-ad bar at the foot of the board.
     AdBanner* adBanner() const { return m_adBanner; }
 
+    // Where Tab stops on the board now, in reading order.
+    std::vector<QWidget*> tabStops() const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void rebuild();

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
@@ -75,6 +76,13 @@ FilterRow::FilterRow(AppScope& scope, FilterNotifier& filter, QWidget* parent)
     m_scroll->setStyleSheet(
         QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     outer->addWidget(m_scroll);
+    // Tab goes from chip to chip; the row is no stop of its own, and a chip that takes the focus scrolls into
+    // view.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && m_scroll->widget() && m_scroll->widget()->isAncestorOf(now))
+            m_scroll->ensureWidgetVisible(now, 8, 0);
+    });
     connect(&m_filter, &FilterNotifier::changed, this, [this] { rebuild(); });
     followThemeAndLanguage(this, [this] { rebuild(); });
 }

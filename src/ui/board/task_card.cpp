@@ -7,6 +7,7 @@
 #include "platform/timer_source.h"
 #include "ui/kit/format.h"
 #include "ui/kit/work_guard.h"
+#include "ui/controls/accessible_role.h"
 #include "ui/controls/clock_text.h"
 #include "ui/controls/live_dot.h"
 #include "ui/controls/task_state_badges.h"
@@ -19,6 +20,7 @@
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
@@ -337,6 +339,10 @@ TaskCard::TaskCard(Task task, std::optional<Employer> client, std::optional<Proj
       m_actions(std::move(actions)), m_tick(timers.makeTimer()), m_timers(&timers)
 {
     setObjectName(QStringLiteral("taskCard"));
+    // The keyboard reaches a card as the pointer does: it takes the focus, and Enter opens it. A screen reader
+    // reads it as an item of its column, named by its task.
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleRole(this, QAccessible::ListItem);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     m_fade = new QGraphicsOpacityEffect(this);
@@ -482,6 +488,10 @@ void TaskCard::showTask()
     showDescription();
     showFooter();
     showTimerButton();
+    const QString title = titleText().simplified();
+    const QString prefix = prefixText();
+    setAccessibleName(title.isEmpty() ? L10nContext::instance().t(QStringLiteral("taskModal.edit"))
+                                      : (prefix.isEmpty() ? title : prefix + QLatin1Char(' ') + title));
     // A part changed inside the main column or the button row tells only its own layout; the card's layout
     // keeps the rows' old sizes until the event loop runs, and the card is measured before that.
     m_main->updateGeometry();
@@ -493,6 +503,20 @@ void TaskCard::showTask()
     refreshLive();
     update();
     Q_EMIT contentChanged();
+}
+
+std::vector<QWidget*> TaskCard::tabStops() const
+{
+    std::vector<QWidget*> out;
+    const auto add = [&out](QWidget* w) {
+        if (w && w->isVisibleTo(w->window()) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            out.push_back(w);
+    };
+    add(const_cast<TaskCard*>(this));
+    for (QWidget* b : {static_cast<QWidget*>(m_start), static_cast<QWidget*>(m_pause), static_cast<QWidget*>(m_copy),
+                       static_cast<QWidget*>(m_archive), static_cast<QWidget*>(m_delete)})
+        add(b);
+    return out;
 }
 
 void TaskCard::clearParts()
@@ -815,7 +839,12 @@ void TaskCard::paintEvent(QPaintEvent* event)
         p.fillRect(m_band->geometry(), c.primary);
         p.restore();
     }
-    if (running) {
+    if (showsFocusRing(this)) {
+        // The running card's own ring is the primary colour, which the accent matches in the light set.
+        p.setPen(QPen(running ? c.text : c.accent, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    } else if (running) {
         p.setPen(QPen(c.primary, 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
@@ -848,6 +877,30 @@ void TaskCard::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
     setHovered(false);
+}
+
+void TaskCard::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!event->isAutoRepeat() && m_actions.edit)
+            m_actions.edit(m_task);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TaskCard::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TaskCard::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void TaskCard::mousePressEvent(QMouseEvent* event)

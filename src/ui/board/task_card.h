@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QGraphicsOpacityEffect;
 class QHBoxLayout;
@@ -83,6 +84,8 @@ public:
     WbIconButton* copyButton() const { return m_copy; }
     WbIconButton* archiveButton() const { return m_archive; }
     WbIconButton* deleteButton() const { return m_delete; }
+    // Where Tab stops on the card, in reading order: the card itself, then its buttons left to right.
+    std::vector<QWidget*> tabStops() const;
 
     // The picture that follows the pointer while dragging: the hovered look, kDragWidth wide, 90 % opaque.
     QPixmap dragPixmap() const;
@@ -98,6 +101,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

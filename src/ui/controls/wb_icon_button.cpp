@@ -47,12 +47,20 @@ void WbIconButton::setIconPixelSize(int px)
 void WbIconButton::setTooltipText(WbText tooltip)
 {
     m_tooltip = std::move(tooltip);
-    setToolTip(m_tooltip.resolve());
+    showTooltip();
+}
+
+void WbIconButton::showTooltip()
+{
+    // The icon says nothing to a screen reader: the tooltip is the button's name, in the language in force.
+    const QString text = m_tooltip.resolve();
+    setToolTip(text);
+    setAccessibleName(text);
 }
 
 void WbIconButton::refresh()
 {
-    setToolTip(m_tooltip.resolve());
+    showTooltip();
     restyle(false);
 }
 

@@ -11,9 +11,9 @@ namespace wb {
 
 class ColorTransition;
 
-// The round icon button of task cards and the header: a 34 px circle with an icon, a tooltip and a hand
-// cursor. Primary buttons are violet; the others are plain until hovered, when they take the accent (or, for a
-// danger button, the danger) colours. A tap (clicked) counts only inside the circle.
+// The round icon button of task cards and the header: a 34 px circle with an icon, a tooltip (also its name for a
+// screen reader) and a hand cursor. Primary buttons are violet; the others are plain until hovered, when they take the
+// accent (or, for a danger button, the danger) colours. A tap (clicked) counts only inside the circle.
 class WbIconButton : public QAbstractButton
 {
     Q_OBJECT
@@ -62,6 +62,7 @@ private:
     void setHovered(bool hovered);
     void restyle(bool animate);
     void refresh();
+    void showTooltip();
 
     WbText m_tooltip;
     bool m_primary = false;

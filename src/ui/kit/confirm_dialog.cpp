@@ -3,6 +3,7 @@
 #include "ui/style/theme.h"
 #include "l10n/l10n_context.h"
 #include "ui/kit/shell.h"
+#include "ui/controls/accessible_role.h"
 #include "ui/style/wb_paint.h"
 
 #include <QHBoxLayout>
@@ -31,6 +32,9 @@ ConfirmDialog::ConfirmDialog(QString question, QString yesLabel, YesKind yesKind
     : QWidget(parent), m_yesLabel(std::move(yesLabel)), m_yesKind(yesKind)
 {
     setObjectName(QStringLiteral("confirmDialog"));
+    // Read as a dialog that says its question.
+    setAccessibleRole(this, QAccessible::Dialog);
+    setAccessibleName(question);
     // The card itself takes the first focus, so neither answer looks preselected; Tab reaches both.
     setFocusPolicy(Qt::StrongFocus);
     auto* col = new QVBoxLayout(this);

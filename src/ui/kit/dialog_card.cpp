@@ -2,6 +2,7 @@
 
 #include "ui/kit/confirm_dialog.h"
 #include "ui/kit/shell.h"
+#include "ui/controls/accessible_role.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
 
@@ -27,6 +28,8 @@ DialogCard::DialogCard(WbText title, int bodyWidth, QWidget* parent)
     : QWidget(parent), m_titleText(std::move(title)), m_bodyWidth(bodyWidth)
 {
     setObjectName(QStringLiteral("dialogCard"));
+    // A screen reader announces the card as a dialog, by its title.
+    setAccessibleRole(this, QAccessible::Dialog);
     // The card takes the first focus unless its content puts it on a field, so no action looks preselected.
     setFocusPolicy(Qt::StrongFocus);
     auto* col = new QVBoxLayout(this);
@@ -119,6 +122,7 @@ QSize DialogCard::sizeHint() const
 void DialogCard::refresh()
 {
     m_title->setText(m_titleText.resolve());
+    setAccessibleName(m_title->text());
     // The layout would give a wrapped title only the height of its first line.
     m_title->setMinimumHeight(m_title->heightForWidth(m_bodyWidth));
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(wb().text.name()));

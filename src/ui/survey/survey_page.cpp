@@ -263,7 +263,8 @@ void SurveyPage::buildForm()
 
     auto* contactCard = new SurveyCard;
     contactCard->setObjectName(QStringLiteral("surveyContactCard"));
-    contactCard->addChild(surveyLabel(QStringLiteral("Хотите попробовать сервис первыми?"), 16, QFont::Bold));
+    const QString contactTitle = QStringLiteral("Хотите попробовать сервис первыми?");
+    contactCard->addChild(surveyLabel(contactTitle, 16, QFont::Bold));
     contactCard->addSpacing(6);
     contactCard->addChild(
         surveyLabel(QStringLiteral("Необязательно. Оставьте почту или Telegram, и мы напишем, когда откроем доступ."),
@@ -273,6 +274,8 @@ void SurveyPage::buildForm()
     m_contact->setObjectName(QStringLiteral("surveyContact"));
     m_contact->setMaxLength(kContactLimit);
     m_contact->setPlaceholderText(QStringLiteral("you@example.com или @telegram"));
+    // Named by the card's heading, as a question's field is by its question.
+    m_contact->setAccessibleName(contactTitle);
     contactCard->addChild(m_contact);
     m_consentChoice = new SurveyChoice(
         SurveyChoice::Kind::tick,
@@ -329,6 +332,7 @@ QWidget* SurveyPage::questionCard(const SurveyQuestion& question)
         QPlainTextEdit*& field = m_textFields[question.id];
         auto* edit = new SurveyTextField(kTextLimit, card);
         edit->setObjectName(QStringLiteral("surveyText"));
+        edit->setAccessibleName(question.title);
         if (!field)
             field = edit;
         card->addChild(edit);

@@ -12,6 +12,7 @@
 #include "ui/kit/shell.h"
 #include "ui/style/wb_paint.h"
 
+#include "ui/controls/accessible_role.h"
 #include "ui/controls/wheel_guard.h"
 #include "ui/controls/whole_text.h"
 
@@ -122,7 +123,7 @@ public:
     }
 };
 
-QLabel* fieldLabel(QWidget* parent)
+QLabel* editorFieldLabel(QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setProperty("role", QStringLiteral("fieldLabel"));
@@ -162,6 +163,8 @@ TaskEditor::TaskEditor(AppScope& scope, std::optional<Task> task, std::optional<
 {
     m_mode = m_task ? Mode::edit : (m_cloneFrom ? Mode::copy : Mode::create);
     setObjectName(QStringLiteral("taskEditor"));
+    // Read as a dialog named by its heading (see retranslate).
+    setAccessibleRole(this, QAccessible::Dialog);
     setAttribute(Qt::WA_StyledBackground, false);
 
     // Initial values, once.
@@ -225,46 +228,48 @@ QWidget* TaskEditor::buildFields(const QString& initialTitle)
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
 
+    // Each field is named by its label, for a screen reader too.
     auto addField = [&](QLabel* label, QWidget* field) {
+        label->setBuddy(field);
         col->addWidget(label);
         col->addWidget(field);
         col->addSpacing(8);
     };
 
-    m_titleLabel = fieldLabel(content);
+    m_titleLabel = editorFieldLabel(content);
     m_title = new QLineEdit(content);
     holdWholeText(m_title);
     m_title->setText(initialTitle);
     m_title->setObjectName(QStringLiteral("taskEditorTitle"));
     addField(m_titleLabel, m_title);
 
-    m_descLabel = fieldLabel(content);
+    m_descLabel = editorFieldLabel(content);
     m_desc = new DescriptionEdit(content);
     m_desc->setObjectName(QStringLiteral("taskEditorDescription"));
     m_desc->setPlainText(source ? source->description : QString());
     addField(m_descLabel, m_desc);
 
-    m_employerLabel = fieldLabel(content);
+    m_employerLabel = editorFieldLabel(content);
     m_employer = new QComboBox(content);
     keepWheelForFocused(m_employer);
     m_employer->setObjectName(QStringLiteral("taskEditorEmployer"));
     addField(m_employerLabel, m_employer);
 
-    m_projectLabel = fieldLabel(content);
+    m_projectLabel = editorFieldLabel(content);
     m_project = new QComboBox(content);
     keepWheelForFocused(m_project);
     m_project->setObjectName(QStringLiteral("taskEditorProject"));
     addField(m_projectLabel, m_project);
 
     if (m_mode == Mode::edit && !m_task->paidAt) {
-        m_statusLabel = fieldLabel(content);
+        m_statusLabel = editorFieldLabel(content);
         m_statusField = new QComboBox(content);
         keepWheelForFocused(m_statusField);
         m_statusField->setObjectName(QStringLiteral("taskEditorStatus"));
         addField(m_statusLabel, m_statusField);
     }
 
-    m_urgencyLabel = fieldLabel(content);
+    m_urgencyLabel = editorFieldLabel(content);
     m_urgencyField = new QComboBox(content);
     keepWheelForFocused(m_urgencyField);
     m_urgencyField->setObjectName(QStringLiteral("taskEditorUrgency"));
@@ -272,6 +277,7 @@ QWidget* TaskEditor::buildFields(const QString& initialTitle)
     m_urgencyHint->setWordWrap(true);
     m_urgencyHint->setFont(wbFont(12));
     m_urgencyHint->setMaximumHeight(2 * QFontMetrics(m_urgencyHint->font()).lineSpacing() + 2);
+    m_urgencyLabel->setBuddy(m_urgencyField);
     col->addWidget(m_urgencyLabel);
     col->addWidget(m_urgencyField);
     col->addWidget(m_urgencyHint);
@@ -383,6 +389,7 @@ void TaskEditor::retranslate()
         m_heading->setText(t(QStringLiteral("taskModal.new")));
         break;
     }
+    setAccessibleName(m_heading->text());
     m_titleLabel->setText(t(QStringLiteral("taskModal.title")));
     m_descLabel->setText(t(QStringLiteral("taskModal.description")));
     m_employerLabel->setText(t(QStringLiteral("taskModal.employer")));

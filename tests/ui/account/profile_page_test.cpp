@@ -14,6 +14,7 @@
 #include "support/temp_dir.h"
 #include "ui/kit/status_view.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -930,6 +931,54 @@ TEST_F(ProfilePageTest, ASaveAnsweredWithAnUnreadableDocumentKeepsTheFormAndSays
     EXPECT_EQ(page->status()->state(), StatusView::State::content);
     EXPECT_EQ(page->fullNameField()->text(), u"Alice Liddell"_qs);
     EXPECT_TRUE(page->canSave());
+}
+
+// ----- by keyboard ------------------------------------------------------------------------------------------
+
+// The keys a user presses on the focused widget, as the keyboard delivers them.
+void press(Qt::Key key)
+{
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, key);
+}
+
+TEST_F(ProfilePageTest, TabGoesFromTheStatusThroughTheFieldsItShowsToSaveAndTypingStaysInThem)
+{
+    signIn();
+    open();
+    ASSERT_EQ(page->status()->state(), StatusView::State::content);
+    QComboBox* box = page->statusChoice();
+    box->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(box->hasFocus());
+    // Each status in turn, chosen with the arrow keys; the later ones bring fields the earlier ones did not have.
+    for (const char* status : {"self_employed", "ip", "ooo", "foreign"}) {
+        SCOPED_TRACE(status);
+        box->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < box->count() && box->currentData().toString() != QString::fromLatin1(status); ++i)
+            press(Qt::Key_Down);
+        ASSERT_EQ(page->legalStatus(), QString::fromLatin1(status));
+        deliverPosted();
+        const QStringList keys = page->shownRequisiteKeys();
+        ASSERT_GE(keys.size(), 3);
+        for (const QString& key : keys) {
+            press(Qt::Key_Tab);
+            QLineEdit* field = page->requisiteField(key);
+            ASSERT_EQ(QApplication::focusWidget(), field) << key.toStdString();
+            // A word with a space in it, as a company's name has: the space is the field's, not a press of Save.
+            field->clear();
+            QTest::keyClicks(field, QStringLiteral("Acme Ltd"));
+            EXPECT_EQ(field->text(), QStringLiteral("Acme Ltd")) << key.toStdString();
+        }
+        // After the last field: Save, not the way back or anything further down.
+        press(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), page->saveButton());
+        EXPECT_TRUE(patches().empty());
+        EXPECT_EQ(shell.pops, 0);
+        // And back again: Shift+Tab from Save returns to the last field.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), page->requisiteField(keys.last()));
+    }
 }
 
 } // namespace profile_page_test

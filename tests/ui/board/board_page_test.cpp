@@ -14,6 +14,7 @@
 #include "ui/controls/wb_filter_chip.h"
 #include "ui/kit/server_url.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QKeyEvent>
 #include <QLabel>
@@ -888,6 +889,198 @@ TEST_F(FilterRowTest, DeletingAChosenRecordPrunesItsUuid)
     await(store().deleteProject(app));
     ASSERT_TRUE(waitUntil([&] { return scope().projectFilter().value() == QStringList{site.uuid}; }));
     (void)page;
+}
+
+// ----- by keyboard ------------------------------------------------------------------------------------------
+
+// Where the focus goes on each Tab from `first`, until it comes back to it (at most `limit` presses).
+std::vector<QWidget*> tabCycle(QWidget* first, int limit = 200)
+{
+    std::vector<QWidget*> seen;
+    first->setFocus(Qt::TabFocusReason);
+    if (QApplication::focusWidget() != first)
+        return seen;
+    seen.push_back(first);
+    for (int i = 0; i < limit; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QWidget* now = QApplication::focusWidget();
+        if (now == first || !now)
+            break;
+        seen.push_back(now);
+    }
+    return seen;
+}
+
+std::vector<QWidget*> cardStops(TaskCard* card)
+{
+    std::vector<QWidget*> out{card};
+    // Left to right as drawn: the timer button first, delete last.
+    for (QWidget* b : {static_cast<QWidget*>(card->startButton()), static_cast<QWidget*>(card->pauseButton()),
+                       static_cast<QWidget*>(card->copyButton()), static_cast<QWidget*>(card->archiveButton()),
+                       static_cast<QWidget*>(card->deleteButton())}) {
+        if (b)
+            out.push_back(b);
+    }
+    return out;
+}
+
+std::vector<std::string> names(const std::vector<QWidget*>& widgets)
+{
+    std::vector<std::string> out;
+    for (QWidget* w : widgets) {
+        QString name = QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('#') + w->objectName();
+        if (auto* card = qobject_cast<TaskCard*>(w))
+            name += QLatin1Char(':') + card->task().title;
+        else if (auto* card = w->parentWidget() ? qobject_cast<TaskCard*>(w->parentWidget()->parentWidget()) : nullptr)
+            name = card->task().title + QLatin1Char('/') + w->accessibleName();
+        out.push_back(name.toStdString());
+    }
+    return out;
+}
+
+// The board in reading order, from what it shows: the header left to right, the filter chips row by row, then
+// the columns left to right with each card and its buttons top to bottom.
+std::vector<QWidget*> readingOrder(BoardPage& page)
+{
+    std::vector<QWidget*> out;
+    BoardHeader* header = page.header();
+    for (const char* route : {"/", "/reports", "/archive"})
+        out.push_back(header->navLink(QString::fromLatin1(route)));
+    if (header->timer())
+        out.push_back(header->timer()->pauseButton());
+    out.push_back(header->newTaskButton());
+    out.push_back(header->findChild<QWidget*>(QStringLiteral("settingsButton")));
+    out.push_back(header->findChild<QWidget*>(QStringLiteral("avatar")));
+    out.push_back(header->findChild<QWidget*>(QStringLiteral("signOutButton")));
+    std::vector<QWidget*> chips;
+    for (auto* chip : page.findChildren<WbFilterChip*>()) {
+        if (chip->isVisible() && (chip->focusPolicy() & Qt::TabFocus))
+            chips.push_back(chip);
+    }
+    std::sort(chips.begin(), chips.end(), [&](QWidget* a, QWidget* b) {
+        const QPoint pa = a->mapTo(&page, QPoint(0, 0));
+        const QPoint pb = b->mapTo(&page, QPoint(0, 0));
+        return std::pair(pa.y(), pa.x()) < std::pair(pb.y(), pb.x());
+    });
+    out.insert(out.end(), chips.begin(), chips.end());
+    for (TaskStatus s : {TaskStatus::todo, TaskStatus::inProgress, TaskStatus::done}) {
+        for (TaskCard* card : page.column(s)->cards()) {
+            const auto stops = cardStops(card);
+            out.insert(out.end(), stops.begin(), stops.end());
+        }
+    }
+    return out;
+}
+
+TEST_F(BoardPageTest, TabFollowsReadingOrderThroughHeaderFiltersAndCardsAlsoAfterTheListChanges)
+{
+    const Employer acme = client(QStringLiteral("Acme"), 10);
+    const Task a = task(QStringLiteral("A"), acme);
+    const Task b = task(QStringLiteral("B"));
+    const Task c = task(QStringLiteral("C"));
+    const Task d = task(QStringLiteral("D"));
+    await(store().startTimer(c));
+    await(store().updateTask(current(d.uuid), Json{{"status", "done"}}));
+    BoardPage& page = open(1400);
+
+    const std::vector<QWidget*> expected = readingOrder(page);
+    for (QWidget* w : expected)
+        ASSERT_NE(w, nullptr);
+    EXPECT_EQ(names(tabCycle(expected.front())), names(expected));
+
+    // The list changes under the shown board: a new task, another one started (the running one stops).
+    const Task e = task(QStringLiteral("E"));
+    await(store().startTimer(current(a.uuid)));
+    settle();
+    ASSERT_TRUE(uuids(page.column(TaskStatus::todo)).contains(e.uuid));
+    ASSERT_TRUE(uuids(page.column(TaskStatus::inProgress)).contains(a.uuid));
+    const std::vector<QWidget*> after = readingOrder(page);
+    EXPECT_EQ(names(tabCycle(after.front())), names(after));
+
+    // Shift+Tab walks the same way back.
+    after.back()->setFocus(Qt::TabFocusReason);
+    for (auto it = after.rbegin() + 1; it != after.rend(); ++it) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), *it) << names({*it}).front();
+    }
+}
+
+TEST_F(BoardPageTest, AFocusedCardOpensItsEditorOnEnterAndTheHeaderButtonsAnswerEnter)
+{
+    const Task a = task(QStringLiteral("A"));
+    BoardPage& page = open();
+    TaskCard* card = page.column(TaskStatus::todo)->card(a.uuid);
+    ASSERT_NE(card, nullptr);
+    card->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(card->hasFocus());
+    QTest::keyClick(card, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return editorsOpened() == 1; }));
+    ASSERT_NE(lastEditor(), nullptr);
+    EXPECT_EQ(lastEditor()->mode(), TaskEditor::Mode::edit);
+    shell.closeDialog(lastEditor());
+    deliverPosted();
+
+    // The new-task button, the links and the profile button answer Enter as a press.
+    page.header()->newTaskButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(page.header()->newTaskButton(), Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(waitUntil([&] { return editorsOpened() == 2; }));
+    shell.closeDialog(lastEditor());
+    deliverPosted();
+    struct Case
+    {
+        QWidget* target;
+        const char* route;
+    };
+    for (const Case& k : {Case{page.header()->navLink(QStringLiteral("/reports")), "/reports"},
+                          Case{page.header()->navLink(QStringLiteral("/archive")), "/archive"},
+                          Case{page.header()->findChild<QWidget*>(QStringLiteral("avatar")), "/profile"},
+                          Case{page.header()->findChild<QWidget*>(QStringLiteral("settingsButton")), "/settings"}}) {
+        ASSERT_NE(k.target, nullptr) << k.route;
+        k.target->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(k.target->hasFocus()) << k.route;
+        QTest::keyClick(k.target, Qt::Key_Return);
+        ASSERT_FALSE(shell.pushed.isEmpty()) << k.route;
+        EXPECT_EQ(shell.pushed.last(), QString::fromLatin1(k.route));
+    }
+    // The active board link takes the focus but goes nowhere.
+    const qsizetype pushed = shell.pushed.size();
+    QTest::keyClick(page.header()->navLink(QStringLiteral("/")), Qt::Key_Return);
+    EXPECT_EQ(shell.pushed.size(), pushed);
+}
+
+TEST_F(BoardPageTest, TabReachesEveryCardOfALongColumnAndEachFocusedCardIsInView)
+{
+    QStringList made;
+    for (int i = 0; i < 40; ++i)
+        made << task(QStringLiteral("Task %1").arg(i)).uuid;
+    BoardPage& page = open();
+    BoardColumn* todo = page.column(TaskStatus::todo);
+    // Far fewer cards exist than the column lists.
+    ASSERT_LT(todo->cards().size(), made.size());
+    TaskCard* first = todo->card(made.first());
+    ASSERT_NE(first, nullptr);
+    first->setFocus(Qt::TabFocusReason);
+    QStringList reached{made.first()};
+    QWidget* viewport = todo->scrollArea()->viewport();
+    // Each card has five stops (itself, start, copy, archive, delete).
+    for (int i = 0; i < 5 * (made.size() - 1); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        deliverPosted();
+        auto* card = qobject_cast<TaskCard*>(QApplication::focusWidget());
+        if (!card)
+            continue;
+        reached << card->task().uuid;
+        const QRect inView(card->mapTo(viewport, QPoint(0, 0)), card->size());
+        EXPECT_TRUE(viewport->rect().intersects(inView)) << card->task().title.toStdString();
+        EXPECT_TRUE(card->visibleRegion().boundingRect().height() > 0) << card->task().title.toStdString();
+    }
+    EXPECT_EQ(reached, made);
+    // And back up by Shift+Tab to the first.
+    for (int i = 0; i < 5 * (made.size() - 1); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    deliverPosted();
+    EXPECT_EQ(QApplication::focusWidget(), todo->card(made.first()));
 }
 
 } // namespace board_page_test

@@ -2,6 +2,7 @@
 #include "ui/style/wb_paint.h"
 #include "support/widget_fixture.h"
 
+#include <QAccessible>
 #include <QSignalSpy>
 #include <QVariantAnimation>
 
@@ -112,6 +113,24 @@ TEST_F(WbIconButtonTest, RestylesAtOnceOnThemeChange)
     const QImage img = b.grab().toImage();
     EXPECT_EQ(img.pixelColor(7 * img.devicePixelRatio(), 17 * img.devicePixelRatio()).rgb(),
               WbColors::dark().surface.rgb());
+}
+
+TEST_F(WbIconButtonTest, ItsTooltipIsItsNameForAScreenReaderInTheLanguageInForce)
+{
+    WbIconButton b(wbIcon(u"play"), startTip());
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&b);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->role(), QAccessible::Button);
+    EXPECT_EQ(read->text(QAccessible::Name), L10nContext::instance().t(QStringLiteral("task.start")));
+    EXPECT_FALSE(read->text(QAccessible::Name).isEmpty());
+    setLanguage("en");
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Start"));
+    setLanguage("ja");
+    EXPECT_EQ(read->text(QAccessible::Name), L10nContext::instance().t(QStringLiteral("task.start")));
+    EXPECT_NE(read->text(QAccessible::Name), QStringLiteral("Start"));
+    // A new tooltip is the new name.
+    b.setTooltipText(WbText([] { return L10nContext::instance().t(QStringLiteral("task.pause")); }));
+    EXPECT_EQ(read->text(QAccessible::Name), L10nContext::instance().t(QStringLiteral("task.pause")));
 }
 
 } // namespace wb_icon_button_test
