@@ -469,7 +469,10 @@ void UsersTab::retranslate()
         m_search->removeAction(action);
         delete action;
     }
-    m_search->addAction(icon, QLineEdit::LeadingPosition)->setObjectName(QStringLiteral("adminUsersSearchIcon"));
+    QAction* mark = m_search->addAction(icon, QLineEdit::LeadingPosition);
+    mark->setObjectName(QStringLiteral("adminUsersSearchIcon"));
+    // The magnifier is part of the field, and read with its name.
+    mark->setText(m_search->placeholderText());
     m_more->setText(t(QStringLiteral("admin.more")));
 }
 

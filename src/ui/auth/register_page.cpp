@@ -35,6 +35,12 @@ QString consentMarkup()
              t("auth.consentPolicy").toHtmlEscaped(), t("auth.consentAfter").toHtmlEscaped());
 }
 
+// The same sentence as plain text: the tick's name for a screen reader.
+QString consentPlain()
+{
+    return t("auth.consentBefore") + t("auth.consentPolicy") + t("auth.consentAfter");
+}
+
 QWidget* gapAbove(QWidget* child, int gap)
 {
     auto* box = new QWidget;
@@ -79,6 +85,7 @@ RegisterPage::RegisterPage(AppScope& scope, QWidget* parent) : QWidget(parent), 
     m_consentText->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     m_consentText->setStyleSheet(QStringLiteral("QLabel { font-size: 13px; }"));
     m_consentText->setText(consentMarkup());
+    m_consent->setAccessibleName(consentPlain());
     connect(m_consentText, &QLabel::linkActivated, this, [] { openPrivacyPolicy(); });
     auto* consentRow = new QWidget;
     auto* consentLine = new QHBoxLayout(consentRow);
@@ -114,6 +121,7 @@ RegisterPage::RegisterPage(AppScope& scope, QWidget* parent) : QWidget(parent), 
     connect(m_haveAccount, &QPushButton::clicked, this, [] { toLogin(); });
     connect(&L10nContext::instance(), &L10nContext::languageChanged, this, [this] {
         m_consentText->setText(consentMarkup());
+        m_consent->setAccessibleName(consentPlain());
         refresh();
     });
     connect(ThemeNotifier::instance(), &ThemeNotifier::changed, this,

@@ -489,6 +489,8 @@ QWidget* DocumentsPage::includePaidChoice(QWidget* form)
     m_includePaidLabel->setWordWrap(true);
     m_includePaidSwitch = new ToggleSwitch(paidRowWidget);
     m_includePaidSwitch->setObjectName(QStringLiteral("docIncludePaid"));
+    // The text beside the switch is its name.
+    m_includePaidLabel->setBuddy(m_includePaidSwitch);
     paidRow->addWidget(m_includePaidLabel, 1);
     paidRow->addWidget(m_includePaidSwitch);
     return paidRowWidget;

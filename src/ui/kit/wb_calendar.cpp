@@ -95,10 +95,16 @@ void WbCalendar::restyle()
                        "QCalendarWidget QToolButton::menu-indicator { image: none; width: 0; }")
             .arg(c.surface.name(), c.text.name(), c.primary.name(), c.white.name(), c.hover.name(), c.accent.name()));
     const QIcon back = tintedIcon(u"arrow-left", c.text);
-    if (auto* previous = findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth")))
+    // The month arrows are icons alone: their names say where they go.
+    if (auto* previous = findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
         previous->setIcon(back);
-    if (auto* next = findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth")))
+        previous->setAccessibleName(t(QStringLiteral("calendar.previousMonth")));
+    }
+    if (auto* next = findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"))) {
         next->setIcon(QIcon(back.pixmap(QSize(16, 16), 2.0).transformed(QTransform().scale(-1, 1))));
+        next->setAccessibleName(t(QStringLiteral("calendar.nextMonth")));
+    }
+    setAccessibleName(t(QStringLiteral("calendar.label")));
     QTextCharFormat weekday;
     weekday.setForeground(c.text);
     for (Qt::DayOfWeek d : {Qt::Saturday, Qt::Sunday})

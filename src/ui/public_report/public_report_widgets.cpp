@@ -7,6 +7,7 @@
 #include "ui/public_report/public_report_text.h"
 #include "ui/reports/report_text.h"
 #include "ui/style/wb_paint.h"
+#include "ui/controls/accessible_role.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -208,6 +209,8 @@ RejectForm::RejectForm(const QString& comment, QWidget* parent) : QWidget(parent
 
     m_comment = new QPlainTextEdit(this);
     m_comment->setObjectName(QStringLiteral("publicRejectComment"));
+    // The prompt above it is the field's name.
+    m_prompt->setBuddy(m_comment);
     m_comment->setTabChangesFocus(true);
     m_comment->setPlainText(comment.left(kMaxComment));
     column->addWidget(m_comment);
@@ -301,6 +304,8 @@ PublicTaskCard::PublicTaskCard(const Json& task, QWidget* parent)
 
     m_header = new QWidget(this);
     m_header->setObjectName(QStringLiteral("publicTaskHeader"));
+    // Pressed like a button (it opens the task's entries), named by the task (see retranslate).
+    setAccessibleRole(m_header, QAccessible::Button);
     m_header->setCursor(Qt::PointingHandCursor);
     m_header->setFocusPolicy(Qt::StrongFocus);
     m_header->setAttribute(Qt::WA_StyledBackground);
@@ -429,6 +434,7 @@ void PublicTaskCard::retranslate()
         subtitle +=
             QStringLiteral(" · ") + t(QStringLiteral("urgency.badge"), {{QStringLiteral("k"), urgencyFactor(urgency)}});
     m_subtitle->setText(subtitle);
+    m_header->setAccessibleName(m_title->text() + QStringLiteral(", ") + subtitle);
 
     QStringList lines;
     if (m_task.is_object() && m_task.contains("entries") && m_task["entries"].is_array()) {

@@ -123,8 +123,13 @@ NameInline::NameInline(QString value, Commit commit, QWidget* parent)
 {
     setObjectName(QStringLiteral("projectName"));
     setFont(wbFont(15, QFont::DemiBold));
-    followThemeAndLanguage(this, [this] { setPlaceholderText(t(QStringLiteral("projects.namePlaceholder"))); });
-    setPlaceholderText(t(QStringLiteral("projects.namePlaceholder")));
+    // The hint is the field's only label, so it is its name too.
+    const auto hint = [this] {
+        setPlaceholderText(t(QStringLiteral("projects.namePlaceholder")));
+        setAccessibleName(placeholderText());
+    };
+    followThemeAndLanguage(this, hint);
+    hint();
 }
 
 CodeInline::CodeInline(QString value, Commit commit, QWidget* parent)
@@ -136,6 +141,7 @@ CodeInline::CodeInline(QString value, Commit commit, QWidget* parent)
     setValidator(new ProjectCodeValidator(this));
     // An empty code would leave nothing to click on.
     setPlaceholderText(QStringLiteral("CODE"));
+    setAccessibleName(placeholderText());
 }
 
 ProjectColorSquare::ProjectColorSquare(QString color, QWidget* parent)
@@ -145,11 +151,14 @@ ProjectColorSquare::ProjectColorSquare(QString color, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setFixedSize(kSide, kSide);
+    // The square says nothing but its colour: its tooltip is its name.
     followThemeAndLanguage(this, [this] {
         setToolTip(t(QStringLiteral("projects.changeColor")));
+        setAccessibleName(toolTip());
         update();
     });
     setToolTip(t(QStringLiteral("projects.changeColor")));
+    setAccessibleName(toolTip());
 }
 
 void ProjectColorSquare::setColor(const QString& color)
@@ -300,6 +309,7 @@ ProjectsManager::ProjectsManager(AppScope& scope, Employer employer, QWidget* pa
     m_addCode->setFixedWidth(CodeInline::kWidth);
     // The code is Latin letters in every language, so its label is too.
     m_addCode->setPlaceholderText(QStringLiteral("CODE"));
+    m_addCode->setAccessibleName(m_addCode->placeholderText());
     m_addCode->setValidator(new ProjectCodeValidator(m_addCode));
     m_addName = new QLineEdit(bodyWidget());
     m_addName->setObjectName(QStringLiteral("projectsAddName"));
@@ -407,6 +417,7 @@ void ProjectsManager::restyle()
     m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(c.textMuted.name()));
     m_divider->setStyleSheet(QStringLiteral("#projectsDivider { background-color: %1; }").arg(c.border.name()));
     m_addName->setPlaceholderText(t(QStringLiteral("projects.namePlaceholder")));
+    m_addName->setAccessibleName(m_addName->placeholderText());
     if (m_addError)
         m_error->setText(t(*m_addError));
 }

@@ -151,6 +151,9 @@ EmployerRow::EmployerRow(AppScope& scope, Employer employer, QWidget* parent)
     m_name->setCursorPosition(0);
     m_rate = textField("employerRate", this);
     m_rate->setText(QString::number(m_employer.hourlyRate, 'f', 2));
+    // The labels above the fields name them, for a screen reader too.
+    m_nameLabel->setBuddy(m_name);
+    m_rateLabel->setBuddy(m_rate);
     grid->addWidget(m_square, 1, 0, Qt::AlignVCenter);
     grid->addWidget(m_nameLabel, 0, 1);
     grid->addWidget(m_name, 1, 1);
@@ -380,6 +383,8 @@ AddEmployerForm::AddEmployerForm(AppScope& scope, QWidget* parent)
     // Enter in these two does nothing: only the button adds.
     m_name = textField("addEmployerName", this);
     m_rate = textField("addEmployerRate", this);
+    m_nameLabel->setBuddy(m_name);
+    m_rateLabel->setBuddy(m_rate);
     grid->addWidget(m_nameLabel, 0, 0);
     grid->addWidget(m_name, 1, 0);
     grid->addWidget(m_rateLabel, 0, 1);
