@@ -420,6 +420,24 @@ TEST_F(RootViewTest, QtsOwnTextsFollowTheInterfaceLanguage)
     EXPECT_EQ(printTitle(), QStringLiteral("Print")) << "the catalogue leaves with the view";
 }
 
+TEST_F(RootViewTest, EnterPressesTheFocusedButtonAsSpaceDoes)
+{
+    RootView& view = start();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    // The sign-in screen's "forgot password" link, a text button like every link of the sign-in screens.
+    QPushButton* forgot = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        forgot = view.findChild<QPushButton*>(QStringLiteral("forgot"));
+        return forgot && forgot->isVisible();
+    }));
+    forgot->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return forgot->hasFocus(); }));
+    const int depth = view.routeDepth();
+    QTest::keyClick(forgot, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return view.routeDepth() == depth + 1; }));
+    EXPECT_EQ(routeNameOf(view.topPage()), QStringLiteral("/forgot-password"));
+}
+
 TEST_F(RootViewTest, RouteStackPushesAndPopsNamedScreens)
 {
     RootView& view = start({}, QStringLiteral("/report/abc"));

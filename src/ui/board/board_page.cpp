@@ -256,12 +256,13 @@ void BoardPage::rebuild()
             byStatus[i].push_back(&t);
     });
     auto ofStatus = [&](TaskStatus s) -> std::vector<const Task*>& { return byStatus[bucket(s)]; };
+    // The tabs are labelled in the wide form too, where they are hidden: a screen reader still lists them.
+    for (int i = 0; i < 3; ++i) {
+        const QString wire = TaskStatusX::api(kOrder[i]);
+        m_tabs->setTabText(i, L10nContext::instance().t(BoardColumn::titleKey(wire)) + QStringLiteral(" · ") +
+                                  QString::number(byStatus[i].size()));
+    }
     if (m_narrow) {
-        for (int i = 0; i < 3; ++i) {
-            const QString wire = TaskStatusX::api(kOrder[i]);
-            m_tabs->setTabText(i, L10nContext::instance().t(BoardColumn::titleKey(wire)) + QStringLiteral(" · ") +
-                                      QString::number(byStatus[i].size()));
-        }
         const int index = std::max(0, m_tabs->currentIndex());
         const TaskStatus s = kOrder[index];
         if (m_mobileColumn->status() != s) {

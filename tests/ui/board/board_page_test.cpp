@@ -987,6 +987,9 @@ TEST_F(BoardPageTest, TabFollowsReadingOrderThroughHeaderFiltersAndCardsAlsoAfte
     const std::vector<QWidget*> expected = readingOrder(page);
     for (QWidget* w : expected)
         ASSERT_NE(w, nullptr);
+    // The narrow form's tabs are hidden here, yet listed to a screen reader: they carry their labels.
+    for (int i = 0; i < page.tabBar()->count(); ++i)
+        EXPECT_FALSE(page.tabBar()->tabText(i).isEmpty()) << i;
     EXPECT_EQ(names(tabCycle(expected.front())), names(expected));
 
     // The list changes under the shown board: a new task, another one started (the running one stops).
