@@ -34,6 +34,10 @@ bool stepFocus(const std::vector<QWidget*>& stops, bool next)
     if (live.empty())
         return false;
     QWidget* focused = QApplication::focusWidget();
+    // The toolkit also moves the focus on from a control that is being hidden; where it goes then is the
+    // screen's own business (its next control, or its body), not the start of the order.
+    if (focused && !focused->isVisible())
+        return false;
     const int count = static_cast<int>(live.size());
     int at = -1;
     for (int i = 0; i < count && at < 0; ++i) {

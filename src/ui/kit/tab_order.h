@@ -17,7 +17,8 @@ std::vector<QWidget*> tabStopsIn(QWidget* root);
 // one it lies inside): to the next one, or with `next` false to the one before, wrapping at the ends. Focus
 // that is on none of them goes to the first (or the last). A screen whose parts come and go (a list that makes
 // its rows as they scroll into view) reads its order anew on each key, so the order is never stale. False when
-// there is no stop.
+// there is no stop, and when the focus is on a control being hidden (the toolkit asks for the next stop then
+// too): the caller leaves that to the toolkit's own way.
 bool stepFocus(const std::vector<QWidget*>& stops, bool next);
 
 } // namespace wb

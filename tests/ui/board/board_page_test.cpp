@@ -1086,4 +1086,20 @@ TEST_F(BoardPageTest, TabReachesEveryCardOfALongColumnAndEachFocusedCardIsInView
     EXPECT_EQ(QApplication::focusWidget(), todo->card(made.first()));
 }
 
+TEST_F(BoardPageTest, AFocusedCardThatGoesAwayDoesNotSendTheFocusToTheTopOfTheBoard)
+{
+    const Task a = task(QStringLiteral("A"));
+    const Task b = task(QStringLiteral("B"));
+    BoardPage& page = open();
+    TaskCard* card = page.column(TaskStatus::todo)->card(a.uuid);
+    ASSERT_NE(card, nullptr);
+    card->archiveButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(card->archiveButton()->hasFocus());
+    QTest::keyClick(card->archiveButton(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return uuids(page.column(TaskStatus::todo)) == QStringList{b.uuid}; }));
+    deliverPosted();
+    // Where it goes is the board's next control or its body, never back to the first link of the header.
+    EXPECT_NE(QApplication::focusWidget(), page.header()->navLink(QStringLiteral("/")));
+}
+
 } // namespace board_page_test
