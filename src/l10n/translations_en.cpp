@@ -99,6 +99,7 @@ std::span<const TranslationEntry> enTexts()
         {"employers.add", "Add client"},
         {"employers.name", "Name"},
         {"employers.rate", "Rate/hour"},
+        {"employers.rateNotNumber", "The rate is not a number. Write it in figures, such as 41.5"},
         {"employers.notSynced", "This client has not been synced to the server yet."},
         {"employers.deleteConfirm", "Delete this client? Their tasks will stay, without a client."},
         {"links.title", "Report links"},

@@ -105,6 +105,7 @@ std::span<const TranslationEntry> frTexts()
         {"employers.add", "Ajouter un client"},
         {"employers.name", "Nom"},
         {"employers.rate", "Taux/heure"},
+        {"employers.rateNotNumber", "Le taux n'est pas un nombre. Écrivez-le en chiffres, par exemple 41,5"},
         {"employers.notSynced", "Ce client n’est pas encore synchronisé avec le serveur."},
         {"employers.deleteConfirm", "Supprimer ce client ? Ses tâches resteront, sans client."},
         {"links.title", "Liens de rapport"},

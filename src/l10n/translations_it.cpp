@@ -103,6 +103,7 @@ std::span<const TranslationEntry> itTexts()
         {"employers.add", "Aggiungi cliente"},
         {"employers.name", "Nome"},
         {"employers.rate", "Tariffa/ora"},
+        {"employers.rateNotNumber", "La tariffa non è un numero. Scrivila in cifre, ad esempio 41,5"},
         {"employers.notSynced", "Questo cliente non è ancora sincronizzato con il server."},
         {"employers.deleteConfirm", "Eliminare questo cliente? Le sue attività resteranno, senza cliente."},
         {"links.title", "Link ai report"},

@@ -98,6 +98,7 @@ std::span<const TranslationEntry> jaTexts()
         {"employers.add", "クライアントを追加"},
         {"employers.name", "名前"},
         {"employers.rate", "時間単価"},
+        {"employers.rateNotNumber", "単価が数値ではありません。41.5 のように数字で入力してください"},
         {"employers.notSynced", "このクライアントはまだサーバーと同期されていません。"},
         {"employers.deleteConfirm", "このクライアントを削除しますか？タスクはクライアントなしで残ります。"},
         {"links.title", "レポートのリンク"},

@@ -106,6 +106,7 @@ std::span<const TranslationEntry> ruTexts()
         {"employers.add", "Добавить работодателя"},
         {"employers.name", "Имя"},
         {"employers.rate", "Ставка/час"},
+        {"employers.rateNotNumber", "Ставка — не число. Напишите её цифрами, например 41,5"},
         {"employers.notSynced", "Работодатель ещё не синхронизирован с сервером."},
         {"employers.deleteConfirm", "Удалить работодателя? Задачи останутся без него."},
         {"links.title", "Ссылки отчётов"},

@@ -95,6 +95,7 @@ std::span<const TranslationEntry> zhTexts()
         {"employers.add", "添加客户"},
         {"employers.name", "名称"},
         {"employers.rate", "费率/小时"},
+        {"employers.rateNotNumber", "费率不是数字。请用数字填写，例如 41.5"},
         {"employers.notSynced", "该客户尚未与服务器同步。"},
         {"employers.deleteConfirm", "删除该客户？其任务将保留，但不再关联客户。"},
         {"links.title", "报告链接"},
