@@ -305,6 +305,7 @@ std::span<const TranslationEntry> enTexts()
         {"admin.adEdit", "Ad"},
         {"admin.placement.banner", "Banner"},
         {"admin.placement.interstitial", "Full screen"},
+        {"admin.placementUnknown", "Other placement"},
         {"admin.allLanguages", "All languages"},
         {"admin.adStats", "{shows} views, {clicks} clicks"},
         {"admin.adTitle", "Title"},

@@ -315,6 +315,7 @@ std::span<const TranslationEntry> frTexts()
         {"admin.adEdit", "Annonce"},
         {"admin.placement.banner", "Bannière"},
         {"admin.placement.interstitial", "Plein écran"},
+        {"admin.placementUnknown", "Autre emplacement"},
         {"admin.allLanguages", "Toutes les langues"},
         {"admin.adStats", "{shows} vues, {clicks} clics"},
         {"admin.adTitle", "Titre"},

@@ -311,6 +311,7 @@ std::span<const TranslationEntry> itTexts()
         {"admin.adEdit", "Annuncio"},
         {"admin.placement.banner", "Banner"},
         {"admin.placement.interstitial", "Schermo intero"},
+        {"admin.placementUnknown", "Altro posizionamento"},
         {"admin.allLanguages", "Tutte le lingue"},
         {"admin.adStats", "{shows} visualizzazioni, {clicks} clic"},
         {"admin.adTitle", "Titolo"},

@@ -304,6 +304,7 @@ std::span<const TranslationEntry> jaTexts()
         {"admin.adEdit", "広告"},
         {"admin.placement.banner", "バナー"},
         {"admin.placement.interstitial", "全画面"},
+        {"admin.placementUnknown", "その他の掲載位置"},
         {"admin.allLanguages", "すべての言語"},
         {"admin.adStats", "表示 {shows} 回、クリック {clicks} 回"},
         {"admin.adTitle", "タイトル"},

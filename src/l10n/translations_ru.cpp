@@ -314,6 +314,7 @@ std::span<const TranslationEntry> ruTexts()
         {"admin.adEdit", "Объявление"},
         {"admin.placement.banner", "Баннер"},
         {"admin.placement.interstitial", "Полноэкранная"},
+        {"admin.placementUnknown", "Другое размещение"},
         {"admin.allLanguages", "Все языки"},
         {"admin.adStats", "показов {shows}, переходов {clicks}"},
         {"admin.adTitle", "Заголовок"},

@@ -293,6 +293,7 @@ std::span<const TranslationEntry> zhTexts()
         {"admin.adEdit", "广告"},
         {"admin.placement.banner", "横幅"},
         {"admin.placement.interstitial", "全屏"},
+        {"admin.placementUnknown", "其他投放位置"},
         {"admin.allLanguages", "所有语言"},
         {"admin.adStats", "展示 {shows} 次，点击 {clicks} 次"},
         {"admin.adTitle", "标题"},
