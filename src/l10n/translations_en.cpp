@@ -306,6 +306,7 @@ std::span<const TranslationEntry> enTexts()
         {"admin.placement.banner", "Banner"},
         {"admin.placement.interstitial", "Full screen"},
         {"admin.placementUnknown", "Other placement"},
+        {"admin.weightNotNumber", "The weight is not a whole number. Write it in figures, such as 5"},
         {"admin.allLanguages", "All languages"},
         {"admin.adStats", "{shows} views, {clicks} clicks"},
         {"admin.adTitle", "Title"},

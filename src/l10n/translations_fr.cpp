@@ -316,6 +316,7 @@ std::span<const TranslationEntry> frTexts()
         {"admin.placement.banner", "Bannière"},
         {"admin.placement.interstitial", "Plein écran"},
         {"admin.placementUnknown", "Autre emplacement"},
+        {"admin.weightNotNumber", "Le poids n'est pas un nombre entier. Écrivez-le en chiffres, par exemple 5"},
         {"admin.allLanguages", "Toutes les langues"},
         {"admin.adStats", "{shows} vues, {clicks} clics"},
         {"admin.adTitle", "Titre"},

@@ -312,6 +312,7 @@ std::span<const TranslationEntry> itTexts()
         {"admin.placement.banner", "Banner"},
         {"admin.placement.interstitial", "Schermo intero"},
         {"admin.placementUnknown", "Altro posizionamento"},
+        {"admin.weightNotNumber", "Il peso non è un numero intero. Scrivilo in cifre, ad esempio 5"},
         {"admin.allLanguages", "Tutte le lingue"},
         {"admin.adStats", "{shows} visualizzazioni, {clicks} clic"},
         {"admin.adTitle", "Titolo"},

@@ -305,6 +305,7 @@ std::span<const TranslationEntry> jaTexts()
         {"admin.placement.banner", "バナー"},
         {"admin.placement.interstitial", "全画面"},
         {"admin.placementUnknown", "その他の掲載位置"},
+        {"admin.weightNotNumber", "重みが整数ではありません。5 のように数字で入力してください"},
         {"admin.allLanguages", "すべての言語"},
         {"admin.adStats", "表示 {shows} 回、クリック {clicks} 回"},
         {"admin.adTitle", "タイトル"},

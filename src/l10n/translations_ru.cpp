@@ -315,6 +315,7 @@ std::span<const TranslationEntry> ruTexts()
         {"admin.placement.banner", "Баннер"},
         {"admin.placement.interstitial", "Полноэкранная"},
         {"admin.placementUnknown", "Другое размещение"},
+        {"admin.weightNotNumber", "Вес — не целое число. Напишите его цифрами, например 5"},
         {"admin.allLanguages", "Все языки"},
         {"admin.adStats", "показов {shows}, переходов {clicks}"},
         {"admin.adTitle", "Заголовок"},

@@ -294,6 +294,7 @@ std::span<const TranslationEntry> zhTexts()
         {"admin.placement.banner", "横幅"},
         {"admin.placement.interstitial", "全屏"},
         {"admin.placementUnknown", "其他投放位置"},
+        {"admin.weightNotNumber", "权重不是整数。请用数字填写，例如 5"},
         {"admin.allLanguages", "所有语言"},
         {"admin.adStats", "展示 {shows} 次，点击 {clicks} 次"},
         {"admin.adTitle", "标题"},

@@ -1,5 +1,7 @@
 #include "ui/settings/settings_page.h"
 
+#include "data/sync_engine.h"
+
 #include "ui/kit/error_text.h"
 
 #include "support/screen_test.h"
@@ -586,6 +588,24 @@ TEST_F(SettingsPageTest, TheAddFormCreatesUnderTheTrimmedNameAndThenStartsAfresh
     EXPECT_TRUE(shell.snacks.isEmpty());
 }
 
+TEST_F(SettingsPageTest, TheAddFormSaysARateIsNoNumberAndAddsNothing)
+{
+    auto page = openPage(0);
+    AddEmployerForm* form = page->addForm();
+    for (const char* rate : {"abc", "1e309", "12,5,0"}) {
+        SCOPED_TRACE(rate);
+        typeInto(form->nameField(), u"Client"_qs);
+        typeInto(form->rateField(), QString::fromLatin1(rate));
+        const qsizetype snacks = shell.snacks.size();
+        QTest::mouseClick(form->addButton(), Qt::LeftButton);
+        ASSERT_EQ(shell.snacks.size(), snacks + 1);
+        EXPECT_EQ(shell.snacks.back(), t(u"employers.rateNotNumber"_qs));
+        EXPECT_TRUE(opsOfType("employer.create").empty());
+        EXPECT_EQ(form->nameField()->text(), u"Client"_qs) << "nothing typed is lost";
+        EXPECT_EQ(form->rateField()->text(), QString::fromLatin1(rate));
+    }
+}
+
 TEST_F(SettingsPageTest, AWriteThatFailsShowsTheErrorAndKeepsWhatWasTyped)
 {
     setLanguage("en");
@@ -752,6 +772,15 @@ protected:
             all += r.body + "\n";
         return all;
     }
+    // Waits until a push carried `needle` and the engine has nothing left to send: a change written while a push
+    // is on its way would wait for the engine's next round instead of its own push.
+    bool waitPushed(const std::string& needle)
+    {
+        return waitUntil([&] {
+            return pushedBytes().find(needle) != std::string::npos && !scope().syncEngine().pushing() &&
+                   opsOfType("employer.update").empty();
+        });
+    }
     std::optional<double> storedRate(const QString& uuid)
     {
         for (const Employer& e : *scope().employers()->rows()) {
@@ -776,25 +805,16 @@ TEST_F(SettingsPageSyncTest, ARenameSendsOnlyTheNameWhileTheRateShownRoundedIsUn
         const std::string name = std::string("Renamed ") + uuid;
         typeInto(row->nameField(), QString::fromStdString(name));
         enter(row->nameField());
-        ASSERT_TRUE(waitUntil([&] {
-            return pushedBytes().find("\"changes\":{\"name\":\"" + name + "\"}") != std::string::npos;
-        })) << pushedBytes();
+        ASSERT_TRUE(waitPushed("\"changes\":{\"name\":\"" + name + "\"}")) << pushedBytes();
         // Enter in the rate field that still holds what it was filled with sends nothing either; a second
         // rename marks the end of what it could have sent.
         row->rateField()->setFocus(Qt::OtherFocusReason);
         enter(row->rateField());
         typeInto(row->nameField(), QString::fromStdString(name + " again"));
         enter(row->nameField());
+        ASSERT_TRUE(waitPushed(name + " again")) << pushedBytes();
     }
-    const auto sentOrQueued = [&] {
-        std::string all = pushedBytes();
-        for (const SyncOp& op : opsOfType("employer.update"))
-            all += op.payload.dump() + "\n";
-        return all;
-    };
-    ASSERT_TRUE(waitUntil([&] { return sentOrQueued().find("e-2 again") != std::string::npos; })) << sentOrQueued();
-    ASSERT_TRUE(waitUntil([&] { return sentOrQueued().find("e-1 again") != std::string::npos; })) << sentOrQueued();
-    EXPECT_EQ(sentOrQueued().find("hourly_rate"), std::string::npos) << sentOrQueued();
+    EXPECT_EQ(pushedBytes().find("hourly_rate"), std::string::npos) << pushedBytes();
     EXPECT_EQ(storedRate(u"e-1"_qs), 1234.625);
     EXPECT_EQ(storedRate(u"e-2"_qs), 12.125);
 }
@@ -807,9 +827,7 @@ TEST_F(SettingsPageSyncTest, ARateWithTheLanguagesDecimalCommaIsStoredAndSent)
     ASSERT_TRUE(row);
     typeInto(row->rateField(), u"41,5"_qs);
     enter(row->rateField());
-    ASSERT_TRUE(waitUntil([&] {
-        return pushedBytes().find("\"changes\":{\"hourly_rate\":41.5}") != std::string::npos;
-    })) << pushedBytes();
+    ASSERT_TRUE(waitPushed("\"changes\":{\"hourly_rate\":41.5}")) << pushedBytes();
     ASSERT_TRUE(waitUntil([&] { return storedRate(u"e-1"_qs) == 41.5; }));
     EXPECT_EQ(row->rateField()->text(), u"41,5"_qs);
     EXPECT_TRUE(shell.snacks.isEmpty()) << shell.snacks.join(u'\n').toStdString();
