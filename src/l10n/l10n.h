@@ -23,7 +23,7 @@ using L10nParams = QMap<QString, QVariant>;
 // A test scans the source tree for  t(QStringLiteral(  followed by a string literal (any receiver,
 // whitespace allowed inside the parentheses, none between "t" and "(") and fails on a key that the
 // table does not hold, so keep keys in that form. Keys built at run time ("col.empty." + status, "req.status." +
-// status, "admin.placement." + placement, "col." + status) cannot be scanned; their full forms are in the table.
+// status, "col." + status) cannot be scanned; their full forms are in the table.
 class L10n
 {
 public:

@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -41,34 +42,38 @@ QString moneyText(double value)
     // nothing is shown rather than a wrong one.
     if (!std::isfinite(value))
         return {};
-    // The exact decimal expansion of the double (glibc prints it digit for digit), rounded by hand so an
-    // exact half goes up rather than to the even neighbour.
-    const bool negative = value < 0;
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%.60f", std::fabs(value));
-    std::string text(buf);
-    const auto point = text.find('.');
-    std::string whole = text.substr(0, point);
-    std::string frac = text.substr(point + 1);
-    std::string digits = whole + frac.substr(0, 2);
-    const std::string rest = frac.substr(2);
-    if (!rest.empty() && rest[0] >= '5') {
-        int i = static_cast<int>(digits.size()) - 1;
-        while (i >= 0) {
-            if (digits[i] == '9') {
-                digits[i] = '0';
-                --i;
-            } else {
-                ++digits[i];
-                break;
-            }
+    // The double's exact value is m / 2^k with a 53-bit m, so a hundred of it is m * 100 / 2^k, held exactly in
+    // 64 bits; what is left over decides the last cent, an exact half going away from zero. A text decimal of the
+    // double (2.675) would round a value below the half (2.67499999...) up.
+    const bool negative = std::signbit(value);
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(value), &exponent);
+    std::string cents;
+    if (fraction == 0) {
+        cents = "0";
+    } else if (exponent >= 53) {
+        // A whole number already; glibc prints its exact digits.
+        char buf[400];
+        std::snprintf(buf, sizeof buf, "%.0f", std::fabs(value));
+        cents = std::string(buf) + "00";
+    } else {
+        const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+        const int k = 53 - exponent;
+        const std::uint64_t hundred = m * 100; // below 2^60
+        std::uint64_t whole = 0;
+        if (k < 62) {
+            whole = hundred >> k;
+            const std::uint64_t rest = hundred & ((std::uint64_t{1} << k) - 1);
+            if (rest >= (std::uint64_t{1} << (k - 1)))
+                ++whole;
         }
-        if (i < 0)
-            digits.insert(digits.begin(), '1');
+        cents = std::to_string(whole);
     }
-    std::string out = digits.substr(0, digits.size() - 2) + "." + digits.substr(digits.size() - 2);
-    const bool zero = out.find_first_not_of("0.") == std::string::npos;
-    if (negative && !zero)
+    if (cents.size() < 3)
+        cents.insert(0, 3 - cents.size(), '0');
+    std::string out = cents.substr(0, cents.size() - 2) + "." + cents.substr(cents.size() - 2);
+    // An amount that rounds to nothing carries no sign: "-0.00" would read as a debt.
+    if (negative && cents.find_first_not_of('0') != std::string::npos)
         out.insert(out.begin(), '-');
     return QString::fromStdString(out);
 }

@@ -18,7 +18,9 @@ double elapsedSeconds(const Task& task, Instant now);
 // The server's fixed amount plus the seconds tracked beyond what it covers, priced at the client's rate and
 // the task's rush multiplier.
 double money(const Task& task, const std::optional<Employer>& client, double elapsed);
-// Two decimals with a point, no grouping, an exact half rounded away from zero, in every language.
+// Two decimals with a point, no grouping, in every language: the exact value of the double rounded to the
+// nearest hundredth, an exact half away from zero (12.125 gives 12.13, 2.675 gives 2.67, being below the half).
+// Every amount the program shows or prints is rounded here, so no two places can disagree on a cent.
 QString moneyText(double value);
 // "×1.25", "×2.0": the shortest text that reads back as the multiplier, ".0" on whole numbers.
 QString urgencyText(double urgency);

@@ -8,6 +8,7 @@
 // The mails of registration and password reset are not sent: their links are printed to stderr as the command
 // that opens them, and the fixed links "/verify-email?token=demo-verify" and "/reset-password?token=demo-reset"
 // work once each for "demo".
+// With "--log-pushes" it prints the body of every push of queued changes to stderr.
 // With "--archived N" (or WORKBLOOM_DEV_ARCHIVED=N) the server also holds N archived tasks of "demo", for trying
 // a long archive after a full download.
 #include "demo_admin_users.h"
@@ -25,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdio>
 #include <string>
@@ -141,6 +143,18 @@ int main(int argc, char** argv)
                     {"body", "Два вопроса, одна минута"},
                     {"cta", "Ответить"},
                     {"url", "https://example.com/survey"}});
+    // With "--log-pushes" every pushed batch is printed to stderr as it arrived, to see what a change sent.
+    QTimer pushLog;
+    std::size_t logged = 0;
+    if (QCoreApplication::arguments().contains(QStringLiteral("--log-pushes"))) {
+        QObject::connect(&pushLog, &QTimer::timeout, [&http, &logged] {
+            const std::vector<wb::test::FakeRequest> pushes = http.requestsTo("POST", "/sync");
+            for (; logged < pushes.size(); ++logged)
+                std::fprintf(stderr, "push: %s\n", pushes[logged].body.c_str());
+            std::fflush(stderr);
+        });
+        pushLog.start(200);
+    }
     std::printf("%s\n", http.baseUrl().toUtf8().constData());
     std::fflush(stdout);
     const int rc = app.exec();

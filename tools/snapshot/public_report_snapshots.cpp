@@ -6,6 +6,7 @@
 
 #include "state/app_scope.h"
 #include "ui/public_report/public_report_page.h"
+#include "ui/public_report/public_report_widgets.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -130,6 +131,15 @@ const bool registered = [] {
              s.rejectTaskId = 41;
              s.comment = QStringLiteral("The blue is too dark on the dark theme; please try a lighter shade.");
              return pageWith(std::move(s));
+         },
+         report});
+    add({QStringLiteral("public_task_open"),
+         [] {
+             QWidget* page = pageWith(reportState());
+             // The first task opened, so its entries and the button that sends it back show.
+             if (auto* card = page->findChild<public_report::PublicTaskCard*>())
+                 card->setExpanded(true);
+             return page;
          },
          report});
     add({QStringLiteral("public_notice"),

@@ -433,6 +433,7 @@ QWidget* ProfilePage::buildRequisitesSection()
     statusCol->addWidget(m_statusChoice);
     connect(m_statusChoice, &QComboBox::activated, this, [this](int index) {
         const QString status = m_statusChoice->itemData(index).toString();
+        m_statusChosen = true;
         setLegalStatus(status.isEmpty() ? std::nullopt : std::optional<QString>(status));
     });
 
@@ -574,7 +575,8 @@ void ProfilePage::_fill(const Json& account)
     if (m_filled)
         return;
     m_filled = true;
-    m_fullName->setText(textOf(account, "full_name"));
+    m_filledName = textOf(account, "full_name");
+    m_fullName->setText(m_filledName);
     const auto found = account.find("requisites");
     const Json requisites = found != account.end() && found->is_object() ? *found : Json::object();
     std::optional<QString> status;
@@ -584,9 +586,53 @@ void ProfilePage::_fill(const Json& account)
                 status = QString::fromStdString(value.get<std::string>());
             continue;
         }
-        rowOf(QString::fromStdString(key)).edit->setText(valueText(value));
+        const QString text = valueText(value);
+        m_filledRequisites[QString::fromStdString(key)] = text;
+        rowOf(QString::fromStdString(key)).edit->setText(text);
     }
     setLegalStatus(status);
+}
+
+void ProfilePage::refillUnedited(const Json& account)
+{
+    if (!m_filled)
+        return;
+    const auto untouched = [this](const QString& key, const QLineEdit* edit) {
+        const auto it = m_filledRequisites.find(key);
+        return edit->text() == (it == m_filledRequisites.end() ? QString() : it->second);
+    };
+    const QString name = textOf(account, "full_name");
+    if (m_fullName->text() == m_filledName)
+        m_fullName->setText(name);
+    m_filledName = name;
+    const auto found = account.find("requisites");
+    const Json requisites = found != account.end() && found->is_object() ? *found : Json::object();
+    std::map<QString, QString> texts;
+    std::optional<QString> status;
+    for (const auto& [key, value] : requisites.items()) {
+        if (key == "legal_status") {
+            if (value.is_string())
+                status = QString::fromStdString(value.get<std::string>());
+            continue;
+        }
+        texts[QString::fromStdString(key)] = valueText(value);
+    }
+    // A key the newer document no longer has empties its field, as a fresh screen would show it.
+    for (auto& [key, row] : m_rows) {
+        if (!texts.contains(key) && untouched(key, row.edit))
+            row.edit->setText(QString());
+    }
+    for (const auto& [key, text] : texts) {
+        RequisiteRow& row = rowOf(key);
+        if (untouched(key, row.edit))
+            row.edit->setText(text);
+    }
+    m_filledRequisites = std::move(texts);
+    if (!m_statusChosen)
+        setLegalStatus(status);
+    else
+        layoutRequisites();
+    updateLetter();
 }
 
 void ProfilePage::showAccount(const Json& account)
@@ -852,6 +898,8 @@ QCoro::Task<> ProfilePage::_pickAvatar()
         // old now, here, in the header and wherever else it shows.
         if (const QString path = textOf(*answer, "avatar_url"); !path.isEmpty())
             RemotePictures::instance().refresh(serverUrl(*base, path));
+        if (guard)
+            refillUnedited(*answer);
         account->set(std::move(answer));
     }
     if (!guard)
@@ -875,6 +923,8 @@ QCoro::Task<> ProfilePage::_removeAvatar()
         // A picture uploaded later may come back under the address of the one removed now.
         if (!removedUrl.isEmpty())
             RemotePictures::instance().refresh(removedUrl);
+        if (guard)
+            refillUnedited(*answer);
         account->set(std::move(*answer));
     }
     if (!guard)

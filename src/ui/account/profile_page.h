@@ -140,6 +140,9 @@ private:
     void onAccount(const AccountValue& value);
     static QString unreadableText();
     void _fill(const Json& account);
+    // Takes a newer account document into the fields the user has not edited, so a save never sends back what
+    // changed elsewhere meanwhile; what the user typed or chose stays.
+    void refillUnedited(const Json& account);
     void showAccount(const Json& account);
     void setLegalStatus(std::optional<QString> status);
     void layoutRequisites();
@@ -161,6 +164,11 @@ private:
     AppScope& m_scope;
     std::optional<QString> m_legalStatus;
     bool m_filled = false;
+    // What the fields were last filled with from an account document: a field whose text still reads so has not
+    // been edited. Whether the user has chosen a legal status since.
+    QString m_filledName;
+    std::map<QString, QString> m_filledRequisites;
+    bool m_statusChosen = false;
     bool m_saving = false;
     bool m_uploading = false;
     QString m_displayNameText;

@@ -111,6 +111,17 @@ std::int64_t adWeightOf(const QString& text)
     return ok ? value : 1;
 }
 
+bool adWeightReads(const QString& text)
+{
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return true;
+    bool ok = false;
+    trimmed.toLongLong(&ok);
+    return ok && whole.match(trimmed).hasMatch();
+}
+
 void AdDialog::setImageChooser(ImageChooser chooser)
 {
     adImageChooser() = std::move(chooser);
@@ -477,6 +488,10 @@ QCoro::Task<> AdDialog::_save()
 {
     if (m_busy || m_unreadable)
         co_return;
+    if (!adWeightReads(m_weight->text())) {
+        setError(t(QStringLiteral("admin.weightNotNumber")));
+        co_return;
+    }
     setError(std::nullopt);
     auto saving = m_scope.accountApi().adminSaveAd(m_id, savedBody());
     co_await awaitChange(

@@ -33,6 +33,9 @@ struct PickedImage
 // The weight field as the server gets it: the trimmed text when it is a whole number (ASCII digits with an
 // optional leading sign, within 64 bits), else 1.
 std::int64_t adWeightOf(const QString& text);
+// Whether the weight field holds what adWeightOf reads as it stands: nothing, or a whole number a 64-bit
+// integer holds. Anything else is said to be no number rather than sent as 1.
+bool adWeightReads(const QString& text);
 
 // Creates or changes one house ad, or deletes it. Answers true after a change on the server, false when
 // cancelled.

@@ -129,8 +129,14 @@ AdRow::AdRow(Json ad, QWidget* parent) : AdminRow(parent), m_ad(std::move(ad)), 
 QString AdRow::detailText(const Json& ad)
 {
     const QString locale = textOf(ad, "locale");
-    const QString placementKey = QStringLiteral("admin.placement.") + textOf(ad, "placement");
-    return t(placementKey) + QStringLiteral(" · ") +
+    // A placement this version does not know (a newer server's, or none) has no text of its own.
+    const QString placement = textOf(ad, "placement");
+    QString placementText = t(QStringLiteral("admin.placementUnknown"));
+    if (placement == QLatin1String("banner"))
+        placementText = t(QStringLiteral("admin.placement.banner"));
+    else if (placement == QLatin1String("interstitial"))
+        placementText = t(QStringLiteral("admin.placement.interstitial"));
+    return placementText + QStringLiteral(" · ") +
            (locale.isEmpty() ? t(QStringLiteral("admin.allLanguages")) : locale) + QStringLiteral(" · ") +
            t(QStringLiteral("admin.adStats"), {{QStringLiteral("shows"), countOf(ad, "impressions")},
                                                {QStringLiteral("clicks"), countOf(ad, "clicks")}});

@@ -151,30 +151,7 @@ protected:
 
 private:
     qreal lineHeight() const { return 13 * 1.4; }
-    QStringList lines(int w) const
-    {
-        const QFont f = wbFont(13);
-        QTextLayout layout(m_text, f);
-        QTextOption opt;
-        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(opt);
-        layout.beginLayout();
-        QStringList out;
-        while (true) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(std::max(1, w));
-            if (out.size() == 1) {
-                const QString rest = m_text.mid(line.textStart()).simplified();
-                out << QFontMetrics(f).elidedText(rest, Qt::ElideRight, std::max(1, w));
-                break;
-            }
-            out << m_text.mid(line.textStart(), line.textLength()).trimmed();
-        }
-        layout.endLayout();
-        return out;
-    }
+    QStringList lines(int w) const { return cardDescriptionLines(m_text, wbFont(13), w); }
     QString m_text;
 };
 
@@ -332,6 +309,45 @@ private:
 };
 
 } // namespace
+
+QStringList cardDescriptionLines(const QString& text, const QFont& font, int width)
+{
+    const int w = std::max(1, width);
+    // A typed line break ends a line as the width does; the layout knows it only as the line separator.
+    QString laid = text;
+    laid.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+    laid.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    const QFontMetrics metrics(font);
+    QTextLayout layout(laid, font);
+    QTextOption opt;
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(opt);
+    layout.beginLayout();
+    QStringList out;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(w);
+        if (out.size() == 1) {
+            // The last line shown: the rest of its own line, cut with an ellipsis when anything follows it.
+            const QString rest = laid.mid(line.textStart());
+            const qsizetype end = rest.indexOf(QChar::LineSeparator);
+            QString last = (end < 0 ? rest : rest.left(end)).simplified();
+            const bool more = end >= 0 && !rest.mid(end + 1).trimmed().isEmpty();
+            if (more)
+                last = metrics.elidedText(last + QChar(0x2026), Qt::ElideRight, w);
+            else
+                last = metrics.elidedText(last, Qt::ElideRight, w);
+            out << last;
+            break;
+        }
+        out << laid.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return out;
+}
 
 TaskCard::TaskCard(Task task, std::optional<Employer> client, std::optional<Project> project, TimerSource& timers,
                    TaskCardActions actions, QWidget* parent)

@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <vector>
 
 class QPrinter;
 
@@ -42,6 +43,16 @@ public:
 private:
     Chooser m_choose;
 };
+
+// The pages a printer's settings ask for, counted from 0, in order and each once: every page unless the range is
+// a page range, else the pages of its ranges (counted from 1) that the document has. A range past the last page
+// gives none.
+std::vector<int> chosenPages(const QPrinter& printer, int pageCount);
+
+// The same PDF showing only the given pages (counted from 0), in that order: its page tree is replaced by an
+// incremental update, so every byte of the pages, their fonts and their text stays as built. Throws when the
+// bytes are no PDF of the form Qt's writer gives.
+QByteArray pdfWithPages(QByteArray pdf, const std::vector<int>& pages);
 
 // Draws the PDF's pages (those of the printer's page range when it has one) onto the printer through poppler's
 // QPainter backend, so text stays vector outlines; each page keeps its size unless it must shrink to fit the

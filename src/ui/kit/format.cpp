@@ -2,6 +2,7 @@
 
 #include "models/json_read.h"
 #include "models/records.h"
+#include "models/task_values.h"
 #include "l10n/l10n_context.h"
 
 #include <QDate>
@@ -43,6 +44,9 @@ const icu::number::LocalizedNumberFormatter& moneyFormatter(const QString& local
     if (it == cache.end()) {
         auto formatter = icu::number::NumberFormatter::withLocale(icuLocale(locale))
                              .precision(icu::number::Precision::fixedFraction(2))
+                             // The figure arrives rounded already; the mode only keeps ICU from ever
+                             // rounding a second way.
+                             .roundingMode(UNUM_ROUND_HALFUP)
                              // Amounts such as -0.001 round to zero; "-0.00" would read as a debt.
                              .sign(UNUM_SIGN_NEGATIVE);
         it = cache.emplace(locale, std::move(formatter)).first;
@@ -93,14 +97,18 @@ QString formatDay(QDate day, const QString& locale)
 
 QString money(double value, const QString& locale)
 {
-    // Infinity or NaN is no amount; ICU would write "∞" or "NaN" where a figure belongs.
-    if (!std::isfinite(value))
+    // Rounded once by the rule every amount shares, then only dressed in the locale's separators: ICU reading
+    // the double itself would round its shortest decimal form (2.675) half to even.
+    const QString rounded = taskvalues::moneyText(value);
+    if (rounded.isEmpty())
         return {};
+    const QByteArray decimal = rounded.toLatin1();
     UErrorCode status = U_ZERO_ERROR;
-    const icu::number::FormattedNumber formatted = moneyFormatter(locale).formatDouble(value, status);
+    const icu::number::FormattedNumber formatted =
+        moneyFormatter(locale).formatDecimal(icu::StringPiece(decimal.constData(), decimal.size()), status);
     const icu::UnicodeString text = formatted.toString(status);
     if (U_FAILURE(status))
-        return QString::number(value, 'f', 2);
+        return rounded;
     return fromIcu(text);
 }
 
@@ -218,6 +226,18 @@ std::optional<double> parseDecimal(const QString& text)
         return std::nullopt;
     // What is left unconverted is a number too small for a double, which is as good as zero.
     return ok ? value : 0.0;
+}
+
+std::optional<double> parseDecimal(const QString& text, const QString& language)
+{
+    const QString separator = QLocale(language).decimalPoint();
+    if (separator.isEmpty() || separator == QLatin1String(".") || !text.contains(separator))
+        return parseDecimal(text);
+    if (text.contains(QLatin1Char('.')))
+        return std::nullopt;
+    QString pointed = text;
+    pointed.replace(separator, QStringLiteral("."));
+    return parseDecimal(pointed);
 }
 
 QString requisiteLabel(const QString& field)

@@ -17,8 +17,9 @@ namespace wb {
 // numbers and dates take their patterns from ICU's locale data.
 
 // An amount with exactly two decimals in the locale's decimal pattern, without a currency sign. The value is
-// rounded the way ICU's decimal formatter rounds by default: half-even on the shortest decimal form of the
-// double, so 1.005 gives 1.00 and 2.675 gives 2.68. A value that rounds to zero never shows a minus sign.
+// rounded as taskvalues::moneyText rounds every amount: the exact value of the double to the nearest hundredth,
+// an exact half away from zero, so 12.125 gives 12.13 and 2.675 (a little below the half) 2.67. A value that
+// rounds to zero never shows a minus sign.
 QString money(double value, const QString& locale);
 
 // The calendar day of a moment in the locale's abbreviated year-month-day form (ICU skeleton "yMMMd"):
@@ -59,6 +60,9 @@ QString taskPrefix(const Task& task);
 // comma) and an optional exponent, white space around it ignored. Anything else, and a number too large to be
 // finite, gives none.
 std::optional<double> parseDecimal(const QString& text);
+// The same, where the language's own decimal separator (the comma of ru, fr, it) is taken as well as the point:
+// "41,5" and "41.5" both read as 41.5 in Russian. A text with both, or with a separator used twice, is none.
+std::optional<double> parseDecimal(const QString& text, const QString& language);
 
 // The label of a requisite field: the text of "req." and the field's key.
 QString requisiteLabel(const QString& field);

@@ -1,6 +1,7 @@
 #include "ui/reports/report_text.h"
 
 #include "models/json_read.h"
+#include "models/task_values.h"
 #include "ui/controls/color_palette.h"
 
 #include <cmath>
@@ -35,13 +36,7 @@ QString fmtEntryTime(const QString& text)
 
 QString money(double value)
 {
-    if (!std::isfinite(value))
-        return {};
-    QString shown = QString::number(value, 'f', 2);
-    // An amount that rounds to nothing carries no sign.
-    if (shown == QLatin1String("-0.00"))
-        shown = QStringLiteral("0.00");
-    return shown;
+    return taskvalues::moneyText(value);
 }
 
 QColor hexColor(const QString& text)

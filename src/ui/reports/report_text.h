@@ -22,7 +22,8 @@ QString toIsoDate(const QDateTime& moment);
 // one without is a local time already. A text that does not parse is returned as it came.
 QString fmtEntryTime(const QString& text);
 
-// An amount with exactly two decimals, a decimal point, no grouping and no currency: 1234.5 is "1234.50".
+// An amount with exactly two decimals, a decimal point, no grouping and no currency: 1234.5 is "1234.50";
+// rounded as every amount is (taskvalues::moneyText).
 QString money(double value);
 
 // A client's or project's colour text; anything but "#" and six hex digits gives the neutral slate.

@@ -5,6 +5,7 @@
 #include "data/sync_engine.h"
 #include "l10n/l10n_context.h"
 #include "models/json_read.h"
+#include "models/task_values.h"
 #include "platform/async.h"
 #include "state/app_scope.h"
 #include "ui/kit/error_text.h"
@@ -150,7 +151,8 @@ EmployerRow::EmployerRow(AppScope& scope, Employer employer, QWidget* parent)
     m_name->setText(m_employer.name);
     m_name->setCursorPosition(0);
     m_rate = textField("employerRate", this);
-    m_rate->setText(QString::number(m_employer.hourlyRate, 'f', 2));
+    m_rateShown = taskvalues::moneyText(m_employer.hourlyRate);
+    m_rate->setText(m_rateShown);
     // The labels above the fields name them, for a screen reader too.
     m_nameLabel->setBuddy(m_name);
     m_rateLabel->setBuddy(m_rate);
@@ -276,9 +278,13 @@ QCoro::Task<> EmployerRow::commit()
     const QString name = m_name->text().trimmed();
     if (name != m_employer.name)
         changes["name"] = name.toStdString();
-    const std::optional<double> rate = parseDecimal(m_rate->text());
-    if (rate && *rate != m_employer.hourlyRate)
-        changes["hourly_rate"] = *rate;
+    if (m_rate->text() != m_rateShown) {
+        const std::optional<double> rate = parseDecimal(m_rate->text(), L10nContext::instance().language());
+        if (!rate)
+            showSnack(t(QStringLiteral("employers.rateNotNumber")));
+        else if (*rate != m_employer.hourlyRate)
+            changes["hourly_rate"] = *rate;
+    }
     if (changes.empty())
         co_return;
     auto writing = write(m_employer, std::move(changes));
@@ -429,7 +435,16 @@ QCoro::Task<> AddEmployerForm::add()
     const QString name = m_name->text().trimmed();
     if (name.isEmpty())
         co_return;
-    const double rate = parseDecimal(m_rate->text()).value_or(0.0);
+    // An empty rate is no rate; a text that is no number is said so, rather than saved as a rate of 0.
+    double rate = 0.0;
+    if (!m_rate->text().trimmed().isEmpty()) {
+        const std::optional<double> typed = parseDecimal(m_rate->text(), L10nContext::instance().language());
+        if (!typed) {
+            showSnack(t(QStringLiteral("employers.rateNotNumber")));
+            co_return;
+        }
+        rate = *typed;
+    }
 
     m_adding = true;
     WorkGuard guard(this);

@@ -486,6 +486,67 @@ TEST_F(ProfilePageTest, AnUppercasePngIsSentAsPngAndTheNewPictureShows)
     EXPECT_EQ(page->fullNameField()->text(), u"Typed, not saved"_qs);
 }
 
+TEST_F(ProfilePageTest, AnUploadAnswerWithANewerAccountFillsTheFieldsTheUserLeftAlone)
+{
+    env.auth.setRequisites(
+        "alice",
+        Json{{"legal_status", "ip"}, {"inn", "500100732259"}, {"bank_name", "Old bank"}, {"address", "Old street"}});
+    signIn();
+    open();
+    ASSERT_EQ(page->legalStatus(), u"ip"_qs);
+    type(u"address"_qs, u"Typed street"_qs);
+
+    // Meanwhile the account changed elsewhere: its name and two requisites; the upload's answer says so.
+    Json newer = *env.auth.documentOf("alice");
+    newer["full_name"] = "Alice Newer";
+    newer["avatar_url"] = "/api/media/me.png";
+    newer["requisites"] = Json{{"legal_status", "ip"},
+                               {"inn", "500100732259"},
+                               {"bank_name", "New bank"},
+                               {"address", "Their street"},
+                               {"ogrn", "304500116000157"}};
+    env.service.on("PUT", "/auth/me/avatar", FakeAnswer::json(newer));
+    chosenPath = writeImage(u"photo.png"_qs, QSize(40, 40), "png");
+    click(page->avatarButton());
+    ASSERT_TRUE(
+        waitUntil([&] { return !env.service.requestsTo("PUT", "/auth/me/avatar").empty() && !page->uploading(); }));
+
+    EXPECT_EQ(page->fullNameField()->text(), u"Alice Newer"_qs);
+    EXPECT_EQ(page->requisiteField(u"bank_name"_qs)->text(), u"New bank"_qs);
+    EXPECT_EQ(page->requisiteField(u"ogrn"_qs)->text(), u"304500116000157"_qs);
+    EXPECT_EQ(page->requisiteField(u"address"_qs)->text(), u"Typed street"_qs) << "what the user typed stays";
+    EXPECT_EQ(page->avatar()->letter(), u"A"_qs);
+
+    save();
+    const Json sent = lastPatch();
+    EXPECT_EQ(sent["full_name"], "Alice Newer");
+    EXPECT_EQ(sent["requisites"]["bank_name"], "New bank");
+    EXPECT_EQ(sent["requisites"]["ogrn"], "304500116000157");
+    EXPECT_EQ(sent["requisites"]["address"], "Typed street");
+    EXPECT_EQ(sent["requisites"]["inn"], "500100732259");
+}
+
+TEST_F(ProfilePageTest, AChosenStatusAndATypedNameOutliveAnUploadAnswer)
+{
+    env.auth.setRequisites("alice", Json{{"legal_status", "ip"}, {"inn", "500100732259"}});
+    signIn();
+    open();
+    page->fullNameField()->setText(u"Typed name"_qs);
+    chooseStatus("foreign");
+    Json newer = *env.auth.documentOf("alice");
+    newer["full_name"] = "Alice Newer";
+    newer["requisites"] = Json{{"legal_status", "ooo"}, {"inn", "7701234567"}};
+    env.service.on("PUT", "/auth/me/avatar", FakeAnswer::json(newer));
+    chosenPath = writeImage(u"photo.png"_qs, QSize(40, 40), "png");
+    click(page->avatarButton());
+    ASSERT_TRUE(
+        waitUntil([&] { return !env.service.requestsTo("PUT", "/auth/me/avatar").empty() && !page->uploading(); }));
+    EXPECT_EQ(page->fullNameField()->text(), u"Typed name"_qs);
+    EXPECT_EQ(page->legalStatus(), u"foreign"_qs);
+    // The hidden field the user never touched follows the server too.
+    EXPECT_EQ(page->requisiteField(u"inn"_qs)->text(), u"7701234567"_qs);
+}
+
 TEST_F(ProfilePageTest, OtherNamesAreEncodedAsJpeg)
 {
     signIn();

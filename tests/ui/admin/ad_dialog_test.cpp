@@ -223,6 +223,25 @@ TEST_F(AdDialogTest, WeightIsSentAsAWholeNumberOrOne)
     }
 }
 
+TEST_F(AdDialogTest, AWeightThatIsNoWholeNumberIsSaidSoAndNothingIsSent)
+{
+    setLanguage("en");
+    AdDialog* dialog = open();
+    for (const char* typed : {"abc", "2,5", "2.5", "1e3", "99999999999999999999"}) {
+        SCOPED_TRACE(typed);
+        dialog->weightField()->setText(QString::fromLatin1(typed));
+        dialog->saveButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return dialog->errorLabel()->isVisible(); }));
+        EXPECT_EQ(dialog->errorLabel()->text(), u"The weight is not a whole number. Write it in figures, such as 5"_qs);
+        EXPECT_TRUE(saves().empty());
+        EXPECT_EQ(dialog->weightField()->text(), QString::fromLatin1(typed)) << "the field keeps what was typed";
+    }
+    dialog->weightField()->setText(u" 5 "_qs);
+    dialog->saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return saves().size() == 1; }));
+    EXPECT_EQ(Json::parse(saves()[0].body)["weight"], 5);
+}
+
 TEST_F(AdDialogTest, AllLanguagesIsSentAsNull)
 {
     const Json ad = stored({{"title", "Hello"}, {"url", "https://example.test"}, {"locale", "fr"}});

@@ -129,6 +129,22 @@ TEST_F(AdsTabTest, RowsShowTitlePlacementLanguageCountsAndWhetherTheAdIsOn)
     EXPECT_EQ(tab->newButton()->text(), QStringLiteral("Новое объявление"));
 }
 
+TEST_F(AdsTabTest, APlacementThisVersionDoesNotKnowReadsAsATranslatedText)
+{
+    ads->addAd({{"title", "Newer"}, {"placement", "popup"}, {"url", "https://example.test"}});
+    AdsTab* tab = show<AdsTab>();
+    ASSERT_TRUE(waitUntil([&] { return tab->rows().size() == 1; }));
+    AdRow* row = tab->rows()[0];
+    EXPECT_EQ(row->detailLabel()->text(), QStringLiteral("Other placement · All languages · 0 views, 0 clicks"));
+    setLanguage("ru");
+    EXPECT_EQ(row->detailLabel()->text(), QStringLiteral("Другое размещение · Все языки · показов 0, переходов 0"));
+    setLanguage("en");
+    for (const Json& placement : {Json(nullptr), Json(""), Json(5), Json("banner.x")}) {
+        SCOPED_TRACE(placement.dump());
+        EXPECT_TRUE(AdRow::detailText(Json{{"placement", placement}}).startsWith(u"Other placement · "_qs));
+    }
+}
+
 TEST_F(AdsTabTest, ALongListShowsASliceAndShowMoreAddsTheNextUntilAllAreShown)
 {
     const int total = AdsTab::kRowsStep + 7;

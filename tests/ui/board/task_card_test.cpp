@@ -482,6 +482,61 @@ TEST_F(TaskCardTest, AOneWordTitleStaysInsideTheCard)
     }
 }
 
+TEST_F(TaskCardTest, ADescriptionWithLineBreaksShowsItsLinesWithinTwoAndAnEllipsis)
+{
+    struct Case
+    {
+        const char* what;
+        QString description;
+        QStringList lines;
+    };
+    const QChar ellipsis(0x2026);
+    const Case cases[] = {
+        {"a line break", u"line one\nline two"_qs, {u"line one"_qs, u"line two"_qs}},
+        {"a Windows line break", u"line one\r\nline two"_qs, {u"line one"_qs, u"line two"_qs}},
+        {"three lines", u"line one\nline two\nline three"_qs, {u"line one"_qs, u"line two"_qs + ellipsis}},
+        {"a trailing break", u"line one\nline two\n"_qs, {u"line one"_qs, u"line two"_qs}},
+        {"one short line", u"only one"_qs, {u"only one"_qs}},
+    };
+    Task t = makeTask();
+    t.description = u"first version"_qs;
+    TaskCard card(t, std::nullopt, std::nullopt, m_timers, {});
+    card.resize(300, card.heightForWidth(300));
+    showAndWait(card);
+    const qreal lineHeight = 13 * 1.4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The shown card takes the new text, as after an edit.
+        t.description = c.description;
+        card.setTask(t, std::nullopt, std::nullopt);
+        card.resize(300, card.heightForWidth(300));
+        deliverPosted();
+        auto* description = card.findChild<QWidget*>(u"taskDescription"_qs);
+        ASSERT_NE(description, nullptr);
+        EXPECT_EQ(cardDescriptionLines(c.description, wbFont(13), description->width()), c.lines);
+        EXPECT_EQ(description->height(), qCeil(lineHeight * c.lines.size()));
+
+        // Every line is drawn whole in its own band: ink in the middle of each, none on the band's edges.
+        const QImage shot = description->grab().toImage();
+        const qreal dpr = shot.devicePixelRatio();
+        const QColor surface = wb::wb().surface;
+        const auto inkInRow = [&](int y) {
+            for (int x = 0; x < description->width(); ++x) {
+                if (std::abs(shot.pixelColor(qRound(x * dpr), qRound(y * dpr)).lightness() - surface.lightness()) > 40)
+                    return true;
+            }
+            return false;
+        };
+        for (int i = 0; i < c.lines.size(); ++i) {
+            const int top = qCeil(i * lineHeight);
+            bool ink = false;
+            for (int y = top + 4; y < top + qFloor(lineHeight) - 3; ++y)
+                ink = ink || inkInRow(y);
+            EXPECT_TRUE(ink) << "line " << i;
+        }
+    }
+}
+
 TEST_F(TaskCardTest, AHugeTitleShowsABoundedPrefixOnTheCardAndInTheHeader)
 {
     Task t = makeTask(TaskStatus::inProgress);

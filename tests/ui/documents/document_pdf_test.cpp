@@ -314,6 +314,24 @@ TEST(DocumentPdfTest, TableColumnsAndNumberForms)
     EXPECT_TRUE(en.contains(QStringLiteral("Amount in words: Восемнадцать тысяч семьсот пятьдесят рублей 00 копеек")));
 }
 
+TEST(DocumentPdfTest, AmountsRoundTheirExactHalfCentUpAsEveryScreenDoes)
+{
+    for (const char* format : {"ru", "intl"}) {
+        SCOPED_TRACE(format);
+        Json doc = sampleDocument(format);
+        dataOf(doc)["items"][0]["rate"] = 12.125;
+        dataOf(doc)["items"][0]["amount"] = 1234.625;
+        dataOf(doc)["total"] = 2.675;
+        const bool ru = std::string(format) == "ru";
+        const QStringList lines = textLines(plainSpaces(allText(buildPdf(doc))));
+        EXPECT_TRUE(lines.contains(ru ? QStringLiteral("1 Разработка формы входа 10,50 12,13 1 234,63")
+                                      : QStringLiteral("1 Разработка формы входа 10.50 12.13 1,234.63")))
+            << lines.join(QLatin1Char('\n')).toStdString();
+        // 2.675 is a little below the half as a double.
+        EXPECT_TRUE(lines.contains(ru ? QStringLiteral("Итого: 2,67 RUB") : QStringLiteral("Total: 2.67 RUB")));
+    }
+}
+
 TEST(DocumentPdfTest, VatNoteOnlyWhenTrue)
 {
     for (const Json& vat : {Json(false), Json(nullptr)}) {

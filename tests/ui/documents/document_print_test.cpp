@@ -5,6 +5,7 @@
 #include "support/fake_timers.h"
 #include "support/temp_dir.h"
 #include "ui/documents/document_pdf.h"
+#include "models/errors.h"
 
 #include <QApplication>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QPrintDialog>
 #include <QPointer>
 #include <QPrinter>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +77,102 @@ TEST(DocumentPrintTest, PrintToFileWritesTheOriginalBytes)
     test::await(printer.print(QStringLiteral("act-12.pdf"), pdf));
     EXPECT_EQ(docName, QStringLiteral("act-12.pdf"));
     EXPECT_EQ(fileBytes(path), pdf);
+}
+
+TEST(DocumentPrintTest, TheChosenPagesFollowThePrintersRange)
+{
+    struct Case
+    {
+        const char* what;
+        QPrinter::PrintRange range;
+        QString ranges; // as the dialog's page field reads them; empty for none
+        int pageCount;
+        std::vector<int> pages;
+    };
+    const Case cases[] = {
+        {"every page", QPrinter::AllPages, {}, 3, {0, 1, 2}},
+        {"every page, a range set but not chosen", QPrinter::AllPages, u"1-1"_qs, 3, {0, 1, 2}},
+        {"the first of two", QPrinter::PageRange, u"1-1"_qs, 2, {0}},
+        {"the second of two", QPrinter::PageRange, u"2"_qs, 2, {1}},
+        {"a range past the end is cut", QPrinter::PageRange, u"2-9"_qs, 4, {1, 2, 3}},
+        {"a range wholly past the end", QPrinter::PageRange, u"5-9"_qs, 2, {}},
+        {"several ranges, each page once", QPrinter::PageRange, u"3-4,1,4"_qs, 5, {0, 2, 3}},
+        {"a page range with no ranges", QPrinter::PageRange, {}, 2, {0, 1}},
+        {"no pages", QPrinter::AllPages, {}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPrinter printer;
+        printer.setPageRanges(QPageRanges::fromString(c.ranges));
+        printer.setPrintRange(c.range);
+        EXPECT_EQ(chosenPages(printer, c.pageCount), c.pages);
+    }
+}
+
+TEST(DocumentPrintTest, PrintToFileKeepsOnlyThePagesOfTheRangeWithTheirText)
+{
+    const QByteArray pdf = samplePdf(60);
+    const QStringList original = test::pageTexts(pdf);
+    ASSERT_GE(original.size(), 3);
+    struct Case
+    {
+        int from;
+        int to;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 2}, Case{2, 3}, Case{1, static_cast<int>(original.size()) + 5}}) {
+        SCOPED_TRACE(std::to_string(c.from) + "-" + std::to_string(c.to));
+        test::TempDir dir;
+        const QString path = dir.file(QStringLiteral("chosen.pdf"));
+        SystemDocumentPrinter printer([&](QPrinter& p) -> QCoro::Task<bool> {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(path);
+            p.setPrintRange(QPrinter::PageRange);
+            p.setFromTo(c.from, c.to);
+            co_return true;
+        });
+        test::await(printer.print(QStringLiteral("act-12.pdf"), pdf));
+        const QByteArray written = fileBytes(path);
+        const int last = std::min(c.to, static_cast<int>(original.size()));
+        EXPECT_EQ(test::pageTexts(written), original.mid(c.from - 1, last - c.from + 1));
+        // Nothing of the document was redrawn: the file begins with the bytes as built.
+        EXPECT_TRUE(written.startsWith(pdf));
+        // pdftotext reads it as well as poppler's library does.
+        QProcess pdftotext;
+        pdftotext.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+        ASSERT_TRUE(pdftotext.waitForFinished(60000));
+        EXPECT_EQ(pdftotext.exitCode(), 0) << pdftotext.readAllStandardError().toStdString();
+        EXPECT_EQ(pdftotext.readAllStandardOutput().count('\f'), last - c.from + 1);
+    }
+}
+
+TEST(DocumentPrintTest, ARangeOutsideTheDocumentPrintsNothingAndSaysSo)
+{
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("chosen.pdf"));
+    SystemDocumentPrinter printer([&](QPrinter& p) -> QCoro::Task<bool> {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(path);
+        p.setPrintRange(QPrinter::PageRange);
+        p.setFromTo(7, 9);
+        co_return true;
+    });
+    EXPECT_THROW(test::await(printer.print(QStringLiteral("act-12.pdf"), samplePdf(2))), UserError);
+    EXPECT_FALSE(QFile::exists(path));
+
+    QPrinter painted(QPrinter::HighResolution);
+    painted.setOutputFormat(QPrinter::PdfFormat);
+    painted.setOutputFileName(dir.file(QStringLiteral("painted.pdf")));
+    painted.setPrintRange(QPrinter::PageRange);
+    painted.setFromTo(7, 9);
+    EXPECT_THROW(test::await(paintPdfPages(samplePdf(2), painted)), UserError);
+}
+
+TEST(DocumentPrintTest, BytesThatAreNoPdfOfTheWritersFormCannotBeCut)
+{
+    EXPECT_THROW(pdfWithPages(QByteArray("not a pdf"), {0}), UserError);
+    QByteArray pdf = samplePdf(2);
+    EXPECT_THROW(pdfWithPages(pdf, {}), UserError);
+    EXPECT_THROW(pdfWithPages(pdf, {5}), UserError);
 }
 
 TEST(DocumentPrintTest, CancelledDialogPrintsNothing)

@@ -3,6 +3,7 @@
 #include "l10n/l10n_context.h"
 #include "models/errors.h"
 #include "models/records.h"
+#include "models/task_values.h"
 
 #include <QTimeZone>
 
@@ -51,19 +52,52 @@ TEST(MoneyTest, FormatsWithTheLocalesSeparatorsAndTwoDecimals)
         EXPECT_EQ(money(c.value, QString::fromLatin1(c.locale)), c.expected) << c.locale << " " << c.value;
 }
 
-TEST(MoneyTest, RoundsHalfEvenOnTheShortestDecimalForm)
+TEST(MoneyTest, RoundsTheExactValueToCentsWithAHalfAwayFromZero)
 {
-    // ICU rounds the decimal the double prints as (2.675, not 2.67499999...), half to even.
+    // 12.125, 1234.625 and 0.125 are exact halves in binary and go up; 0.005, 1.135 and 0.055 lie a little above
+    // the half as doubles, 2.675, 1.005, 1.015 and 0.015 a little below it.
     const std::vector<MoneyCase> cases = {
-        {"en", 0.005, QStringLiteral("0.00")},  {"en", 0.015, QStringLiteral("0.02")},
-        {"en", 0.025, QStringLiteral("0.02")},  {"en", 1.005, QStringLiteral("1.00")},
-        {"en", 2.675, QStringLiteral("2.68")},  {"en", 1.236, QStringLiteral("1.24")},
-        {"en", 2.999, QStringLiteral("3.00")},  {"en", 1234.5678, QStringLiteral("1,234.57")},
-        {"ru", 2.675, QStringLiteral("2,68")},  {"en", -1.236, QStringLiteral("-1.24")},
-        {"en", -0.001, QStringLiteral("0.00")}, {"ru", -0.004, QStringLiteral("0,00")},
+        {"en", 12.125, QStringLiteral("12.13")},
+        {"ru", 12.125, QStringLiteral("12,13")},
+        {"en", 1234.625, QStringLiteral("1,234.63")},
+        {"ru", 1234.625, QStringLiteral("1") + kNbsp + QStringLiteral("234,63")},
+        {"en", 0.005, QStringLiteral("0.01")},
+        {"en", -0.005, QStringLiteral("-0.01")},
+        {"ru", -0.005, QStringLiteral("-0,01")},
+        {"en", 2.675, QStringLiteral("2.67")},
+        {"ru", 2.675, QStringLiteral("2,67")},
+        {"en", 1.005, QStringLiteral("1.00")},
+        {"en", 0.015, QStringLiteral("0.01")},
+        {"en", 1.015, QStringLiteral("1.01")},
+        {"en", 1.135, QStringLiteral("1.14")},
+        {"en", 0.055, QStringLiteral("0.06")},
+        {"en", 0.125, QStringLiteral("0.13")},
+        {"en", -0.125, QStringLiteral("-0.13")},
+        {"en", 1e15, QStringLiteral("1,000,000,000,000,000.00")},
+        {"en", -1e15, QStringLiteral("-1,000,000,000,000,000.00")},
+        {"en", 1e15 + 0.125, QStringLiteral("1,000,000,000,000,000.13")},
+        {"en", 2.999, QStringLiteral("3.00")},
+        {"en", 1234.5678, QStringLiteral("1,234.57")},
+        {"en", -1.236, QStringLiteral("-1.24")},
+        {"en", -0.001, QStringLiteral("0.00")},
+        {"ru", -0.004, QStringLiteral("0,00")},
+        {"en", 5e-324, QStringLiteral("0.00")},
+        {"en", 9007199254740993.0, QStringLiteral("9,007,199,254,740,992.00")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(money(c.value, QString::fromLatin1(c.locale)), c.expected) << c.locale << " " << c.value;
+}
+
+TEST(MoneyTest, EveryAmountIsRoundedAsTheCardRoundsIt)
+{
+    // The card's plain figure and the locale's figure agree on every cent, also for amounts far from a half.
+    for (int i = -2000; i <= 2000; ++i) {
+        const double value = i * 0.0625 + i * 1e-3;
+        QString card = taskvalues::moneyText(value);
+        QString shown = money(value, QStringLiteral("en"));
+        shown.remove(QLatin1Char(','));
+        EXPECT_EQ(shown, card) << value;
+    }
 }
 
 TEST(MoneyTest, AcceptsIntegers)
@@ -371,6 +405,42 @@ TEST(ParseDecimalTest, DigitsOfOtherScriptsAreNoNumber)
     // Arabic-Indic and full-width digits look like numbers but are not what the rule reads.
     EXPECT_FALSE(parseDecimal(QString::fromUtf8("\u0661\u0662")));
     EXPECT_FALSE(parseDecimal(QString::fromUtf8("\uFF11\uFF12")));
+}
+
+TEST(ParseDecimalTest, TheLanguagesDecimalSeparatorReadsAsThePoint)
+{
+    struct Case
+    {
+        const char* language;
+        const char* text;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {"ru", "41,5", 41.5},
+        {"ru", "41.5", 41.5},
+        {"ru", " -0,25 ", -0.25},
+        {"ru", "1,5e2", 150.0},
+        {"fr", "41,5", 41.5},
+        {"it", "41,5", 41.5},
+        {"it", "1.5", 1.5},
+        {"ru", "1,2,3", std::nullopt},
+        {"ru", "1.234,5", std::nullopt},
+        {"ru", ",", std::nullopt},
+        {"ru", "abc", std::nullopt},
+        {"en", "41,5", std::nullopt},
+        {"en", "41.5", 41.5},
+        {"ja", "41,5", std::nullopt},
+        {"zh", "1,500.00", std::nullopt},
+        {"ru", "1e309", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.text);
+        const std::optional<double> got = parseDecimal(QString::fromUtf8(c.text), QString::fromLatin1(c.language));
+        ASSERT_EQ(got.has_value(), c.expected.has_value());
+        if (got) {
+            EXPECT_DOUBLE_EQ(*got, *c.expected);
+        }
+    }
 }
 
 class RequisiteLabelTest : public ::testing::Test

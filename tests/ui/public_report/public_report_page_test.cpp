@@ -668,6 +668,21 @@ TEST_F(PublicReportPageTest, ShowsTheClientTotalsProjectsAndTasksInTheAnswersOrd
     EXPECT_FALSE(logo->isExpanded());
 }
 
+TEST_F(PublicReportPageTest, ARateAndAmountsOnAnExactHalfCentRoundUp)
+{
+    setLanguage("ru");
+    Json report = sampleReport();
+    report["employer"]["hourly_rate"] = 12.125;
+    report["total_earnings"] = 1234.625;
+    report["tasks"][0]["earnings"] = 0.005;
+    setReport(report);
+    openReport();
+    EXPECT_EQ(page->rateLabel()->text(), QStringLiteral("Ставка: 12,13/час"));
+    EXPECT_EQ(page->totals()[1]->value()->text(), u"1\u00a0234,63"_qs);
+    EXPECT_TRUE(card(11)->subtitle().contains(u" · 0,01 · "_qs)) << card(11)->subtitle().toStdString();
+    setLanguage("en");
+}
+
 TEST_F(PublicReportPageTest, UrgencyOneOrNoneShowsNoBadge)
 {
     Json report = sampleReport();

@@ -1,5 +1,7 @@
 #include "ui/settings/settings_page.h"
 
+#include "data/sync_engine.h"
+
 #include "ui/kit/error_text.h"
 
 #include "support/screen_test.h"
@@ -32,6 +34,8 @@ namespace settings_page_test {
 class SettingsPageTest : public test::ScreenTest
 {
 protected:
+    explicit SettingsPageTest(Server server = Server::refusesPushes) : ScreenTest(server) {}
+
     // The page as its own window, shown and active, once the list holds `expectRows` clients.
     std::unique_ptr<SettingsPage> openPage(size_t expectRows, QSize size = {900, 900})
     {
@@ -220,11 +224,24 @@ TEST_F(SettingsPageTest, TheRateIsSentOnlyWhenItReadsAsANumberThatDiffers)
     {
         const char* typed;
         std::optional<double> sent;
+        bool notANumber = false;
     };
+    // Russian writes decimals with a comma; the point is taken too.
     const Case cases[] = {
-        {"1500.0", std::nullopt}, {"1500.00", std::nullopt}, {"1500", std::nullopt}, {"1.5e3", std::nullopt},
-        {"1600", 1600.0},         {"  12.5  ", 12.5},        {"12,5", std::nullopt}, {"-5", -5.0},
-        {"1e309", std::nullopt},  {"abc", std::nullopt},     {"", std::nullopt},     {"2E2", 200.0},
+        {"1500.0", std::nullopt},
+        {"1500.00", std::nullopt},
+        {"1500", std::nullopt},
+        {"1.5e3", std::nullopt},
+        {"1600", 1600.0},
+        {"  12.5  ", 12.5},
+        {"12,5", 12.5},
+        {"-5", -5.0},
+        {"1e309", std::nullopt, true},
+        {"abc", std::nullopt, true},
+        {"", std::nullopt, true},
+        {"2E2", 200.0},
+        {"1,5,0", std::nullopt, true},
+        {"1.5,0", std::nullopt, true},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const QString number = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
@@ -239,7 +256,14 @@ TEST_F(SettingsPageTest, TheRateIsSentOnlyWhenItReadsAsANumberThatDiffers)
         EmployerRow* row = page->rowOf(uuid);
         ASSERT_TRUE(row);
         typeInto(row->rateField(), QString::fromUtf8(c.typed));
+        const qsizetype snacks = shell.snacks.size();
         enter(row->rateField());
+        if (c.notANumber) {
+            ASSERT_EQ(shell.snacks.size(), snacks + 1) << "a text that is no number is said so at once";
+            EXPECT_EQ(shell.snacks.back(), t(u"employers.rateNotNumber"_qs));
+        } else {
+            EXPECT_EQ(shell.snacks.size(), snacks);
+        }
         // A name change afterwards marks the end: everything sent for the rate comes before it.
         typeInto(row->nameField(), u"Renamed"_qs);
         enter(row->nameField());
@@ -515,10 +539,9 @@ TEST_F(SettingsPageTest, TheAddFormCreatesUnderTheTrimmedNameAndThenStartsAfresh
         double storedRate;
     };
     const Case cases[] = {
-        {"  Twelve comma five  ", "12,5", "#22c55e", "Twelve comma five", 0},
+        {"  Twelve comma five  ", "12,5", "#22c55e", "Twelve comma five", 12.5},
         {"Point", "  12.5  ", nullptr, "Point", 12.5},
         {"Empty rate", "", "#64748b", "Empty rate", 0},
-        {"Too large", "1e309", nullptr, "Too large", 0},
         {"Negative", "-5", nullptr, "Negative", -5},
         {"🎨 Студия", "1e3", nullptr, "🎨 Студия", 1000},
     };
@@ -563,6 +586,24 @@ TEST_F(SettingsPageTest, TheAddFormCreatesUnderTheTrimmedNameAndThenStartsAfresh
     EXPECT_EQ(opsOfType("employer.create").back().payload.value("name", std::string()), "Real");
     EXPECT_EQ(opsOfType("employer.create").back().payload.value("hourly_rate", -1.0), 5.0);
     EXPECT_TRUE(shell.snacks.isEmpty());
+}
+
+TEST_F(SettingsPageTest, TheAddFormSaysARateIsNoNumberAndAddsNothing)
+{
+    auto page = openPage(0);
+    AddEmployerForm* form = page->addForm();
+    for (const char* rate : {"abc", "1e309", "12,5,0"}) {
+        SCOPED_TRACE(rate);
+        typeInto(form->nameField(), u"Client"_qs);
+        typeInto(form->rateField(), QString::fromLatin1(rate));
+        const qsizetype snacks = shell.snacks.size();
+        QTest::mouseClick(form->addButton(), Qt::LeftButton);
+        ASSERT_EQ(shell.snacks.size(), snacks + 1);
+        EXPECT_EQ(shell.snacks.back(), t(u"employers.rateNotNumber"_qs));
+        EXPECT_TRUE(opsOfType("employer.create").empty());
+        EXPECT_EQ(form->nameField()->text(), u"Client"_qs) << "nothing typed is lost";
+        EXPECT_EQ(form->rateField()->text(), QString::fromLatin1(rate));
+    }
 }
 
 TEST_F(SettingsPageTest, AWriteThatFailsShowsTheErrorAndKeepsWhatWasTyped)
@@ -672,8 +713,8 @@ TEST_F(SettingsPageTest, ARowKeepsWhatIsTypedAndTheFocusWhileTheListChangesAroun
     EXPECT_TRUE(opsOfType("employer.update").empty());
     enter(field);
     ASSERT_TRUE(waitForNameSent(u"e-c"_qs, u"Half typed"_qs));
-    EXPECT_EQ(changesOf(u"e-c"_qs).back(), Json({{"name", "Half typed"}, {"hourly_rate", 20.0}}))
-        << "the rate field still reads 20.00, which differs from the 99 the client now has";
+    EXPECT_EQ(changesOf(u"e-c"_qs).back(), Json({{"name", "Half typed"}}))
+        << "the rate field was never touched: the 99 the client has now is not taken back to 20";
 }
 
 TEST_F(SettingsPageTest, LeavingThePageSavesTheFocusedFieldAndNothingElse)
@@ -715,6 +756,81 @@ TEST_F(SettingsPageTest, LeavingThePageSavesTheFocusedFieldAndNothingElse)
     EXPECT_TRUE(changesOf(u"e-2"_qs).empty());
     EXPECT_TRUE(opsOfType("employer.create").empty());
     EXPECT_EQ(changesOf(u"e-1"_qs).size(), 2u);
+}
+
+// A server that takes the pushes, so what the row sends can be read in the bytes that reached it.
+class SettingsPageSyncTest : public SettingsPageTest
+{
+protected:
+    SettingsPageSyncTest() : SettingsPageTest(Server::syncs) {}
+
+    // The bodies of every push so far, as they went over the wire.
+    std::string pushedBytes() const
+    {
+        std::string all;
+        for (const test::FakeRequest& r : env.service.requestsTo("POST", "/sync"))
+            all += r.body + "\n";
+        return all;
+    }
+    // Waits until a push carried `needle` and the engine has nothing left to send: a change written while a push
+    // is on its way would wait for the engine's next round instead of its own push.
+    bool waitPushed(const std::string& needle)
+    {
+        return waitUntil([&] {
+            return pushedBytes().find(needle) != std::string::npos && !scope().syncEngine().pushing() &&
+                   opsOfType("employer.update").empty();
+        });
+    }
+    std::optional<double> storedRate(const QString& uuid)
+    {
+        for (const Employer& e : *scope().employers()->rows()) {
+            if (e.uuid == uuid)
+                return e.hourlyRate;
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_F(SettingsPageSyncTest, ARenameSendsOnlyTheNameWhileTheRateShownRoundedIsUntouched)
+{
+    synced("e-1", "Large", 1234.625, 7);
+    synced("e-2", "Small", 12.125, 8);
+    auto page = openPage(2);
+    const std::pair<const char*, QString> rows[] = {{"e-1", u"1234.63"_qs}, {"e-2", u"12.13"_qs}};
+    for (const auto& [uuid, shown] : rows) {
+        SCOPED_TRACE(uuid);
+        EmployerRow* row = page->rowOf(QString::fromLatin1(uuid));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->rateField()->text(), shown);
+        const std::string name = std::string("Renamed ") + uuid;
+        typeInto(row->nameField(), QString::fromStdString(name));
+        enter(row->nameField());
+        ASSERT_TRUE(waitPushed("\"changes\":{\"name\":\"" + name + "\"}")) << pushedBytes();
+        // Enter in the rate field that still holds what it was filled with sends nothing either; a second
+        // rename marks the end of what it could have sent.
+        row->rateField()->setFocus(Qt::OtherFocusReason);
+        enter(row->rateField());
+        typeInto(row->nameField(), QString::fromStdString(name + " again"));
+        enter(row->nameField());
+        ASSERT_TRUE(waitPushed(name + " again")) << pushedBytes();
+    }
+    EXPECT_EQ(pushedBytes().find("hourly_rate"), std::string::npos) << pushedBytes();
+    EXPECT_EQ(storedRate(u"e-1"_qs), 1234.625);
+    EXPECT_EQ(storedRate(u"e-2"_qs), 12.125);
+}
+
+TEST_F(SettingsPageSyncTest, ARateWithTheLanguagesDecimalCommaIsStoredAndSent)
+{
+    synced("e-1", "Client", 41, 7);
+    auto page = openPage(1);
+    EmployerRow* row = page->rowOf(u"e-1"_qs);
+    ASSERT_TRUE(row);
+    typeInto(row->rateField(), u"41,5"_qs);
+    enter(row->rateField());
+    ASSERT_TRUE(waitPushed("\"changes\":{\"hourly_rate\":41.5}")) << pushedBytes();
+    ASSERT_TRUE(waitUntil([&] { return storedRate(u"e-1"_qs) == 41.5; }));
+    EXPECT_EQ(row->rateField()->text(), u"41,5"_qs);
+    EXPECT_TRUE(shell.snacks.isEmpty()) << shell.snacks.join(u'\n').toStdString();
 }
 
 TEST_F(SettingsPageTest, ShowsLoadingUntilTheListArrives)
