@@ -21,15 +21,20 @@ using Reported = std::set<std::string>;
 
 // The live task list as last read, with each row's place in the list's order (creation text, then rowid) and
 // the tasks written since. A read after a few writes then reads only the written rows again instead of
-// thousands. Anything it cannot follow (another connection's commit, a rolled back step, a cleared file)
-// drops it, and the next read is a whole one.
+// thousands; past a share of the list, one whole read is cheaper and the kept list is dropped at once. Anything it
+// cannot follow (another connection's commit, a rolled back step, a cleared file) drops it, and the next read is
+// a whole one. The list is shared, never changed: the live list that delivered it keeps it as it is.
 struct ActiveTasksCache
 {
+    using Key = std::pair<std::string, std::int64_t>;
     bool valid = false;
-    std::vector<Task> rows;
-    std::vector<std::pair<std::string, std::int64_t>> order;
+    std::shared_ptr<const std::vector<Task>> rows;
+    std::vector<Key> order;
     QSet<QString> written;
     std::int64_t dataVersion = 0;
+
+    // Notes a written task; returns false when so many were written that the list is better read again whole.
+    bool noteWritten(const QString& uuid);
 };
 
 // The worker's side of the database: the connection, its prepared statements and a remembered opening failure.

@@ -19,7 +19,26 @@ constexpr int kMinRequeryGapMs = 30;
 // Rows that tie on a list's order (tasks created in the same millisecond, two clients of one name) keep the order
 // they were first stored in, so a shown list never swaps them between two deliveries.
 
+namespace {
+
+// Below this many written tasks the kept list is brought up to date row by row, whatever its length.
+constexpr qsizetype kFewWrites = 32;
+
+} // namespace
+
+bool ActiveTasksCache::noteWritten(const QString& uuid)
+{
+    written.insert(uuid);
+    // Reading k tasks one by one costs about what a whole read of 2k costs.
+    return written.size() <= kFewWrites || written.size() * 2 <= static_cast<qsizetype>(rows ? rows->size() : 0);
+}
+
 std::vector<Task> AppDbTxn::activeTasks()
+{
+    return *activeTaskList();
+}
+
+std::shared_ptr<const std::vector<Task>> AppDbTxn::activeTaskList()
 {
     // Inside a transaction the rows read may still be undone, so such a read neither uses nor keeps the list.
     const bool autocommit = sqlite3_get_autocommit(m_c.db.handle()) != 0;
@@ -36,6 +55,12 @@ std::vector<Task> AppDbTxn::activeTasks()
         refreshActiveTasks();
         return cache.rows;
     }
+    return readActiveTasks(autocommit, version);
+}
+
+std::shared_ptr<const std::vector<Task>> AppDbTxn::readActiveTasks(bool keep, std::int64_t version)
+{
+    ActiveTasksCache& cache = m_c.active;
     cache = {};
     // The list's own columns, then the rowid that breaks ties on the creation time.
     const int rowidAt = static_cast<int>(schema::table("tasks").columns.size());
@@ -44,12 +69,13 @@ std::vector<Task> AppDbTxn::activeTasks()
         return sql.insert(sql.find(" FROM "), ", rowid");
     });
     std::vector<Task> rows;
-    std::vector<std::pair<std::string, std::int64_t>> order;
+    std::vector<ActiveTasksCache::Key> order;
     try {
         while (st.step()) {
             if (auto row = dbrows::readRow<Task>(st, "tasks", dbrows::readTask, m_c.reported)) {
                 rows.push_back(std::move(*row));
-                order.emplace_back(dbrows::RowReader(st, "tasks").utf8("created_at"), st.int64(rowidAt));
+                if (keep)
+                    order.emplace_back(dbrows::RowReader(st, "tasks").utf8("created_at"), st.int64(rowidAt));
             }
         }
     } catch (...) {
@@ -57,14 +83,15 @@ std::vector<Task> AppDbTxn::activeTasks()
         throw;
     }
     st.reset();
-    if (!autocommit)
-        return rows;
+    auto list = std::make_shared<const std::vector<Task>>(std::move(rows));
+    if (!keep)
+        return list;
     // Read before the list: a commit from elsewhere in between makes the next read a whole one again.
     cache.dataVersion = version;
-    cache.rows = std::move(rows);
+    cache.rows = list;
     cache.order = std::move(order);
     cache.valid = true;
-    return cache.rows;
+    return list;
 }
 
 void AppDbTxn::refreshActiveTasks()
@@ -79,21 +106,17 @@ void AppDbTxn::refreshActiveTasks()
         return sql.insert(sql.find(" FROM "), ", rowid");
     });
     const QSet<QString> written = std::exchange(cache.written, {});
+    // The written tasks as they are now, in the list's order.
+    std::vector<std::pair<ActiveTasksCache::Key, Task>> fresh;
+    fresh.reserve(static_cast<size_t>(written.size()));
     for (const QString& uuid : written) {
-        for (size_t i = 0; i < cache.rows.size(); ++i) {
-            if (cache.rows[i].uuid == uuid) {
-                cache.rows.erase(cache.rows.begin() + static_cast<std::ptrdiff_t>(i));
-                cache.order.erase(cache.order.begin() + static_cast<std::ptrdiff_t>(i));
-                break;
-            }
-        }
         st.bind(1, uuid);
-        std::optional<Task> row;
-        std::pair<std::string, std::int64_t> key;
         try {
             if (st.step()) {
-                row = dbrows::readRow<Task>(st, "tasks", dbrows::readTask, m_c.reported);
-                key = {dbrows::RowReader(st, "tasks").utf8("created_at"), st.int64(rowidAt)};
+                if (auto row = dbrows::readRow<Task>(st, "tasks", dbrows::readTask, m_c.reported))
+                    fresh.emplace_back(
+                        ActiveTasksCache::Key{dbrows::RowReader(st, "tasks").utf8("created_at"), st.int64(rowidAt)},
+                        std::move(*row));
             }
         } catch (...) {
             st.reset();
@@ -101,13 +124,31 @@ void AppDbTxn::refreshActiveTasks()
             throw;
         }
         st.reset();
-        if (!row)
-            continue;
-        const auto at = std::lower_bound(cache.order.begin(), cache.order.end(), key);
-        const auto i = at - cache.order.begin();
-        cache.order.insert(at, std::move(key));
-        cache.rows.insert(cache.rows.begin() + i, std::move(*row));
     }
+    std::sort(fresh.begin(), fresh.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // One pass over the kept list: its written rows leave, the fresh ones go in at their places.
+    const std::vector<Task>& old = *cache.rows;
+    std::vector<Task> rows;
+    std::vector<ActiveTasksCache::Key> order;
+    rows.reserve(old.size() + fresh.size());
+    order.reserve(old.size() + fresh.size());
+    auto next = fresh.begin();
+    for (size_t i = 0; i < old.size(); ++i) {
+        if (written.contains(old[i].uuid))
+            continue;
+        for (; next != fresh.end() && next->first < cache.order[i]; ++next) {
+            order.push_back(std::move(next->first));
+            rows.push_back(std::move(next->second));
+        }
+        order.push_back(std::move(cache.order[i]));
+        rows.push_back(old[i]);
+    }
+    for (; next != fresh.end(); ++next) {
+        order.push_back(std::move(next->first));
+        rows.push_back(std::move(next->second));
+    }
+    cache.rows = std::make_shared<const std::vector<Task>>(std::move(rows));
+    cache.order = std::move(order);
 }
 
 std::vector<Task> AppDbTxn::archivedTasks()
@@ -197,7 +238,7 @@ void LiveQueryBase::failed(const QString& error)
 LiveQuery<Task>* AppDb::watchTasks()
 {
     if (!m_tasks) {
-        m_tasks = new LiveQuery<Task>(this, kTasksTable, [](AppDbTxn& t) { return t.activeTasks(); });
+        m_tasks = new LiveQuery<Task>(this, kTasksTable, [](AppDbTxn& t) { return t.activeTaskList(); });
         m_queries.push_back(m_tasks);
     }
     return m_tasks;
@@ -206,7 +247,9 @@ LiveQuery<Task>* AppDb::watchTasks()
 LiveQuery<Task>* AppDb::watchArchivedTasks()
 {
     if (!m_archived) {
-        m_archived = new LiveQuery<Task>(this, kTasksTable, [](AppDbTxn& t) { return t.archivedTasks(); });
+        m_archived = new LiveQuery<Task>(this, kTasksTable, [](AppDbTxn& t) {
+            return std::make_shared<const std::vector<Task>>(t.archivedTasks());
+        });
         m_queries.push_back(m_archived);
     }
     return m_archived;
@@ -215,7 +258,9 @@ LiveQuery<Task>* AppDb::watchArchivedTasks()
 LiveQuery<Project>* AppDb::watchProjects()
 {
     if (!m_projects) {
-        m_projects = new LiveQuery<Project>(this, kProjectsTable, [](AppDbTxn& t) { return t.liveProjects(); });
+        m_projects = new LiveQuery<Project>(this, kProjectsTable, [](AppDbTxn& t) {
+            return std::make_shared<const std::vector<Project>>(t.liveProjects());
+        });
         m_queries.push_back(m_projects);
     }
     return m_projects;
@@ -224,7 +269,9 @@ LiveQuery<Project>* AppDb::watchProjects()
 LiveQuery<Employer>* AppDb::watchEmployers()
 {
     if (!m_employers) {
-        m_employers = new LiveQuery<Employer>(this, kEmployersTable, [](AppDbTxn& t) { return t.liveEmployers(); });
+        m_employers = new LiveQuery<Employer>(this, kEmployersTable, [](AppDbTxn& t) {
+            return std::make_shared<const std::vector<Employer>>(t.liveEmployers());
+        });
         m_queries.push_back(m_employers);
     }
     return m_employers;
