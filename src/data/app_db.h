@@ -92,8 +92,9 @@ private:
     explicit AppDbTxn(Connection& c) : m_c(c) {}
     // The prepared statement kept under `key`; its SQL text is only built (by makeSql) the first time.
     template <typename MakeSql> SqliteStatement& statement(const char* key, MakeSql makeSql);
-    // Brings the kept live task list up to date by reading again only the tasks written since it was read.
-    void refreshActiveTasks();
+    // Brings the kept live task list up to date by reading again only the tasks written since it was read;
+    // false when it cannot be kept and has been dropped.
+    bool refreshActiveTasks();
     // The whole live task list, read from the table.
     std::shared_ptr<const std::vector<Task>> readActiveTasks(bool keep, std::int64_t version);
 

@@ -5,6 +5,9 @@
 
 #include <QSet>
 
+#include <array>
+#include <cstdint>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,7 +29,26 @@ using Reported = std::set<std::string>;
 // a whole one. The list is shared, never changed: the live list that delivered it keeps it as it is.
 struct ActiveTasksCache
 {
-    using Key = std::pair<std::string, std::int64_t>;
+    // A row's place in the list's order: its creation time as stored, then its rowid; held in place, as tens of
+    // thousands of them are kept.
+    struct Key
+    {
+        // The longest text the system writes: "2024-05-01T09:30:00.000000Z".
+        static constexpr std::size_t kMaxText = 27;
+        std::array<char, kMaxText> text{};
+        std::uint8_t size = 0;
+        std::int64_t rowid = 0;
+
+        // None for a text longer than the system writes: a list holding one is not kept.
+        static std::optional<Key> of(std::string_view createdAt, std::int64_t rowid);
+        std::string_view view() const { return {text.data(), size}; }
+        // As SQLite orders the text (its bytes), then the rowid.
+        friend bool operator<(const Key& a, const Key& b)
+        {
+            const int c = a.view().compare(b.view());
+            return c < 0 || (c == 0 && a.rowid < b.rowid);
+        }
+    };
     bool valid = false;
     std::shared_ptr<const std::vector<Task>> rows;
     std::vector<Key> order;

@@ -5,6 +5,7 @@
 #include "data/schema.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace wb {
@@ -24,7 +25,55 @@ namespace {
 // Below this many written tasks the kept list is brought up to date row by row, whatever its length.
 constexpr qsizetype kFewWrites = 32;
 
+// Tasks of one client or project repeat its uuid, name, colour and code: read once each, they share one text
+// instead of holding a copy each.
+class SharedTexts
+{
+public:
+    void share(Task& t)
+    {
+        share(t.employerUuid);
+        share(t.projectUuid);
+        share(t.projectName);
+        share(t.projectColor);
+        share(t.projectCode);
+    }
+
+private:
+    void share(std::optional<QString>& text)
+    {
+        if (!text || text->isEmpty())
+            return;
+        const auto it = m_seen.constFind(*text);
+        if (it == m_seen.constEnd())
+            m_seen.insert(*text);
+        else
+            *text = *it;
+    }
+    QSet<QString> m_seen;
+};
+
+int createdAtColumn()
+{
+    const auto& columns = schema::table("tasks").columns;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (std::strcmp(columns[i].name, "created_at") == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
 } // namespace
+
+std::optional<ActiveTasksCache::Key> ActiveTasksCache::Key::of(std::string_view createdAt, std::int64_t rowid)
+{
+    if (createdAt.size() > kMaxText)
+        return std::nullopt;
+    Key key;
+    std::copy(createdAt.begin(), createdAt.end(), key.text.begin());
+    key.size = static_cast<std::uint8_t>(createdAt.size());
+    key.rowid = rowid;
+    return key;
+}
 
 bool ActiveTasksCache::noteWritten(const QString& uuid)
 {
@@ -51,10 +100,8 @@ std::shared_ptr<const std::vector<Task>> AppDbTxn::activeTaskList()
         return v;
     };
     const std::int64_t version = autocommit ? dataVersion() : -1;
-    if (autocommit && cache.valid && version == cache.dataVersion) {
-        refreshActiveTasks();
+    if (autocommit && cache.valid && version == cache.dataVersion && refreshActiveTasks())
         return cache.rows;
-    }
     return readActiveTasks(autocommit, version);
 }
 
@@ -62,20 +109,37 @@ std::shared_ptr<const std::vector<Task>> AppDbTxn::readActiveTasks(bool keep, st
 {
     ActiveTasksCache& cache = m_c.active;
     cache = {};
+    // Room for exactly the rows there are: grown by doubling, tens of thousands of tasks would be moved again and
+    // again, and up to half the room would stay empty for as long as the list is shown.
+    SqliteStatement& count = statement("activeTaskCount", [] {
+        return std::string("SELECT COUNT(*) FROM \"tasks\" WHERE \"deleted_at\" IS NULL AND \"archived_at\" IS NULL");
+    });
+    const std::int64_t expected = count.step() ? count.int64(0) : 0;
+    count.reset();
     // The list's own columns, then the rowid that breaks ties on the creation time.
     const int rowidAt = static_cast<int>(schema::table("tasks").columns.size());
+    const int createdAt = createdAtColumn();
     SqliteStatement& st = statement("activeTasks", [] {
         std::string sql = dbrows::selectSql("tasks", schema::kActiveTasksTail);
         return sql.insert(sql.find(" FROM "), ", rowid");
     });
     std::vector<Task> rows;
     std::vector<ActiveTasksCache::Key> order;
+    rows.reserve(static_cast<size_t>(std::max<std::int64_t>(expected, 0)));
+    if (keep)
+        order.reserve(rows.capacity());
+    SharedTexts shared;
     try {
         while (st.step()) {
             if (auto row = dbrows::readRow<Task>(st, "tasks", dbrows::readTask, m_c.reported)) {
+                shared.share(*row);
                 rows.push_back(std::move(*row));
-                if (keep)
-                    order.emplace_back(dbrows::RowReader(st, "tasks").utf8("created_at"), st.int64(rowidAt));
+                if (keep) {
+                    if (auto key = ActiveTasksCache::Key::of(st.utf8View(createdAt), st.int64(rowidAt)))
+                        order.push_back(*key);
+                    else
+                        keep = false;
+                }
             }
         }
     } catch (...) {
@@ -94,12 +158,13 @@ std::shared_ptr<const std::vector<Task>> AppDbTxn::readActiveTasks(bool keep, st
     return list;
 }
 
-void AppDbTxn::refreshActiveTasks()
+bool AppDbTxn::refreshActiveTasks()
 {
     ActiveTasksCache& cache = m_c.active;
     if (cache.written.isEmpty())
-        return;
+        return true;
     const int rowidAt = static_cast<int>(schema::table("tasks").columns.size());
+    const int createdAt = createdAtColumn();
     SqliteStatement& st = statement("activeTaskByUuid", [] {
         std::string sql =
             dbrows::selectSql("tasks", " WHERE \"uuid\" = ? AND \"deleted_at\" IS NULL AND \"archived_at\" IS NULL");
@@ -113,10 +178,15 @@ void AppDbTxn::refreshActiveTasks()
         st.bind(1, uuid);
         try {
             if (st.step()) {
-                if (auto row = dbrows::readRow<Task>(st, "tasks", dbrows::readTask, m_c.reported))
-                    fresh.emplace_back(
-                        ActiveTasksCache::Key{dbrows::RowReader(st, "tasks").utf8("created_at"), st.int64(rowidAt)},
-                        std::move(*row));
+                if (auto row = dbrows::readRow<Task>(st, "tasks", dbrows::readTask, m_c.reported)) {
+                    auto key = ActiveTasksCache::Key::of(st.utf8View(createdAt), st.int64(rowidAt));
+                    if (!key) {
+                        st.reset();
+                        cache = {};
+                        return false;
+                    }
+                    fresh.emplace_back(*key, std::move(*row));
+                }
             }
         } catch (...) {
             st.reset();
@@ -137,18 +207,19 @@ void AppDbTxn::refreshActiveTasks()
         if (written.contains(old[i].uuid))
             continue;
         for (; next != fresh.end() && next->first < cache.order[i]; ++next) {
-            order.push_back(std::move(next->first));
+            order.push_back(next->first);
             rows.push_back(std::move(next->second));
         }
-        order.push_back(std::move(cache.order[i]));
+        order.push_back(cache.order[i]);
         rows.push_back(old[i]);
     }
     for (; next != fresh.end(); ++next) {
-        order.push_back(std::move(next->first));
+        order.push_back(next->first);
         rows.push_back(std::move(next->second));
     }
     cache.rows = std::make_shared<const std::vector<Task>>(std::move(rows));
     cache.order = std::move(order);
+    return true;
 }
 
 std::vector<Task> AppDbTxn::archivedTasks()
