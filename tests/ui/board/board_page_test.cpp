@@ -162,6 +162,8 @@ TEST_F(BoardPageTest, ShowsLoadingNotAnEmptyBoardUntilTheFirstDownloadHasArrived
         deliverPosted();
         EXPECT_EQ(page.bodyState(), QStringLiteral("loading")) << "the download is still on its way";
         EXPECT_FALSE(page.column(TaskStatus::todo)->isVisible());
+        for (const QLabel* hint : page.findChildren<QLabel*>(QStringLiteral("filterHint")))
+            EXPECT_FALSE(hint->isVisible()) << "no hint to add clients before they have arrived";
 
         gate.open();
         ASSERT_TRUE(waitUntil([&] { return !scope().syncEngine().downloading(); }));
