@@ -64,8 +64,10 @@ int signIn(const QString& url, int count)
     BoardPage board(scope);
     board.resize(1280, 820);
     board.show();
-    // The empty board of the fresh folder, drawn, before the engine starts.
+    // The empty board of the fresh folder, drawn, before the engine starts; the connection to the service is made,
+    // as the sign-in request has made it in the program.
     test::waitUntil([&] { return board.bodyState() == QLatin1String("board"); }, 60000);
+    bench::wait(scope.api().health());
     QCoreApplication::processEvents();
     const long before = bench::rssKb();
     const double cpu = bench::cpuSeconds();
