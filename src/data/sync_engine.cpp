@@ -440,6 +440,17 @@ QCoro::Task<> SyncEngine::start()
     setDownloading(true);
     const WorkTicket session = m_session.current();
     auto stillStarted = [this, session] { return session.live() && m_started; };
+    // However this start ends (a failing database too), the screens stop waiting for a download of this session.
+    struct DownloadEnd
+    {
+        SyncEngine* engine;
+        WorkTicket session;
+        ~DownloadEnd()
+        {
+            if (session.live())
+                engine->setDownloading(false);
+        }
+    } downloadEnd{this, session};
 
     auto clientIdStep = m_store.clientId();
     const QString clientId = co_await clientIdStep;
