@@ -6,6 +6,7 @@
 #include "data/sqlite.h"
 #include "data/store.h"
 #include "data/sync_engine.h"
+#include "pull_floor.h"
 #include "support/coro.h"
 #include "support/fake_service.h"
 #include "support/fake_sync_service.h"
@@ -16,8 +17,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-
-#include <simdjson.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -111,52 +110,16 @@ void writeLocalTasks(AppDbTxn& txn)
 std::vector<double> floorRuns(const std::string& body)
 {
     QTemporaryDir dir;
-    SqliteConnection db;
-    db.open(QDir(dir.path()).filePath(QStringLiteral("floor.sqlite")).toStdString());
-    db.exec("PRAGMA journal_mode = WAL");
-    db.exec("PRAGMA synchronous = FULL");
-    for (const schema::Table& t : schema::tables())
-        db.exec(schema::createTableSql(t));
-    for (const std::string& sql : schema::indexStatements())
-        db.exec(sql);
-    db.exec("PRAGMA foreign_keys = ON");
+    bench::PullFloor floor(QDir(dir.path()).filePath(QStringLiteral("floor.sqlite")).toStdString());
+    SqliteConnection& db = floor.db();
     const schema::Table& table = schema::table("tasks");
-    // Where each column's value comes from, worked out once: the answer's key, and what a missing value binds.
-    enum class Missing
-    {
-        null,
-        zero,
-        empty,
-        one,
-        zeroReal,
-    };
-    struct Column
-    {
-        std::string key;
-        Missing missing;
-    };
-    std::vector<Column> plan;
-    for (const schema::Column& c : table.columns) {
-        const std::string name = c.name;
-        Column column{name == "server_id" ? "id" : name == "earned_seconds" ? "total_seconds" : name, Missing::null};
-        if (name == "pending" || name == "v")
-            column.missing = Missing::zero;
-        else if (name == "description")
-            column.missing = Missing::empty;
-        else if (name == "urgency")
-            column.missing = Missing::one;
-        else if (name == "total_seconds" || name == "earned_seconds")
-            column.missing = Missing::zeroReal;
-        plan.push_back(std::move(column));
-    }
-    const std::string upsert = dbrows::upsertSql("tasks");
 
     // Run -1 warms the process up, as the pulls before it are warmed up (see mergeTenThousand).
     std::vector<double> runs;
     for (int run = -1; run < kRuns; ++run) {
         {
             db.exec("BEGIN IMMEDIATE");
-            SqliteStatement local(db, upsert);
+            SqliteStatement local(db, floor.upsertSql());
             for (int i = 0; i < kPullTasks; ++i) {
                 const std::string uuid = "task-" + std::to_string(i);
                 for (std::size_t c = 0; c < table.columns.size(); ++c) {
@@ -186,52 +149,9 @@ std::vector<double> floorRuns(const std::string& body)
             }
             db.exec("COMMIT");
         }
-
-        QElapsedTimer t;
-        t.start();
-        // The fastest plain reading: simdjson's document, its values bound straight from it.
-        simdjson::dom::parser parser;
-        simdjson::dom::array tasks;
-        if (parser.parse(body)["tasks"].get(tasks) != simdjson::SUCCESS)
-            std::abort();
-        db.exec("BEGIN IMMEDIATE");
-        SqliteStatement st(db, upsert);
-        for (const simdjson::dom::element task : tasks) {
-            for (std::size_t c = 0; c < plan.size(); ++c) {
-                const int at = static_cast<int>(c) + 1;
-                simdjson::dom::element value;
-                if (task[plan[c].key].get(value) != simdjson::SUCCESS || value.is_null()) {
-                    switch (plan[c].missing) {
-                    case Missing::null:
-                        st.bindNull(at);
-                        break;
-                    case Missing::zero:
-                        st.bind(at, std::int64_t{0});
-                        break;
-                    case Missing::empty:
-                        st.bindText(at, std::string_view(""));
-                        break;
-                    case Missing::one:
-                        st.bind(at, 1.0);
-                        break;
-                    case Missing::zeroReal:
-                        st.bind(at, 0.0);
-                        break;
-                    }
-                } else if (value.is_string()) {
-                    st.bindText(at, value.get_string().value_unsafe());
-                } else if (value.is_int64()) {
-                    st.bind(at, value.get_int64().value_unsafe());
-                } else {
-                    st.bind(at, value.get_double().value_unsafe());
-                }
-            }
-            st.step();
-            st.reset();
-        }
-        db.exec("COMMIT");
+        const double ms = floor.run(body);
         if (run >= 0)
-            runs.push_back(msSince(t));
+            runs.push_back(ms);
     }
     return runs;
 }

@@ -4,6 +4,8 @@
 #include "data/app_db_rows.h"
 #include "data/meta_keys.h"
 
+#include <QSet>
+
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -51,33 +53,52 @@ std::optional<Task> AppDbTxn::taskByUuid(const QString& uuid)
     return out;
 }
 
-std::vector<AppDbTxn::SyncRow> AppDbTxn::syncRows(const char* table)
+namespace {
+
+// The columns the pull's rules read, from `table`, with `tail` after the table's name.
+std::string syncRowsSql(const char* table, const char* tail)
 {
     const bool tasks = std::strcmp(table, "tasks") == 0;
-    const auto sql = [table, tasks] {
-        return std::string("SELECT \"uuid\", \"pending\", \"updated_at\", \"v\", ") +
-               (tasks ? "\"active_since\"" : "NULL") + " FROM \"" + table + "\"";
-    };
-    SqliteStatement& st = tasks                                  ? statement("syncRows tasks", sql)
-                          : std::strcmp(table, "employers") == 0 ? statement("syncRows employers", sql)
-                          : std::strcmp(table, "projects") == 0  ? statement("syncRows projects", sql)
-                                                                 : throw std::logic_error("no synchronised table");
+    return std::string("SELECT \"uuid\", \"pending\", \"updated_at\", \"v\", ") +
+           (tasks ? "\"active_since\"" : "NULL") + " FROM \"" + table + "\"" + tail;
+}
+
+// Appends the row `st` stands on, unless its times cannot be read.
+void appendSyncRow(const SqliteStatement& st, std::vector<AppDbTxn::SyncRow>& out)
+{
+    AppDbTxn::SyncRow row;
+    row.uuid = st.text(0);
+    row.pending = st.int64(1) != 0;
+    row.v = st.int64(3);
+    try {
+        row.updatedAt = Instant::parseStored(st.text(2));
+        if (!st.isNull(4))
+            row.activeSince = Instant::parseStored(st.text(4));
+    } catch (const FormatError&) {
+        return;
+    }
+    out.push_back(std::move(row));
+}
+
+const char* syncedTable(const char* table)
+{
+    for (const char* t : {"tasks", "employers", "projects"})
+        if (std::strcmp(table, t) == 0)
+            return t;
+    throw std::logic_error("no synchronised table");
+}
+
+} // namespace
+
+std::vector<AppDbTxn::SyncRow> AppDbTxn::syncRows(const char* table)
+{
+    table = syncedTable(table);
+    SqliteStatement& st =
+        statement((std::string("syncRows ") + table).c_str(), [table] { return syncRowsSql(table, ""); });
     std::vector<SyncRow> out;
     try {
-        while (st.step()) {
-            SyncRow row;
-            row.uuid = st.text(0);
-            row.pending = st.int64(1) != 0;
-            row.v = st.int64(3);
-            try {
-                row.updatedAt = Instant::parseStored(st.text(2));
-                if (!st.isNull(4))
-                    row.activeSince = Instant::parseStored(st.text(4));
-            } catch (const FormatError&) {
-                continue;
-            }
-            out.push_back(std::move(row));
-        }
+        while (st.step())
+            appendSyncRow(st, out);
     } catch (...) {
         st.reset();
         throw;
@@ -86,13 +107,51 @@ std::vector<AppDbTxn::SyncRow> AppDbTxn::syncRows(const char* table)
     return out;
 }
 
+std::vector<AppDbTxn::SyncRow> AppDbTxn::syncRows(const char* table, const std::vector<QString>& uuids)
+{
+    table = syncedTable(table);
+    if (uuids.empty())
+        return {};
+    // Looking rows up one by one costs several times what reading them in a row does: a list that names a good
+    // share of the table reads the table.
+    constexpr std::size_t kFewRows = 64;
+    if (uuids.size() > kFewRows) {
+        SqliteStatement& count = statement((std::string("countRows ") + table).c_str(),
+                                           [table] { return std::string("SELECT COUNT(*) FROM \"") + table + "\""; });
+        const std::int64_t rows = count.step() ? count.int64(0) : 0;
+        count.reset();
+        if (static_cast<std::int64_t>(uuids.size()) * 4 >= rows)
+            return syncRows(table);
+    }
+    SqliteStatement& st = statement((std::string("syncRow ") + table).c_str(),
+                                    [table] { return syncRowsSql(table, " WHERE \"uuid\" = ?"); });
+    std::vector<SyncRow> out;
+    QSet<QString> seen;
+    seen.reserve(static_cast<qsizetype>(uuids.size()));
+    for (const QString& uuid : uuids) {
+        if (seen.contains(uuid))
+            continue;
+        seen.insert(uuid);
+        st.bind(1, uuid);
+        try {
+            if (st.step())
+                appendSyncRow(st, out);
+        } catch (...) {
+            st.reset();
+            throw;
+        }
+        st.reset();
+    }
+    return out;
+}
+
 void AppDbTxn::upsertTask(const Task& t)
 {
     SqliteStatement& st = statement("upsertTask", [] { return dbrows::upsertSql("tasks"); });
     dbrows::bindTask(st, t);
     m_touched |= kTasksTable;
-    if (m_c.active.valid)
-        m_c.active.written.insert(t.uuid);
+    if (m_c.active.valid && !m_c.active.noteWritten(t.uuid))
+        m_c.active = {};
     st.step();
     st.reset();
 }

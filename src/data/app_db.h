@@ -48,6 +48,8 @@ public:
     std::vector<Project> allProjects();
     std::vector<Employer> allEmployers();
     std::vector<Task> activeTasks();
+    // The same list, shared: a list unchanged since the last read is the same object.
+    std::shared_ptr<const std::vector<Task>> activeTaskList();
     std::vector<Task> archivedTasks();
     std::vector<Project> liveProjects();
     std::vector<Employer> liveEmployers();
@@ -65,6 +67,9 @@ public:
     // Every row of "tasks", "employers" or "projects"; a row whose times cannot be read is left out, as the
     // record lists leave it out.
     std::vector<SyncRow> syncRows(const char* table);
+    // The rows among them whose uuid is in `uuids` (each once, in no defined order); a list that names a good
+    // share of the table may be answered with every row.
+    std::vector<SyncRow> syncRows(const char* table, const std::vector<QString>& uuids);
 
     void upsertTask(const Task& t);
     void upsertProject(const Project& p);
@@ -87,8 +92,11 @@ private:
     explicit AppDbTxn(Connection& c) : m_c(c) {}
     // The prepared statement kept under `key`; its SQL text is only built (by makeSql) the first time.
     template <typename MakeSql> SqliteStatement& statement(const char* key, MakeSql makeSql);
-    // Brings the kept live task list up to date by reading again only the tasks written since it was read.
-    void refreshActiveTasks();
+    // Brings the kept live task list up to date by reading again only the tasks written since it was read;
+    // false when it cannot be kept and has been dropped.
+    bool refreshActiveTasks();
+    // The whole live task list, read from the table.
+    std::shared_ptr<const std::vector<Task>> readActiveTasks(bool keep, std::int64_t version);
 
     Connection& m_c;
     unsigned m_touched = 0;
@@ -104,6 +112,8 @@ public:
     bool hasError() const { return m_error.has_value(); }
     QString error() const { return m_error.value_or(QString()); }
     unsigned table() const { return m_table; }
+    // A write has changed its table and the list it holds is being read again.
+    bool refreshing() const { return m_dirty || m_inFlight; }
 
     // Starts the query when it has not run yet; later writes re-run it.
     void listen();
@@ -138,7 +148,7 @@ template <typename T> class LiveQuery : public LiveQueryBase
 {
 public:
     using Rows = std::shared_ptr<const std::vector<T>>;
-    using Select = std::function<std::vector<T>(AppDbTxn&)>;
+    using Select = std::function<Rows(AppDbTxn&)>;
 
     LiveQuery(AppDb* db, unsigned table, Select select) : LiveQueryBase(db, table), m_select(std::move(select)) {}
     Rows rows() const { return m_rows; }
@@ -276,7 +286,7 @@ template <typename T> void LiveQuery<T>::runSelect()
     QPointer<LiveQuery<T>> self(this);
     m_db->submit(
         [self, select = m_select](AppDbTxn& t) {
-            auto rows = std::make_shared<const std::vector<T>>(select(t));
+            Rows rows = select(t);
             QMetaObject::invokeMethod(
                 self.data(),
                 [self, rows] {

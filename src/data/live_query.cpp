@@ -5,6 +5,7 @@
 #include "data/schema.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace wb {
@@ -19,7 +20,74 @@ constexpr int kMinRequeryGapMs = 30;
 // Rows that tie on a list's order (tasks created in the same millisecond, two clients of one name) keep the order
 // they were first stored in, so a shown list never swaps them between two deliveries.
 
+namespace {
+
+// Below this many written tasks the kept list is brought up to date row by row, whatever its length.
+constexpr qsizetype kFewWrites = 32;
+
+// Tasks of one client or project repeat its uuid, name, colour and code: read once each, they share one text
+// instead of holding a copy each.
+class SharedTexts
+{
+public:
+    void share(Task& t)
+    {
+        share(t.employerUuid);
+        share(t.projectUuid);
+        share(t.projectName);
+        share(t.projectColor);
+        share(t.projectCode);
+    }
+
+private:
+    void share(std::optional<QString>& text)
+    {
+        if (!text || text->isEmpty())
+            return;
+        const auto it = m_seen.constFind(*text);
+        if (it == m_seen.constEnd())
+            m_seen.insert(*text);
+        else
+            *text = *it;
+    }
+    QSet<QString> m_seen;
+};
+
+int createdAtColumn()
+{
+    const auto& columns = schema::table("tasks").columns;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (std::strcmp(columns[i].name, "created_at") == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+} // namespace
+
+std::optional<ActiveTasksCache::Key> ActiveTasksCache::Key::of(std::string_view createdAt, std::int64_t rowid)
+{
+    if (createdAt.size() > kMaxText)
+        return std::nullopt;
+    Key key;
+    std::copy(createdAt.begin(), createdAt.end(), key.text.begin());
+    key.size = static_cast<std::uint8_t>(createdAt.size());
+    key.rowid = rowid;
+    return key;
+}
+
+bool ActiveTasksCache::noteWritten(const QString& uuid)
+{
+    written.insert(uuid);
+    // Reading k tasks one by one costs about what a whole read of 2k costs.
+    return written.size() <= kFewWrites || written.size() * 2 <= static_cast<qsizetype>(rows ? rows->size() : 0);
+}
+
 std::vector<Task> AppDbTxn::activeTasks()
+{
+    return *activeTaskList();
+}
+
+std::shared_ptr<const std::vector<Task>> AppDbTxn::activeTaskList()
 {
     // Inside a transaction the rows read may still be undone, so such a read neither uses nor keeps the list.
     const bool autocommit = sqlite3_get_autocommit(m_c.db.handle()) != 0;
@@ -32,24 +100,46 @@ std::vector<Task> AppDbTxn::activeTasks()
         return v;
     };
     const std::int64_t version = autocommit ? dataVersion() : -1;
-    if (autocommit && cache.valid && version == cache.dataVersion) {
-        refreshActiveTasks();
+    if (autocommit && cache.valid && version == cache.dataVersion && refreshActiveTasks())
         return cache.rows;
-    }
+    return readActiveTasks(autocommit, version);
+}
+
+std::shared_ptr<const std::vector<Task>> AppDbTxn::readActiveTasks(bool keep, std::int64_t version)
+{
+    ActiveTasksCache& cache = m_c.active;
     cache = {};
+    // Room for exactly the rows there are: grown by doubling, tens of thousands of tasks would be moved again and
+    // again, and up to half the room would stay empty for as long as the list is shown.
+    SqliteStatement& count = statement("activeTaskCount", [] {
+        return std::string("SELECT COUNT(*) FROM \"tasks\" WHERE \"deleted_at\" IS NULL AND \"archived_at\" IS NULL");
+    });
+    const std::int64_t expected = count.step() ? count.int64(0) : 0;
+    count.reset();
     // The list's own columns, then the rowid that breaks ties on the creation time.
     const int rowidAt = static_cast<int>(schema::table("tasks").columns.size());
+    const int createdAt = createdAtColumn();
     SqliteStatement& st = statement("activeTasks", [] {
         std::string sql = dbrows::selectSql("tasks", schema::kActiveTasksTail);
         return sql.insert(sql.find(" FROM "), ", rowid");
     });
     std::vector<Task> rows;
-    std::vector<std::pair<std::string, std::int64_t>> order;
+    std::vector<ActiveTasksCache::Key> order;
+    rows.reserve(static_cast<size_t>(std::max<std::int64_t>(expected, 0)));
+    if (keep)
+        order.reserve(rows.capacity());
+    SharedTexts shared;
     try {
         while (st.step()) {
             if (auto row = dbrows::readRow<Task>(st, "tasks", dbrows::readTask, m_c.reported)) {
+                shared.share(*row);
                 rows.push_back(std::move(*row));
-                order.emplace_back(dbrows::RowReader(st, "tasks").utf8("created_at"), st.int64(rowidAt));
+                if (keep) {
+                    if (auto key = ActiveTasksCache::Key::of(st.utf8View(createdAt), st.int64(rowidAt)))
+                        order.push_back(*key);
+                    else
+                        keep = false;
+                }
             }
         }
     } catch (...) {
@@ -57,43 +147,46 @@ std::vector<Task> AppDbTxn::activeTasks()
         throw;
     }
     st.reset();
-    if (!autocommit)
-        return rows;
+    auto list = std::make_shared<const std::vector<Task>>(std::move(rows));
+    if (!keep)
+        return list;
     // Read before the list: a commit from elsewhere in between makes the next read a whole one again.
     cache.dataVersion = version;
-    cache.rows = std::move(rows);
+    cache.rows = list;
     cache.order = std::move(order);
     cache.valid = true;
-    return cache.rows;
+    return list;
 }
 
-void AppDbTxn::refreshActiveTasks()
+bool AppDbTxn::refreshActiveTasks()
 {
     ActiveTasksCache& cache = m_c.active;
     if (cache.written.isEmpty())
-        return;
+        return true;
     const int rowidAt = static_cast<int>(schema::table("tasks").columns.size());
+    const int createdAt = createdAtColumn();
     SqliteStatement& st = statement("activeTaskByUuid", [] {
         std::string sql =
             dbrows::selectSql("tasks", " WHERE \"uuid\" = ? AND \"deleted_at\" IS NULL AND \"archived_at\" IS NULL");
         return sql.insert(sql.find(" FROM "), ", rowid");
     });
     const QSet<QString> written = std::exchange(cache.written, {});
+    // The written tasks as they are now, in the list's order.
+    std::vector<std::pair<ActiveTasksCache::Key, Task>> fresh;
+    fresh.reserve(static_cast<size_t>(written.size()));
     for (const QString& uuid : written) {
-        for (size_t i = 0; i < cache.rows.size(); ++i) {
-            if (cache.rows[i].uuid == uuid) {
-                cache.rows.erase(cache.rows.begin() + static_cast<std::ptrdiff_t>(i));
-                cache.order.erase(cache.order.begin() + static_cast<std::ptrdiff_t>(i));
-                break;
-            }
-        }
         st.bind(1, uuid);
-        std::optional<Task> row;
-        std::pair<std::string, std::int64_t> key;
         try {
             if (st.step()) {
-                row = dbrows::readRow<Task>(st, "tasks", dbrows::readTask, m_c.reported);
-                key = {dbrows::RowReader(st, "tasks").utf8("created_at"), st.int64(rowidAt)};
+                if (auto row = dbrows::readRow<Task>(st, "tasks", dbrows::readTask, m_c.reported)) {
+                    auto key = ActiveTasksCache::Key::of(st.utf8View(createdAt), st.int64(rowidAt));
+                    if (!key) {
+                        st.reset();
+                        cache = {};
+                        return false;
+                    }
+                    fresh.emplace_back(*key, std::move(*row));
+                }
             }
         } catch (...) {
             st.reset();
@@ -101,13 +194,32 @@ void AppDbTxn::refreshActiveTasks()
             throw;
         }
         st.reset();
-        if (!row)
-            continue;
-        const auto at = std::lower_bound(cache.order.begin(), cache.order.end(), key);
-        const auto i = at - cache.order.begin();
-        cache.order.insert(at, std::move(key));
-        cache.rows.insert(cache.rows.begin() + i, std::move(*row));
     }
+    std::sort(fresh.begin(), fresh.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // One pass over the kept list: its written rows leave, the fresh ones go in at their places.
+    const std::vector<Task>& old = *cache.rows;
+    std::vector<Task> rows;
+    std::vector<ActiveTasksCache::Key> order;
+    rows.reserve(old.size() + fresh.size());
+    order.reserve(old.size() + fresh.size());
+    auto next = fresh.begin();
+    for (size_t i = 0; i < old.size(); ++i) {
+        if (written.contains(old[i].uuid))
+            continue;
+        for (; next != fresh.end() && next->first < cache.order[i]; ++next) {
+            order.push_back(next->first);
+            rows.push_back(std::move(next->second));
+        }
+        order.push_back(cache.order[i]);
+        rows.push_back(old[i]);
+    }
+    for (; next != fresh.end(); ++next) {
+        order.push_back(next->first);
+        rows.push_back(std::move(next->second));
+    }
+    cache.rows = std::make_shared<const std::vector<Task>>(std::move(rows));
+    cache.order = std::move(order);
+    return true;
 }
 
 std::vector<Task> AppDbTxn::archivedTasks()
@@ -197,7 +309,7 @@ void LiveQueryBase::failed(const QString& error)
 LiveQuery<Task>* AppDb::watchTasks()
 {
     if (!m_tasks) {
-        m_tasks = new LiveQuery<Task>(this, kTasksTable, [](AppDbTxn& t) { return t.activeTasks(); });
+        m_tasks = new LiveQuery<Task>(this, kTasksTable, [](AppDbTxn& t) { return t.activeTaskList(); });
         m_queries.push_back(m_tasks);
     }
     return m_tasks;
@@ -206,7 +318,9 @@ LiveQuery<Task>* AppDb::watchTasks()
 LiveQuery<Task>* AppDb::watchArchivedTasks()
 {
     if (!m_archived) {
-        m_archived = new LiveQuery<Task>(this, kTasksTable, [](AppDbTxn& t) { return t.archivedTasks(); });
+        m_archived = new LiveQuery<Task>(this, kTasksTable, [](AppDbTxn& t) {
+            return std::make_shared<const std::vector<Task>>(t.archivedTasks());
+        });
         m_queries.push_back(m_archived);
     }
     return m_archived;
@@ -215,7 +329,9 @@ LiveQuery<Task>* AppDb::watchArchivedTasks()
 LiveQuery<Project>* AppDb::watchProjects()
 {
     if (!m_projects) {
-        m_projects = new LiveQuery<Project>(this, kProjectsTable, [](AppDbTxn& t) { return t.liveProjects(); });
+        m_projects = new LiveQuery<Project>(this, kProjectsTable, [](AppDbTxn& t) {
+            return std::make_shared<const std::vector<Project>>(t.liveProjects());
+        });
         m_queries.push_back(m_projects);
     }
     return m_projects;
@@ -224,7 +340,9 @@ LiveQuery<Project>* AppDb::watchProjects()
 LiveQuery<Employer>* AppDb::watchEmployers()
 {
     if (!m_employers) {
-        m_employers = new LiveQuery<Employer>(this, kEmployersTable, [](AppDbTxn& t) { return t.liveEmployers(); });
+        m_employers = new LiveQuery<Employer>(this, kEmployersTable, [](AppDbTxn& t) {
+            return std::make_shared<const std::vector<Employer>>(t.liveEmployers());
+        });
         m_queries.push_back(m_employers);
     }
     return m_employers;

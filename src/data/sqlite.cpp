@@ -146,6 +146,12 @@ std::string SqliteStatement::utf8(int col) const
     return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(m_stmt, col))) : std::string();
 }
 
+std::string_view SqliteStatement::utf8View(int col) const
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
+    return p ? std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(m_stmt, col))) : std::string_view();
+}
+
 std::optional<std::int64_t> SqliteStatement::optInt64(int col) const
 {
     return isNull(col) ? std::nullopt : std::optional(int64(col));

@@ -84,6 +84,8 @@ public:
     double real(int col) const;
     QString text(int col) const;
     std::string utf8(int col) const;
+    // The column's UTF-8 text where SQLite keeps it, valid until the next step or reset.
+    std::string_view utf8View(int col) const;
     std::optional<std::int64_t> optInt64(int col) const;
     std::optional<double> optReal(int col) const;
     std::optional<QString> optText(int col) const;

@@ -187,9 +187,16 @@ PullCopies readPullAnswer(const QByteArray& bytes, bool incremental)
 // change, or its answer could not be read) holds nothing that will ever be sent: the server's copy replaces it,
 // or the two installations would stay apart for good.
 template <typename Record, typename Upsert>
-void mergeCopies(const std::vector<ServerCopy<Record>>& copies, const QSet<QString>& queued,
-                 std::vector<AppDbTxn::SyncRow> rows, Upsert upsert)
+void mergeCopies(AppDbTxn& txn, const char* table, const std::vector<ServerCopy<Record>>& copies,
+                 const QSet<QString>& queued, Upsert upsert)
 {
+    // Only the local rows the copies name are read: a pull that brings nothing reads nothing.
+    std::vector<QString> named;
+    named.reserve(copies.size());
+    for (const ServerCopy<Record>& copy : copies)
+        if (!queued.contains(copy.record.uuid))
+            named.push_back(copy.record.uuid);
+    std::vector<AppDbTxn::SyncRow> rows = txn.syncRows(table, named);
     std::unordered_map<QString, AppDbTxn::SyncRow> local;
     local.reserve(rows.size());
     for (AppDbTxn::SyncRow& r : rows) {
@@ -417,19 +424,48 @@ void SyncEngine::setState(const SyncState& s)
     Q_EMIT stateChanged(old, m_state);
 }
 
+void SyncEngine::setDownloading(bool downloading)
+{
+    if (downloading == m_downloading)
+        return;
+    m_downloading = downloading;
+    Q_EMIT downloadingChanged();
+}
+
 QCoro::Task<> SyncEngine::start()
 {
     if (m_started)
         co_return;
     m_started = true;
+    setDownloading(true);
     const WorkTicket session = m_session.current();
     auto stillStarted = [this, session] { return session.live() && m_started; };
+    // However this start ends (a failing database too), the screens stop waiting for a download of this session.
+    struct DownloadEnd
+    {
+        SyncEngine* engine;
+        WorkTicket session;
+        ~DownloadEnd()
+        {
+            if (session.live())
+                engine->setDownloading(false);
+        }
+    } downloadEnd{this, session};
 
     auto clientIdStep = m_store.clientId();
     const QString clientId = co_await clientIdStep;
     if (!stillStarted())
         co_return;
     m_cachedClientId = clientId;
+
+    // Read before the server is asked: a folder downloaded before shows its records at once, however long the
+    // server takes to answer.
+    auto flag = m_db.getMeta(metakey::kBootstrapped);
+    const bool bootstrapped = (co_await flag) == QStringLiteral("1");
+    if (!stillStarted())
+        co_return;
+    if (bootstrapped)
+        setDownloading(false);
 
     m_healthTimer = m_timers.makeTimer();
     m_healthTimer->onTimeout = [this] { detach(_checkHealth()); };
@@ -447,17 +483,14 @@ QCoro::Task<> SyncEngine::start()
         co_return;
 
     if (m_state.online) {
-        auto flag = m_db.getMeta(metakey::kBootstrapped);
-        const auto bootstrapped = co_await flag;
-        if (!stillStarted())
-            co_return;
-        if (bootstrapped != QStringLiteral("1")) {
+        if (!bootstrapped) {
             auto download = bootstrapFull();
             // Only a download that succeeded counts: a new installation whose first attempt hit a server
             // hiccup tries again at the next start instead of never receiving the account's tasks.
             const bool downloaded = co_await download;
             if (!stillStarted())
                 co_return;
+            setDownloading(false);
             if (downloaded) {
                 auto mark = m_db.setMeta(metakey::kBootstrapped, QStringLiteral("1"));
                 co_await mark;
@@ -470,6 +503,8 @@ QCoro::Task<> SyncEngine::start()
     }
     if (!stillStarted())
         co_return;
+    // Not reachable: the folder's own records are all there is for now.
+    setDownloading(false);
 
     auto pending = _refreshPending();
     co_await pending;
@@ -645,11 +680,10 @@ QCoro::Task<> SyncEngine::pullIncremental()
             if (txn.getMeta(metakey::kOwnerId) != owner)
                 return;
             const QSet<QString> queued = queuedUuids(txn.allOps());
-            mergeCopies(copies.tasks, queued, txn.syncRows("tasks"), [&txn](const Task& t) { txn.upsertTask(t); });
-            mergeCopies(copies.employers, queued, txn.syncRows("employers"),
+            mergeCopies(txn, "tasks", copies.tasks, queued, [&txn](const Task& t) { txn.upsertTask(t); });
+            mergeCopies(txn, "employers", copies.employers, queued,
                         [&txn](const Employer& e) { txn.upsertEmployer(e); });
-            mergeCopies(copies.projects, queued, txn.syncRows("projects"),
-                        [&txn](const Project& p) { txn.upsertProject(p); });
+            mergeCopies(txn, "projects", copies.projects, queued, [&txn](const Project& p) { txn.upsertProject(p); });
             txn.setMeta(metakey::kLastPullAt, copies.serverTime);
         });
         co_await merge;
@@ -770,6 +804,7 @@ void SyncEngine::stopSSE()
 void SyncEngine::dispose()
 {
     m_started = false;
+    setDownloading(false);
     m_session.cancel();
     // A push still waiting for its answer belongs to the old session and no longer holds the next one back.
     m_pushing = false;

@@ -74,6 +74,10 @@ public:
     void dispose();
 
     bool started() const { return m_started; }
+    // From start until it is known that this data folder holds the account's records: its first full download
+    // has ended, it was made before, or the server cannot be reached. Screens show that they are loading
+    // meanwhile rather than an empty list.
+    bool downloading() const { return m_downloading; }
     bool pushing() const { return m_pushing; }
     bool streaming() const { return m_streaming; }
     const QString& cachedClientId() const { return m_cachedClientId; }
@@ -82,6 +86,7 @@ public:
 Q_SIGNALS:
     // Every replacement of the state, also when no field changed.
     void stateChanged(const wb::SyncState& old, const wb::SyncState& now);
+    void downloadingChanged();
 
 private:
     QCoro::Task<> _checkHealth();
@@ -92,6 +97,7 @@ private:
     QCoro::Task<bool> _pushBatch(WorkTicket session);
     void _debouncedPull();
     void setState(const SyncState& s);
+    void setDownloading(bool downloading);
     void onStreamEvent(const QString& name, const QString& data, const QString& clientId);
 
     Api& m_api;
@@ -102,6 +108,7 @@ private:
     bool m_started = false;
     bool m_pushing = false;
     bool m_streaming = false;
+    bool m_downloading = false;
     // Every step of a session joins it; dispose (sign-out, change of account) ends it, so an answer to a request
     // begun before is dropped. Destroying the engine ends it too.
     WorkSeries m_session;

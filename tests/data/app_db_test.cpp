@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -681,6 +682,59 @@ std::vector<QString> wholeActiveList(const test::TempDir& dir)
     return out;
 }
 
+TEST(AppDbRows, TheRowsAPullNamesAreReadAndOnlyThoseWhenTheyAreFew)
+{
+    test::TempDir dir;
+    AppDb db([&] { return dir.path(); });
+    await(db.transaction([](AppDbTxn& txn) {
+        for (int i = 0; i < 1000; ++i) {
+            Task t = sampleTask(QStringLiteral("t%1").arg(i), QStringLiteral("2026-01-01T00:00:00Z"));
+            t.v = i;
+            t.pending = i % 2;
+            txn.upsertTask(t);
+        }
+    }));
+    auto named = [](int from, int count, int step = 1) {
+        std::vector<QString> out;
+        for (int i = 0; i < count; ++i)
+            out.push_back(QStringLiteral("t%1").arg(from + i * step));
+        return out;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<QString> uuids;
+        bool onlyNamed;
+    };
+    std::vector<QString> withUnknown = named(10, 3);
+    withUnknown.push_back(QStringLiteral("not-stored"));
+    withUnknown.push_back(QStringLiteral("t10"));
+    const Case cases[] = {
+        {"none named", {}, true},
+        {"a few, one unknown and one twice", withUnknown, true},
+        {"more than a few, still a small share", named(0, 200, 5), true},
+        {"most of the table", named(0, 900), false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto rows = await(db.run([uuids = k.uuids](AppDbTxn& txn) { return txn.syncRows("tasks", uuids); }));
+        std::set<QString> wanted(k.uuids.begin(), k.uuids.end());
+        wanted.erase(QStringLiteral("not-stored"));
+        std::set<QString> got;
+        for (const AppDbTxn::SyncRow& r : rows) {
+            EXPECT_TRUE(got.insert(r.uuid).second) << "listed twice: " << r.uuid.toStdString();
+            const int i = r.uuid.mid(1).toInt();
+            EXPECT_EQ(r.v, i);
+            EXPECT_EQ(r.pending, i % 2 == 1);
+        }
+        for (const QString& uuid : wanted)
+            EXPECT_TRUE(got.count(uuid)) << uuid.toStdString();
+        if (k.onlyNamed) {
+            EXPECT_EQ(got, wanted);
+        }
+    }
+}
+
 TEST(AppDbRows, TheLiveTaskListReadAfterWritesMatchesAWholeRead)
 {
     struct Case
@@ -728,6 +782,44 @@ TEST(AppDbRows, TheLiveTaskListReadAfterWritesMatchesAWholeRead)
                               throw std::runtime_error("undo");
                           })),
                           std::runtime_error);
+         }},
+        {"one step writes many more tasks than the list holds, over and between the stored ones",
+         [&](AppDb& db, const test::TempDir&) {
+             await(db.transaction([](AppDbTxn& txn) {
+                 for (int i = 0; i < 60; ++i) {
+                     Task t = sampleTask(QStringLiteral("m%1").arg(i),
+                                         QStringLiteral("2026-01-0%1T00:00:00Z").arg(1 + i % 5));
+                     t.title = QStringLiteral("many %1").arg(i);
+                     txn.upsertTask(t);
+                 }
+                 Task moved = sampleTask(QStringLiteral("c"), QStringLiteral("2025-06-01T00:00:00Z"));
+                 moved.title = QStringLiteral("moved first");
+                 txn.upsertTask(moved);
+                 Task archived = sampleTask(QStringLiteral("d"), QStringLiteral("2026-01-04T00:00:00Z"));
+                 archived.archivedAt = archived.createdAt;
+                 txn.upsertTask(archived);
+             }));
+         }},
+        {"a few of a long list change after it was read",
+         [&](AppDb& db, const test::TempDir&) {
+             await(db.transaction([](AppDbTxn& txn) {
+                 for (int i = 0; i < 200; ++i)
+                     txn.upsertTask(
+                         sampleTask(QStringLiteral("l%1").arg(i),
+                                    QStringLiteral("2026-02-%1T00:00:00Z").arg(1 + i % 28, 2, 10, QLatin1Char('0'))));
+             }));
+             await(db.run([](AppDbTxn& txn) { return txn.activeTasks().size(); }));
+             await(db.transaction([](AppDbTxn& txn) {
+                 for (int i : {0, 57, 199}) {
+                     Task t = sampleTask(QStringLiteral("l%1").arg(i), QStringLiteral("2026-01-02T00:00:00Z"));
+                     t.title = QStringLiteral("tied with b and e");
+                     txn.upsertTask(t);
+                 }
+                 Task deleted = sampleTask(QStringLiteral("l100"), QStringLiteral("2026-02-01T00:00:00Z"));
+                 deleted.deletedAt = deleted.createdAt;
+                 txn.upsertTask(deleted);
+                 txn.upsertTask(sampleTask(QStringLiteral("new"), QStringLiteral("2026-02-15T00:00:00Z")));
+             }));
          }},
         {"everything is cleared and one task is stored",
          [&](AppDb& db, const test::TempDir&) {

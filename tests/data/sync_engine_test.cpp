@@ -779,6 +779,61 @@ TEST_F(ScriptedTest, StartWhileUnreachableKeepsTheCursorAndCatchesUpLater)
     EXPECT_EQ(http.requestsTo("GET", "/sync/pull")[0].query, "since=2026-02-28T23%3A55%3A00.000Z");
 }
 
+TEST(FirstDownload, IsAwaitedFromTheStartUntilItEndsOrIsNotNeeded)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(FakeService&, Installation&)> prepare;
+        bool downloads;
+    };
+    const Case cases[] = {
+        {"a fresh folder downloads", [](FakeService&, Installation&) {}, true},
+        {"a failing download ends the wait too",
+         [](FakeService& http, Installation&) { http.on("GET", "/sync/pull", FakeAnswer::text(502, "bad gateway")); },
+         true},
+        {"a folder downloaded before",
+         [](FakeService&, Installation& app) {
+             await(app.db.setMeta(QStringLiteral("bootstrapped"), QStringLiteral("1")));
+         },
+         false},
+        {"an unreachable server",
+         [](FakeService& http, Installation&) { http.on("GET", "/health", FakeAnswer::text(503, "down")); }, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        FakeService http;
+        http.on("GET", "/health", FakeAnswer::json(Json::object()));
+        http.on("GET", "/sync/pull", FakeAnswer::json(pullAnswer(Json::array())));
+        test::FakeTimerSource timers;
+        Installation app(http.baseUrl(), timers);
+        k.prepare(http, app);
+        std::vector<bool> seen;
+        QObject::connect(&app.engine, &SyncEngine::downloadingChanged, &app.engine,
+                         [&] { seen.push_back(app.engine.downloading()); });
+        auto starting = app.engine.start();
+        EXPECT_TRUE(app.engine.downloading()) << "from the start on, until known otherwise";
+        await(std::move(starting));
+        EXPECT_FALSE(app.engine.downloading());
+        EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+        const auto pulls = http.requestsTo("GET", "/sync/pull");
+        EXPECT_EQ(!pulls.empty() && !pulls[0].hasQuery, k.downloads);
+    }
+}
+
+TEST(FirstDownload, ADatabaseThatCannotBeOpenedEndsTheWait)
+{
+    FakeService http;
+    test::FakeTimerSource timers;
+    AppDb db([] { return QString(); });
+    Store store(db);
+    Api api(http.baseUrl());
+    SyncEngine engine(api, db, store, timers);
+    EXPECT_ANY_THROW(await(engine.start()));
+    EXPECT_FALSE(engine.downloading());
+    engine.dispose();
+}
+
 TEST_F(ScriptedTest, FailedFirstDownloadIsReportedAndTriedAgainAtTheNextStart)
 {
     http.on("GET", "/sync/pull", FakeAnswer::text(502, "bad gateway"));

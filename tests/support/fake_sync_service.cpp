@@ -356,6 +356,42 @@ void FakeSyncService::addTimeEntry(const std::string& uuid, Instant start, Insta
     m_entries[uuid].push_back({start, end});
 }
 
+void FakeSyncService::putBoardTasks(int count, Instant base, const std::string& prefix)
+{
+    std::lock_guard lock(m_mutex);
+    for (int i = 0; i < count; ++i) {
+        const Instant created = base.plusSeconds(60LL * i);
+        const std::string at = created.toText().toStdString();
+        const std::string uuid = prefix + std::to_string(i);
+        std::vector<TimeEntry>& entries = m_entries[uuid];
+        double total = 0;
+        for (int e = 0; e < 5; ++e) {
+            const Instant start = created.plusSeconds(10LL * e);
+            entries.push_back({start, start.plusSeconds(5)});
+            total += 5;
+        }
+        Json task = {{"uuid", uuid},
+                     {"id", 100000 + i},
+                     {"number", 1 + i},
+                     {"v", 1},
+                     {"title", "Task " + std::to_string(i) + " with a title of ordinary length"},
+                     {"description", i % 3 ? "" : "Some notes about the work to be done."},
+                     {"status", i % 3 == 1 ? "done" : "todo"},
+                     {"project_name", "Project " + std::to_string(i % 20)},
+                     {"project_code", "P" + std::to_string(i % 20)},
+                     {"project_color", "#aa6633"},
+                     {"total_seconds", total},
+                     {"urgency", 1.0},
+                     {"archived_at", nullptr},
+                     {"deleted_at", nullptr},
+                     {"active_since", nullptr},
+                     {"paid_at", nullptr},
+                     {"created_at", at},
+                     {"updated_at", at}};
+        m_tasks[uuid] = std::move(task);
+    }
+}
+
 int FakeSyncService::setPaid(const std::vector<std::int64_t>& ids, bool paid)
 {
     const std::set<std::int64_t> wanted(ids.begin(), ids.end());

@@ -71,6 +71,10 @@ public:
     void putTask(Json task);
     // Records a stretch of tracked time straight into the server's store; the task's total is left as it is.
     void addTimeEntry(const std::string& uuid, Instant start, Instant end);
+    // Puts `count` board tasks of an account that has worked a while straight into the store: titles of ordinary
+    // length, every third with notes, a third of them done, created and last changed a minute apart from `base`
+    // on, each with five closed time entries that make up its total. Their uuids are "<prefix><i>".
+    void putBoardTasks(int count, Instant base, const std::string& prefix = "board-task-");
     // Sets "paid_at" (now) on, or clears it from, the live tasks with these server ids. Each task that changes
     // gets a new version and update time, so the next pull brings it. Returns how many changed.
     int setPaid(const std::vector<std::int64_t>& ids, bool paid);

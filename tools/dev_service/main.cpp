@@ -10,7 +10,8 @@
 // work once each for "demo".
 // With "--log-pushes" it prints the body of every push of queued changes to stderr.
 // With "--archived N" (or WORKBLOOM_DEV_ARCHIVED=N) the server also holds N archived tasks of "demo", for trying
-// a long archive after a full download.
+// a long archive after a full download; with "--tasks N" (or WORKBLOOM_DEV_TASKS=N), N board tasks with five time
+// entries each, for trying a first sign-in of a large account.
 #include "demo_admin_users.h"
 #include "models/instant.h"
 #include "support/fake_admin_users_service.h"
@@ -33,14 +34,14 @@
 
 namespace {
 
-// How many archived tasks to seed: "--archived N" on the command line, else WORKBLOOM_DEV_ARCHIVED, else none.
-int archivedToSeed()
+// How many records of a kind to seed: "<option> N" on the command line, else the environment variable, else none.
+int countToSeed(const char* option, const char* variable)
 {
     const QStringList args = QCoreApplication::arguments();
-    const qsizetype at = args.indexOf(QStringLiteral("--archived"));
+    const qsizetype at = args.indexOf(QLatin1String(option));
     if (at >= 0 && at + 1 < args.size())
         return std::max(0, args[at + 1].toInt());
-    return std::max(0, qEnvironmentVariableIntValue("WORKBLOOM_DEV_ARCHIVED"));
+    return std::max(0, qEnvironmentVariableIntValue(variable));
 }
 
 // Archived tasks of ordinary length, one a minute, every third with notes and every seventh paid.
@@ -93,7 +94,9 @@ int main(int argc, char** argv)
         return account && account->isAdmin;
     };
     sync.setTokenCheck(tokenValid);
-    seedArchived(sync, archivedToSeed());
+    seedArchived(sync, countToSeed("--archived", "WORKBLOOM_DEV_ARCHIVED"));
+    sync.putBoardTasks(countToSeed("--tasks", "WORKBLOOM_DEV_TASKS"),
+                       wb::Instant::parse(QStringLiteral("2024-01-01T09:00:00Z")), "dev-task-");
     wb::test::FakeClientsService clients(http, sync);
     clients.setTokenCheck(tokenValid);
     wb::test::FakeReportsService reports(http, sync);

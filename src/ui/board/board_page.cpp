@@ -105,7 +105,16 @@ BoardPage::BoardPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_scop
 
     m_hotkey = new CreateTaskHotkey(this, [this] { newTask(); });
 
-    connect(scope.tasks(), &LiveQueryBase::updated, this, [this] { rebuild(); });
+    connect(scope.tasks(), &LiveQueryBase::updated, this, [this] {
+        if (!m_scope.tasks()->refreshing())
+            m_awaitingDownloaded = false;
+        rebuild();
+    });
+    // Until the first download has ended and its tasks have been read, an empty list only means "not yet".
+    connect(&scope.syncEngine(), &SyncEngine::downloadingChanged, this, [this] {
+        m_awaitingDownloaded = !m_scope.syncEngine().downloading() && m_scope.tasks()->refreshing();
+        rebuild();
+    });
     connect(scope.employers(), &LiveQueryBase::updated, this, [this] { rebuild(); });
     connect(scope.projects(), &LiveQueryBase::updated, this, [this] { rebuild(); });
     connect(&scope.employerFilter(), &FilterNotifier::changed, this, [this] { rebuild(); });
@@ -223,6 +232,10 @@ void BoardPage::rebuild()
     setPalette(pal);
     m_header->setRunning(runningTask());
 
+    if (m_scope.syncEngine().downloading() || m_awaitingDownloaded) {
+        m_body->showLoading();
+        return;
+    }
     // The first list without a result decides: still loading, or failed.
     if (!m_body->showListsState({m_scope.tasks(), m_scope.employers(), m_scope.projects()})) {
         if (m_body->state() == StatusView::State::error)

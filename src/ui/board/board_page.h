@@ -97,6 +97,8 @@ private:
     AdBanner* m_adBanner;
     CreateTaskHotkey* m_hotkey;
     bool m_narrow = false;
+    // The first download has ended and the task list is being read again with what it brought.
+    bool m_awaitingDownloaded = false;
     QHash<QString, Employer> m_clients;
     QHash<QString, Project> m_projects;
     // The readings the two tables above were made from: while they stay, so do the tables, and the columns know

@@ -1,5 +1,7 @@
 #include "ui/board/filter_bar.h"
 
+#include "data/sync_engine.h"
+
 #include "ui/style/theme.h"
 #include "l10n/l10n_context.h"
 #include "state/app_scope.h"
@@ -84,6 +86,7 @@ FilterRow::FilterRow(AppScope& scope, FilterNotifier& filter, QWidget* parent)
             m_scroll->ensureWidgetVisible(now, 8, 0);
     });
     connect(&m_filter, &FilterNotifier::changed, this, [this] { rebuild(); });
+    connect(&scope.syncEngine(), &SyncEngine::downloadingChanged, this, [this] { rebuild(); });
     followThemeAndLanguage(this, [this] { rebuild(); });
 }
 
@@ -101,7 +104,8 @@ void FilterRow::rebuild()
         old->deleteLater();
     }
 
-    if (!ready()) {
+    // Before the first download has ended, no clients only means none yet: the row waits as while loading.
+    if (!ready() || m_scope.syncEngine().downloading()) {
         m_scroll->hide();
         m_placeholder->setVisible(!hideWhileLoading());
         setVisible(!hideWhileLoading());

@@ -1,6 +1,8 @@
 #include "ui/board/board_page.h"
 
 #include "support/screen_test.h"
+#include "support/answer_gate.h"
+#include "platform/async.h"
 #include "ui/task_editor/task_editor.h"
 #include "data/sync_engine.h"
 #include "state/filter_notifier.h"
@@ -109,6 +111,90 @@ TEST_F(BoardPageTest, ShowsLoadingUntilTheListsArrive)
     EXPECT_EQ(page.bodyState(), QStringLiteral("loading"));
     waitUntil([&] { return page.bodyState() == QStringLiteral("board"); });
     EXPECT_EQ(page.bodyState(), QStringLiteral("board"));
+}
+
+// A pull answer of the service with these server tasks.
+Json pullOf(std::initializer_list<const char*> uuids)
+{
+    Json tasks = Json::array();
+    for (const char* uuid : uuids)
+        tasks.push_back({{"uuid", uuid},
+                         {"id", 7},
+                         {"title", std::string("Server task ") + uuid},
+                         {"status", "todo"},
+                         {"created_at", "2026-01-01T00:00:00.000Z"},
+                         {"updated_at", "2026-01-01T00:00:00.000Z"}});
+    return Json{{"tasks", tasks},
+                {"employers", Json::array()},
+                {"projects", Json::array()},
+                {"server_time", "2026-01-02T00:00:00.000Z"}};
+}
+
+TEST_F(BoardPageTest, ShowsLoadingNotAnEmptyBoardUntilTheFirstDownloadHasArrived)
+{
+    struct Case
+    {
+        const char* name;
+        Json answer;
+        int cards;
+    };
+    const Case cases[] = {
+        {"the account has tasks", pullOf({"srv-1", "srv-2"}), 2},
+        {"the account has none", pullOf({}), 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        AnswerGate gate;
+        service().on("GET", "/sync/pull", gate.holding(FakeAnswer::json(k.answer)));
+        BoardPage& page = open();
+        ASSERT_EQ(page.bodyState(), QStringLiteral("board"));
+        // Every state the shown board passes through, read after it has taken each change in.
+        QStringList seen;
+        auto note = [&] {
+            seen << page.bodyState() + QLatin1Char(' ') + QString::number(page.column(TaskStatus::todo)->count());
+        };
+        QObject watcher;
+        QObject::connect(scope().tasks(), &LiveQueryBase::updated, &watcher, note);
+        QObject::connect(&scope().syncEngine(), &SyncEngine::downloadingChanged, &watcher, note);
+
+        detach(scope().syncEngine().start());
+        EXPECT_EQ(page.bodyState(), QStringLiteral("loading"));
+        ASSERT_TRUE(waitUntil([&] { return gate.arrived() == 1; }));
+        deliverPosted();
+        EXPECT_EQ(page.bodyState(), QStringLiteral("loading")) << "the download is still on its way";
+        EXPECT_FALSE(page.column(TaskStatus::todo)->isVisible());
+        for (const QLabel* hint : page.findChildren<QLabel*>(QStringLiteral("filterHint")))
+            EXPECT_FALSE(hint->isVisible()) << "no hint to add clients before they have arrived";
+
+        gate.open();
+        ASSERT_TRUE(waitUntil([&] { return !scope().syncEngine().downloading(); }));
+        ASSERT_TRUE(waitUntil([&] {
+            return page.bodyState() == QStringLiteral("board") && page.column(TaskStatus::todo)->count() == k.cards;
+        }));
+        for (const QString& state : seen)
+            EXPECT_TRUE(state.startsWith(QStringLiteral("loading")) || state == QStringLiteral("board %1").arg(k.cards))
+                << "the board showed " << state.toStdString() << " in between";
+        scope().syncEngine().dispose();
+        m_page.reset();
+        await(scope().db().clearAll());
+    }
+}
+
+TEST_F(BoardPageTest, AFolderDownloadedBeforeShowsItsBoardWhileTheServerIsSlowToAnswer)
+{
+    task(QStringLiteral("Kept here"));
+    await(scope().db().setMeta(QStringLiteral("bootstrapped"), QStringLiteral("1")));
+    AnswerGate gate;
+    service().on("GET", "/health", gate.holding(FakeAnswer::json(Json::object())));
+    BoardPage& page = open();
+    detach(scope().syncEngine().start());
+    ASSERT_TRUE(waitUntil([&] { return gate.arrived() == 1; }));
+    deliverPosted();
+    EXPECT_FALSE(scope().syncEngine().downloading());
+    EXPECT_EQ(page.bodyState(), QStringLiteral("board"));
+    EXPECT_EQ(page.column(TaskStatus::todo)->count(), 1);
+    gate.open();
+    scope().syncEngine().dispose();
 }
 
 TEST_F(BoardPageTest, RunningTaskStaysInTheHeaderWhenFilteredOut)
