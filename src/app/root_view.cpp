@@ -253,6 +253,12 @@ void RootView::pushPage(QWidget* page)
     if (!page)
         return;
     page->setProperty(kFocusBodyProperty, true);
+    // The control of the screen below that had the keys (the link that opened this one) gets them back when
+    // this screen is left.
+    if (QWidget* below = topPage()) {
+        QWidget* focused = window()->focusWidget();
+        m_openers.insert(below, focused && below->isAncestorOf(focused) ? focused : nullptr);
+    }
     m_pages.append(page);
     m_routes->addWidget(page);
     // The keyboard starts on the new screen itself (or the field the screen focuses as it is shown), not on
@@ -315,13 +321,20 @@ void RootView::pop()
     page->hide();
     // The page may be the one whose button asked to leave.
     page->deleteLater();
-    if (isVisible() && !m_pages.last()->isAncestorOf(window()->focusWidget()))
-        m_pages.last()->setFocus(Qt::OtherFocusReason);
+    m_openers.remove(page);
+    QPointer<QWidget> opener = m_openers.take(m_pages.last());
+    if (isVisible() && !m_pages.last()->isAncestorOf(window()->focusWidget())) {
+        if (opener && opener->isVisible() && opener->isEnabled() && m_pages.last()->isAncestorOf(opener))
+            opener->setFocus(Qt::OtherFocusReason);
+        else
+            m_pages.last()->setFocus(Qt::OtherFocusReason);
+    }
     updateBackKeys();
 }
 
 void RootView::dropPage(QWidget* page)
 {
+    m_openers.remove(page);
     m_pages.removeOne(page);
     m_routes->removeWidget(page);
     page->hide();

@@ -6,6 +6,7 @@
 #include "data/app_db.h"
 #include "ui/kit/shell.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QVariant>
@@ -112,6 +113,8 @@ private:
     QWidget* m_layers;
     QStackedWidget* m_routes;
     QList<QWidget*> m_pages;
+    // For each page with another one over it, the control of it that had the keys when that one opened.
+    QHash<const QWidget*, QPointer<QWidget>> m_openers;
     MessageBar* m_messageBar;
     std::unique_ptr<DialogStack> m_dialogs;
     IdleDetector* m_detector = nullptr;

@@ -368,4 +368,26 @@ TEST_F(DialogFocusTest, TheArchivesQuestionKeepsTheKeysAndEscapeGivesThemBackToD
     EXPECT_NE(focused(), archive->backButton());
 }
 
+TEST_F(DialogFocusTest, LeavingAScreenGivesTheKeysBackToTheControlThatOpenedIt)
+{
+    QLineEdit* field = startAtTheLogin();
+    ASSERT_NE(field, nullptr);
+    auto* forgot = login->findChild<QPushButton*>(QStringLiteral("forgot"));
+    ASSERT_NE(forgot, nullptr);
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Escape, Qt::KeyboardModifiers()},
+                                         std::pair{Qt::Key_Left, Qt::KeyboardModifiers(Qt::AltModifier)}}) {
+        SCOPED_TRACE(key == Qt::Key_Escape ? "Escape" : "Alt+Left");
+        forgot->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return focused() == forgot; }));
+        QTest::keyClick(forgot, Qt::Key_Space);
+        ASSERT_EQ(app->routeDepth(), 2);
+        QWidget* screen = app->topPage();
+        ASSERT_TRUE(waitUntil([&] { return inside(screen, focused()); })) << describe(focused()).toStdString();
+        QTest::keyClick(focused(), key, modifiers);
+        ASSERT_EQ(app->routeDepth(), 1);
+        EXPECT_EQ(focused(), forgot) << describe(focused()).toStdString();
+        deliverPosted();
+    }
+}
+
 } // namespace dialog_focus_test
