@@ -3,12 +3,14 @@
 #include "ui/kit/focus_body.h"
 #include "ui/style/theme.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTimer>
 #include <QWidget>
 
@@ -23,8 +25,13 @@ struct DialogStack::OpenDialog
 {
     QPointer<QWidget> layer;
     QPointer<QWidget> card;
-    // Who had the keyboard focus when the dialog opened; it gets it back when the dialog closes.
+    // Who had the keyboard focus when the dialog opened (the control that opened it); it gets it back when the
+    // dialog closes, or the body of its screen does when the control has gone meanwhile.
     QPointer<QWidget> focusBefore;
+    QPointer<QWidget> bodyBefore;
+    // The last control of the dialog that held the focus: where it goes back when something tried to take it
+    // behind the dialog.
+    QPointer<QWidget> focusInside;
     std::optional<QVariant> answer;
     std::coroutine_handle<> waiter;
 };
@@ -81,9 +88,48 @@ protected:
         }
         QWidget::keyPressEvent(event);
     }
+    // Tab and Shift+Tab from anything on the card end here: they go round the dialog's own controls in the
+    // window's focus order and never to a control behind the scrim.
+    bool focusNextPrevChild(bool next) override
+    {
+        QWidget* from = window()->focusWidget();
+        if (!from || !(from == this || isAncestorOf(from)))
+            from = this;
+        QWidget* w = from;
+        // The chain is a ring through the whole window; one turn visits everything once.
+        for (int steps = 0; steps < kMaxChainSteps; ++steps) {
+            w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+            if (!w || w == from)
+                break;
+            if (takesTab(w)) {
+                w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                revealInScrollAreas(w);
+                return true;
+            }
+        }
+        // Nothing else on the card takes the focus: it stays where it is.
+        return true;
+    }
 
 private:
+    static constexpr int kMaxChainSteps = 1 << 20;
+
     bool m_forwarding = false;
+
+    // Whether Tab may stop at `w`, by the rule Qt's own focus chain walks by.
+    bool takesTab(const QWidget* w) const
+    {
+        return w != this && isAncestorOf(w) && w->isVisible() && w->isEnabled() && !w->focusProxy() &&
+               (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+    }
+    // A control reached by Tab in a scrolling body is scrolled into view, as a scroll area does for its own.
+    void revealInScrollAreas(QWidget* w)
+    {
+        for (QWidget* p = w->parentWidget(); p && p != this; p = p->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(p))
+                area->ensureWidgetVisible(w, 0, 8);
+        }
+    }
 
     bool dismissible() const
     {
@@ -111,10 +157,63 @@ struct DialogAwaiter
 
 } // namespace
 
-DialogStack::DialogStack(QWidget* host, QWidget* keepAbove) : m_host(host), m_keepAbove(keepAbove) {}
+DialogStack::DialogStack(QWidget* host, QWidget* keepAbove)
+    : m_host(host), m_keepAbove(keepAbove), m_context(std::make_unique<QObject>())
+{
+    QObject::connect(qApp, &QApplication::focusChanged, m_context.get(),
+                     [this](QWidget*, QWidget* now) { guardFocus(now); });
+}
+
+QWidget* DialogStack::topLayer() const
+{
+    return m_dialogs.empty() ? nullptr : m_dialogs.back()->layer.data();
+}
+
+void DialogStack::guardFocus(QWidget* now)
+{
+    QWidget* layer = topLayer();
+    if (!layer || !layer->isVisible())
+        return;
+    const std::shared_ptr<OpenDialog>& top = m_dialogs.back();
+    if (now && (now == layer || layer->isAncestorOf(now))) {
+        top->focusInside = now;
+        return;
+    }
+    if (now && !m_host->isAncestorOf(now))
+        // Another window, or what lies over every dialog (the idle warning).
+        return;
+    if (now) {
+        // A screen behind the scrim took the focus (its own work focusing a field, or Qt handing on the focus
+        // of a control that hid): it goes back at once, before another key can reach the screen.
+        focusTopDialog();
+        return;
+    }
+    // The focused control of the dialog went away (its content was swapped): the keys would go nowhere, and
+    // Escape would no longer reach the scrim. Once the change is over, the dialog takes them.
+    QTimer::singleShot(0, m_context.get(), [this] {
+        if (!QApplication::focusWidget() && m_host->window()->isActiveWindow())
+            focusTopDialog();
+    });
+}
+
+void DialogStack::focusTopDialog()
+{
+    if (m_dialogs.empty())
+        return;
+    const std::shared_ptr<OpenDialog>& top = m_dialogs.back();
+    QWidget* target = top->focusInside;
+    if (!target || !target->isVisible() || !target->isEnabled() || !top->layer || !top->layer->isAncestorOf(target)) {
+        target = top->card && top->card->isVisible() && top->card->focusPolicy() != Qt::NoFocus ? top->card.data()
+                                                                                                : top->layer.data();
+    }
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
+}
 
 DialogStack::~DialogStack()
 {
+    // Nothing watches the focus for a stack that has gone.
+    m_context.reset();
     for (const auto& dialog : std::exchange(m_dialogs, {})) {
         dialog->answer = QVariant();
         if (auto waiter = std::exchange(dialog->waiter, {}))
@@ -137,6 +236,7 @@ QCoro::Task<QVariant> DialogStack::show(QWidget* card)
     dialog->layer = layer;
     dialog->card = card;
     dialog->focusBefore = m_host->window()->focusWidget();
+    dialog->bodyBefore = dialog->focusBefore ? focusBodyOf(dialog->focusBefore) : nullptr;
     QPointer<QWidget> cardRef(card);
     layer->onDismiss = [this, cardRef] {
         if (cardRef)
@@ -180,12 +280,18 @@ void DialogStack::close(QWidget* card, const QVariant& answer)
         // The card's own button may be what closes it.
         dialog->layer->deleteLater();
     }
-    if (!m_dialogs.empty() && m_dialogs.back()->layer)
-        m_dialogs.back()->layer->setFocus(Qt::OtherFocusReason);
-    else if (dialog->focusBefore && dialog->focusBefore->isVisible() && dialog->focusBefore->isEnabled())
+    const auto canTake = [](const QWidget* w) { return w && w->isVisible() && w->isEnabled(); };
+    QWidget* below = topLayer();
+    if (below && !(canTake(dialog->focusBefore) && below->isAncestorOf(dialog->focusBefore)))
+        // The dialog beneath takes the keys where it had them.
+        focusTopDialog();
+    else if (canTake(dialog->focusBefore))
         dialog->focusBefore->setFocus(Qt::OtherFocusReason);
+    else if (canTake(dialog->bodyBefore))
+        // The control that opened the dialog has gone (its row was deleted): its screen's body, not wherever
+        // the focus chain happens to go next.
+        dialog->bodyBefore->setFocus(Qt::OtherFocusReason);
     else if (QWidget* page = fallbackFocus ? fallbackFocus() : nullptr; page && page->isVisible())
-        // Not wherever the focus chain happens to go next (a card's copy button, under a Space press).
         page->setFocus(Qt::OtherFocusReason);
     dialog->answer = answer;
     if (auto waiter = std::exchange(dialog->waiter, {}))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QRect>
 #include <QVariant>
 
@@ -45,9 +46,16 @@ public:
     struct OpenDialog;
 
 private:
+    QWidget* topLayer() const;
+    // Keeps the keyboard inside the top dialog: nothing behind its scrim may take the focus while it is open.
+    void guardFocus(QWidget* now);
+    void focusTopDialog();
+
     QWidget* m_host;
     QWidget* m_keepAbove;
     std::vector<std::shared_ptr<OpenDialog>> m_dialogs;
+    // The context of the stack's own connections and timers, which end with it.
+    std::unique_ptr<QObject> m_context;
 };
 
 } // namespace wb

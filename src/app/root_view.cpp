@@ -258,8 +258,13 @@ void RootView::pushPage(QWidget* page)
 {
     if (!page)
         return;
-    page->setProperty("wbRouteDepth", static_cast<int>(m_pages.size()) + 1);
     page->setProperty(kFocusBodyProperty, true);
+    // The control of the screen below that had the keys (the link that opened this one) gets them back when
+    // this screen is left.
+    if (QWidget* below = topPage()) {
+        QWidget* focused = window()->focusWidget();
+        m_openers.insert(below, focused && below->isAncestorOf(focused) ? focused : nullptr);
+    }
     m_pages.append(page);
     m_routes->addWidget(page);
     // The keyboard starts on the new screen itself (or the field the screen focuses as it is shown), not on
@@ -270,6 +275,34 @@ void RootView::pushPage(QWidget* page)
     if (isVisible() && !page->isAncestorOf(window()->focusWidget()))
         page->setFocus(Qt::OtherFocusReason);
     updateBackKeys();
+}
+
+void RootView::focusFrontScreen()
+{
+    QWidget* top = topPage();
+    if (!top || dialogOpen() || !isVisible())
+        return;
+    const QWidget* focused = window()->focusWidget();
+    if (focused && focused->isVisible() && (focused == top || top->isAncestorOf(focused)))
+        return;
+    top->setFocus(Qt::OtherFocusReason);
+}
+
+void RootView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Screens pushed while the view was hidden could not take the keys then; and a screen swapped while hidden
+    // (a gate's splash giving way to its screen) leaves the window's focus record on whatever Qt chose.
+    focusFrontScreen();
+}
+
+void RootView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Activation hands the keys to the window's focus record, or to the first control of the focus chain when
+    // that is gone: a hidden tab, a control of a screen beneath.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        focusFrontScreen();
 }
 
 void RootView::releaseFocusOfRoutes()
@@ -294,13 +327,20 @@ void RootView::pop()
     page->hide();
     // The page may be the one whose button asked to leave.
     page->deleteLater();
-    if (isVisible() && !m_pages.last()->isAncestorOf(window()->focusWidget()))
-        m_pages.last()->setFocus(Qt::OtherFocusReason);
+    m_openers.remove(page);
+    QPointer<QWidget> opener = m_openers.take(m_pages.last());
+    if (isVisible() && !m_pages.last()->isAncestorOf(window()->focusWidget())) {
+        if (opener && opener->isVisible() && opener->isEnabled() && m_pages.last()->isAncestorOf(opener))
+            opener->setFocus(Qt::OtherFocusReason);
+        else
+            m_pages.last()->setFocus(Qt::OtherFocusReason);
+    }
     updateBackKeys();
 }
 
 void RootView::dropPage(QWidget* page)
 {
+    m_openers.remove(page);
     m_pages.removeOne(page);
     m_routes->removeWidget(page);
     page->hide();
@@ -314,8 +354,6 @@ void RootView::replaceTop(const QString& route)
     pushPage(onGenerateRoute(m_scope, route));
     if (replaced && topPage() != replaced)
         dropPage(replaced);
-    for (int i = 0; i < m_pages.size(); ++i)
-        m_pages.at(i)->setProperty("wbRouteDepth", i + 1);
     updateBackKeys();
 }
 
@@ -327,8 +365,6 @@ void RootView::resetTo(const QString& route)
         if (page != topPage())
             dropPage(page);
     }
-    if (QWidget* page = topPage())
-        page->setProperty("wbRouteDepth", 1);
     updateBackKeys();
 }
 
@@ -384,6 +420,11 @@ QCoro::Task<QVariant> RootView::showDialog(QWidget* card)
 void RootView::closeDialog(QWidget* card, const QVariant& answer)
 {
     m_dialogs->close(card, answer);
+}
+
+bool RootView::dialogOpen() const
+{
+    return !m_dialogs->empty() || (m_idleHost && m_idleHost->overlay());
 }
 
 QList<QWidget*> RootView::dialogLayers() const

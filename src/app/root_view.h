@@ -6,6 +6,7 @@
 #include "data/app_db.h"
 #include "ui/kit/shell.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QVariant>
@@ -66,6 +67,7 @@ public:
     QWidget* pageBelow(const QWidget* page) const override;
     QCoro::Task<QVariant> showDialog(QWidget* card) override;
     void closeDialog(QWidget* card, const QVariant& answer = {}) override;
+    bool dialogOpen() const override;
     void showSnack(const QString& text) override;
 
     // Present exactly while a user is signed in.
@@ -77,7 +79,14 @@ public:
     QList<QWidget*> dialogLayers() const;
     QLabel* snackBar() const { return m_messageBar; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
+    // Puts the keys on the top screen unless a visible control of it holds them already; nothing while a dialog
+    // lies over it.
+    void focusFrontScreen();
     // Takes the keyboard focus off the shown screen, so hiding it does not hand the focus down its chain.
     void releaseFocusOfRoutes();
     void _ensureIdleDetector();
@@ -104,6 +113,8 @@ private:
     QWidget* m_layers;
     QStackedWidget* m_routes;
     QList<QWidget*> m_pages;
+    // For each page with another one over it, the control of it that had the keys when that one opened.
+    QHash<const QWidget*, QPointer<QWidget>> m_openers;
     MessageBar* m_messageBar;
     std::unique_ptr<DialogStack> m_dialogs;
     IdleDetector* m_detector = nullptr;

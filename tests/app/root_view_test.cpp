@@ -797,6 +797,93 @@ TEST_F(RootViewTest, CreateKeyWorksStraightAfterAStartWithAStoredSession)
     EXPECT_EQ(taskTitles(env), (std::vector<QString>{QStringLiteral("Again"), QStringLiteral("Restored")}));
 }
 
+// How the board comes to be the top screen before C is pressed.
+enum class BoardComesBack
+{
+    // The stored session was restored before the window was shown and activated.
+    restoredBeforeShowing,
+    // The window was shown and activated while the gate still showed its splash.
+    restoredWhileShowing,
+    // The view came up inside a window that was already shown and active, as the program builds it.
+    insideAnActiveWindow,
+    // Another screen was opened over the board and left again.
+    routePushedAndPopped,
+    // A dialog over the board was dismissed.
+    dialogClosed,
+};
+
+class BoardKeysTest : public RootViewTest, public ::testing::WithParamInterface<BoardComesBack>
+{
+};
+
+TEST_P(BoardKeysTest, TheBoardTakesTheKeysWheneverItBecomesTheTopScreen)
+{
+    const BoardComesBack how = GetParam();
+    unregisterPage(RouteScreen::board);
+    unregisterPage(RouteScreen::archive);
+    registerBuiltInPages();
+    env.answerSync();
+    AppOptions options;
+    options.channels = &m_channels;
+    AppScope& scope = env.make(env.auth.issueToken("alice"));
+    std::unique_ptr<QWidget> frame;
+    if (how == BoardComesBack::insideAnActiveWindow) {
+        frame = std::make_unique<QWidget>();
+        frame->resize(1000, 700);
+        auto* layout = new QVBoxLayout(frame.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        frame->show();
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        app = std::make_unique<RootView>(scope, options, frame.get());
+        layout->addWidget(app.get());
+        app->show();
+    } else {
+        app = std::make_unique<RootView>(scope, options);
+        app->resize(1000, 700);
+        if (how != BoardComesBack::restoredWhileShowing) {
+            ASSERT_TRUE(waitUntil([&] { return signedInAndRunning() && scope.tasks()->hasValue(); }));
+        }
+        app->show();
+        app->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(app.get()));
+    }
+    RootView& view = *app;
+    ASSERT_TRUE(waitUntil([&] { return signedInAndRunning() && scope.tasks()->hasValue(); }));
+    auto* gate = qobject_cast<AuthGate*>(view.topPage());
+    ASSERT_NE(gate, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return gate->showing() == AuthGate::Showing::child; }));
+    QWidget* board = gate->child();
+    if (how == BoardComesBack::routePushedAndPopped) {
+        view.pushNamed(QStringLiteral("/archive"));
+        auto* archive = qobject_cast<AuthGate*>(view.topPage());
+        ASSERT_TRUE(waitUntil([&] { return archive->showing() == AuthGate::Showing::child; }));
+        QTest::mouseClick(archive->child()->findChild<BackButton*>(), Qt::LeftButton);
+        ASSERT_EQ(view.topPage(), gate);
+        deliverPosted();
+    } else if (how == BoardComesBack::dialogClosed) {
+        DialogRun open(view, dialogCard(view));
+        ASSERT_TRUE(view.dialogOpen());
+        QTest::keyClick(keyTarget(view), Qt::Key_Escape);
+        ASSERT_TRUE(open.answer.has_value());
+        ASSERT_FALSE(view.dialogOpen());
+        deliverPosted();
+    }
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused && (focused == board || board->isAncestorOf(focused)))
+        << "the keys went to " << describe(focused).toStdString();
+    createByKeys(view, QStringLiteral("First"));
+    createByKeys(view, QStringLiteral("Second"));
+    EXPECT_TRUE(waitUntil([&] { return taskTitles(env).size() == 2; }));
+    app.reset();
+    frame.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, BoardKeysTest,
+                         ::testing::Values(BoardComesBack::restoredBeforeShowing, BoardComesBack::restoredWhileShowing,
+                                           BoardComesBack::insideAnActiveWindow, BoardComesBack::routePushedAndPopped,
+                                           BoardComesBack::dialogClosed));
+
 // The way back on the top screen (the one of its gate's screen when it has a gate), once shown.
 BackButton* topBackButton(RootView& view)
 {
@@ -831,11 +918,11 @@ TEST_F(RootViewTest, TheWayBackNamesTheScreenItReturnsTo)
         const char* route;
         const char* backKey;
     };
-    // Administration opened from the profile leads back to the profile, not to the board. (The profile's own
-    // title bar has a bare arrow.)
+    // Administration opened from the profile leads back to the profile, not to the board; the account pages
+    // name where they lead like every other screen.
     const Step steps[] = {
-        {"/profile", nullptr},       {"/admin", "nav.profile"}, {"/settings", "nav.admin"},
-        {"/survey", "nav.settings"}, {"/archive", "nav.back"},
+        {"/profile", "nav.board"},  {"/documents", "nav.profile"}, {"/admin", "nav.documents"},
+        {"/settings", "nav.admin"}, {"/survey", "nav.settings"},   {"/archive", "nav.back"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.route);

@@ -2,6 +2,7 @@
 
 #include "ui/kit/shell.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -31,8 +32,10 @@ public:
     void replaceTop(const QString& route) override;
     void resetTo(const QString& route) override;
     QWidget* topPage() const override { return top; }
+    QWidget* pageBelow(const QWidget* page) const override { return beneath.value(page); }
     QCoro::Task<QVariant> showDialog(QWidget* card) override;
     void closeDialog(QWidget* card, const QVariant& answer = {}) override;
+    bool dialogOpen() const override { return topDialog() != nullptr; }
     void showSnack(const QString& text) override;
 
     // The widget the dialogs are shown in (400 x 800 unless the test resizes it).
@@ -47,6 +50,8 @@ public:
     void dismissTop();
 
     QWidget* top = nullptr;
+    // The page the test lays beneath a page of its own.
+    QHash<const QWidget*, QWidget*> beneath;
     QStringList pushed;
     // Called after a route was recorded, e.g. to put a page of the test's own on top as the route's screen.
     std::function<void(const QString& route)> onPush;

@@ -116,6 +116,12 @@ const bool registered = [] {
          [](QWidget* w) {
              return renderPage(w, {900, 820});
          }});
+    // Opened from the profile: the way back names it.
+    add({QStringLiteral("documents_over_profile"), [] { return documentsPage(serveSample); },
+         [](QWidget* w) {
+             const ScreenBeneath beneath(w, QStringLiteral("nav.profile"));
+             return renderPage(w, {900, 520});
+         }});
     add({QStringLiteral("documents_page_intl"), [] { return documentsPage(serveSample); },
          [](QWidget* w) {
              return renderPage(w, {900, 740}, [](DocumentsPage* page) {

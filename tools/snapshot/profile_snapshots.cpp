@@ -4,6 +4,7 @@
 // a save open so the busy button can be seen.
 
 #include "snapshot_registry.h"
+#include "snapshot_widgets.h"
 
 #include "state/secure_store.h"
 #include "support/fake_service.h"
@@ -177,6 +178,11 @@ const bool registered = [] {
     add({QStringLiteral("profile_page"), profilePage, [](QWidget* w) {
              return renderProfile(w, {900, 2080}, adminDocument(),
                                   [](ProfilePage* page) { page->avatar()->setPicture(samplePicture()); });
+         }});
+    // Opened from the board: the way back names it.
+    add({QStringLiteral("profile_over_board"), profilePage, [](QWidget* w) {
+             const ScreenBeneath beneath(w, QStringLiteral("nav.board"));
+             return renderProfile(w, {900, 520}, plainDocument());
          }});
     add({QStringLiteral("profile_plain"), profilePage, [](QWidget* w) {
              return renderProfile(w, {900, 1240}, plainDocument());

@@ -11,6 +11,25 @@
 
 namespace wb::snapshot {
 
+ScreenBeneath::ScreenBeneath(QWidget* page, const QString& beneathTitleKey)
+    : m_page(page), m_beneath(std::make_unique<QWidget>()), m_previous(Shell::current())
+{
+    m_beneath->setProperty(kScreenTitleKeyProperty, beneathTitleKey);
+    Shell::setCurrent(this);
+}
+
+ScreenBeneath::~ScreenBeneath()
+{
+    if (Shell::current() == this)
+        Shell::setCurrent(m_previous);
+}
+
+QCoro::Task<QVariant> ScreenBeneath::showDialog(QWidget* card)
+{
+    delete card;
+    co_return QVariant();
+}
+
 Backdrop::Backdrop(QWidget* card)
 {
     auto* col = new QVBoxLayout(this);

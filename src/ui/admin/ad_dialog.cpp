@@ -190,6 +190,8 @@ void AdDialog::buildTexts(const Json& entry, bool editing)
     column->addSpacing(6);
 
     m_body = new QPlainTextEdit(host);
+    // Tab leaves the text for the next field, as in every other field of the dialog.
+    m_body->setTabChangesFocus(true);
     m_body->setObjectName(QStringLiteral("adBody"));
     m_body->setTabChangesFocus(true);
     m_body->setPlainText(textOf(entry, "body"));

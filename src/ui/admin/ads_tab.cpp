@@ -1,4 +1,6 @@
 #include "ui/admin/ads_tab.h"
+
+#include "ui/kit/focus_body.h"
 #include "models/json_read.h"
 
 #include "data/account_api.h"
@@ -256,17 +258,29 @@ void AdsTab::setAds(std::vector<Json> ads)
 
 void AdsTab::showMoreRows()
 {
+    // The last "show more" hands the keys, as it goes, to the first row it brought, not to whatever follows it.
+    const bool moreHadKeys = window()->focusWidget() == m_more;
+    QWidget* firstAdded = nullptr;
     const std::size_t end = std::min(m_ads ? m_ads->size() : 0, m_shown + kRowsStep);
     for (; m_shown < end; ++m_shown) {
         const Json& ad = (*m_ads)[m_shown];
         auto* row = new AdRow(ad, m_rows);
+        if (!firstAdded)
+            firstAdded = row;
         m_rowsColumn->addWidget(row);
         connect(row, &AdRow::activated, this, [this, row] { detach(_edit(row->ad())); });
         const QString image = textOf(ad, "image_url");
         if (!image.isEmpty())
             loadPicture(row, serverUrl(m_scope.api(), image));
     }
-    m_more->setVisible(m_ads && m_shown < m_ads->size());
+    const bool more = m_ads && m_shown < m_ads->size();
+    if (moreHadKeys && !more && firstAdded) {
+        // A row put into a shown list shows a turn later; it takes the keys at once all the same.
+        firstAdded->show();
+        if (QWidget* first = firstTabStopIn(firstAdded))
+            first->setFocus(Qt::OtherFocusReason);
+    }
+    m_more->setVisible(more);
 }
 
 void AdsTab::loadPicture(AdRow* row, const QString& url)

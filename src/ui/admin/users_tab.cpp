@@ -22,6 +22,7 @@
 #include "ui/style/wb_paint.h"
 #include "ui/controls/avatar.h"
 
+#include <QApplication>
 #include <QAction>
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -389,6 +390,35 @@ QCoro::Task<> UsersTab::load(bool more)
 }
 
 void UsersTab::showUsers(const std::vector<Json>& added, bool replace)
+{
+    // A list replaced under the keys (a reload after a save in the user's dialog) hands them to the row that
+    // stands where the focused one stood, not down the focus chain to the way back; the last "show more" hands
+    // them, as it goes, to the first row it brought.
+    const QWidget* focused = QApplication::focusWidget();
+    const std::vector<AdminUserRow*> before = rows();
+    int focusedRow = -1;
+    if (replace) {
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            if (focused && (focused == before[i] || before[i]->isAncestorOf(focused)))
+                focusedRow = static_cast<int>(i);
+        }
+    } else if (focused && (focused == m_more || focused == focusBodyOf(m_more)) &&
+               static_cast<std::int64_t>(m_users.size() + added.size()) >= m_total) {
+        focusedRow = static_cast<int>(before.size());
+    }
+    if (focusedRow >= 0)
+        setFocus(Qt::OtherFocusReason);
+    addRows(added, replace);
+    if (focusedRow < 0 || !hasFocus())
+        return;
+    const std::vector<AdminUserRow*> now = rows();
+    if (now.empty())
+        m_search->setFocus(Qt::OtherFocusReason);
+    else
+        now[std::min(static_cast<std::size_t>(focusedRow), now.size() - 1)]->setFocus(Qt::OtherFocusReason);
+}
+
+void UsersTab::addRows(const std::vector<Json>& added, bool replace)
 {
     if (replace) {
         ++m_listGeneration;

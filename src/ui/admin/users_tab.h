@@ -102,6 +102,7 @@ private:
     void onSearchChanged();
     void setBusy(bool busy);
     void showUsers(const std::vector<Json>& added, bool replace);
+    void addRows(const std::vector<Json>& added, bool replace);
     void refresh();
     void retranslate();
     void loadPicture(AdminUserRow* row);

@@ -283,6 +283,18 @@ void ArchivePage::rebuild()
     LiveQuery<Task>* list = m_scope.archivedTasks();
     if (!m_body->showListsState({list}))
         return;
+    // Where the keyboard was among the rows, by list position and control, while the old list still counts.
+    QWidget* focus = QApplication::focusWidget();
+    int focusedAt = -1;
+    int focusedControl = 0;
+    for (const auto& [uuid, row] : m_placement->widgets()) {
+        if (focus && row->isAncestorOf(focus)) {
+            focusedAt = m_placement->indexOf(uuid);
+            const std::vector<QWidget*> order = static_cast<ArchiveRow*>(row)->focusOrder();
+            const auto at = std::find(order.begin(), order.end(), focus);
+            focusedControl = at == order.end() ? 0 : static_cast<int>(at - order.begin());
+        }
+    }
     m_tasks = list->rows();
     std::vector<size_t> looks;
     looks.reserve(m_tasks->size());
@@ -297,14 +309,29 @@ void ArchivePage::rebuild()
         if (at < 0 || !showsSame(*static_cast<ArchiveRow*>(row), (*m_tasks)[at]))
             changed.push_back(uuid);
     }
-    for (const QString& uuid : changed)
+    // A row that goes while it holds the keyboard would hand it down the focus chain (to the way back, under
+    // a Space press): it rests on the page until a row stands where the old one stood.
+    bool lent = false;
+    for (const QString& uuid : changed) {
+        if (QWidget* row = m_placement->widget(uuid); row && focus && row->isAncestorOf(focus)) {
+            setFocus(Qt::OtherFocusReason);
+            lent = true;
+        }
         m_placement->dropWidget(uuid);
+    }
     if (m_tasks->empty()) {
         m_body->showEmpty(t(QStringLiteral("archive.empty")));
         return;
     }
     m_body->showContent();
     placeRows();
+    if (lent && hasFocus() && focusedAt >= 0) {
+        const int at = std::min(focusedAt, static_cast<int>(m_tasks->size()) - 1);
+        if (auto* row = static_cast<ArchiveRow*>(m_placement->widget((*m_tasks)[at].uuid))) {
+            const std::vector<QWidget*> order = row->focusOrder();
+            order[std::min(focusedControl, static_cast<int>(order.size()) - 1)]->setFocus(Qt::TabFocusReason);
+        }
+    }
 }
 
 void ArchivePage::placeRows()

@@ -13,6 +13,7 @@
 #include "ui/style/theme.h"
 #include "ui/controls/wb_text.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -171,8 +172,14 @@ QCoro::Task<> ResendButton::_resend()
     }
     if (!guard)
         co_return;
+    // The button lent the keys to the body while it was busy; once it gives way to the "sent" note they go on
+    // to the control after it.
+    const QWidget* focused = QApplication::focusWidget();
+    const bool hadKeys = focused && (focused == m_button || focused == focusBodyOf(m_button));
     m_state = sent ? State::done : State::error;
     refresh();
+    if (QWidget* next = hadKeys && !m_button->isVisible() ? nextTabStopAfter(this) : nullptr)
+        next->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace wb

@@ -42,8 +42,12 @@ void AuthGate::decide(const AuthState& state)
     QPointer<QWidget> old = m_current;
     // Where the keys went in the screen that leaves (the login page's password field after a sign-in) they go
     // to the screen that replaces it, never on into the hidden old one or the next control down the chain.
+    // The same when the gate is the top screen and the keys rest nowhere visible: the splash that leaves had
+    // them, or nothing had yet.
     const QWidget* focused = window()->focusWidget();
-    const bool hadFocus = focused && (focused == this || isAncestorOf(focused));
+    const Shell* shell = Shell::current();
+    const bool hadFocus = (focused && (focused == this || isAncestorOf(focused))) ||
+                          (shell && shell->isFrontScreen(this) && !(focused && focused->isVisible()));
     QWidget* shown = nullptr;
     switch (next) {
     case Showing::splash:

@@ -12,6 +12,7 @@
 #include "ui/kit/focus_body.h"
 #include "ui/kit/work_guard.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -118,8 +119,12 @@ QCoro::Task<> ForgotPasswordPage::_submit()
         co_return;
     }
     m_sent = true;
-    if (QWidget* focused = focusWidget(); focused && m_form->isAncestorOf(focused))
-        focused->clearFocus();
+    // The form's fields lose the keyboard before they hide, so it does not wander down the focus chain; it goes
+    // on to what remains to do, the way back to the login.
+    const QWidget* focused = QApplication::focusWidget();
+    const bool hadKeys = focused && (focused == this || isAncestorOf(focused));
+    if (hadKeys)
+        setFocus(Qt::OtherFocusReason);
     m_sentText = new AuthText(WbText([email] {
         return L10nContext::instance().t(QStringLiteral("auth.resetSent"), {{QStringLiteral("email"), email}});
     }));
@@ -128,6 +133,8 @@ QCoro::Task<> ForgotPasswordPage::_submit()
     m_form->hide();
     m_sentText->show();
     refresh();
+    if (QWidget* first = hadKeys ? firstTabStopIn(this) : nullptr)
+        first->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace wb

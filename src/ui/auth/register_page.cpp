@@ -15,6 +15,7 @@
 #include "ui/style/theme.h"
 #include "ui/controls/wb_text.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -156,12 +157,17 @@ void RegisterPage::showCheckMail()
     if (m_checkMail)
         return;
     m_checkMail = new CheckMailView(m_scope, m_email->text(), this);
-    // The form's fields lose the keyboard before they hide, so it does not wander down the focus chain.
-    if (QWidget* focused = focusWidget(); focused && m_form->isAncestorOf(focused))
-        focused->clearFocus();
+    // The form's fields lose the keyboard before they hide, so it does not wander down the focus chain; it goes
+    // on to the first control of the view that replaces them.
+    const QWidget* focused = QApplication::focusWidget();
+    const bool hadKeys = focused && (focused == this || isAncestorOf(focused));
+    if (hadKeys)
+        setFocus(Qt::OtherFocusReason);
     layout()->replaceWidget(m_form, m_checkMail);
     m_form->hide();
     m_checkMail->show();
+    if (QWidget* first = hadKeys ? firstTabStopIn(m_checkMail) : nullptr)
+        first->setFocus(Qt::OtherFocusReason);
 }
 
 AuthCard* RegisterPage::checkMailCard() const

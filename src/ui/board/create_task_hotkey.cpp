@@ -82,18 +82,15 @@ bool CreateTaskHotkey::accepts(const QKeyEvent& event, const QWidget* receiver) 
         event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (held != Qt::NoModifier)
         return false;
+    // The shell knows its screens and dialogs; where the focus happens to rest says nothing about them.
     Shell* shell = Shell::current();
-    if (!m_page || !shell)
-        return false;
-    QWidget* top = shell->topPage();
-    if (!top || !(top == m_page || top->isAncestorOf(m_page)))
+    if (!m_page || !shell || !shell->isFrontScreen(m_page))
         return false;
     // A modal window or an open menu lies over the board.
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return false;
-    // An in-window dialog lies over the board when the focus is in the board's window but outside the board.
-    const QWidget* focus = QApplication::focusWidget();
-    if (focus && focus->window() == m_page->window() && focus != m_page && !m_page->isAncestorOf(focus))
+    // A key meant for another window of the program.
+    if (receiver && receiver->window() != m_page->window())
         return false;
     // Key events go to the focused widget; the receiver stands in when the window has no focus record.
     return !isEditable(QApplication::focusWidget()) && !isEditable(receiver);

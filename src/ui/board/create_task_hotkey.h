@@ -10,9 +10,9 @@ class QKeyEvent;
 
 namespace wb {
 
-// Opens a new task when the key in the position of C is pressed on the board: no modifiers, not a repeat,
-// only while the board is the top route and no editable text field has the focus. The handler watches the
-// application's key events for as long as the page lives.
+// Opens a new task when the key in the position of C is pressed on the board: no modifiers, not a repeat, only
+// while the board is the top screen with no dialog over it and no editable text field has the focus. The handler
+// watches the application's key events for as long as the page lives.
 class CreateTaskHotkey : public QObject
 {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "ui/kit/focus_body.h"
 
+#include <QAbstractScrollArea>
+
 namespace wb {
 
 namespace {
@@ -25,7 +27,48 @@ QWidget* restOnBody(QWidget* control)
     return body;
 }
 
+// Whether Tab may stop at `w`, by the rule Qt's own focus chain walks by, and `w` is a control: not the area
+// that scrolls the controls.
+bool takesTab(const QWidget* w)
+{
+    return w->isVisible() && w->isEnabled() && !w->focusProxy() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+           !qobject_cast<const QAbstractScrollArea*>(w);
+}
+
+bool within(const QWidget* area, const QWidget* w)
+{
+    return w == area || area->isAncestorOf(w);
+}
+
 } // namespace
+
+QWidget* firstTabStopIn(QWidget* area)
+{
+    if (!area)
+        return nullptr;
+    // The chain is a ring through the whole window; one turn visits everything once.
+    QWidget* w = area;
+    do {
+        if (within(area, w) && takesTab(w))
+            return w;
+        w = w->nextInFocusChain();
+    } while (w && w != area);
+    return nullptr;
+}
+
+QWidget* nextTabStopAfter(QWidget* widget)
+{
+    if (!widget)
+        return nullptr;
+    QWidget* body = focusBodyOf(widget);
+    for (QWidget* w = widget->nextInFocusChain(); w && w != widget; w = w->nextInFocusChain()) {
+        if (within(widget, w) || !body || !within(body, w))
+            continue;
+        if (takesTab(w))
+            return w;
+    }
+    return nullptr;
+}
 
 QWidget* focusBodyOf(QWidget* widget)
 {

@@ -21,4 +21,11 @@ void setControlEnabled(QWidget* control, bool enabled);
 // work is done) rests on the body, not on whatever control follows it.
 void setControlVisible(QWidget* control, bool visible);
 
+// The first control of `area` (itself or inside it) that Tab stops at, in the window's focus order, passing over
+// the areas that scroll controls; null when it has none.
+QWidget* firstTabStopIn(QWidget* area);
+// The first control after `widget` and everything inside it that Tab stops at, within the same body; null when
+// the body has none. Where the keys go when a control and what it holds give way to what follows it.
+QWidget* nextTabStopAfter(QWidget* widget);
+
 } // namespace wb

@@ -3,32 +3,16 @@
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
 #include "l10n/l10n_context.h"
-#include "ui/kit/shell.h"
+#include "ui/kit/back_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace wb {
-
-namespace {
-
-// How deep the route stack is under this widget's page (set by the shell on every page it holds).
-int routeDepthAt(const QWidget* w)
-{
-    for (; w; w = w->parentWidget()) {
-        const QVariant depth = w->property("wbRouteDepth");
-        if (depth.isValid())
-            return depth.toInt();
-    }
-    return 0;
-}
-
-} // namespace
 
 // ----- AccountScaffold --------------------------------------------------------------------------------------
 
@@ -45,15 +29,8 @@ AccountScaffold::AccountScaffold(WbText title, QList<QWidget*> children, QWidget
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(12, 10, 16, 10);
     barRow->setSpacing(8);
-    m_back = new QPushButton(QStringLiteral("←"));
-    m_back->setObjectName(QStringLiteral("back"));
-    m_back->setProperty("kind", QStringLiteral("text"));
-    m_back->setCursor(Qt::PointingHandCursor);
-    m_back->hide();
-    connect(m_back, &QPushButton::clicked, this, [] {
-        if (Shell* shell = Shell::current())
-            shell->pop();
-    });
+    // Named after the screen beneath, and hidden when the page starts the history.
+    m_back = new BackButton;
     m_title = new QLabel;
     m_title->setObjectName(QStringLiteral("accountTitle"));
     QFont f = m_title->font();
@@ -97,12 +74,6 @@ void AccountScaffold::addChild(QWidget* child)
 {
     if (child)
         m_column->insertWidget(m_column->count() - 1, child);
-}
-
-void AccountScaffold::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    m_back->setVisible(routeDepthAt(this) > 1);
 }
 
 void AccountScaffold::retranslate()

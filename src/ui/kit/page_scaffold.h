@@ -10,10 +10,11 @@
 #include <optional>
 
 class QLabel;
-class QPushButton;
 class QVBoxLayout;
 
 namespace wb {
+
+class BackButton;
 
 // The page of the account area: a title bar (with a back control when the page lies on top of another) and a
 // scrolling column at most 760 wide, centred, holding the page's sections.
@@ -29,17 +30,14 @@ public:
     // Adds a section below the others, stretched to the column's width.
     void addChild(QWidget* child);
     QLabel* titleLabel() const { return m_title; }
-    QPushButton* backButton() const { return m_back; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
+    BackButton* backButton() const { return m_back; }
 
 private:
     void retranslate();
 
     WbText m_titleText;
     QLabel* m_title;
-    QPushButton* m_back;
+    BackButton* m_back;
     QVBoxLayout* m_column;
 };
 

@@ -47,6 +47,12 @@ public:
     virtual QCoro::Task<QVariant> showDialog(QWidget* card) = 0;
     // Answers and closes the dialog that holds `card`.
     virtual void closeDialog(QWidget* card, const QVariant& answer = {}) = 0;
+    // Whether anything lies over every screen and takes the keys: an in-window dialog, or the warning of a
+    // timer left running while the user was away.
+    virtual bool dialogOpen() const = 0;
+
+    // Whether `widget` lies on the top screen with nothing over it: the screen the keys are meant for now.
+    bool isFrontScreen(const QWidget* widget) const;
 
     // A short message in the transient bar at the bottom of the window.
     virtual void showSnack(const QString& text) = 0;

@@ -420,6 +420,9 @@ void ReportLinksDialog::rebuildRows()
 
 void ReportLinksDialog::showMoreRows()
 {
+    // The last "show more" hands the keys, as it goes, to the first row it brought, not to whatever follows it.
+    const bool moreHadKeys = window()->focusWidget() == m_more;
+    QWidget* firstAdded = nullptr;
     const std::size_t end = std::min(m_state.links.size(), m_shown + kRowsStep);
     for (; m_shown < end; ++m_shown) {
         const Json& link = m_state.links[m_shown];
@@ -437,8 +440,13 @@ void ReportLinksDialog::showMoreRows()
         // Above the "Show more" button, which stays last.
         m_rowsColumn->insertWidget(m_rowsColumn->count() - 1, row);
         row->show();
+        if (!firstAdded)
+            firstAdded = row;
     }
-    m_more->setVisible(m_shown < m_state.links.size());
+    const bool more = m_shown < m_state.links.size();
+    if (QWidget* first = moreHadKeys && !more ? firstTabStopIn(firstAdded) : nullptr)
+        first->setFocus(Qt::OtherFocusReason);
+    m_more->setVisible(more);
     updateGeometry();
 }
 

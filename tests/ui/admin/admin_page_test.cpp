@@ -30,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
+#include <QApplication>
 #include <QTest>
 
 #include <chrono>
@@ -812,6 +813,48 @@ TEST_F(AdminPageTest, SavingARealChangeSendsItAndReloadsTheList)
     ASSERT_EQ(tab()->rows().size(), 1u);
     ASSERT_EQ(tab()->rows().front()->badges().size(), 1u);
     EXPECT_EQ(tab()->rows().front()->badges().front()->text(), u"Administrator"_qs);
+}
+
+QString focusName()
+{
+    QWidget* focused = QApplication::focusWidget();
+    return focused ? QString::fromLatin1(focused->metaObject()->className()) + u" "_qs + focused->objectName()
+                   : u"nothing"_qs;
+}
+
+TEST_F(AdminPageTest, TheKeysStayOnTheRowsPlaceWhenASaveReloadsTheListAndOnTheRowsTheLastShowMoreBrought)
+{
+    signIn();
+    addUsers(3);
+    openLoaded(3);
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    AdminUserRow* second = tab()->rows().at(1);
+    second->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(second, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return shell.topDialogAs<UserDialog>() != nullptr; }));
+    UserDialog* dialog = shell.topDialogAs<UserDialog>();
+    QTest::mouseClick(dialog->adminSwitch(), Qt::LeftButton);
+    click(dialog->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return shell.topDialog() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return lists().size() == 2 && !tab()->busy() && rowsShown(); }));
+    ASSERT_EQ(tab()->rows().size(), 3u);
+    EXPECT_NE(tab()->rows().at(1), second);
+    EXPECT_EQ(QApplication::focusWidget(), tab()->rows().at(1)) << focusName().toStdString();
+
+    // The last page: "show more" goes, and the keys with it to the first row it brought.
+    for (int i = 1; i <= 60; ++i) {
+        const std::string n = std::to_string(300 + i);
+        users.addUser(adminUser(300 + i, ("more" + n + "@example.test").c_str(), ("more" + n).c_str()));
+    }
+    search(u"e"_qs);
+    ASSERT_TRUE(waitUntil([&] { return lists().size() == 3 && !tab()->busy() && tab()->rows().size() == 50; }));
+    ASSERT_TRUE(waitUntil([&] { return tab()->moreButton()->isVisible(); }));
+    tab()->moreButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tab()->moreButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !tab()->busy() && tab()->rows().size() == 63 && rowsShown(); }));
+    EXPECT_FALSE(tab()->moreButton()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), tab()->rows().at(50)) << focusName().toStdString();
 }
 
 TEST_F(AdminPageTest, ARefusedChangeOrDeletionKeepsTheDialogOpenWithItsReason)

@@ -163,9 +163,14 @@ TEST_F(AdsTabTest, ALongListShowsASliceAndShowMoreAddsTheNextUntilAllAreShown)
     // A click counts only inside the button: wait until the layout has given it its place.
     ASSERT_TRUE(waitUntil([&] { return more->isVisible() && !more->size().isEmpty(); }));
     deliverPosted();
+    more->setFocus(Qt::TabFocusReason);
     QTest::mouseClick(more, Qt::LeftButton);
     EXPECT_EQ(tab->rows().size(), total);
     EXPECT_FALSE(more->isVisible()) << "nothing more to show";
+    // The keys went with the button to the first row it brought, not on to whatever follows it.
+    QWidget* keys = tab->window()->focusWidget();
+    QWidget* firstBrought = tab->rows()[AdsTab::kRowsStep];
+    EXPECT_TRUE(keys == firstBrought || firstBrought->isAncestorOf(keys));
     QStringList expected;
     for (int i = total - 1; i >= 0; --i)
         expected << QStringLiteral("Ad %1").arg(i);

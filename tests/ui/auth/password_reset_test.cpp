@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -105,6 +106,19 @@ TEST_F(PasswordResetTest, TheLinkRequestSendsTheTrimmedAddressAndSaysOnlyThatAMa
     EXPECT_TRUE(forgot->backToLoginButton()->isVisible());
     QTest::mouseClick(forgot->backToLoginButton(), Qt::LeftButton);
     EXPECT_EQ(shell.resets, QStringList{QStringLiteral("/")});
+}
+
+TEST_F(PasswordResetTest, TheKeysOfTheSentFormGoOnToTheWayBack)
+{
+    env.service.on("POST", "/auth/password/forgot", FakeAnswer::json(Json{{"status", "ok"}}));
+    openForgot();
+    forgot->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(forgot.get()));
+    ASSERT_TRUE(waitUntil([&] { return forgot->emailField()->hasFocus(); }));
+    QTest::keyClicks(forgot->emailField(), QStringLiteral("nobody@example.test"));
+    QTest::keyClick(forgot->emailField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return forgot->sent(); }));
+    EXPECT_EQ(QApplication::focusWidget(), forgot->backToLoginButton());
 }
 
 TEST_F(PasswordResetTest, AnEmptyAddressIsSentTooAndAnExistingAccountGetsItsMail)

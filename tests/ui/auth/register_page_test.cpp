@@ -11,6 +11,7 @@
 #include "ui/controls/auth_text.h"
 #include "support/answer_gate.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QLabel>
@@ -204,6 +205,27 @@ TEST_F(RegisterPageTest, RegisteringSendsTheTrimmedAddressTheExactPasswordAndSho
 
     QTest::mouseClick(page->backToLoginButton(), Qt::LeftButton);
     EXPECT_EQ(shell.resets, QStringList{QStringLiteral("/")});
+}
+
+TEST_F(RegisterPageTest, TheKeysGoOnToTheCheckMailViewAndAfterResendingToTheWayBack)
+{
+    env.service.on("POST", "/auth/register", FakeAnswer::json(Json{{"status", "verification_sent"}}, 201));
+    env.service.on("POST", "/auth/resend-verification", FakeAnswer::json(Json{{"status", "ok"}}));
+    open();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    ASSERT_TRUE(waitUntil([&] { return page->emailField()->hasFocus(); }));
+    fill(QStringLiteral("new@example.test"), QStringLiteral("12345678"), QStringLiteral("12345678"), true);
+    page->repeatField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(page->repeatField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return page->done(); }));
+    // The form that had the keys is gone: they rest on the view's first control, never nowhere.
+    EXPECT_EQ(QApplication::focusWidget(), page->resendButton()->button());
+
+    QTest::keyClick(page->resendButton()->button(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return page->resendButton()->state() == ResendButton::State::done; }));
+    EXPECT_FALSE(page->resendButton()->button()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), page->backToLoginButton());
 }
 
 TEST_F(RegisterPageTest, TheRealServiceCreatesAnUnverifiedAccountAndMailsItsLink)

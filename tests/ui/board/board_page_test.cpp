@@ -701,37 +701,54 @@ TEST_F(BoardPageTest, HotkeyRules)
         QKeyEvent release(QEvent::KeyRelease, key, c.modifiers, c.scanCode, 0, 0, QStringLiteral("c"), false);
         QApplication::sendEvent(target, &release);
         EXPECT_EQ(editorsOpened() - before, c.opens ? 1 : 0);
+        for (TaskEditor* editor : editors()) {
+            EXPECT_EQ(editor->mode(), TaskEditor::Mode::create);
+            EXPECT_FALSE(editor->task().has_value());
+            EXPECT_FALSE(editor->cloneFrom().has_value());
+        }
+        // The editor lies over the board until it closes.
+        while (shell.topDialog())
+            shell.dismissTop();
+        deliverPosted();
     }
     delete other;
-    for (TaskEditor* editor : editors()) {
-        EXPECT_EQ(editor->mode(), TaskEditor::Mode::create);
-        EXPECT_FALSE(editor->task().has_value());
-        EXPECT_FALSE(editor->cloneFrom().has_value());
-    }
 }
 
-TEST_F(BoardPageTest, HotkeyIgnoresTheKeyWhileADialogInTheWindowHasTheFocus)
+TEST_F(BoardPageTest, HotkeyAsksTheShellWhetherADialogLiesOverTheBoardWhereverTheFocusRests)
 {
     QWidget window;
     auto* page = new QWidget(&window);
     auto* inBoard = new QPushButton(QStringLiteral("in board"), page);
-    auto* dialogButton = new QPushButton(QStringLiteral("dialog"), &window);
-    dialogButton->setObjectName(QStringLiteral("dialog"));
-    dialogButton->move(0, 60);
+    inBoard->setObjectName(QStringLiteral("in board"));
+    // A control of the window beside the board, such as a hidden tab the window handed the keys to.
+    auto* beside = new QPushButton(QStringLiteral("beside"), &window);
+    beside->setObjectName(QStringLiteral("beside"));
+    beside->move(0, 60);
     int opened = 0;
     CreateTaskHotkey hotkey(page, [&] { ++opened; });
     shell.top = page;
     window.resize(300, 200);
     showAndWait(window);
     QApplication::setActiveWindow(&window);
-    for (auto [focus, opens] : {std::pair<QWidget*, int>{inBoard, 1}, {dialogButton, 0}}) {
+    auto press = [&](QWidget* focus) {
         focus->setFocus();
         waitUntil([&] { return focus->hasFocus(); });
         const int before = opened;
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, 54, 0, 0, QStringLiteral("c"), false);
-        QApplication::sendEvent(focus, &press);
-        EXPECT_EQ(opened - before, opens) << focus->objectName().toStdString();
-    }
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier, 54, 0, 0, QStringLiteral("c"), false);
+        QApplication::sendEvent(focus, &key);
+        return opened - before;
+    };
+    for (QWidget* focus : {static_cast<QWidget*>(inBoard), static_cast<QWidget*>(beside)})
+        EXPECT_EQ(press(focus), 1) << focus->objectName().toStdString() << ", no dialog";
+
+    // A dialog the shell shows: the key stays with it, even where the focus was left on the board.
+    auto* card = new QPushButton(QStringLiteral("dialog"));
+    auto shown = shell.showDialog(card);
+    ASSERT_TRUE(shell.dialogOpen());
+    for (QWidget* focus : {static_cast<QWidget*>(inBoard), static_cast<QWidget*>(beside)})
+        EXPECT_EQ(press(focus), 0) << focus->objectName().toStdString() << ", under a dialog";
+    shell.dismissTop();
+    EXPECT_EQ(press(inBoard), 1) << "after the dialog closed";
 }
 
 TEST_F(BoardPageTest, HotkeyEndsWithTheBoard)

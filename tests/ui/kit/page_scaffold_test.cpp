@@ -2,6 +2,7 @@
 
 #include "l10n/l10n_context.h"
 #include "support/fake_shell.h"
+#include "ui/kit/back_button.h"
 #include "ui/kit/shell.h"
 
 #include <QLabel>
@@ -21,12 +22,18 @@ protected:
     ~PageScaffoldTest() override { L10nContext::instance().setLanguage(QStringLiteral("ru")); }
 };
 
-TEST_F(PageScaffoldTest, ScaffoldOffersBackOnlyAboveAnotherPageAndSnacksGoToTheShell)
+TEST_F(PageScaffoldTest, ScaffoldOffersTheKitsWayBackOnlyAboveAnotherPageAndSnacksGoToTheShell)
 {
     test::FakeShell shell;
-    for (int depth : {1, 2}) {
+    QWidget board;
+    board.setProperty(kScreenTitleKeyProperty, QStringLiteral("nav.board"));
+    for (bool above : {false, true}) {
+        SCOPED_TRACE(above ? "above the board" : "alone");
         QWidget page;
-        page.setProperty("wbRouteDepth", depth);
+        shell.top = &page;
+        shell.beneath.clear();
+        if (above)
+            shell.beneath.insert(&page, &board);
         auto* scaffold = new AccountScaffold(
             WbText(QStringLiteral("Profile")),
             {new AccountSection(WbText(QStringLiteral("S")), std::nullopt, nullptr, {new QLabel(QStringLiteral("x"))})},
@@ -34,9 +41,13 @@ TEST_F(PageScaffoldTest, ScaffoldOffersBackOnlyAboveAnotherPageAndSnacksGoToTheS
         page.resize(800, 600);
         page.show();
         EXPECT_EQ(scaffold->titleLabel()->text(), QStringLiteral("Profile"));
-        EXPECT_EQ(scaffold->backButton()->isVisible(), depth > 1) << depth;
-        if (depth > 1)
-            QTest::mouseClick(scaffold->backButton(), Qt::LeftButton);
+        BackButton* back = scaffold->backButton();
+        EXPECT_EQ(back->isVisible(), above);
+        if (!above)
+            continue;
+        // Where it leads, in words: never a bare arrow.
+        EXPECT_EQ(back->text(), QStringLiteral("Board"));
+        QTest::mouseClick(back, Qt::LeftButton);
     }
     EXPECT_EQ(shell.pops, 1);
     showSnack(QStringLiteral("saved"));

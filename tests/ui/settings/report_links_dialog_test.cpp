@@ -204,6 +204,8 @@ TEST_F(ReportLinksDialogTest, ALongListShowsASliceAndShowMoreAddsTheNextUntilAll
     QTest::keyClick(more, Qt::Key_Space);
     EXPECT_EQ(rows(d).size(), size_t(total));
     EXPECT_FALSE(more->isVisible()) << "nothing more to show";
+    // The keys went with the button to the first row it brought, not on to whatever follows it.
+    EXPECT_TRUE(rows(d).at(2 * ReportLinksDialog::kRowsStep)->isAncestorOf(d->window()->focusWidget()));
     QStringList expected;
     for (const std::string& token : tokens)
         expected << web() + u"/report/"_qs + QString::fromStdString(token);
