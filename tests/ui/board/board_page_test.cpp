@@ -1,5 +1,6 @@
 #include "ui/board/board_page.h"
 
+#include "l10n/l10n_context.h"
 #include "support/screen_test.h"
 #include "ui/task_editor/task_editor.h"
 #include "data/sync_engine.h"
@@ -692,8 +693,8 @@ TEST_F(BoardPageTest, ACardButtonWhoseWriteFailsShowsTheErrorInTheMessageBar)
     failTaskWrites();
     QTest::mouseClick(card->startButton(), Qt::LeftButton, {}, card->startButton()->rect().center());
     ASSERT_TRUE(waitUntil([&] { return !shell.snacks.isEmpty(); }));
-    EXPECT_TRUE(shell.snacks[0].startsWith(QStringLiteral("Error: "))) << shell.snacks[0].toStdString();
-    EXPECT_TRUE(shell.snacks[0].contains(QStringLiteral("disk full"))) << shell.snacks[0].toStdString();
+    // The database's own words go to the log; the window says in its language that the data was not written.
+    EXPECT_EQ(shell.snacks[0], L10nContext::instance().t(QStringLiteral("error.db")));
     landWrites();
     EXPECT_FALSE(current(t.uuid).activeSince.has_value());
     EXPECT_EQ(page.bodyState(), QStringLiteral("board"));
