@@ -245,6 +245,7 @@ std::span<const TranslationEntry> enTexts()
         {"error.saveFile", "The file could not be saved."},
         {"error.linkGone", "This link is no longer in the list, so its new password cannot be shown."},
         {"error.unexpected", "Something went wrong and the action was not completed. Please try again."},
+        {"auth.signingOut", "Sending your changes to the server and signing out…"},
         {"error.dbFull",
          "The disk is full, so nothing was written. What you typed is not lost: free some space and try again."},
         {"error.dbReadOnly",

@@ -254,6 +254,7 @@ std::span<const TranslationEntry> frTexts()
         {"error.linkGone",
          "Ce lien ne figure plus dans la liste ; son nouveau mot de passe ne peut donc pas être affiché."},
         {"error.unexpected", "Une erreur s’est produite et l’action n’a pas abouti. Réessayez."},
+        {"auth.signingOut", "Envoi de vos modifications au serveur, puis déconnexion…"},
         {"error.dbFull", "Le disque est plein : rien n’a été enregistré. Ce que vous avez saisi n’est pas perdu : "
                          "libérez de la place et réessayez."},
         {"error.dbReadOnly", "Le fichier de données est en lecture seule : les modifications ne sont pas enregistrées. "

@@ -251,6 +251,7 @@ std::span<const TranslationEntry> itTexts()
         {"error.saveFile", "Non è stato possibile salvare il file."},
         {"error.linkGone", "Questo link non è più nell’elenco, quindi la sua nuova password non può essere mostrata."},
         {"error.unexpected", "Qualcosa è andato storto e l’azione non è stata completata. Riprova."},
+        {"auth.signingOut", "Invio delle modifiche al server e uscita…"},
         {"error.dbFull",
          "Il disco è pieno: non è stato scritto nulla. Ciò che hai digitato non è perso: libera spazio e riprova."},
         {"error.dbReadOnly", "Il file dei dati è di sola lettura: le modifiche non vengono salvate. Controlla i "

@@ -246,6 +246,7 @@ std::span<const TranslationEntry> jaTexts()
         {"error.saveFile", "ファイルを保存できませんでした。"},
         {"error.linkGone", "このリンクは一覧にもうないため、新しいパスワードを表示できません。"},
         {"error.unexpected", "問題が発生したため、操作を完了できませんでした。もう一度お試しください。"},
+        {"auth.signingOut", "変更をサーバーに送信してからサインアウトします…"},
         {"error.dbFull", "ディスクがいっぱいのため、何も書き込まれませんでした。入力した内容は失われていません。空き容"
                          "量を確保してもう一度お試しください。"},
         {"error.dbReadOnly",

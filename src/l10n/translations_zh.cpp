@@ -236,6 +236,7 @@ std::span<const TranslationEntry> zhTexts()
         {"error.saveFile", "无法保存文件。"},
         {"error.linkGone", "此链接已不在列表中，因此无法显示其新密码。"},
         {"error.unexpected", "出现问题，操作未完成。请重试。"},
+        {"auth.signingOut", "正在将更改发送到服务器并退出…"},
         {"error.dbFull", "磁盘已满，未写入任何内容。您输入的内容没有丢失：请释放空间后重试。"},
         {"error.dbReadOnly", "数据文件为只读，更改无法保存。请检查数据文件夹的权限。"},
         {"error.dbDamaged", "数据文件已损坏，未写入任何内容。"},

@@ -1,6 +1,7 @@
 #include "ui/board/board_page.h"
 
 #include "l10n/l10n_context.h"
+#include "support/answer_gate.h"
 #include "support/screen_test.h"
 #include "ui/task_editor/task_editor.h"
 #include "data/sync_engine.h"
@@ -698,6 +699,34 @@ TEST_F(BoardPageTest, ACardButtonWhoseWriteFailsShowsTheErrorInTheMessageBar)
     landWrites();
     EXPECT_FALSE(current(t.uuid).activeSince.has_value());
     EXPECT_EQ(page.bodyState(), QStringLiteral("board"));
+}
+
+TEST_F(BoardPageTest, ASignOutThatWaitsOnTheServerTurnsItsButtonOffAndSaysSo)
+{
+    task(QStringLiteral("Unsent"));
+    // The server takes its time with the push before the sign-out.
+    test::AnswerGate slow;
+    service().on("POST", "/sync", slow.holding(test::FakeAnswer{503, R"({"detail":"later"})"}));
+    BoardPage& page = open();
+    auto* signOut = page.header()->findChild<QAbstractButton*>(QStringLiteral("signOutButton"));
+    ASSERT_NE(signOut, nullptr);
+    signOut->click();
+    ASSERT_TRUE(waitUntil([&] { return slow.arrived() == 1; }));
+    EXPECT_FALSE(signOut->isEnabled()) << "a second press cannot start another sign-out";
+    EXPECT_TRUE(shell.snacks.isEmpty()) << "a quick sign-out would say nothing";
+
+    const std::int64_t quiet = timers().nowMs() + 400;
+    ASSERT_TRUE(waitUntil([&] { return timers().hasDueAt(quiet); }));
+    timers().advance(400);
+    ASSERT_EQ(shell.snacks.size(), 1);
+    EXPECT_EQ(shell.snacks[0], L10nContext::instance().t(QStringLiteral("auth.signingOut")));
+    EXPECT_TRUE(scope().auth().signingOut());
+
+    // The wait is bounded: the sign-out goes on without the server's answer.
+    timers().advance(AuthNotifier::kSignOutPushMs);
+    ASSERT_TRUE(waitUntil([&] { return !scope().auth().signingOut(); }));
+    EXPECT_FALSE(scope().api().token().has_value());
+    slow.open();
 }
 
 TEST_F(BoardPageTest, ABoardClosedBeforeItsWriteCompletesIsLeftAlone)
