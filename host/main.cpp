@@ -4,7 +4,9 @@
 #include "quit_on_signal.h"
 
 #include "app/app_library.h"
+#include "platform/app_paths.h"
 #include "platform/method_channel.h"
+#include "platform/single_instance.h"
 #include "platform/thread_arenas.h"
 
 #include <QApplication>
@@ -18,7 +20,7 @@ namespace {
 
 // Everything the library relies on is in place before its entry point runs: the native services, then the
 // idle channel (with or without a handler), then the library, then the window is shown.
-QCoro::Task<> startHost(QMainWindow& window, QStringList arguments)
+QCoro::Task<> startHost(QMainWindow& window, QStringList arguments, wb::SingleInstance* instance)
 {
     try {
         wb::registerNativeServices();
@@ -29,6 +31,7 @@ QCoro::Task<> startHost(QMainWindow& window, QStringList arguments)
         services.window = &window;
         services.arguments = std::move(arguments);
         services.channels = &wb::MethodChannelRegistry::instance();
+        services.instance = instance;
         wb::startApp(services);
         window.show();
     } catch (const std::exception& e) {
@@ -56,9 +59,27 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     wb::quitOnTerminationSignals(&app);
 
-    QMainWindow window;
     // QApplication has already taken its own options ("-platform", …) out of the arguments.
-    auto starting = startHost(window, QApplication::arguments().mid(1));
+    const QStringList arguments = QApplication::arguments().mid(1);
+
+    // Before anything opens the data folder: a second program on it would send every queued change again.
+    wb::SingleInstance::Claim claim = wb::SingleInstance::claim(wb::dataDirectory(), arguments);
+    switch (claim.outcome) {
+    case wb::SingleInstance::Outcome::handedOver:
+        qInfo().noquote() << "Workbloom already runs with this data folder and has taken over this start";
+        return 0;
+    case wb::SingleInstance::Outcome::unreachable:
+        qCritical().noquote() << "Workbloom already runs with this data folder but does not answer:" << claim.detail;
+        return 1;
+    case wb::SingleInstance::Outcome::unlocked:
+        qWarning().noquote() << "The data folder could not be locked; starting anyway:" << claim.detail;
+        break;
+    case wb::SingleInstance::Outcome::first:
+        break;
+    }
+
+    QMainWindow window;
+    auto starting = startHost(window, arguments, claim.instance.get());
     const int status = QApplication::exec();
 
     // The idle sources hold bus connections; let them go while the application still exists.

@@ -15,6 +15,7 @@ class QWidget;
 namespace wb {
 
 class MethodChannelRegistry;
+class SingleInstance;
 
 // The library's version text, for the host's about line and as a link check.
 WB_APP_EXPORT const char* appLibraryVersion();
@@ -28,6 +29,9 @@ struct HostServices
     // ("/report/abc", "/verify-email?token=…") as the first other argument.
     QStringList arguments;
     MethodChannelRegistry* channels = nullptr;
+    // This run's hold on its data folder, through which later starts on the same folder hand over their
+    // arguments; the window then comes to the front and opens their start route. None when not held.
+    SingleInstance* instance = nullptr;
 };
 
 // The library's entry point: installs the last-resort error hook, prepares the window, opens the

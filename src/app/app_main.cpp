@@ -5,12 +5,14 @@
 #include "l10n/l10n.h"
 #include "platform/app_config.h"
 #include "platform/async.h"
+#include "platform/single_instance.h"
 #include "platform/window_setup.h"
 #include "state/app_scope.h"
 #include "state/prefs.h"
 #include "app/qt_window_controller.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QMainWindow>
 #include <QPalette>
 #include <QPointer>
@@ -23,6 +25,8 @@
 namespace wb {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcApp, "wb.app")
 
 std::terminate_handler& previousTerminate()
 {
@@ -87,6 +91,30 @@ public:
         detach(_start());
     }
 
+    // A later start on the same data folder handed over its arguments: the window comes to the front and opens
+    // their start route, or, before the root view exists, starts with it.
+    void openHandedOver(const QStringList& arguments)
+    {
+        QStringList withProgram = arguments;
+        withProgram.prepend(QString());
+        QStringList rest = AppConfig::withoutOptions(withProgram);
+        rest.removeFirst();
+        const QString route = startRoute(rest);
+        // Only the path: a query may carry a one-time token.
+        qCInfo(lcApp).noquote() << "A later start handed over the route" << route.section(QLatin1Char('?'), 0, 0);
+        if (m_window) {
+            m_window->show();
+            m_window->focus();
+        }
+        // The board is the bottom of every stack, so "/" only brings the window up.
+        if (route == QStringLiteral("/"))
+            return;
+        if (!m_app)
+            m_route = route;
+        else
+            m_app->pushNamed(route);
+    }
+
     ~AppRoot() override
     {
         delete m_app;
@@ -142,6 +170,13 @@ QWidget* startApp(const HostServices& services)
     auto* root = new AppRoot(services, startRoute(rest));
     if (services.window)
         services.window->setCentralWidget(root);
+    if (services.instance) {
+        QPointer<AppRoot> guarded(root);
+        services.instance->setReceiver([guarded](const QStringList& arguments) {
+            if (guarded)
+                guarded->openHandedOver(arguments);
+        });
+    }
     return root;
 }
 

@@ -257,6 +257,14 @@ QCoro::Task<> Api::logout()
         std::rethrow_exception(failure);
 }
 
+QCoro::Task<> Api::endSession(QString token)
+{
+    ApiCallOptions options;
+    options.headers.append({QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token});
+    auto pending = _request(QStringLiteral("POST"), QStringLiteral("/auth/logout"), std::move(options));
+    co_await std::move(pending);
+}
+
 QCoro::Task<Json> Api::me()
 {
     auto pending = _request(QStringLiteral("GET"), QStringLiteral("/auth/me"));

@@ -85,6 +85,9 @@ public:
     // Endpoints. Objects and lists come back as Json (a list is a JSON array of objects).
     QCoro::Task<Json> login(QString username, QString password);
     QCoro::Task<> logout();
+    // POST "/auth/logout" for a session other than the current one (the same request, authorised by `token`);
+    // the current token stays.
+    QCoro::Task<> endSession(QString token);
     QCoro::Task<Json> me();
     QCoro::Task<> setLocale(QString locale);
     // True when the server answers below 400 with an empty or JSON body; never throws.

@@ -3,6 +3,9 @@
 #include "data/app_db_connection.h"
 #include "data/app_db_rows.h"
 #include "data/meta_keys.h"
+#include "models/errors.h"
+
+#include <QUuid>
 
 #include <QSet>
 
@@ -209,10 +212,20 @@ std::int64_t AppDbTxn::nextSeq()
         statement("highestSeq", [] { return std::string("SELECT MAX(\"seq\") FROM \"outbox\""); });
     const std::optional<std::int64_t> queued = highest.step() ? highest.optInt64(0) : std::nullopt;
     highest.reset();
+    constexpr std::int64_t kLast = std::numeric_limits<std::int64_t>::max();
+    if (last == kLast && queued.value_or(0) < kLast) {
+        // A counter at its end (damaged, since nobody queues that many changes) would block every change for
+        // good. Numbering goes on after what is queued, so push order stays the order of queuing; with nothing
+        // queued it starts again from 1 under a new client id, so the server never takes a new change for one
+        // it has already applied under the same number.
+        last = queued.value_or(0);
+        if (!queued)
+            setMeta(metakey::kClientId, QUuid::createUuid().toString(QUuid::Id128));
+    }
     if (queued && *queued > last)
         last = *queued;
-    if (last == std::numeric_limits<std::int64_t>::max())
-        throw DbError(SQLITE_FULL, "The sequence numbers of queued changes are used up");
+    if (last == kLast)
+        throw UserError(QStringLiteral("error.seqUsedUp"), "The sequence numbers of queued changes are used up");
     const std::int64_t next = last + 1;
     setMeta(metakey::kNextSeq, QString::number(next));
     return next;

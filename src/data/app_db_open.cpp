@@ -2,6 +2,7 @@
 
 #include "data/app_db_connection.h"
 #include "data/schema.h"
+#include "platform/private_files.h"
 
 #include <QDir>
 
@@ -18,9 +19,16 @@ void AppDb::openIfNeeded()
         const QString dir = m_directory ? m_directory() : QString();
         if (dir.isEmpty())
             throw DbError(0, "Unable to get application support directory");
-        if (!QDir().mkpath(dir))
+        if (!makePrivateDirectory(dir))
             throw DbError(0, "Unable to create the data directory " + dir.toStdString());
-        const std::string path = QDir(dir).filePath(QString::fromLatin1(kFileName)).toStdString();
+        const QString file = QDir(dir).filePath(QString::fromLatin1(kFileName));
+        // Made 0600 before SQLite sees it: SQLite gives its journal files the mode of the database file.
+        // Files an older version left readable by others are closed to them here.
+        if (ensurePrivateFile(file)) {
+            for (const char* suffix : {"-wal", "-shm", "-journal"})
+                tightenFile(file + QLatin1String(suffix));
+        }
+        const std::string path = file.toStdString();
         c.db.open(path);
         if (c.db.isReadOnly())
             throw DbError(SQLITE_READONLY, "The database file is read-only: " + path);

@@ -259,6 +259,17 @@ std::span<const TranslationEntry> frTexts()
         {"error.linkGone",
          "Ce lien ne figure plus dans la liste ; son nouveau mot de passe ne peut donc pas être affiché."},
         {"error.unexpected", "Une erreur s’est produite et l’action n’a pas abouti. Réessayez."},
+        {"auth.signingOut", "Envoi de vos modifications au serveur, puis déconnexion…"},
+        {"error.dbFull", "Le disque est plein : rien n’a été enregistré. Ce que vous avez saisi n’est pas perdu : "
+                         "libérez de la place et réessayez."},
+        {"error.dbReadOnly", "Le fichier de données est en lecture seule : les modifications ne sont pas enregistrées. "
+                             "Vérifiez les droits du dossier de données."},
+        {"error.dbDamaged", "Le fichier de données est endommagé : rien n’a été enregistré."},
+        {"error.dbBusy", "Le fichier de données est utilisé par un autre programme. Réessayez."},
+        {"error.dbOpen", "Impossible d’ouvrir le fichier de données. Vérifiez le dossier de données et ses droits."},
+        {"error.db", "Impossible de lire ou d’écrire les données sur cet ordinateur. Réessayez."},
+        {"error.seqUsedUp", "La file des modifications est pleine : la modification n’a pas été enregistrée. Attendez "
+                            "que les modifications parviennent au serveur et réessayez."},
         {"req.full_name", "Nom complet"},
         {"req.company_name", "Nom de l’entreprise"},
         {"req.director", "Dirigeant"},

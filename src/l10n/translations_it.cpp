@@ -256,6 +256,17 @@ std::span<const TranslationEntry> itTexts()
         {"error.saveFile", "Non è stato possibile salvare il file."},
         {"error.linkGone", "Questo link non è più nell’elenco, quindi la sua nuova password non può essere mostrata."},
         {"error.unexpected", "Qualcosa è andato storto e l’azione non è stata completata. Riprova."},
+        {"auth.signingOut", "Invio delle modifiche al server e uscita…"},
+        {"error.dbFull",
+         "Il disco è pieno: non è stato scritto nulla. Ciò che hai digitato non è perso: libera spazio e riprova."},
+        {"error.dbReadOnly", "Il file dei dati è di sola lettura: le modifiche non vengono salvate. Controlla i "
+                             "permessi della cartella dei dati."},
+        {"error.dbDamaged", "Il file dei dati è danneggiato: non è stato scritto nulla."},
+        {"error.dbBusy", "Il file dei dati è in uso da un altro programma. Riprova."},
+        {"error.dbOpen", "Impossibile aprire il file dei dati. Controlla la cartella dei dati e i suoi permessi."},
+        {"error.db", "Impossibile leggere o scrivere i dati su questo computer. Riprova."},
+        {"error.seqUsedUp", "La coda delle modifiche è piena: la modifica non è stata salvata. Attendi che le "
+                            "modifiche arrivino al server e riprova."},
         {"req.full_name", "Nome completo"},
         {"req.company_name", "Nome dell’azienda"},
         {"req.director", "Direttore"},

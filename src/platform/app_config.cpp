@@ -72,7 +72,9 @@ QString AppConfig::productSiteUrl()
     return QString::fromUtf8(WB_PRODUCT_SITE_URL);
 }
 
-QStringList AppConfig::applyCommandLine(const QStringList& arguments)
+namespace {
+
+QStringList readCommandLine(const QStringList& arguments, bool apply)
 {
     QCommandLineParser parser;
     const QCommandLineOption apiUrl(QStringLiteral("api-url"), QString(), QStringLiteral("url"));
@@ -80,13 +82,25 @@ QStringList AppConfig::applyCommandLine(const QStringList& arguments)
     // Options the program does not know are passed over, not refused, so they never keep the start route
     // from being read; parse() still reads everything else when it reports them.
     (void)parser.parse(arguments);
-    if (const QStringList values = parser.values(apiUrl); !values.isEmpty())
-        commandLineBase() = normalizedBase(values.last());
+    if (const QStringList values = parser.values(apiUrl); apply && !values.isEmpty())
+        commandLineBase() = AppConfig::normalizedBase(values.last());
     QStringList rest;
     if (!arguments.isEmpty())
         rest.append(arguments.first());
     rest.append(parser.positionalArguments());
     return rest;
+}
+
+} // namespace
+
+QStringList AppConfig::applyCommandLine(const QStringList& arguments)
+{
+    return readCommandLine(arguments, true);
+}
+
+QStringList AppConfig::withoutOptions(const QStringList& arguments)
+{
+    return readCommandLine(arguments, false);
 }
 
 void AppConfig::resetOverride()

@@ -24,6 +24,9 @@ public:
     // Takes "--api-url <url>" / "--api-url=<url>" out of the program's arguments (the first one being the
     // program itself) and returns the program followed by the arguments that are not options, in their order.
     static QStringList applyCommandLine(const QStringList& arguments);
+    // The same list without applying anything: for the arguments a later start hands to the running program,
+    // which keeps its own server.
+    static QStringList withoutOptions(const QStringList& arguments);
 
     // Drops a command-line override again (tests).
     static void resetOverride();

@@ -98,7 +98,8 @@ SyncEngine& AppScope::syncEngine()
 AuthNotifier& AppScope::auth()
 {
     if (!m_auth)
-        m_auth = std::make_unique<AuthNotifier>(api(), secureStorage(), db(), [this] { return &syncEngine(); });
+        m_auth = std::make_unique<AuthNotifier>(
+            api(), secureStorage(), db(), [this] { return &syncEngine(); }, &timers());
     return *m_auth;
 }
 

@@ -8,10 +8,13 @@
 #include "models/errors.h"
 #include "models/json_read.h"
 #include "platform/async.h"
+#include "platform/timer_source.h"
 #include "state/secure_store.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 
+#include <coroutine>
 #include <utility>
 
 namespace wb {
@@ -57,6 +60,40 @@ QString loginFailureKey(int status)
     }
 }
 
+// Resumes the one coroutine that waits on it (`co_await first.wait()`) at the first fire(), from the event loop,
+// so the waiter never runs inside whoever fired (a finishing push, a timer).
+class FirstOf
+{
+public:
+    FirstOf() = default;
+    FirstOf(const FirstOf&) = delete;
+    FirstOf& operator=(const FirstOf&) = delete;
+
+    // The awaiter is a handle on this object: the coroutine machinery may copy it.
+    struct Waiting
+    {
+        FirstOf* first;
+        bool await_ready() const noexcept { return first->m_fired; }
+        void await_suspend(std::coroutine_handle<> waiter) const noexcept { first->m_waiter = waiter; }
+        void await_resume() const noexcept {}
+    };
+    Waiting wait() { return Waiting{this}; }
+
+    void fire()
+    {
+        if (m_fired)
+            return;
+        m_fired = true;
+        if (auto waiter = std::exchange(m_waiter, {}))
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+    }
+
+private:
+    bool m_fired = false;
+    std::coroutine_handle<> m_waiter;
+};
+
 } // namespace
 
 // ----- AuthState --------------------------------------------------------------------------------------------
@@ -100,8 +137,10 @@ bool AuthState::online() const
 
 // ----- AuthNotifier -----------------------------------------------------------------------------------------
 
-AuthNotifier::AuthNotifier(Api& api, SecureStore& storage, AppDb& db, SyncEngineAccess syncEngine, QObject* parent)
-    : QObject(parent), m_api(api), m_storage(storage), m_db(db), m_syncEngine(std::move(syncEngine))
+AuthNotifier::AuthNotifier(Api& api, SecureStore& storage, AppDb& db, SyncEngineAccess syncEngine, TimerSource* timers,
+                           QObject* parent)
+    : QObject(parent), m_api(api), m_storage(storage), m_db(db), m_syncEngine(std::move(syncEngine)),
+      m_timers(timers ? *timers : TimerSource::system())
 {
     detach(_restore());
 }
@@ -241,8 +280,11 @@ QCoro::Task<bool> AuthNotifier::acceptSession(Json session)
     // another user's local data.
     auto owning = _ensureOwner(userId);
     const Owner owner = co_await std::move(owning);
-    if (owner == Owner::declined)
+    if (owner == Owner::declined) {
+        // The server opened this session already; kept unused, it would stay valid there.
+        endSessionQuietly(token);
         co_return false;
+    }
     const bool restartSync = owner == Owner::replacedWhileSyncing;
 
     m_api.setToken(token);
@@ -324,19 +366,77 @@ bool AuthNotifier::stopSyncEngine()
     return false;
 }
 
+void AuthNotifier::setSigningOut(bool on)
+{
+    if (m_signingOut == on)
+        return;
+    m_signingOut = on;
+    Q_EMIT signingOutChanged(on);
+}
+
+void AuthNotifier::endSessionQuietly(const QString& token)
+{
+    if (token.isEmpty())
+        return;
+    detach([](Api& api, QString token) -> QCoro::Task<> {
+        try {
+            auto ending = api.endSession(std::move(token));
+            co_await std::move(ending);
+        } catch (const std::exception& e) {
+            qCInfo(lcAuth).noquote() << "The server did not end the session:" << exceptionText(e);
+        }
+    }(m_api, token));
+}
+
+QCoro::Task<int> AuthNotifier::pushBeforeSignOut(SyncEngine& engine)
+{
+    struct Race
+    {
+        std::optional<int> left;
+        std::exception_ptr failure;
+        FirstOf done;
+    };
+    const auto alive = m_alive;
+    auto race = std::make_shared<Race>();
+    detach([](SyncEngine& engine, std::shared_ptr<Race> race) -> QCoro::Task<> {
+        try {
+            auto sending = engine.pushAll();
+            race->left = co_await std::move(sending);
+        } catch (...) {
+            race->failure = std::current_exception();
+        }
+        race->done.fire();
+    }(engine, race));
+    std::unique_ptr<Timer> bound = m_timers.makeTimer();
+    bound->onTimeout = [race] { race->done.fire(); };
+    bound->start(kSignOutPushMs, false);
+    co_await race->done.wait();
+    bound->stop();
+    if (race->failure)
+        std::rethrow_exception(race->failure);
+    if (race->left)
+        co_return *race->left;
+    if (!*alive)
+        co_return 0;
+    // The server is slow to answer: what it has not answered yet counts as unsent, and the user decides.
+    qCInfo(lcAuth) << "The push before signing out got no answer in time";
+    auto counting = m_db.allOps();
+    co_return static_cast<int>((co_await std::move(counting)).size());
+}
+
 QCoro::Task<bool> AuthNotifier::logout()
 {
     // A second press while the first one still sends or asks is the same sign-out.
     if (m_signingOut)
         co_return false;
     const auto alive = m_alive;
-    m_signingOut = true;
+    setSigningOut(true);
     bool leave = true;
     try {
         // While the token still works: after the sign-out nobody can send these until the same user is back.
         int unsent = 0;
         if (SyncEngine* engine = m_syncEngine ? m_syncEngine() : nullptr) {
-            auto sending = engine->pushAll();
+            auto sending = pushBeforeSignOut(*engine);
             unsent = co_await std::move(sending);
         } else {
             auto counting = m_db.allOps();
@@ -356,26 +456,23 @@ QCoro::Task<bool> AuthNotifier::logout()
     if (!*alive)
         co_return false;
     if (!leave) {
-        m_signingOut = false;
+        setSigningOut(false);
         co_return false;
     }
     ++m_epoch;
-    try {
-        auto leaving = m_api.logout();
-        co_await std::move(leaving);
-    } catch (const std::exception&) {
-        // The server forgets the session by itself; signing out here must not depend on reaching it.
-    }
+    // The server forgets the session by itself; signing out here must neither depend on reaching it nor wait
+    // for a slow answer.
+    endSessionQuietly(m_api.token().value_or(QString()));
     try {
         stopSyncEngine();
         auto removing = removeStoredToken();
         co_await std::move(removing);
     } catch (...) {
         if (*alive)
-            m_signingOut = false;
+            setSigningOut(false);
         throw;
     }
-    m_signingOut = false;
+    setSigningOut(false);
     m_api.setToken(std::nullopt);
     m_memoryOnly = false;
     setState(AuthState::signedOut());

@@ -18,6 +18,7 @@ class Api;
 class AppDb;
 class SecureStore;
 class SyncEngine;
+class TimerSource;
 
 // Who is signed in. A stored session that the server did not confirm carries the user name "offline" and no
 // id or language; it works on local data until sign-out or the next start.
@@ -67,8 +68,13 @@ public:
     // Asks the user whether to go on although `count` changes are unsent; true goes on. Without one, it goes on.
     using UnsentQuestion = std::function<QCoro::Task<bool>(int count, UnsentCase why)>;
 
-    // Starts restoring the stored session; value() is the initial state until that has finished.
-    AuthNotifier(Api& api, SecureStore& storage, AppDb& db, SyncEngineAccess syncEngine, QObject* parent = nullptr);
+    // How long a sign-out waits for the queued changes to reach the server before it asks about the rest.
+    static constexpr int kSignOutPushMs = 10000;
+
+    // Starts restoring the stored session; value() is the initial state until that has finished. The sign-out's
+    // wait for the push is timed by `timers` (the system's when none is given).
+    AuthNotifier(Api& api, SecureStore& storage, AppDb& db, SyncEngineAccess syncEngine, TimerSource* timers = nullptr,
+                 QObject* parent = nullptr);
     ~AuthNotifier() override;
 
     const AuthState& value() const { return m_state; }
@@ -79,9 +85,12 @@ public:
     // Takes over a session answer {"token", "id", "username", "locale"}. False when the user chose to keep
     // the previous account's unsent changes instead: nothing changed then.
     QCoro::Task<bool> acceptSession(Json session);
-    // Sends what is queued while the session still works, then signs out. False when changes still waited and
-    // the user chose to stay signed in.
+    // Sends what is queued while the session still works, waiting kSignOutPushMs at most, then signs out without
+    // waiting for the server to end the session. False when changes still waited and the user chose to stay
+    // signed in.
     QCoro::Task<bool> logout();
+    // True from the start of a sign-out until it has ended either way.
+    bool signingOut() const { return m_signingOut; }
     // After the account was deleted on the server: signs out and empties the local database.
     QCoro::Task<> forget();
     // Stores the interface language on the server when a confirmed session holds another one.
@@ -96,6 +105,8 @@ public:
 Q_SIGNALS:
     // Every replacement of the state.
     void changed(const wb::AuthState& old, const wb::AuthState& now);
+    // signingOut() changed.
+    void signingOutChanged(bool signingOut);
 
 private:
     QCoro::Task<> _restore();
@@ -116,11 +127,18 @@ private:
     // Returns whether the engine had been started.
     bool stopSyncEngine();
     void setState(AuthState next);
+    void setSigningOut(bool on);
+    // The pushes before a sign-out, for kSignOutPushMs at most; the number of changes still queued then.
+    QCoro::Task<int> pushBeforeSignOut(SyncEngine& engine);
+    // Ends a session on the server in the background: nobody waits for it, and a failure changes nothing,
+    // since the server forgets sessions by itself.
+    void endSessionQuietly(const QString& token);
 
     Api& m_api;
     SecureStore& m_storage;
     AppDb& m_db;
     SyncEngineAccess m_syncEngine;
+    TimerSource& m_timers;
     UnsentQuestion m_unsentQuestion;
     AuthState m_state;
     bool m_signingOut = false;

@@ -3,6 +3,7 @@
 #include "l10n/l10n.h"
 #include "models/json.h"
 #include "platform/app_paths.h"
+#include "platform/private_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,7 +62,9 @@ QCoro::Task<PrefsBackend> PrefsBackend::open(std::function<QString()> dataDirect
         const QString dir = dataDirectory ? dataDirectory() : wb::dataDirectory();
         if (dir.isEmpty())
             co_return empty();
-        co_return atPath(QDir(dir).filePath(QLatin1String(kFileName)));
+        const QString path = QDir(dir).filePath(QLatin1String(kFileName));
+        tightenFile(path);
+        co_return atPath(path);
     } catch (...) {
         co_return empty();
     }
@@ -103,13 +106,15 @@ QCoro::Task<> PrefsBackend::write(QString text) const
     if (!m_path)
         co_return;
     const QString parent = QFileInfo(*m_path).absolutePath();
-    if (!QDir().mkpath(parent))
+    if (!makePrivateDirectory(parent))
         throw std::runtime_error("cannot create " + parent.toStdString());
     // The file is tiny, so it is written right here: saves then land in the order of the changes, and
     // QSaveFile never leaves a half-written file behind.
     QSaveFile file(*m_path);
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot write " + m_path->toStdString() + ": " + file.errorString().toStdString());
+    // The new file replaces the old one whole, so it carries its own rights: the owner's only.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(text.toUtf8());
     if (!file.commit())
         throw std::runtime_error("cannot write " + m_path->toStdString() + ": " + file.errorString().toStdString());

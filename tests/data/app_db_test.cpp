@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -216,6 +218,60 @@ TEST(AppDbOpen, ReadOnlyFileFailsTheOpening)
         GTEST_SKIP() << "this user may write read-only files (root)";
     AppDb db([&] { return dir.path(); });
     EXPECT_THROW(await(db.allTasks()), DbError);
+}
+
+// The permission bits of a file or folder, as the system reports them.
+unsigned modeOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
+
+TEST(AppDbOpen, TheDataFolderAndEveryDatabaseFileAreTheOwnersOnly)
+{
+    struct Case
+    {
+        const char* what;
+        // Made before the opening with these modes; 0 leaves them to the opening.
+        unsigned folderMode;
+        unsigned fileMode;
+    };
+    const Case cases[] = {
+        {"a new folder and file", 0, 0},
+        // An older version left them readable by every account on the machine.
+        {"an existing open folder and file", 0755, 0644},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir root;
+        const QString dir = root.file(QStringLiteral("nested/data"));
+        const QString file = dir + QStringLiteral("/hourloom.sqlite");
+        if (c.folderMode) {
+            {
+                AppDb first([&] { return dir; });
+                await(first.upsertTask(sampleTask(QStringLiteral("a"))));
+            }
+            ::chmod(QFile::encodeName(dir).constData(), c.folderMode);
+            for (const char* suffix : {"", "-wal", "-shm"})
+                ::chmod(QFile::encodeName(file + QLatin1String(suffix)).constData(), c.fileMode);
+        }
+        AppDb db([&] { return dir; });
+        await(db.upsertTask(sampleTask(QStringLiteral("b"))));
+        EXPECT_EQ(modeOf(dir), 0700u);
+        if (!c.folderMode) {
+            EXPECT_EQ(modeOf(root.file(QStringLiteral("nested"))), 0700u) << "a folder it made on the way too";
+        }
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            SCOPED_TRACE(suffix);
+            ASSERT_TRUE(QFileInfo::exists(file + QLatin1String(suffix)));
+            EXPECT_EQ(modeOf(file + QLatin1String(suffix)), 0600u);
+        }
+        EXPECT_EQ(await(db.allTasks()).size(), c.folderMode ? 2u : 1u);
+    }
 }
 
 TEST(AppDbOpen, AFailedOpeningReadsTheSameEveryTime)

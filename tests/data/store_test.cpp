@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <limits>
 #include <cstdio>
 
 using namespace wb;
@@ -292,12 +293,17 @@ TEST_F(StoreTest, RowAndQueuedChangeAreAllOrNothing)
     Task t = newTask(QStringLiteral("a"));
     Task other = newTask(QStringLiteral("other"));
     await(m_store.startTimer(other));
-    // Make the next queued change fail: no number is left to hand out.
+    // Make the next queued change fail: a change queued at the last number leaves none to hand out.
+    SyncOp last;
+    last.seq = std::numeric_limits<std::int64_t>::max();
+    last.type = QStringLiteral("task.delete");
+    last.payload = Json::object({{"uuid", "u"}});
+    await(m_db.appendOp(last));
     await(m_db.setMeta(QStringLiteral("next_seq"), QStringLiteral("9223372036854775807")));
     const auto before = opSummary();
 
-    EXPECT_THROW(await(m_store.updateTask(t, Json::parse(R"({"title":"changed"})"))), DbError);
-    EXPECT_THROW(await(m_store.startTimer(t)), DbError);
+    EXPECT_THROW(await(m_store.updateTask(t, Json::parse(R"({"title":"changed"})"))), UserError);
+    EXPECT_THROW(await(m_store.startTimer(t)), UserError);
     EXPECT_EQ(stored(t.uuid).title, QStringLiteral("a"));
     EXPECT_EQ(stored(t.uuid).status, TaskStatus::todo);
     EXPECT_EQ(stored(other.uuid).status, TaskStatus::inProgress) << "the other task's stop was rolled back too";
@@ -373,7 +379,9 @@ TEST(StoreNumbering, NeverFallsToAQueuedNumberWhateverTheCounterHolds)
         std::int64_t next;
     };
     const Case cases[] = {
-        {"zz", 8}, {nullptr, 8}, {"", 8}, {"3", 8}, {"7", 8}, {"-4", 8}, {"6.5", 8}, {"100", 101},
+        {"zz", 8},  {nullptr, 8}, {"", 8},
+        {"3", 8},   {"7", 8},     {"-4", 8},
+        {"6.5", 8}, {"100", 101}, {"9223372036854775807", 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.counter ? c.counter : "(none)");
@@ -407,15 +415,58 @@ TEST(StoreNumbering, NeverFallsToAQueuedNumberWhateverTheCounterHolds)
     }
 }
 
-TEST(StoreNumbering, AnExhaustedCounterFailsTheChangeInsteadOfWrapping)
+TEST(StoreNumbering, ACounterAtItsEndStartsAgainFromOneWhenNothingIsQueued)
 {
+    test::TempDir dir;
+    QString oldClientId;
+    {
+        AppDb db([&] { return dir.path(); });
+        Store store(db);
+        oldClientId = await(store.clientId());
+        await(db.setMeta(QStringLiteral("next_seq"), QStringLiteral("9223372036854775807")));
+    }
+    // Also after a restart: the counter is read from the file, not from memory.
+    AppDb db([&] { return dir.path(); });
+    Store store(db);
+    await(store.createTask({.title = QStringLiteral("a")}));
+    await(store.createTask({.title = QStringLiteral("b")}));
+    const auto queued = await(db.allOps());
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0].seq, 1);
+    EXPECT_EQ(queued[1].seq, 2);
+    EXPECT_EQ(await(db.getMeta(QStringLiteral("next_seq"))), QStringLiteral("2"));
+    const QString newClientId = await(store.clientId());
+    EXPECT_NE(newClientId, oldClientId) << "the server must not take the new numbers for ones it has applied";
+    EXPECT_EQ(newClientId.size(), 32);
+}
+
+TEST(StoreNumbering, AChangeQueuedAtTheLastNumberBlocksOnlyUntilItIsSent)
+{
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
     test::TempDir dir;
     AppDb db([&] { return dir.path(); });
     Store store(db);
-    await(db.setMeta(QStringLiteral("next_seq"), QStringLiteral("9223372036854775807")));
-    EXPECT_THROW(await(store.createTask({.title = QStringLiteral("t")})), DbError);
-    EXPECT_TRUE(await(db.allOps()).empty());
+    SyncOp last;
+    last.seq = kMax;
+    last.type = QStringLiteral("task.delete");
+    last.payload = Json::object({{"uuid", "u"}});
+    await(db.appendOp(last));
+
+    // Numbering after it would put a change before it in push order; the user is told in a sentence of its own.
+    try {
+        await(store.createTask({.title = QStringLiteral("t")}));
+        ADD_FAILURE() << "a change was numbered past the last number";
+    } catch (const UserError& e) {
+        EXPECT_EQ(e.key(), QStringLiteral("error.seqUsedUp"));
+    }
+    EXPECT_EQ(await(db.allOps()).size(), 1u);
     EXPECT_TRUE(await(db.allTasks()).empty()) << "the row and its change are one step";
+
+    await(db.removeOps({kMax}));
+    await(store.createTask({.title = QStringLiteral("t")}));
+    const auto queued = await(db.allOps());
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].seq, 1);
 }
 
 } // namespace store_test

@@ -93,12 +93,15 @@ struct AuthFixture : ::testing::Test
 
     std::unique_ptr<AuthNotifier> makeAuth()
     {
-        return std::make_unique<AuthNotifier>(api, storage, db, [this]() -> SyncEngine* {
-            ++engineAsked;
-            if (!engine)
-                engine = std::make_unique<SyncEngine>(api, db, store, timers);
-            return engine.get();
-        });
+        return std::make_unique<AuthNotifier>(
+            api, storage, db,
+            [this]() -> SyncEngine* {
+                ++engineAsked;
+                if (!engine)
+                    engine = std::make_unique<SyncEngine>(api, db, store, timers);
+                return engine.get();
+            },
+            &timers);
     }
     std::unique_ptr<AuthNotifier> readyAuth()
     {

@@ -1,4 +1,5 @@
 #include "state/auth_notifier.h"
+#include "support/answer_gate.h"
 
 #include "data/api.h"
 #include "data/app_db.h"
@@ -383,8 +384,9 @@ TEST_F(AuthFixture, LogoutSignsOutAndStopsSynchronisation)
     EXPECT_EQ(auth->value(), AuthState::signedOut());
     EXPECT_FALSE(running->started());
     EXPECT_FALSE(running->streaming());
-    EXPECT_EQ(requests("POST", "/auth/logout"), 1u);
-    EXPECT_FALSE(fakeAuth.tokenValid(token));
+    // The server is told on the way out, without the sign-out waiting for its answer.
+    EXPECT_TRUE(test::waitUntil([&] { return requests("POST", "/auth/logout") == 1u; }));
+    EXPECT_TRUE(test::waitUntil([&] { return !fakeAuth.tokenValid(token); }));
     EXPECT_EQ(api.token(), std::nullopt);
     EXPECT_FALSE(storage.values.contains(kTokenKey));
 }
@@ -498,7 +500,7 @@ TEST_F(UnsentFixture, SignOutSendsWhatIsQueuedWhileTheTokenWorksAndAsksNothingWh
     EXPECT_EQ(ops(), 0u);
     EXPECT_EQ(sync.tasks().size(), 2u);
     EXPECT_EQ(auth->value(), AuthState::signedOut());
-    EXPECT_FALSE(fakeAuth.tokenValid(token));
+    EXPECT_TRUE(test::waitUntil([&] { return !fakeAuth.tokenValid(token); })) << "the server ended the session";
     EXPECT_FALSE(storage.values.contains(kTokenKey));
     // Everything reached the server, so another account may take over without a question.
     ASSERT_EQ(await(auth->login(qs("bob"), qs("builder"))), std::nullopt);
@@ -556,6 +558,45 @@ TEST_F(UnsentFixture, SignOutWithChangesTheServerDidNotTakeAsksWithTheCount)
     }
 }
 
+TEST_F(UnsentFixture, SignOutWaitsForASlowServerABoundedTimeAndNeverForTheServersLogout)
+{
+    auto auth = asking(signedIn(alice));
+    await(store.createTask({.title = qs("Logo")}));
+    const std::size_t queued = ops();
+    ASSERT_GT(queued, 0u);
+    // Every answer is late: the push and the logout only arrive once the test lets them.
+    test::AnswerGate pushes;
+    test::AnswerGate logouts;
+    service.on("POST", "/sync", pushes.holding(test::FakeAnswer{503, R"({"detail":"later"})"}));
+    service.on("POST", "/auth/logout", logouts.holding(test::FakeAnswer{204, ""}));
+    std::vector<bool> busy;
+    QObject::connect(auth.get(), &AuthNotifier::signingOutChanged, [&](bool on) { busy.push_back(on); });
+
+    yes = true;
+    auto leaving = auth->logout();
+    ASSERT_TRUE(test::waitUntil([&] { return pushes.arrived() == 1; }));
+    EXPECT_TRUE(auth->signingOut()) << "the sign-out is visibly busy while it waits";
+    EXPECT_EQ(busy, std::vector<bool>{true});
+    EXPECT_TRUE(auth->value().loggedIn);
+    EXPECT_TRUE(asked.empty()) << "nothing is decided while the push may still arrive";
+
+    const std::int64_t bound = timers.nowMs() + AuthNotifier::kSignOutPushMs;
+    ASSERT_TRUE(test::waitUntil([&] { return timers.hasDueAt(bound); }));
+    timers.advance(AuthNotifier::kSignOutPushMs);
+    EXPECT_TRUE(await(std::move(leaving))) << "signed out while the server's logout is still unanswered";
+    EXPECT_EQ(asked, (std::vector<Question>{{static_cast<int>(queued), UnsentCase::signOut}}));
+    EXPECT_EQ(auth->value(), AuthState::signedOut());
+    EXPECT_FALSE(auth->signingOut());
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+    EXPECT_EQ(api.token(), std::nullopt);
+    EXPECT_FALSE(storage.values.contains(kTokenKey));
+    EXPECT_EQ(ops(), queued) << "kept for the same user's next sign-in";
+    ASSERT_TRUE(test::waitUntil([&] { return logouts.arrived() == 1; })) << "the server is still told";
+    EXPECT_EQ(logouts.answered(), 0);
+    logouts.open();
+    pushes.open();
+}
+
 TEST_F(UnsentFixture, AnotherAccountSigningInOverUnsentChangesAsksFirstAndStopsWhenDeclined)
 {
     auto auth = asking(signedIn(alice));
@@ -568,8 +609,15 @@ TEST_F(UnsentFixture, AnotherAccountSigningInOverUnsentChangesAsksFirstAndStopsW
     asked.clear();
 
     yes = false;
+    const std::size_t logoutsBefore = requests("POST", "/auth/logout");
     EXPECT_EQ(await(auth->login(qs("bob"), qs("builder"))), qs("login.keptUnsent"));
     EXPECT_EQ(asked, (std::vector<Question>{{static_cast<int>(queued), UnsentCase::otherAccount}}));
+    // The server had opened bob's session; kept by nobody, it must not stay valid there.
+    ASSERT_TRUE(test::waitUntil([&] { return requests("POST", "/auth/logout") == logoutsBefore + 1; }));
+    const std::string declined =
+        service.requestsTo("POST", "/auth/logout").back().headers.find("Authorization")->second.substr(7);
+    EXPECT_FALSE(declined.empty());
+    EXPECT_TRUE(test::waitUntil([&] { return !fakeAuth.tokenValid(declined); }));
     EXPECT_EQ(auth->value(), AuthState::signedOut());
     EXPECT_EQ(api.token(), std::nullopt);
     EXPECT_FALSE(storage.values.contains(kTokenKey));
@@ -589,8 +637,11 @@ TEST_F(UnsentFixture, AnotherAccountSigningInOverUnsentChangesAsksFirstAndStopsW
     await(store.createTask({.title = qs("Alice's second")}));
     const QString aliceToken = *api.token();
     yes = false;
-    EXPECT_FALSE(await(auth->acceptSession(test::FakeAuth::session(bob, fakeAuth.issueToken("bob")))));
+    const std::string bobsToken = fakeAuth.issueToken("bob");
+    EXPECT_FALSE(await(auth->acceptSession(test::FakeAuth::session(bob, bobsToken))));
     EXPECT_EQ(asked, (std::vector<Question>{{1, UnsentCase::otherAccount}}));
+    EXPECT_TRUE(test::waitUntil([&] { return !fakeAuth.tokenValid(bobsToken); }));
+    EXPECT_TRUE(fakeAuth.tokenValid(aliceToken.toStdString())) << "only the declined session ends";
     EXPECT_EQ(auth->value(), signedInAs(alice));
     EXPECT_EQ(api.token(), aliceToken);
     EXPECT_EQ(storage.values.value(kTokenKey), aliceToken);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <unistd.h>
 
 using namespace wb;
@@ -149,6 +151,31 @@ TEST(PrefsStoreTest, SaveWritesCompactTextLanguageFirstAndCreatesDirectories)
     await(store.save(Prefs{QStringLiteral("ja"), ThemeMode::system}));
     EXPECT_EQ(readFile(file), QByteArray(R"({"language":"ja","theme":"system"})"));
     EXPECT_EQ(store.load(), (Prefs{QStringLiteral("ja"), ThemeMode::system}));
+}
+
+TEST(PrefsStoreTest, TheFileIsTheOwnersOnlyAlsoWhenAnOlderOneWasOpenToOthers)
+{
+    auto modeOf = [](const QString& path) {
+        struct stat st
+        {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    test::TempDir dir;
+    const QString folder = dir.file(QStringLiteral("data"));
+    const QString file = folder + QStringLiteral("/prefs.json");
+    const PrefsStore store = storeAt(file);
+    await(store.save(Prefs{QStringLiteral("en"), ThemeMode::dark}));
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(modeOf(folder), 0700u);
+
+    ::chmod(QFile::encodeName(file).constData(), 0644);
+    auto opening = PrefsStore::open(systemIs("ru"), [&] { return folder; });
+    const PrefsStore reopened = await(std::move(opening));
+    EXPECT_EQ(modeOf(file), 0600u) << "tightened when opened";
+    EXPECT_EQ(reopened.load().language, QStringLiteral("en"));
+    await(reopened.save(Prefs{QStringLiteral("ja"), ThemeMode::system}));
+    EXPECT_EQ(modeOf(file), 0600u);
 }
 
 TEST(PrefsStoreTest, FailedWritesAreSwallowed)

@@ -214,6 +214,7 @@ BoardHeader::BoardHeader(AppScope& scope, std::function<void()> onNewTask, std::
 {
     setObjectName(QStringLiteral("boardHeader"));
     connect(&scope.auth(), &AuthNotifier::changed, this, [this] { rebuild(); });
+    connect(&scope.auth(), &AuthNotifier::signingOutChanged, this, [this](bool on) { showSigningOut(on); });
     connect(&scope.account(), &AccountNotifier::changed, this, [this] { rebuild(); });
     followThemeAndLanguage(this, [this] { rebuild(); });
     rebuild();
@@ -278,6 +279,24 @@ void BoardHeader::logout()
     }(m_scope.auth()));
 }
 
+void BoardHeader::showSigningOut(bool on)
+{
+    if (auto* out = findChild<QWidget*>(QStringLiteral("signOutButton")))
+        out->setEnabled(!on);
+    if (!on) {
+        m_signOutSign.reset();
+        return;
+    }
+    // A quick sign-out shows the login screen before anything needs saying.
+    constexpr int kQuietMs = 400;
+    m_signOutSign = m_scope.timers().makeTimer();
+    m_signOutSign->onTimeout = [this] {
+        if (m_scope.auth().signingOut())
+            showSnack(t(QStringLiteral("auth.signingOut")));
+    };
+    m_signOutSign->start(kQuietMs, false);
+}
+
 QMenu* BoardHeader::buildMenu()
 {
     auto* menu = new QMenu(this);
@@ -292,7 +311,7 @@ QMenu* BoardHeader::buildMenu()
     route(t(QStringLiteral("nav.profile")), QStringLiteral("/profile"));
     if (showsAdmin())
         route(t(QStringLiteral("nav.admin")), QStringLiteral("/admin"));
-    menu->addAction(signOutLabel(), this, [this] { logout(); });
+    menu->addAction(signOutLabel(), this, [this] { logout(); })->setEnabled(!m_scope.auth().signingOut());
     return menu;
 }
 
@@ -404,6 +423,7 @@ void BoardHeader::rebuild()
     m_row->addSpacing(8);
     auto* out = iconButton("log-out", WbText(signOutLabel()), this);
     out->setObjectName(QStringLiteral("signOutButton"));
+    out->setEnabled(!m_scope.auth().signingOut());
     connect(out, &QAbstractButton::clicked, this, [this] { logout(); });
     m_row->addWidget(out);
     fitToWidth();

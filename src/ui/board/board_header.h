@@ -1,11 +1,13 @@
 #pragma once
 
 #include "models/records.h"
+#include "platform/timer_source.h"
 
 #include <QImage>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QHBoxLayout;
@@ -57,6 +59,8 @@ private:
     void rebuild();
     void fitToWidth();
     void logout();
+    // While a sign-out runs its button is off, and one that takes a while says so in the message bar.
+    void showSigningOut(bool on);
 
     AppScope& m_scope;
     std::function<void()> m_onNewTask;
@@ -70,6 +74,7 @@ private:
     // The profile button of the current layout (the wide form only).
     Avatar* m_avatar = nullptr;
     QHBoxLayout* m_row;
+    std::unique_ptr<Timer> m_signOutSign;
 };
 
 } // namespace wb

@@ -19,6 +19,30 @@ QString commonError(const QString& e)
     return L10nContext::instance().t(QStringLiteral("common.error"), {{QStringLiteral("e"), e}});
 }
 
+// The local database's failure by what the user can mend; SQLite's own words stay in the log.
+QString databaseFailureKey(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+        return QStringLiteral("error.dbFull");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        return QStringLiteral("error.dbReadOnly");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("error.dbDamaged");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("error.dbBusy");
+    case SQLITE_CANTOPEN:
+    // Only the opening fails without a code: no data folder, or none could be made.
+    case SQLITE_OK:
+        return QStringLiteral("error.dbOpen");
+    default:
+        return QStringLiteral("error.db");
+    }
+}
+
 // What the user is told of a failure that is no answer of the server: the error's own sentence when it has one,
 // else the kind of thing that went wrong.
 QString failureSentence(const std::exception& error)
@@ -28,9 +52,8 @@ QString failureSentence(const std::exception& error)
         return l10n.t(told->key());
     if (dynamic_cast<const TypeError*>(&error) || dynamic_cast<const FormatError*>(&error))
         return commonError(l10n.t(QStringLiteral("common.badAnswer")));
-    // The local database's own reason ("disk full") tells the user what to mend.
     if (const auto* db = dynamic_cast<const DbError*>(&error))
-        return commonError(QString::fromStdString(db->message()));
+        return l10n.t(databaseFailureKey(db->code()));
     return l10n.t(QStringLiteral("error.unexpected"));
 }
 

@@ -177,8 +177,8 @@ TEST_F(ArchivePageTest, ARestoreThatFailsShowsTheErrorInTheMessageBar)
     failTaskWrites();
     QTest::mouseClick(button(page->rows()[0], "archiveRestore"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !shell.snacks.isEmpty(); }));
-    EXPECT_TRUE(shell.snacks[0].startsWith(u"Error: "_qs)) << shell.snacks[0].toStdString();
-    EXPECT_TRUE(shell.snacks[0].contains(u"disk full"_qs)) << shell.snacks[0].toStdString();
+    // The database's own words go to the log; the window says in its language that the data was not written.
+    EXPECT_EQ(shell.snacks[0], L10nContext::instance().t(QStringLiteral("error.db")));
     landWrites();
     EXPECT_TRUE(storedTask(u"a-1"_qs)->archivedAt);
     EXPECT_TRUE(ops().empty());

@@ -1,5 +1,7 @@
 #include "ui/board/board_page.h"
 
+#include "l10n/l10n_context.h"
+#include "support/answer_gate.h"
 #include "support/screen_test.h"
 #include "support/answer_gate.h"
 #include "platform/async.h"
@@ -796,11 +798,39 @@ TEST_F(BoardPageTest, ACardButtonWhoseWriteFailsShowsTheErrorInTheMessageBar)
     failTaskWrites();
     QTest::mouseClick(card->startButton(), Qt::LeftButton, {}, card->startButton()->rect().center());
     ASSERT_TRUE(waitUntil([&] { return !shell.snacks.isEmpty(); }));
-    EXPECT_TRUE(shell.snacks[0].startsWith(QStringLiteral("Error: "))) << shell.snacks[0].toStdString();
-    EXPECT_TRUE(shell.snacks[0].contains(QStringLiteral("disk full"))) << shell.snacks[0].toStdString();
+    // The database's own words go to the log; the window says in its language that the data was not written.
+    EXPECT_EQ(shell.snacks[0], L10nContext::instance().t(QStringLiteral("error.db")));
     landWrites();
     EXPECT_FALSE(current(t.uuid).activeSince.has_value());
     EXPECT_EQ(page.bodyState(), QStringLiteral("board"));
+}
+
+TEST_F(BoardPageTest, ASignOutThatWaitsOnTheServerTurnsItsButtonOffAndSaysSo)
+{
+    task(QStringLiteral("Unsent"));
+    // The server takes its time with the push before the sign-out.
+    test::AnswerGate slow;
+    service().on("POST", "/sync", slow.holding(test::FakeAnswer{503, R"({"detail":"later"})"}));
+    BoardPage& page = open();
+    auto* signOut = page.header()->findChild<QAbstractButton*>(QStringLiteral("signOutButton"));
+    ASSERT_NE(signOut, nullptr);
+    signOut->click();
+    ASSERT_TRUE(waitUntil([&] { return slow.arrived() == 1; }));
+    EXPECT_FALSE(signOut->isEnabled()) << "a second press cannot start another sign-out";
+    EXPECT_TRUE(shell.snacks.isEmpty()) << "a quick sign-out would say nothing";
+
+    const std::int64_t quiet = timers().nowMs() + 400;
+    ASSERT_TRUE(waitUntil([&] { return timers().hasDueAt(quiet); }));
+    timers().advance(400);
+    ASSERT_EQ(shell.snacks.size(), 1);
+    EXPECT_EQ(shell.snacks[0], L10nContext::instance().t(QStringLiteral("auth.signingOut")));
+    EXPECT_TRUE(scope().auth().signingOut());
+
+    // The wait is bounded: the sign-out goes on without the server's answer.
+    timers().advance(AuthNotifier::kSignOutPushMs);
+    ASSERT_TRUE(waitUntil([&] { return !scope().auth().signingOut(); }));
+    EXPECT_FALSE(scope().api().token().has_value());
+    slow.open();
 }
 
 TEST_F(BoardPageTest, ABoardClosedBeforeItsWriteCompletesIsLeftAlone)

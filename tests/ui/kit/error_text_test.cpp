@@ -68,9 +68,24 @@ TEST_F(ErrorTextTest, ErrorTextWordsEveryKindOfFailure)
         {std::make_exception_ptr(TypeError("report-links: the answer lacks \"password\"")), kBadAnswer},
         {std::make_exception_ptr(TypeError("\"total\" is required")), kBadAnswer},
         {std::make_exception_ptr(FormatError("not JSON")), kBadAnswer},
-        // The local database's reason says what to mend.
-        {std::make_exception_ptr(DbError(13, "database or disk is full")),
-         QStringLiteral("Error: database or disk is full")},
+        // The local database's failure says what to mend, in the interface's words; SQLite's go to the log.
+        {std::make_exception_ptr(DbError(SQLITE_FULL, "database or disk is full")),
+         QStringLiteral("The disk is full, so nothing was written. What you typed is not lost: free some space and "
+                        "try again.")},
+        {std::make_exception_ptr(DbError(SQLITE_READONLY_DBMOVED, "attempt to write a readonly database")),
+         QStringLiteral("The data file is read-only, so changes are not saved. Check the permissions of the data "
+                        "folder.")},
+        {std::make_exception_ptr(DbError(SQLITE_NOTADB, "file is not a database")),
+         QStringLiteral("The data file is damaged, so nothing was written.")},
+        {std::make_exception_ptr(DbError(SQLITE_BUSY, "database is locked")),
+         QStringLiteral("The data file is in use by another program. Please try again.")},
+        {std::make_exception_ptr(DbError(0, "Unable to get application support directory")),
+         QStringLiteral("The data file could not be opened. Check the data folder and its permissions.")},
+        {std::make_exception_ptr(DbError(SQLITE_IOERR_WRITE, "disk I/O error")),
+         QStringLiteral("The data on this computer could not be read or written. Please try again.")},
+        {std::make_exception_ptr(QUnhandledException(std::make_exception_ptr(DbError(SQLITE_FULL, "full")))),
+         QStringLiteral("The disk is full, so nothing was written. What you typed is not lost: free some space and "
+                        "try again.")},
         // An error thrown on a worker thread arrives wrapped by Qt; the error inside decides.
         {std::make_exception_ptr(QUnhandledException(std::make_exception_ptr(
              UserError(QStringLiteral("error.notPicture"), "x.png: Unsupported image format")))),
@@ -90,6 +105,9 @@ TEST_F(ErrorTextTest, ErrorTextWordsEveryKindOfFailure)
               QStringLiteral("Нет связи с сервером. Проверьте интернет."));
     EXPECT_EQ(errorText(std::make_exception_ptr(UserError(QStringLiteral("error.notPicture"), "x.png"))),
               QStringLiteral("Этот файл — не картинка. Выберите изображение PNG, JPEG или WebP."));
+    EXPECT_EQ(errorText(std::make_exception_ptr(DbError(SQLITE_FULL, "database or disk is full"))),
+              QStringLiteral("На диске нет места, данные не записаны. Набранное не потеряно: освободите место и "
+                             "повторите."));
 }
 
 } // namespace error_text_test

@@ -601,8 +601,8 @@ TEST_F(ProjectsManagerTest, AFailedWriteShowsTheErrorAndKeepsWhatWasTyped)
 
     addThroughTheRow(m, u"new"_qs, u"Shop"_qs);
     ASSERT_TRUE(waitUntil([&] { return shell.snacks.size() == 1; }));
-    EXPECT_TRUE(shell.snacks[0].startsWith(u"Error: "_qs)) << shell.snacks[0].toStdString();
-    EXPECT_TRUE(shell.snacks[0].contains(u"disk full"_qs)) << shell.snacks[0].toStdString();
+    // The database's own words go to the log; the window says in its language that the data was not written.
+    EXPECT_EQ(shell.snacks[0], L10nContext::instance().t(QStringLiteral("error.db")));
     EXPECT_EQ(m->addCodeField()->text(), u"new"_qs);
     EXPECT_EQ(m->addNameField()->text(), u"Shop"_qs);
 

@@ -619,8 +619,8 @@ TEST_F(SettingsPageTest, AWriteThatFailsShowsTheErrorAndKeepsWhatWasTyped)
     QTest::mouseClick(form->palette()->swatch(u"#a855f7"_qs), Qt::LeftButton);
     QTest::mouseClick(form->addButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return shell.snacks.size() == 1; }));
-    EXPECT_TRUE(shell.snacks[0].startsWith(u"Error: "_qs)) << shell.snacks[0].toStdString();
-    EXPECT_TRUE(shell.snacks[0].contains(u"disk full"_qs)) << shell.snacks[0].toStdString();
+    // The database's own words go to the log; the window says in its language that the data was not written.
+    EXPECT_EQ(shell.snacks[0], L10nContext::instance().t(QStringLiteral("error.db")));
     EXPECT_EQ(form->nameField()->text(), u"New one"_qs);
     EXPECT_EQ(form->rateField()->text(), u"42"_qs);
     EXPECT_EQ(form->chosenColor(), u"#a855f7"_qs);
@@ -629,7 +629,7 @@ TEST_F(SettingsPageTest, AWriteThatFailsShowsTheErrorAndKeepsWhatWasTyped)
     typeInto(row->nameField(), u"Renamed"_qs);
     enter(row->nameField());
     ASSERT_TRUE(waitUntil([&] { return shell.snacks.size() == 2; }));
-    EXPECT_TRUE(shell.snacks[1].contains(u"disk full"_qs));
+    EXPECT_EQ(shell.snacks[1], L10nContext::instance().t(QStringLiteral("error.db")));
     // Away from the row's field first, or the press on the circle would commit the name again.
     form->nameField()->setFocus(Qt::OtherFocusReason);
     QTest::mouseClick(row->palette()->swatch(u"#14b8a6"_qs), Qt::LeftButton);

@@ -1,5 +1,6 @@
 #include "ui/task_editor/task_editor.h"
 
+#include "l10n/l10n_context.h"
 #include "support/screen_test.h"
 #include "ui/kit/format.h"
 
@@ -598,8 +599,8 @@ TEST_F(TaskEditorTest, ASaveThatFailsShowsTheErrorAndStaysOpen)
     title(e)->setText(u"After"_qs);
     QTest::mouseClick(field<QPushButton>(e, "taskEditorSave"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !shell.snacks.isEmpty(); }));
-    EXPECT_TRUE(shell.snacks[0].startsWith(u"Error: "_qs)) << shell.snacks[0].toStdString();
-    EXPECT_TRUE(shell.snacks[0].contains(u"disk full"_qs)) << shell.snacks[0].toStdString();
+    // The database's own words go to the log; the window says in its language that the data was not written.
+    EXPECT_EQ(shell.snacks[0], L10nContext::instance().t(QStringLiteral("error.db")));
     landWrites();
     EXPECT_EQ(shell.topDialog(), e) << "the dialog stays open with what the user typed";
     EXPECT_EQ(title(e)->text(), u"After"_qs);
