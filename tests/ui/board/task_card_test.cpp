@@ -181,8 +181,15 @@ protected:
 
 TEST_F(TaskCardTest, TheLiveCardAndHeaderTimerRepaintOnlyTheDotBetweenSecondsAndTheFiguresThatChangeOnTheSecond)
 {
-    // The pulse and the seconds from the same fake clock.
-    LivePulse::instance().useTimers(m_timers, [this] { return m_timers.nowMs(); });
+    // The pulse and the seconds from the same fake clock, until the test ends however it ends.
+    struct PulseOnFakeTimers
+    {
+        explicit PulseOnFakeTimers(FakeTimerSource& timers)
+        {
+            LivePulse::instance().useTimers(timers, [&timers] { return timers.nowMs(); });
+        }
+        ~PulseOnFakeTimers() { LivePulse::instance().useSystemTimers(); }
+    } pulseOnFakeTimers(m_timers);
     Task t = makeTask(TaskStatus::inProgress);
     t.totalSeconds = 3600;
     t.activeSince = kStart.plusMicros(-61'000'000);
@@ -246,7 +253,6 @@ TEST_F(TaskCardTest, TheLiveCardAndHeaderTimerRepaintOnlyTheDotBetweenSecondsAnd
         EXPECT_TRUE(painted) << c->text().toStdString();
     }
     EXPECT_EQ(card->clockText(), QStringLiteral("01:01:02"));
-    LivePulse::instance().useSystemTimers();
 }
 
 TEST_F(TaskCardTest, FooterRules)
