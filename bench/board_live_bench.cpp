@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -93,7 +95,10 @@ std::pair<double, double> idle(bool running, int seconds)
     const double cpu = bench::cpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    QTest::qWait(seconds * 1000);
+    // The plain event loop, as the program idles: QTest::qWait would wake it every 10 ms.
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
     const double elapsed = static_cast<double>(wall.elapsed()) / 1000.0;
     return {counter.frames / elapsed, (bench::cpuSeconds() - cpu) / elapsed * 100.0};
 }
@@ -167,7 +172,8 @@ int main(int argc, char** argv)
     const auto [stillFps, stillCpu] = idleMedian("still");
     const auto [liveFps, liveCpu] = idleMedian("running");
     std::printf("idle board, no timer (floor): %5.1f frames/s, %.2f %% of a core\n", stillFps, stillCpu);
-    std::printf("idle board, a timer running:  %5.1f frames/s, %.2f %% of a core (x%.1f the floor; goal < 1.5 %%)\n",
+    std::printf("idle board, a timer running:  %5.1f frames/s, %.2f %% of a core (x%.1f the floor; goal <= 0.5 %% "
+                "with the X server's share)\n",
                 liveFps, liveCpu, stillCpu > 0 ? liveCpu / stillCpu : 0.0);
 
     double first = 0;

@@ -232,10 +232,12 @@ QCoro::Task<Json> AccountApi::adminUsers(std::int64_t offset, QString q)
 {
     ApiQuery query{{QStringLiteral("q"), q},
                    {QStringLiteral("offset"), QString::number(offset)},
-                   {QStringLiteral("limit"), QStringLiteral("50")}};
-    auto pending = send(kGet, QStringLiteral("/admin/users"), {.query = std::move(query)});
-    auto answer = co_await std::move(pending);
-    co_return apiwire::requireObject(std::move(answer), "admin/users");
+                   {QStringLiteral("limit"), QString::number(kAdminUsersPage)}};
+    auto pending = m_api.fetch(kGet, QStringLiteral("/admin/users"), {.query = std::move(query)});
+    const QByteArray raw = co_await std::move(pending);
+    // A page is what was asked for: a server that sends all its users at once shows its first page, and the
+    // rest of its answer is read past, never built.
+    co_return apiwire::readObjectWithListHead(raw, "users", kAdminUsersPage, "admin/users");
 }
 
 QCoro::Task<Json> AccountApi::adminPatchUser(std::int64_t id, Json body)

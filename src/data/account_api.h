@@ -64,6 +64,9 @@ public:
     QCoro::Task<> adEvent(std::int64_t id, QString event);
 
     QCoro::Task<Json> adminStats();
+    // The users asked for at once, and the most of an answer's "users" read.
+    static constexpr int kAdminUsersPage = 50;
+    // One page of users from `offset`; an answer with more than a page gives its first kAdminUsersPage users.
     QCoro::Task<Json> adminUsers(std::int64_t offset, QString q);
     QCoro::Task<Json> adminPatchUser(std::int64_t id, Json body);
     QCoro::Task<> adminDeleteUser(std::int64_t id);

@@ -130,6 +130,11 @@ QCoro::Task<std::optional<Json>> Api::call(QString method, QString path, ApiCall
     co_return co_await _request(std::move(method), std::move(path), std::move(options));
 }
 
+QCoro::Task<QByteArray> Api::fetch(QString method, QString path, ApiCallOptions options)
+{
+    co_return co_await _fetch(std::move(method), std::move(path), std::move(options));
+}
+
 QCoro::Task<QByteArray> Api::_fetch(QString method, QString path, ApiCallOptions options)
 {
     enum class Verb
@@ -438,6 +443,33 @@ std::optional<Json> readAnswer(const QByteArray& raw)
         throw FormatError("The server's answer is not valid UTF-8");
     if (jsonDepth(text) > kMaxJsonDepth)
         throw FormatError("The server's answer is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    throw FormatError("The server's answer is not JSON");
+}
+
+Json readObjectWithListHead(const QByteArray& raw, const std::string& listKey, std::size_t limit, const char* what)
+{
+    const std::string_view text(raw.constData(), static_cast<size_t>(raw.size()));
+    if (text.empty())
+        throw TypeError(std::string("Expected an object in the answer of ") + what);
+    Json out = Json::object();
+    const JsonMembers members{
+        .onList = [&](const std::string& key, std::size_t) { out[key] = Json::array(); },
+        .onItem = [&](const std::string& key, Json&& item) { out[key].push_back(std::move(item)); },
+        .onValue = [&](const std::string& key, Json&& value) { out[key] = std::move(value); },
+        .wantsItem = [&](const std::string& key, std::size_t index) { return key != listKey || index < limit; },
+    };
+    switch (streamJsonMembers(text, members)) {
+    case JsonStreamEnd::complete:
+        return out;
+    case JsonStreamEnd::notObject:
+        throw TypeError(std::string("Expected an object in the answer of ") + what);
+    case JsonStreamEnd::tooDeep:
+        throw FormatError("The server's answer is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    case JsonStreamEnd::notJson:
+        break;
+    }
+    if (!QUtf8StringView(raw.constData(), raw.size()).isValidUtf8())
+        throw FormatError("The server's answer is not valid UTF-8");
     throw FormatError("The server's answer is not JSON");
 }
 

@@ -81,6 +81,8 @@ public:
     // One request: "GET", "POST", "PUT", "PATCH" or "DELETE" (else std::invalid_argument). The answer's JSON,
     // or none for an empty body.
     QCoro::Task<std::optional<Json>> call(QString method, QString path, ApiCallOptions options = {});
+    // The same request, its answer's body left unread for a caller that reads only part of it.
+    QCoro::Task<QByteArray> fetch(QString method, QString path, ApiCallOptions options = {});
 
     // Endpoints. Objects and lists come back as Json (a list is a JSON array of objects).
     QCoro::Task<Json> login(QString username, QString password);
@@ -142,6 +144,11 @@ QString pathComponent(const QString& text);
 // A successful answer's body as JSON, none for an empty body; a body that is not UTF-8 or not JSON throws
 // FormatError. Thread-safe.
 std::optional<Json> readAnswer(const QByteArray& raw);
+
+// An answer that must be an object, read as readAnswer and requireObject read it, except that of its list
+// `listKey` only the first `limit` elements are built: the others are read past, so a server that sends far more
+// than a page costs the reading of its text, not the building of every element. Thread-safe.
+Json readObjectWithListHead(const QByteArray& raw, const std::string& listKey, std::size_t limit, const char* what);
 
 // The answer kinds an endpoint requires; anything else throws TypeError. The answer is moved, never copied.
 Json requireObject(std::optional<Json> answer, const char* what);

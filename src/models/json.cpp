@@ -194,6 +194,8 @@ public:
 
     bool key(std::string& k)
     {
+        if (m_skipping)
+            return true;
         if (m_stack.empty())
             m_key = std::move(k);
         else
@@ -209,8 +211,21 @@ public:
     }
 
 private:
+    // Whether the element starting now, at the level of a top-level list's elements, is one to build; one that is
+    // not is read past until the level falls back below it.
+    bool startsSkipped()
+    {
+        if (!m_members || !m_members->wantsItem || !m_stack.empty() || m_level != 2)
+            return false;
+        return !m_members->wantsItem(m_key, m_itemIndex++);
+    }
+
     bool scalar(Json&& v)
     {
+        if (m_skipping)
+            return true;
+        if (m_members && m_stack.empty() && m_level == 2 && startsSkipped())
+            return true;
         if (!m_stack.empty()) {
             place(std::move(v));
             return true;
@@ -229,10 +244,13 @@ private:
 
     bool open(bool object)
     {
+        const bool element = m_stack.empty() && m_level == 2;
         if (++m_level > m_maxDepth) {
             end = JsonStreamEnd::tooDeep;
             return false;
         }
+        if (m_skipping)
+            return true;
         if (m_stack.empty() && m_members) {
             if (m_level == 1) {
                 if (object)
@@ -241,7 +259,18 @@ private:
                 return false;
             }
             if (m_level == 2 && !object) {
+                m_itemIndex = 0;
                 m_members->onList(m_key, 0);
+                return true;
+            }
+        }
+        if (element && m_members && m_members->wantsItem) {
+            --m_level;
+            const bool skipped = startsSkipped();
+            ++m_level;
+            if (skipped) {
+                m_skipping = true;
+                m_skipLevel = m_level;
                 return true;
             }
         }
@@ -267,6 +296,11 @@ private:
     bool close()
     {
         --m_level;
+        if (m_skipping) {
+            if (m_level < m_skipLevel)
+                m_skipping = false;
+            return true;
+        }
         if (m_stack.empty())
             return true; // the end of the top level or of one of its lists
         m_stack.pop_back();
@@ -298,6 +332,10 @@ private:
     int m_maxDepth;
     const JsonMembers* m_members;
     int m_level = 0;
+    // Reading past an element that is not wanted, which opened at m_skipLevel.
+    bool m_skipping = false;
+    int m_skipLevel = 0;
+    std::size_t m_itemIndex = 0;
     std::vector<Json*> m_stack;
     Json m_top;
     Json* m_slot = nullptr;
@@ -458,8 +496,10 @@ JsonStreamEnd streamJsonMembers(std::string_view text, const JsonMembers& member
         simdjson::dom::array list;
         if (member.value.get(list) == simdjson::SUCCESS) {
             members.onList(key, list.size());
+            std::size_t index = 0;
             for (const simdjson::dom::element item : list)
-                members.onItem(key, build(item));
+                if (!members.wantsItem || members.wantsItem(key, index++))
+                    members.onItem(key, build(item));
         } else {
             members.onValue(key, build(member.value));
         }

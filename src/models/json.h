@@ -59,6 +59,9 @@ struct JsonMembers
     std::function<void(const std::string& key, std::size_t count)> onList;
     std::function<void(const std::string& key, Json&& item)> onItem;
     std::function<void(const std::string& key, Json&& value)> onValue;
+    // When given, asked before each element of a list (`index` counts from 0 in each list): an element it refuses
+    // is read past without being built, so a reader that needs a few elements of a huge list pays for those alone.
+    std::function<bool(const std::string& key, std::size_t index)> wantsItem = {};
 };
 
 // Reads `text` as parseJson does (the same depth limit, the same numbers) and hands its members out as they

@@ -577,6 +577,45 @@ TEST_F(ApiTest, TheReportsAnswerCanBeFetchedAndReadApart)
     EXPECT_THROW(await(api.fetchReports({.from = QDate(2026, 3, 1), .to = QDate(2026, 3, 31)})), ApiException);
 }
 
+TEST_F(ApiTest, TheUsersListReadsOnePageOfAnAnswerThatHoldsMore)
+{
+    Json users = Json::array();
+    for (int i = 1; i <= 120; ++i)
+        users.push_back(Json{{"id", i}, {"email", "u" + std::to_string(i)}});
+    service.on("GET", "/admin/users",
+               FakeAnswer::json(Json{{"users", users}, {"total", 120}, {"note", {{"a", Json::array({1, 2})}}}}));
+    const Json page = await(account.adminUsers(0, QString()));
+    ASSERT_TRUE(page["users"].is_array());
+    ASSERT_EQ(page["users"].size(), static_cast<std::size_t>(AccountApi::kAdminUsersPage));
+    EXPECT_EQ(page["users"].front()["id"], 1);
+    EXPECT_EQ(page["users"].back()["id"], AccountApi::kAdminUsersPage);
+    EXPECT_EQ(page["total"], 120);
+    EXPECT_EQ(compact(page["note"]), R"({"a":[1,2]})") << "the other members are read whole";
+
+    // What is not a readable object fails as every endpoint's answer does.
+    const struct
+    {
+        const char* name;
+        std::string body;
+        bool typeError;
+    } cases[] = {
+        {"a list", "[1]", true},
+        {"a text", "\"ok\"", true},
+        {"an empty body", "", true},
+        {"cut short", "{\"users\":[{\"id\":1},", false},
+        {"not UTF-8", "{\"users\":[\"\xff\"]}", false},
+        {"too deep", "{\"users\":[" + std::string(100, '[') + std::string(100, ']') + "]}", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.on("GET", "/admin/users", FakeAnswer::text(200, c.body, "application/json"));
+        if (c.typeError)
+            EXPECT_THROW(await(account.adminUsers(0, QString())), TypeError);
+        else
+            EXPECT_THROW(await(account.adminUsers(0, QString())), FormatError);
+    }
+}
+
 TEST_F(ApiTest, ErrorAnswersCarryStatusBodyJsonAndCode)
 {
     const struct

@@ -247,5 +247,61 @@ TEST(StreamJsonMembers, ANumberBeyondLongDoubleStartsTheListsAgain)
     EXPECT_EQ(tail, expected) << "infinite numbers are written as null";
 }
 
+TEST(StreamJsonMembers, ElementsNotWantedAreReadPastUnbuiltInEitherReading)
+{
+    const std::string body =
+        R"({"users":[{"id":1},{"id":2,"deep":[[{"x":"]}"}]]},3,"four",[5],{"id":6}],"total":6,"tags":["a","b","c"],)"
+        R"("users":[{"id":7},{"id":8}]})";
+    // The fast reading, and the event reading that takes a text starting with a byte order mark.
+    for (const std::string& text : {body, "\xEF\xBB\xBF" + body}) {
+        SCOPED_TRACE(text.size());
+        Collected c;
+        std::vector<std::string> asked;
+        JsonMembers members = c.members();
+        members.wantsItem = [&](const std::string& key, std::size_t index) {
+            asked.push_back(key + " " + std::to_string(index));
+            return key != "users" || index < 2;
+        };
+        EXPECT_EQ(streamJsonMembers(text, members), JsonStreamEnd::complete);
+        const std::vector<std::string> expected = {
+            R"(users: {"id":1})", R"(users: {"id":2,"deep":[[{"x":"]}"}]]})",
+            "total = 6",          "tags: \"a\"",
+            "tags: \"b\"",        "tags: \"c\"",
+            R"(users: {"id":7})", R"(users: {"id":8})",
+        };
+        std::vector<std::string> items;
+        for (const std::string& e : c.events)
+            if (e.rfind("list ", 0) != 0)
+                items.push_back(e);
+        EXPECT_EQ(items, expected);
+        // Each list counts its elements from the start.
+        const std::vector<std::string> order = {"users 0", "users 1", "users 2", "users 3", "users 4", "users 5",
+                                                "tags 0",  "tags 1",  "tags 2",  "users 0", "users 1"};
+        EXPECT_EQ(asked, order);
+    }
+}
+
+TEST(StreamJsonMembers, AnElementReadPastStillObeysTheDepthLimitAndTheSyntax)
+{
+    const auto nothingWanted = [](const std::string&, std::size_t) { return false; };
+    const struct
+    {
+        std::string text;
+        JsonStreamEnd end;
+    } cases[] = {
+        {"{\"users\":[" + nested(kMaxJsonDepth - 2) + "]}", JsonStreamEnd::complete},
+        {"{\"users\":[" + nested(kMaxJsonDepth - 1) + "]}", JsonStreamEnd::tooDeep},
+        {"{\"users\":[{\"a\":}]}", JsonStreamEnd::notJson},
+    };
+    for (const auto& k : cases) {
+        for (const std::string& text : {k.text, "\xEF\xBB\xBF" + k.text}) {
+            Collected c;
+            JsonMembers members = c.members();
+            members.wantsItem = nothingWanted;
+            EXPECT_EQ(streamJsonMembers(text, members), k.end) << text.substr(0, 40);
+        }
+    }
+}
+
 } // namespace json_test
 } // namespace wb

@@ -65,7 +65,9 @@ ArchiveRow::ArchiveRow(AppScope& scope, Task task, QWidget* parent)
     if (m_task.paidAt || m_task.rejectedAt)
         col->addWidget(new TaskStateBadges(m_task, this));
     if (!m_task.description.isEmpty()) {
-        m_description = new QLabel(m_task.description, this);
+        // Cut as every list cuts a server's text: a megabyte in one word would hold the window for seconds while
+        // the label breaks it into lines.
+        m_description = new QLabel(wrappableText(m_task.description), this);
         m_description->setObjectName(QStringLiteral("archiveDescription"));
         m_description->setWordWrap(true);
         m_description->setFont(wbFont(13));

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace wb {
@@ -18,11 +19,24 @@ void ClockText::setText(const QString& text)
     if (text == m_text)
         return;
     const bool resize = text.size() != m_text.size();
+    // Each second changes the last figure or two: only their cells are drawn again (a couple of pixels more on
+    // the left, for a glyph that reaches past its cell).
+    qsizetype same = 0;
+    if (!resize)
+        while (same < text.size() && text[same] == m_text[same])
+            ++same;
+    qreal x = 0;
+    for (qsizetype i = 0; i < same; ++i)
+        x += advance(m_text[i]);
     m_text = text;
     setAccessibleName(text);
-    if (resize)
+    if (resize) {
         updateGeometry();
-    update();
+        update();
+        return;
+    }
+    const int left = std::max(0, static_cast<int>(std::floor(x)) - 2);
+    update(QRect(left, 0, width() - left, height()));
 }
 
 void ClockText::setColor(QColor color)

@@ -1,5 +1,7 @@
 #include "ui/controls/live_dot.h"
 
+#include "platform/timer_source.h"
+
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
 
@@ -24,24 +26,63 @@ LivePulse& LivePulse::instance()
 
 LivePulse::LivePulse()
 {
-    // A slow pulse looks the same at a twentieth of a second a frame.
-    m_timer.setInterval(LiveDot::kFrameMs);
-    m_timer.setTimerType(Qt::CoarseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &LivePulse::tick);
+    useSystemTimers();
+}
+
+void LivePulse::useTimers(TimerSource& timers, std::function<qint64()> now)
+{
+    const bool running = ticking();
+    const qint64 held = currentTime();
+    m_timer = timers.makeTimer();
+    m_timer->onTimeout = [this] { tick(); };
+    m_now = std::move(now);
+    m_offset = held;
+    restartClock();
+    if (running)
+        m_timer->start(LiveDot::kFrameMs, true);
+}
+
+void LivePulse::useSystemTimers()
+{
+    useTimers(TimerSource::system(), {});
+}
+
+qint64 LivePulse::clockNow() const
+{
+    if (m_now)
+        return m_now();
+    return m_clock.isValid() ? m_clock.elapsed() : 0;
+}
+
+void LivePulse::restartClock()
+{
+    if (!m_now)
+        m_clock.start();
+    m_since = clockNow();
+}
+
+bool LivePulse::ticking() const
+{
+    return m_timer && m_timer->isActive();
+}
+
+int LivePulse::frameInterval() const
+{
+    return LiveDot::kFrameMs;
 }
 
 qint64 LivePulse::currentTime() const
 {
-    if (m_paused || !m_clock.isValid())
+    if (m_paused)
         return m_offset;
-    return m_offset + m_clock.elapsed();
+    return m_offset + clockNow() - m_since;
 }
 
 void LivePulse::pause()
 {
     m_offset = currentTime();
     m_paused = true;
-    m_timer.stop();
+    m_timer->stop();
 }
 
 void LivePulse::resume()
@@ -49,16 +90,16 @@ void LivePulse::resume()
     if (!m_paused)
         return;
     m_paused = false;
-    m_clock.start();
+    restartClock();
     if (!m_dots.empty())
-        m_timer.start();
+        m_timer->start(LiveDot::kFrameMs, true);
 }
 
 void LivePulse::setCurrentTime(qint64 ms)
 {
     m_offset = ms;
     if (!m_paused)
-        m_clock.start();
+        restartClock();
     tick();
 }
 
@@ -69,8 +110,8 @@ void LivePulse::attach(LiveDot* dot)
     if (m_dots.empty()) {
         m_offset = 0;
         m_paused = false;
-        m_clock.start();
-        m_timer.start();
+        restartClock();
+        m_timer->start(LiveDot::kFrameMs, true);
     }
     m_dots.push_back(dot);
 }
@@ -79,12 +120,12 @@ void LivePulse::detach(LiveDot* dot)
 {
     m_dots.erase(std::remove(m_dots.begin(), m_dots.end(), dot), m_dots.end());
     if (m_dots.empty())
-        m_timer.stop();
+        m_timer->stop();
 }
 
 void LivePulse::tick()
 {
-    const qint64 frame = (currentTime() % LiveDot::kPeriodMs) / LiveDot::kFrameMs;
+    const qint64 frame = (currentTime() % LiveDot::kPeriodMs) * LiveDot::kFramesPerPeriod / LiveDot::kPeriodMs;
     for (LiveDot* dot : m_dots)
         dot->advance(frame);
 }

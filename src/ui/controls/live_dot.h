@@ -1,19 +1,22 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace wb {
 
 class LiveDot;
+class Timer;
+class TimerSource;
 
-// The clock every pulsing dot shares: one timer firing every frame (50 ms) while at least one dot is shown, so a
-// board full of running cards wakes the program twenty times a second in all rather than at the display's rate
-// for each dot. The pulse starts over when the first dot is shown.
+// The clock every pulsing dot shares: one timer firing every frame (twelve a period, 133 ms) while at least one dot
+// is shown, so a board full of running cards wakes the program 7.5 times a second in all rather than at the
+// display's rate for each dot, and not at all while no dot is on screen (a hidden or minimised window hides its dots).
+// The pulse starts over when the first dot is shown.
 class LivePulse : public QObject
 {
     Q_OBJECT
@@ -23,7 +26,14 @@ public:
 
     // Milliseconds of pulse since it started (held while paused).
     qint64 currentTime() const;
-    QTimer* timer() { return &m_timer; }
+    // Whether the frame timer runs, and at what interval.
+    bool ticking() const;
+    int frameInterval() const;
+
+    // Takes the frame timer from `timers` and the time from `now` (milliseconds), so a test moves the pulse on
+    // by moving its clock; the system's own when not given.
+    void useTimers(TimerSource& timers, std::function<qint64()> now);
+    void useSystemTimers();
 
     // Holds the pulse at `ms`, or lets it run on from where it is held; dots repaint as the time moves.
     void pause();
@@ -36,9 +46,14 @@ private:
     void attach(LiveDot* dot);
     void detach(LiveDot* dot);
     void tick();
+    qint64 clockNow() const;
+    void restartClock();
 
-    QTimer m_timer;
+    std::unique_ptr<Timer> m_timer;
+    std::function<qint64()> m_now;
     QElapsedTimer m_clock;
+    // The clock's reading when the pulse last started or resumed.
+    qint64 m_since = 0;
     qint64 m_offset = 0;
     bool m_paused = false;
     std::vector<LiveDot*> m_dots;
@@ -46,7 +61,9 @@ private:
 
 // The pulsing green dot of a running timer: an 8 px dot whose halo ring spreads up to 5 px while fading and
 // comes back, every 1600 ms without end. The widget is 18 px square so the halo has room around the dot.
-// The pulse runs only while the dot is shown, and repaints at 20 frames a second.
+// The pulse runs only while the dot is shown, and repaints its own square twelve times a period: the halo moves
+// under a pixel a frame, which the eye takes for a slow swell at this size, for a fraction of the cost of the
+// display's rate.
 class LiveDot : public QWidget
 {
     Q_OBJECT
@@ -55,8 +72,9 @@ public:
     static constexpr int kDot = 8;
     static constexpr int kMaxSpread = 5;
     static constexpr int kPeriodMs = 1600;
-    // The pulse is drawn anew at most every this many milliseconds (20 frames a second).
-    static constexpr int kFrameMs = 50;
+    // The pulse is drawn anew this many times a period, about every kFrameMs milliseconds.
+    static constexpr int kFramesPerPeriod = 12;
+    static constexpr int kFrameMs = kPeriodMs / kFramesPerPeriod;
 
     explicit LiveDot(QWidget* parent = nullptr);
     ~LiveDot() override;

@@ -113,25 +113,7 @@ QPixmap kindBadge(QStringView iconName, qreal ratio)
 // of letters (a client named without spaces) would widen the row, the list and the page past the window.
 QString rowText(const QString& text)
 {
-    constexpr qsizetype kLongestUnbroken = 32;
-    const QString cut = shownText(text);
-    QString out;
-    out.reserve(cut.size() + cut.size() / kLongestUnbroken);
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, cut);
-    qsizetype start = 0;
-    qsizetype unbroken = 0;
-    for (qsizetype end = graphemes.toNextBoundary(); end != -1; end = graphemes.toNextBoundary()) {
-        const QStringView grapheme = QStringView(cut).sliced(start, end - start);
-        if (grapheme.front().isSpace()) {
-            unbroken = 0;
-        } else if (++unbroken > kLongestUnbroken) {
-            out += QChar(0x200B); // zero width space: a break the reader does not see
-            unbroken = 1;
-        }
-        out += grapheme;
-        start = end;
-    }
-    return out;
+    return wrappableText(text);
 }
 
 void textColour(QWidget* label, const QColor& colour)

@@ -185,6 +185,28 @@ QString shownText(const QString& text, int limit)
     return text.left(cut) + QChar(0x2026);
 }
 
+QString wrappableText(const QString& text, int limit, int longestUnbroken)
+{
+    const QString cut = shownText(text, limit);
+    QString out;
+    out.reserve(cut.size() + cut.size() / std::max(1, longestUnbroken));
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, cut);
+    qsizetype start = 0;
+    int unbroken = 0;
+    for (qsizetype end = graphemes.toNextBoundary(); end != -1; end = graphemes.toNextBoundary()) {
+        const QStringView grapheme = QStringView(cut).sliced(start, end - start);
+        if (grapheme.front().isSpace() || grapheme.front() == QChar(0x200B)) {
+            unbroken = 0;
+        } else if (++unbroken > longestUnbroken) {
+            out += QChar(0x200B);
+            unbroken = 1;
+        }
+        out += grapheme;
+        start = end;
+    }
+    return out;
+}
+
 QString fmtClock(double seconds)
 {
     // Also turns NaN into zero; the upper bound only keeps the conversion defined.

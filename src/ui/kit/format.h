@@ -49,6 +49,15 @@ inline constexpr int kShownTextLimit = 600;
 // would otherwise hold the window for minutes; the editor keeps and shows the whole text.
 QString shownText(const QString& text, int limit = kShownTextLimit);
 
+// How many characters of a server's longer text, shown whole below a title (a task's description in a list or
+// a report), a screen shows at most: a few pages, far more than a line, bounded so that laying it out is quick.
+inline constexpr int kShownLongTextLimit = 5000;
+
+// A text cut as shownText cuts it, with a break the reader does not see (a zero width space) inside every word
+// longer than `longestUnbroken` characters, so a wrapping label can put any word on several lines: a label is as
+// wide as its longest word, and lays out a word wider than its line slowly, in time that grows with the word.
+QString wrappableText(const QString& text, int limit = kShownTextLimit, int longestUnbroken = 32);
+
 // A span of seconds as "HH:MM:SS"; negative spans count as zero, fractions are dropped, hours are never capped.
 QString fmtClock(double seconds);
 

@@ -343,7 +343,8 @@ PublicTaskCard::PublicTaskCard(const Json& task, QWidget* parent)
     const QString description = textOf(task, "description");
     m_description->setVisible(task.is_object() && task.contains("description") && task["description"].is_string() &&
                               !description.isEmpty());
-    m_description->setText(description);
+    // Cut, and breakable inside its words: a megabyte in one word would hold the page for seconds when opened.
+    m_description->setText(wrappableText(description, kShownLongTextLimit));
 
     connect(m_openReject, &QPushButton::clicked, this, [this] { Q_EMIT rejectOpened(); });
     retranslate();

@@ -5,6 +5,7 @@
 #include "platform/async.h"
 #include "state/account_notifier.h"
 #include "state/auth_notifier.h"
+#include "data/account_api.h"
 #include "support/fake_admin_users_service.h"
 #include "support/answer_gate.h"
 #include "support/screen_test.h"
@@ -388,6 +389,30 @@ TEST_F(AdminPageTest, ManyUsersArriveInPagesUntilAllAreShown)
     EXPECT_EQ(tab()->rows().front()->shownName(), u"user101@example.test"_qs);
     EXPECT_EQ(tab()->rows().back()->shownName(), u"user220@example.test"_qs);
     EXPECT_EQ(lists().size(), 3u);
+}
+
+TEST_F(AdminPageTest, AServerSendingAllItsUsersInOneAnswerShowsAPageOfThem)
+{
+    signIn();
+    // A server that ignores the paging and sends every user, as one answer of megabytes.
+    constexpr int kAll = 20'000;
+    Json all = Json::array();
+    for (int i = 1; i <= kAll; ++i)
+        all.push_back(test::FakeAdminUsersService::entryOf(adminUser(
+            i, ("user" + std::to_string(i) + "@example.test").c_str(), ("user" + std::to_string(i)).c_str())));
+    const std::string body = compact(Json{{"users", std::move(all)}, {"total", kAll}});
+    env.service.on("GET", "/admin/users",
+                   [&body](const FakeRequest&) { return FakeAnswer::text(200, body, "application/json"); });
+    openLoaded(AccountApi::kAdminUsersPage);
+    EXPECT_EQ(tab()->total(), kAll);
+    EXPECT_EQ(tab()->rows().front()->shownName(), u"user1@example.test"_qs);
+    EXPECT_EQ(tab()->rows().back()->shownName(), u"user50@example.test"_qs);
+    EXPECT_FALSE(tab()->error());
+    // The next page is asked for from where the shown ones end, and it too brings one page.
+    click(tab()->moreButton());
+    ASSERT_TRUE(waitUntil([&] { return !tab()->busy() && tab()->rows().size() == 100u; }));
+    EXPECT_EQ(adminQueryValue(lists().back().query, "offset"), u"50"_qs);
+    EXPECT_TRUE(tab()->moreButton()->isVisible());
 }
 
 TEST_F(AdminPageTest, WhileALoadRunsTheSpinnerShowsOnlyWithoutRowsAndMoreWaits)

@@ -433,4 +433,33 @@ TEST(ArchivePageErrors, AListThatFailsShowsTheErrorInItsPlace)
     L10nContext::instance().setLanguage(u"ru"_qs);
 }
 
+TEST_F(ArchivePageTest, AHugeDescriptionIsShownCutAndBrokenWithinItsRow)
+{
+    setLanguage("en");
+    // A megabyte in one word, and the same in words.
+    Task word = archived("a-word", "Word", localMoment(2024, 5, 7, 9, 5));
+    word.description = QString(1'000'000, QLatin1Char('W'));
+    addTask(word);
+    Task words = archived("a-words", "Words", localMoment(2024, 5, 6, 9, 5));
+    while (words.description.size() < 1'000'000)
+        words.description += u"Department "_qs;
+    addTask(words);
+    auto page = openPage(2);
+    page->show();
+    deliverPosted();
+    const auto rows = page->rows();
+    ASSERT_EQ(rows.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const Task& task = i == 0 ? word : words;
+        auto* label = rows[i]->findChild<QLabel*>(u"archiveDescription"_qs);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(QString(label->text()).remove(QChar(0x200B)), shownText(task.description));
+        EXPECT_LE(label->mapTo(page.get(), QPoint(label->width(), 0)).x(), page->width())
+            << "nothing runs past the screen";
+        EXPECT_GT(label->height(), 10 * rows[i]->findChild<QLabel*>(u"archiveTitle"_qs)->height() / 2)
+            << "the text is spread over lines";
+    }
+}
+
 } // namespace archive_page_test

@@ -12,6 +12,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QTimer>
 #include <QToolTip>
 
@@ -144,6 +145,114 @@ TEST_F(TaskCardTest, HeaderTimerTicksWithTheSameTime)
     EXPECT_LE(timer.maximumWidth(), HeaderTimer::kMaxWidth);
     QTest::mouseClick(timer.pauseButton(), Qt::LeftButton, {}, timer.pauseButton()->rect().center());
     EXPECT_EQ(stops, 1);
+}
+
+// Records where the widgets of a window are asked to paint, in the window's coordinates.
+class PaintLog : public QObject
+{
+public:
+    std::vector<std::pair<QWidget*, QRegion>> paints;
+
+    void watchAll(QWidget* top)
+    {
+        top->installEventFilter(this);
+        for (QWidget* w : top->findChildren<QWidget*>())
+            w->installEventFilter(this);
+    }
+    bool allWithin(const QRegion& allowed) const
+    {
+        for (const auto& [w, r] : paints)
+            if (!r.subtracted(allowed).isEmpty())
+                return false;
+        return true;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto* w = static_cast<QWidget*>(watched);
+            const QPoint at = w->mapTo(w->window(), QPoint());
+            paints.emplace_back(w, static_cast<QPaintEvent*>(event)->region().translated(at));
+        }
+        return false;
+    }
+};
+
+TEST_F(TaskCardTest, TheLiveCardAndHeaderTimerRepaintOnlyTheDotBetweenSecondsAndTheFiguresThatChangeOnTheSecond)
+{
+    // The pulse and the seconds from the same fake clock, until the test ends however it ends.
+    struct PulseOnFakeTimers
+    {
+        explicit PulseOnFakeTimers(FakeTimerSource& timers)
+        {
+            LivePulse::instance().useTimers(timers, [&timers] { return timers.nowMs(); });
+        }
+        ~PulseOnFakeTimers() { LivePulse::instance().useSystemTimers(); }
+    } pulseOnFakeTimers(m_timers);
+    Task t = makeTask(TaskStatus::inProgress);
+    t.totalSeconds = 3600;
+    t.activeSince = kStart.plusMicros(-61'000'000);
+    QWidget window;
+    auto* card = new TaskCard(t, makeClient(36), std::nullopt, m_timers, {}, &window);
+    card->resize(320, card->heightForWidth(320));
+    // Clear of the pointer's resting place at the window's corner, which would hover the card.
+    card->move(10, 40);
+    auto* header = new HeaderTimer(
+        t, m_timers, [](const Task&) {}, &window);
+    header->move(10, card->geometry().bottom() + 10);
+    header->resize(header->sizeHint());
+    window.resize(350, header->geometry().bottom() + 10);
+    showAndWait(window);
+    deliverPosted();
+    auto* money = card->findChild<ClockText*>(QStringLiteral("cardMoney"));
+    ASSERT_NE(money, nullptr);
+    std::vector<ClockText*> clocks = {money};
+    for (ClockText* c : card->findChildren<ClockText*>())
+        if (c != money)
+            clocks.push_back(c);
+    clocks.push_back(header->findChild<ClockText*>());
+    std::vector<LiveDot*> dots = {card->findChild<LiveDot*>(), header->findChild<LiveDot*>()};
+    ASSERT_EQ(clocks.size(), 3u);
+    ASSERT_NE(dots[0], nullptr);
+    ASSERT_NE(dots[1], nullptr);
+    auto inWindow = [&](QWidget* w) { return QRect(w->mapTo(&window, QPoint()), w->size()); };
+    QRegion dotSquares;
+    for (LiveDot* d : dots)
+        dotSquares += inWindow(d);
+
+    PaintLog log;
+    log.watchAll(&window);
+    // Within the second, each frame of the pulse paints the two dots' squares and nothing else.
+    for (int i = 0; i < 9; ++i) {
+        m_clock.advanceSeconds(0.1);
+        m_timers.advance(100);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(log.paints.empty());
+    EXPECT_TRUE(log.allWithin(dotSquares));
+    for (const auto& [w, r] : log.paints)
+        EXPECT_TRUE(w == dots[0] || w == dots[1]) << w->metaObject()->className();
+
+    // On the second, the last figure of each clock and of the money changes: their cells, not whole lines.
+    log.paints.clear();
+    step(0.1);
+    QCoreApplication::processEvents();
+    QRegion figures = dotSquares;
+    for (ClockText* c : clocks) {
+        const QRect whole = inWindow(c);
+        figures += QRect(whole.right() - whole.width() / 3, whole.top(), whole.width() / 3 + 1, whole.height());
+    }
+    EXPECT_FALSE(log.paints.empty());
+    EXPECT_TRUE(log.allWithin(figures));
+    for (ClockText* c : clocks) {
+        const QRect whole = inWindow(c);
+        bool painted = false;
+        for (const auto& [w, r] : log.paints)
+            painted = painted || (w == c && r.intersects(whole));
+        EXPECT_TRUE(painted) << c->text().toStdString();
+    }
+    EXPECT_EQ(card->clockText(), QStringLiteral("01:01:02"));
 }
 
 TEST_F(TaskCardTest, FooterRules)

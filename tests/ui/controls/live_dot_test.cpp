@@ -1,6 +1,8 @@
 #include "ui/controls/live_dot.h"
+#include "support/fake_timers.h"
 #include "support/widget_fixture.h"
 
+#include <QPaintEvent>
 #include <QTimer>
 
 using namespace wb;
@@ -11,19 +13,44 @@ class LiveDotTest : public test::WidgetTest
 {
 };
 
+// Drives the shared pulse from fake timers for the test's length.
+class LiveDotTimedTest : public test::WidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        test::WidgetTest::SetUp();
+        LivePulse::instance().useTimers(m_timers, [this] { return m_timers.nowMs(); });
+    }
+    void TearDown() override
+    {
+        LivePulse::instance().useSystemTimers();
+        test::WidgetTest::TearDown();
+    }
+
+    // Moves time on and lets the repaints it asked for happen.
+    void step(int ms)
+    {
+        m_timers.advance(ms);
+        QCoreApplication::processEvents();
+    }
+
+    test::FakeTimerSource m_timers;
+};
+
 TEST_F(LiveDotTest, PulsesOnlyWhileShown)
 {
     LivePulse& pulse = LivePulse::instance();
     LiveDot dot;
     EXPECT_FALSE(dot.pulsing());
-    EXPECT_FALSE(pulse.timer()->isActive());
+    EXPECT_FALSE(pulse.ticking());
     showAndWait(dot);
     EXPECT_TRUE(dot.pulsing());
-    EXPECT_TRUE(pulse.timer()->isActive());
-    EXPECT_EQ(pulse.timer()->interval(), LiveDot::kFrameMs);
+    EXPECT_TRUE(pulse.ticking());
+    EXPECT_EQ(pulse.frameInterval(), LiveDot::kFrameMs);
     dot.hide();
     EXPECT_FALSE(dot.pulsing());
-    EXPECT_FALSE(pulse.timer()->isActive());
+    EXPECT_FALSE(pulse.ticking());
 }
 
 TEST_F(LiveDotTest, ManyDotsShareOneTimer)
@@ -41,13 +68,13 @@ TEST_F(LiveDotTest, ManyDotsShareOneTimer)
     // The shared timer runs while any dot is shown, and stops with the last one.
     first->hide();
     delete second;
-    EXPECT_TRUE(pulse.timer()->isActive());
+    EXPECT_TRUE(pulse.ticking());
     third->hide();
-    EXPECT_FALSE(pulse.timer()->isActive());
+    EXPECT_FALSE(pulse.ticking());
     first->show();
-    EXPECT_TRUE(pulse.timer()->isActive());
+    EXPECT_TRUE(pulse.ticking());
     box.hide();
-    EXPECT_FALSE(pulse.timer()->isActive());
+    EXPECT_FALSE(pulse.ticking());
 }
 
 TEST_F(LiveDotTest, HaloAtSteppedTimes)
@@ -96,14 +123,14 @@ protected:
     }
 };
 
-TEST_F(LiveDotTest, RepaintsTwentyTimesASecondWhateverTheDisplayRate)
+TEST_F(LiveDotTest, RepaintsTwelveTimesAPeriodWhateverTheDisplayRate)
 {
     LiveDot dot;
     showAndWait(dot);
     LivePulse::instance().pause();
     PaintCounter counter;
     dot.installEventFilter(&counter);
-    // Two periods in steps of a display frame and of a millisecond: each 50 ms of pulse paints once.
+    // Two periods in steps of a display frame and of a millisecond: each twelfth of a period paints once.
     for (int step : {16, 1}) {
         SCOPED_TRACE(step);
         LivePulse::instance().setCurrentTime(0);
@@ -113,11 +140,119 @@ TEST_F(LiveDotTest, RepaintsTwentyTimesASecondWhateverTheDisplayRate)
             LivePulse::instance().setCurrentTime(ms);
             QCoreApplication::processEvents();
         }
-        const int frames = 2 * LiveDot::kPeriodMs / LiveDot::kFrameMs;
+        const int frames = 2 * LiveDot::kFramesPerPeriod;
         EXPECT_GE(counter.paints, frames - 2);
         EXPECT_LE(counter.paints, frames);
     }
     LivePulse::instance().resume();
+}
+
+// Records the paint events of the widgets it watches, with the area each was asked to paint in the window.
+class PaintLog : public QObject
+{
+public:
+    struct Paint
+    {
+        QWidget* widget;
+        QRect area;
+    };
+    std::vector<Paint> paints;
+
+    void watchAll(QWidget* top)
+    {
+        top->installEventFilter(this);
+        for (QWidget* w : top->findChildren<QWidget*>())
+            w->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto* w = static_cast<QWidget*>(watched);
+            const QRect r = static_cast<QPaintEvent*>(event)->rect();
+            paints.push_back({w, QRect(w->mapTo(w->window(), r.topLeft()), r.size())});
+        }
+        return false;
+    }
+};
+
+TEST_F(LiveDotTimedTest, EachFrameRepaintsTheDotsSquareAloneAndNothingBetweenFrames)
+{
+    QWidget box;
+    box.resize(120, 60);
+    box.setAutoFillBackground(true);
+    auto* dot = new LiveDot(&box);
+    dot->move(40, 20);
+    dot->setBackdrop([] { return QColor(Qt::darkBlue); });
+    showAndWait(box);
+    deliverPosted();
+    PaintLog log;
+    log.watchAll(&box);
+    const QRect square(dot->mapTo(&box, QPoint()), dot->size());
+    // Two periods in steps of 10 ms: twelve frames a period, each only the dot's own square, and none between the
+    // timer's ticks.
+    int frames = 0;
+    for (int ms = 10; ms <= 2 * LiveDot::kPeriodMs; ms += 10) {
+        SCOPED_TRACE(ms);
+        log.paints.clear();
+        const bool tick = ms / LiveDot::kFrameMs != (ms - 10) / LiveDot::kFrameMs;
+        step(10);
+        if (!tick) {
+            ASSERT_TRUE(log.paints.empty());
+            continue;
+        }
+        ASSERT_LE(log.paints.size(), 1u);
+        for (const auto& paint : log.paints) {
+            EXPECT_EQ(paint.widget, dot);
+            EXPECT_EQ(paint.area, square);
+        }
+        frames += static_cast<int>(log.paints.size());
+    }
+    EXPECT_GE(frames, 2 * LiveDot::kFramesPerPeriod - 1);
+    EXPECT_LE(frames, 2 * LiveDot::kFramesPerPeriod);
+}
+
+TEST_F(LiveDotTimedTest, TheWindowMinimisedOrHiddenStopsThePulseAndShowingItAgainRestartsIt)
+{
+    QWidget window;
+    window.resize(120, 60);
+    auto* dot = new LiveDot(&window);
+    showAndWait(window);
+    EXPECT_TRUE(LivePulse::instance().ticking());
+    EXPECT_EQ(m_timers.activeCount(), 1);
+    PaintLog log;
+    log.watchAll(&window);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> away;
+        std::function<void()> back;
+    };
+    const Case cases[] = {
+        {"minimised", [&] { window.showMinimized(); }, [&] { window.showNormal(); }},
+        {"hidden", [&] { window.hide(); }, [&] { window.show(); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        k.away();
+        deliverPosted();
+        EXPECT_FALSE(dot->pulsing());
+        EXPECT_FALSE(LivePulse::instance().ticking());
+        EXPECT_EQ(m_timers.activeCount(), 0) << "no timer left to wake the program";
+        log.paints.clear();
+        step(10 * LiveDot::kPeriodMs);
+        EXPECT_TRUE(log.paints.empty());
+
+        k.back();
+        deliverPosted();
+        EXPECT_TRUE(dot->pulsing());
+        EXPECT_TRUE(LivePulse::instance().ticking());
+        log.paints.clear();
+        step(LiveDot::kFrameMs);
+        EXPECT_FALSE(log.paints.empty()) << "the pulse runs again";
+    }
 }
 
 } // namespace live_dot_test

@@ -293,6 +293,41 @@ TEST(ShownTextTest, KeepsShortTextsAndCutsLongOnesAtAWholeCharacter)
         EXPECT_EQ(shownText(c.text, c.limit), c.expected) << c.name;
 }
 
+TEST(WrappableTextTest, BreaksOnlyWordsLongerThanTheLimitAndCutsAsShownTextDoes)
+{
+    const QChar zw(0x200B);
+    const QChar ellipsis(0x2026);
+    const QString accent = QStringLiteral("e") + QChar(0x0301);
+    struct Case
+    {
+        const char* name;
+        QString text;
+        int limit;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"short words stay as they are", u"Fix the form"_qs, 600, u"Fix the form"_qs},
+        {"a word as long as the limit stays whole", u"abcd ef"_qs, 600, u"abcd ef"_qs},
+        {"a longer word gets a break each four", u"abcdefghij xy"_qs, 600,
+         u"abcd"_qs + zw + u"efgh"_qs + zw + u"ij xy"_qs},
+        {"a space starts the count again", u"abc abcde"_qs, 600, u"abc abcd"_qs + zw + u"e"_qs},
+        {"a break already there counts as one", u"ab"_qs + zw + u"cdef"_qs, 600, u"ab"_qs + zw + u"cdef"_qs},
+        {"a letter with its mark is one character", accent.repeated(5), 600, accent.repeated(4) + zw + accent},
+        {"cut first, then broken", u"abcdefghij"_qs, 7, u"abcd"_qs + zw + u"ef"_qs + ellipsis},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(wrappableText(c.text, c.limit, 4), c.expected) << c.name;
+}
+
+TEST(WrappableTextTest, AMegabyteInOneWordIsCutToTheLongTextLimitWithBreaks)
+{
+    const QString huge(1'000'000, QLatin1Char('W'));
+    const QString shown = wrappableText(huge, kShownLongTextLimit);
+    EXPECT_EQ(QString(shown).remove(QChar(0x200B)), shownText(huge, kShownLongTextLimit));
+    // A break before each 33rd character of the cut text, its ellipsis too.
+    EXPECT_EQ(shown.count(QChar(0x200B)), (kShownLongTextLimit - 1) / 32);
+}
+
 TEST(ShownTextTest, AMegabyteTitleIsBoundedEverywhereItIsReadFromAReport)
 {
     const std::string huge(1'000'000, 'W');

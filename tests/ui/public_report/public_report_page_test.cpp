@@ -1,4 +1,5 @@
 #include "ui/public_report/public_report_page.h"
+#include "ui/kit/format.h"
 
 #include "support/answer_gate.h"
 #include "support/fake_clock.h"
@@ -681,6 +682,33 @@ TEST_F(PublicReportPageTest, ARateAndAmountsOnAnExactHalfCentRoundUp)
     EXPECT_EQ(page->totals()[1]->value()->text(), u"1\u00a0234,63"_qs);
     EXPECT_TRUE(card(11)->subtitle().contains(u" · 0,01 · "_qs)) << card(11)->subtitle().toStdString();
     setLanguage("en");
+}
+
+TEST_F(PublicReportPageTest, AHugeDescriptionIsShownCutAndBrokenWhenTheTaskOpens)
+{
+    // A megabyte in one word, and the same in words.
+    const std::string word(1'000'000, 'W');
+    std::string words;
+    while (words.size() < 1'000'000)
+        words += "Department ";
+    Json report = sampleReport();
+    report["tasks"][0]["description"] = word;
+    report["tasks"][1]["description"] = words;
+    setReport(report);
+    openReport();
+    for (const std::int64_t id : {11, 12}) {
+        SCOPED_TRACE(id);
+        PublicTaskCard* task = card(id);
+        ASSERT_NE(task, nullptr);
+        QTest::mouseClick(task->header(), Qt::LeftButton, {}, QPoint(20, 10));
+        deliverPosted();
+        ASSERT_TRUE(task->description()->isVisible());
+        const QString full = QString::fromStdString(id == 11 ? word : words);
+        EXPECT_EQ(QString(task->description()->text()).remove(QChar(0x200B)), shownText(full, kShownLongTextLimit));
+        EXPECT_LE(task->description()->mapTo(page.get(), QPoint(task->description()->width(), 0)).x(), page->width())
+            << "nothing runs past the page";
+        EXPECT_TRUE(task->rejectOpenButton()->isVisible()) << "the rest of the task follows the text";
+    }
 }
 
 TEST_F(PublicReportPageTest, UrgencyOneOrNoneShowsNoBadge)
