@@ -53,7 +53,10 @@ std::optional<int> answerInformationOptions(int argc, char** argv)
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (parser.isSet(version)) {
-        std::printf("%s %s\n", "workbloom", WB_VERSION);
+        // The version the application library reports (main sets it before asking).
+        const QString line = QCoreApplication::applicationName() + QLatin1Char(' ') +
+                             QCoreApplication::applicationVersion() + QLatin1Char('\n');
+        std::fputs(line.toLocal8Bit().constData(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     return std::nullopt;
