@@ -1,3 +1,4 @@
+#include "command_line.h"
 #include "idle_channel.h"
 #include "idle_source.h"
 #include "native_services.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QIcon>
 #include <QMainWindow>
 
 #include <exception>
@@ -56,7 +58,14 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QString::fromLatin1(wb::appLibraryVersion()));
     QApplication::setDesktopFileName(QStringLiteral("app.workbloom"));
 
+    // --help and --version answer on the terminal and need no display.
+    if (const auto status = wb::answerInformationOptions(argc, argv))
+        return *status;
+
     QApplication app(argc, argv);
+    // The installed icon theme's when there is one (it may draw the size asked for), else the program's own copy.
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("app.workbloom"), QIcon(QStringLiteral(":/workbloom/app.workbloom.svg"))));
     wb::quitOnTerminationSignals(&app);
 
     // QApplication has already taken its own options ("-platform", …) out of the arguments.

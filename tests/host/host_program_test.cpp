@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace wb {
 namespace host_program_test {
@@ -178,6 +179,50 @@ TEST(HostProgram, theLockOfAKilledProgramIsTakenOver)
     ASSERT_TRUE(later.waitForEnd()) << later.output.toStdString();
     EXPECT_EQ(later.process->exitCode(), 0) << later.output.toStdString();
     EXPECT_TRUE(next.waitFor("handed over the route /archive")) << next.output.toStdString();
+}
+
+// A question about the program is answered on standard output and the program ends, as a command-line program
+// does: no window, so no display is needed (none is given here, not even the offscreen one).
+TEST(HostProgram, answersHelpAndVersionOnTheTerminalWithoutADisplay)
+{
+    struct Case
+    {
+        QStringList arguments;
+        QByteArray expected;
+    };
+    const QByteArray version = QByteArrayLiteral("workbloom " WB_EXPECTED_VERSION "\n");
+    const std::vector<Case> cases = {
+        {{QStringLiteral("--help")}, QByteArrayLiteral("--api-url <url>")},
+        {{QStringLiteral("-h")}, QByteArrayLiteral("[route]")},
+        {{QStringLiteral("/archive"), QStringLiteral("--help")}, QByteArrayLiteral("WORKBLOOM_DATA_DIR")},
+        {{QStringLiteral("--version")}, version},
+        {{QStringLiteral("-v")}, version},
+        {{QStringLiteral("--api-url"), QStringLiteral("http://127.0.0.1:9/api"), QStringLiteral("--version")}, version},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        test::TempDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(WB_HOST_BINARY), c.arguments);
+        ASSERT_TRUE(program.waitForFinished(60000)) << program.errorString().toStdString();
+        const QByteArray out = program.readAllStandardOutput();
+        const QByteArray err = program.readAllStandardError();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err.toStdString();
+        EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
+        if (c.expected == version)
+            EXPECT_EQ(out, version);
+        else
+            EXPECT_TRUE(out.contains(c.expected)) << out.toStdString();
+    }
 }
 
 } // namespace host_program_test

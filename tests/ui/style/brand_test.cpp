@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QSvgRenderer>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,52 @@ TEST(BrandMarkTest, RepaintsWithTheNewPaletteOnThemeChange)
     EXPECT_EQ(countNear(paint(mark), WbColors::light().markRing.rgb()), 0);
     applyTheme(*app, Brightness::light);
     EXPECT_GT(countNear(paint(mark), WbColors::light().markRing.rgb()), 0);
+    app->setStyleSheet(QString());
+}
+
+// Pixels of two equally large pictures that differ visibly in any channel (edge pixels of the anti-aliasing of
+// two drawings of one curve differ a little: the SVG's arc and the painter's are approximated apart).
+int countDiffering(const QImage& a, const QImage& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 96 || std::abs(qGreen(p) - qGreen(q)) > 96 ||
+                std::abs(qBlue(p) - qBlue(q)) > 96 || std::abs(qAlpha(p) - qAlpha(q)) > 96)
+                ++n;
+        }
+    }
+    return n;
+}
+
+// The installed icon and the window's icon come from one SVG file; it shows the painted mark in its light colours.
+TEST(BrandMarkTest, TheProgramsIconIsTheLightMark)
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    QSvgRenderer icon(QStringLiteral(WB_APP_ICON_SVG));
+    ASSERT_TRUE(icon.isValid());
+    for (const int size : {16, 48, 256}) {
+        SCOPED_TRACE(size);
+        QImage drawn(size, size, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter p(&drawn);
+            p.setRenderHint(QPainter::Antialiasing);
+            icon.render(&p, QRectF(0, 0, size, size));
+        }
+        BrandMark mark(size);
+        applyTheme(*app, Brightness::light);
+        const QImage light = paint(mark);
+        applyTheme(*app, Brightness::dark);
+        const QImage dark = paint(mark);
+        ASSERT_EQ(light.size(), drawn.size());
+        EXPECT_LE(countDiffering(light, drawn), size * size / 100);
+        // The comparison sees a change of colour: the dark mark is not the icon.
+        EXPECT_GT(countDiffering(dark, drawn), size * size / 100);
+    }
+    applyTheme(*app, Brightness::light);
     app->setStyleSheet(QString());
 }
 
