@@ -397,6 +397,10 @@ SyncState SyncState::copyWith(const Patch& p) const
         s.lastError = *p.lastError;
     if (p.lastSyncAt)
         s.lastSyncAt = p.lastSyncAt;
+    if (p.offlineCause)
+        s.offlineCause = *p.offlineCause;
+    if (p.sessionRefused)
+        s.sessionRefused = *p.sessionRefused;
     return s;
 }
 
@@ -417,6 +421,12 @@ void SyncEngine::setState(const SyncState& s)
     Q_EMIT stateChanged(old, m_state);
 }
 
+void SyncEngine::noteSession(bool refused)
+{
+    if (m_state.sessionRefused != refused)
+        setState(m_state.copyWith({.sessionRefused = refused}));
+}
+
 QCoro::Task<> SyncEngine::start()
 {
     if (m_started)
@@ -424,6 +434,8 @@ QCoro::Task<> SyncEngine::start()
     m_started = true;
     const WorkTicket session = m_session.current();
     auto stillStarted = [this, session] { return session.live() && m_started; };
+    // A new signed-in period carries a session of its own.
+    noteSession(false);
 
     auto clientIdStep = m_store.clientId();
     const QString clientId = co_await clientIdStep;
@@ -485,12 +497,14 @@ QCoro::Task<> SyncEngine::start()
 QCoro::Task<> SyncEngine::_checkHealth()
 {
     const WorkTicket session = m_session.current();
-    auto check = m_api.health();
-    const bool online = co_await check;
+    auto checking = m_api.checkHealth();
+    HealthCheck check = co_await checking;
     if (!session.live())
         co_return;
-    if (online != m_state.online)
-        setState(m_state.copyWith({.online = online}));
+    const bool online = check.ok;
+    const auto causeText = [](const std::optional<ApiException>& e) { return e ? e->text() : QString(); };
+    if (online != m_state.online || causeText(check.failure) != causeText(m_state.offlineCause))
+        setState(m_state.copyWith({.online = online, .offlineCause = std::move(check.failure)}));
 }
 
 QCoro::Task<> SyncEngine::_refreshPending()
@@ -530,6 +544,13 @@ QCoro::Task<> SyncEngine::push()
         if (!session.live())
             co_return;
         setState(m_state.copyWith({.lastError = errorValue(exceptionText(std::current_exception()))}));
+        try {
+            throw;
+        } catch (const ApiException& e) {
+            if (e.status == 401)
+                noteSession(true);
+        } catch (...) {
+        }
         pullAfter = true;
     }
     if (!session.live())
@@ -585,7 +606,8 @@ QCoro::Task<bool> SyncEngine::_pushBatch(WorkTicket session)
 
     SyncState::Patch patch{.lastError =
                                errorValue(conflict ? std::optional<QString>(QStringLiteral("conflict")) : std::nullopt),
-                           .lastSyncAt = Clock::now()};
+                           .lastSyncAt = Clock::now(),
+                           .sessionRefused = false};
     setState(m_state.copyWith(patch));
     auto pending = _refreshPending();
     co_await pending;
@@ -631,7 +653,11 @@ QCoro::Task<> SyncEngine::pullIncremental()
         }
         auto fetch = m_api.fetchPull(since, kMaxPullBytes);
         ApiRawAnswer answer = co_await fetch;
-        if (!session.live() || answer.status != 200)
+        if (!session.live())
+            co_return;
+        if (answer.status == 401 || answer.status == 200)
+            noteSession(answer.status == 401);
+        if (answer.status != 200)
             co_return;
         // Parsing a large answer would freeze the window; the database worker does it.
         auto reading = m_db.run([body = std::move(answer.body)](AppDbTxn&) { return readPullAnswer(body, true); });
@@ -670,6 +696,8 @@ QCoro::Task<bool> SyncEngine::bootstrapFull()
         ApiRawAnswer answer = co_await fetch;
         if (!session.live())
             co_return false;
+        if (answer.status == 401 || answer.status == 200)
+            noteSession(answer.status == 401);
         if (answer.status != 200)
             throw ApiException(answer.status, QString::fromUtf8(answer.body));
         auto reading = m_db.run([body = std::move(answer.body)](AppDbTxn&) { return readPullAnswer(body, false); });
@@ -738,6 +766,8 @@ QCoro::Task<> SyncEngine::startSSE(QString clientId)
         }
         if (streamWork.seriesGone())
             co_return;
+        if (streamWork.live() && (stream->status() == 401 || stream->status() == 200))
+            noteSession(stream->status() == 401);
         stream->close();
         if (m_currentStream == stream)
             m_currentStream.reset();
