@@ -1,8 +1,9 @@
 #include "state/secure_store.h"
 
+#include "platform/session_bus.h"
+
 #include <qt6keychain/keychain.h>
 
-#include <QFileInfo>
 #include <QObject>
 
 #include <coroutine>
@@ -50,25 +51,13 @@ template <typename J> std::unique_ptr<J> makeJob(const QString& service, const Q
 void requireSessionBus()
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-    if (!sessionBusFoundWithoutLaunch(qgetenv("DBUS_SESSION_BUS_ADDRESS"),
-                                      QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"))))
+    if (!sessionBusFoundWithoutLaunch())
         throw SecureStoreException(static_cast<int>(QKeychain::NoBackendAvailable),
                                    QStringLiteral("There is no session bus to reach the key store through"));
 #endif
 }
 
 } // namespace
-
-bool sessionBusFoundWithoutLaunch(const QByteArray& busAddress, const QString& runtimeDir)
-{
-    const QByteArray address = busAddress.trimmed();
-    if (!address.isEmpty())
-        return !address.startsWith("autolaunch:");
-    if (runtimeDir.isEmpty())
-        return false;
-    const QFileInfo bus(runtimeDir + QStringLiteral("/bus"));
-    return bus.exists() && !bus.isDir() && !bus.isFile();
-}
 
 KeychainSecureStore::KeychainSecureStore(QString service) : m_service(std::move(service)) {}
 

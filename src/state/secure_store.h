@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -46,14 +45,9 @@ public:
     virtual QCoro::Task<> remove(QString key) = 0;
 };
 
-// Whether the session bus, which the key store is reached through on Linux, can be found without starting one:
-// an address is given (and is not "autolaunch:"), or the user's bus socket exists in the runtime folder.
-// Without either, the D-Bus libraries would launch a bus daemon and a key ring of their own that outlive the
-// program, so the key store counts as missing instead.
-bool sessionBusFoundWithoutLaunch(const QByteArray& busAddress, const QString& runtimeDir);
-
 // The desktop's key store through qtkeychain (the Secret Service on Linux, the Keychain on macOS). Values
-// never fall back to a plain file when no key store is reachable: the operation fails instead.
+// never fall back to a plain file when no key store is reachable: the operation fails instead. On Linux it is
+// missing when no session bus is found without launching one (platform/session_bus.h).
 class KeychainSecureStore final : public SecureStore
 {
 public:

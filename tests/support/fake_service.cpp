@@ -229,9 +229,9 @@ FakeService::FakeService()
     listen(0);
 }
 
-FakeService::FakeService(FakeTls tls) : m_tls(std::move(tls))
+FakeService::FakeService(std::optional<FakeTls> tls, int port) : m_tls(std::move(tls))
 {
-    listen(0);
+    listen(port);
 }
 
 std::string tlsFixture(const std::string& name)
@@ -277,8 +277,10 @@ void FakeService::listen(int port)
         m_port = server->bind_to_any_port("127.0.0.1");
         if (m_port <= 0)
             throw std::runtime_error("FakeService: cannot bind to 127.0.0.1");
-    } else if (!server->bind_to_port("127.0.0.1", port)) {
-        throw std::runtime_error("FakeService: cannot listen on its port again");
+    } else if (server->bind_to_port("127.0.0.1", port)) {
+        m_port = port;
+    } else {
+        throw std::runtime_error("FakeService: cannot listen on port " + std::to_string(port));
     }
     m_server = std::move(server);
     m_thread = std::thread([server = m_server.get()] { server->listen_after_bind(); });

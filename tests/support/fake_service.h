@@ -187,8 +187,8 @@ public:
     using Handler = std::function<FakeAnswer(const FakeRequest&)>;
 
     FakeService();
-    // Serves HTTPS with the given certificate instead of plain HTTP.
-    explicit FakeService(FakeTls tls);
+    // Serves HTTPS with the given certificate instead of plain HTTP (when given), on `port` (0: a free one).
+    explicit FakeService(std::optional<FakeTls> tls, int port = 0);
     ~FakeService();
     FakeService(const FakeService&) = delete;
     FakeService& operator=(const FakeService&) = delete;

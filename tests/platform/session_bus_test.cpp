@@ -1,4 +1,4 @@
-#include "state/secure_store.h"
+#include "platform/session_bus.h"
 
 #include "support/temp_dir.h"
 
@@ -10,9 +10,9 @@
 
 using namespace wb;
 
-namespace secure_store_test {
+namespace session_bus_test {
 
-TEST(SecureStoreBus, TheKeyStoreIsReachedOnlyOverABusThatNeedsNoLaunching)
+TEST(SessionBus, IsFoundOnlyWhereNoneHasToBeLaunched)
 {
     test::TempDir withBus;
     QLocalServer bus;
@@ -43,6 +43,7 @@ TEST(SecureStoreBus, TheKeyStoreIsReachedOnlyOverABusThatNeedsNoLaunching)
         {"a folder named bus", QByteArray(), withFolder.path(), false},
         {"an address that launches a bus", "autolaunch:", withBus.path(), false},
         {"a launching address with options", "autolaunch:scope=x", QString(), false},
+        {"the address that stands for none", "disabled:", withBus.path(), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -50,4 +51,4 @@ TEST(SecureStoreBus, TheKeyStoreIsReachedOnlyOverABusThatNeedsNoLaunching)
     }
 }
 
-} // namespace secure_store_test
+} // namespace session_bus_test
