@@ -8,6 +8,7 @@
 #include "platform/app_paths.h"
 #include "platform/method_channel.h"
 #include "platform/single_instance.h"
+#include "platform/session_bus.h"
 #include "platform/thread_arenas.h"
 
 #include <QApplication>
@@ -48,6 +49,8 @@ int main(int argc, char** argv)
 {
     // Before Qt or anything else starts a thread.
     wb::shareThreadArenas();
+    // Before Qt's own D-Bus users (accessibility, the platform theme) look for a bus.
+    wb::neverLaunchASessionBus();
 
     // The organisation and name place the data under ~/.local/share/workbloom/workbloom and the settings under
     // ~/.config/workbloom/workbloom.conf; the desktop file name is the id Wayland compositors and docks match.

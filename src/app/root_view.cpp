@@ -190,6 +190,9 @@ void RootView::onAuthChanged(const AuthState& old, const AuthState& now)
     if (now.loggedIn && !old.loggedIn) {
         detach(m_scope.syncEngine().start());
         _ensureIdleDetector();
+        // Otherwise the next start would ask to sign in again without a word why.
+        if (m_scope.auth().sessionKeptInMemoryOnly())
+            m_messageBar->showMessage(L10nContext::instance().t(QStringLiteral("auth.sessionForThisRun")));
     } else if (!now.loggedIn && old.loggedIn) {
         if (m_detector) {
             m_detector->disposeDetector();

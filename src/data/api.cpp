@@ -5,12 +5,15 @@
 #include "models/json_read.h"
 
 #include <QDateTime>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSslError>
 #include <QUtf8StringView>
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -47,11 +50,53 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
 
 void applyCommonAttributes(QNetworkRequest& request)
 {
-    // Every request stands alone: no cookies kept or sent, and the bearer token never follows a redirect to
-    // another origin.
+    // Every request stands alone: no cookies kept or sent. No redirect is followed: Qt would send the request
+    // again with its headers and body, the session token or a password, to wherever the answer points. The
+    // service never redirects its API, so one means a deployment that moved (to https, another host); the user
+    // is told the target instead.
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+}
+
+bool isRedirect(int status)
+{
+    return status >= 300 && status < 400 && status != 304;
+}
+
+ApiException redirectRefusal(const QNetworkReply& reply)
+{
+    const QUrl target = reply.attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    const QString where = target.isEmpty() ? QString() : reply.url().resolved(target).toString(QUrl::RemoveUserInfo);
+    return ApiException::refused(ApiRefusal::redirected,
+                                 QStringLiteral("Network error: the server redirects the request to ") +
+                                     (where.isEmpty() ? QStringLiteral("another address") : where) +
+                                     QStringLiteral("; it was not followed"),
+                                 {}, where);
+}
+
+CertificateFault faultOf(QSslError::SslError error)
+{
+    switch (error) {
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::CertificateUntrusted:
+    case QSslError::InvalidCaCertificate:
+        return CertificateFault::unknownIssuer;
+    case QSslError::CertificateExpired:
+        return CertificateFault::expired;
+    case QSslError::CertificateNotYetValid:
+        return CertificateFault::notYetValid;
+    case QSslError::HostNameMismatch:
+        return CertificateFault::otherHost;
+    case QSslError::CertificateRevoked:
+        return CertificateFault::revoked;
+    default:
+        return CertificateFault::other;
+    }
 }
 
 // Qt writes header values as given, so a line break in one (a pasted password, say) would start a header of
@@ -187,6 +232,7 @@ QCoro::Task<QByteArray> Api::_fetch(QString method, QString path, ApiCallOptions
     }
 
     QNetworkRequest request(url(path, options.query));
+    apiwire::requireSafeAddress(request.url());
     applyCommonAttributes(request);
     request.setTransferTimeout(m_transferTimeoutMs);
     setHeaders(request, headers);
@@ -210,13 +256,16 @@ QCoro::Task<QByteArray> Api::_fetch(QString method, QString path, ApiCallOptions
         break;
     }
 
+    const apiwire::CertificateWatch certificate(reply.get());
     QNetworkReply* pending = reply.get();
     co_await pending;
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
     if (status <= 0 || isTransportFailure(reply->error()))
-        throw ApiException(0, QStringLiteral("Network error: ") + reply->errorString());
+        throw apiwire::transportFailure(*reply, certificate);
+    if (isRedirect(status))
+        throw redirectRefusal(*reply);
 
     QByteArray raw = reply->readAll();
     // Qt at times finishes a reply whose connection closed early without an error. A body shorter than the length
@@ -286,13 +335,22 @@ QCoro::Task<> Api::setLocale(QString locale)
 
 QCoro::Task<bool> Api::health()
 {
+    auto checking = checkHealth();
+    co_return (co_await std::move(checking)).ok;
+}
+
+QCoro::Task<HealthCheck> Api::checkHealth()
+{
+    HealthCheck check;
     try {
         auto pending = _request(QStringLiteral("GET"), QStringLiteral("/health"));
         co_await std::move(pending);
-        co_return true;
+        check.ok = true;
+    } catch (const ApiException& e) {
+        check.failure = e;
     } catch (...) {
-        co_return false;
     }
+    co_return check;
 }
 
 QCoro::Task<Json> Api::sync(QString clientId, std::vector<SyncOp> ops)
@@ -313,8 +371,10 @@ QCoro::Task<ApiRawAnswer> Api::fetchPull(std::optional<QString> since, qint64 ma
     if (since)
         query.append({QStringLiteral("since"), *since});
     QNetworkRequest request = authorizedRequest(QStringLiteral("/sync/pull"), query);
+    apiwire::requireSafeAddress(request.url());
     request.setTransferTimeout(m_transferTimeoutMs);
     QNetworkReply* reply = m_network->get(request);
+    const apiwire::CertificateWatch certificate(reply);
     // Declared or received, an answer beyond the limit is given up at once instead of being kept in memory.
     auto tooLarge = std::make_shared<bool>(false);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
@@ -334,7 +394,7 @@ QCoro::Task<ApiRawAnswer> Api::fetchPull(std::optional<QString> since, qint64 ma
     ApiRawAnswer out;
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (out.status == 0 || (out.status == 200 && reply->error() != QNetworkReply::NoError))
-        throw ApiException(0, QStringLiteral("Network error: ") + reply->errorString());
+        throw apiwire::transportFailure(*reply, certificate);
     out.body = reply->readAll();
     co_return out;
 }
@@ -427,6 +487,53 @@ QString isoDate(const QDate& date)
 QString pathComponent(const QString& text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!~*'()-_.")));
+}
+
+bool mayCarryCredentials(const QUrl& address)
+{
+    const QString scheme = address.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    const QString host = address.host().toLower();
+    if (host == QLatin1String("localhost"))
+        return true;
+    const QHostAddress ip(host);
+    return !ip.isNull() && ip.isLoopback();
+}
+
+void requireSafeAddress(const QUrl& address)
+{
+    if (mayCarryCredentials(address))
+        return;
+    const QString origin =
+        address.toString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    throw ApiException::refused(ApiRefusal::insecureAddress,
+                                QStringLiteral("Network error: ") + origin +
+                                    QStringLiteral(" is not an encrypted address; nothing was sent to it"),
+                                {}, origin);
+}
+
+CertificateWatch::CertificateWatch(QNetworkReply* reply) : m_faults(std::make_shared<std::vector<CertificateFault>>())
+{
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [faults = m_faults](const QList<QSslError>& errors) {
+        for (const QSslError& error : errors) {
+            const CertificateFault fault = faultOf(error.error());
+            if (std::find(faults->begin(), faults->end(), fault) == faults->end())
+                faults->push_back(fault);
+        }
+    });
+}
+
+ApiException transportFailure(QNetworkReply& reply, const CertificateWatch& certificate)
+{
+    const QString text = QStringLiteral("Network error: ") + reply.errorString();
+    // The errors are reported before the handshake is given up; a handshake that failed for another reason
+    // (no common protocol) reports none.
+    if (reply.error() == QNetworkReply::SslHandshakeFailedError && !certificate.faults().empty())
+        return ApiException::refused(ApiRefusal::untrustedCertificate, text, certificate.faults());
+    return ApiException(0, text);
 }
 
 std::optional<Json> readAnswer(const QByteArray& raw)

@@ -16,11 +16,13 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace wb {
 
@@ -45,6 +47,14 @@ struct ApiRawAnswer
 {
     int status = 0;
     QByteArray body;
+};
+
+// The outcome of a health check: healthy, or the failure that made it unhealthy (none when the failure was not
+// an ApiException, e.g. an answer that is not JSON).
+struct HealthCheck
+{
+    bool ok = false;
+    std::optional<ApiException> failure;
 };
 
 // The client of the service's HTTP API: the base address, the session's bearer token and the one request
@@ -94,6 +104,8 @@ public:
     QCoro::Task<> setLocale(QString locale);
     // True when the server answers below 400 with an empty or JSON body; never throws.
     QCoro::Task<bool> health();
+    // The same check, with the reason when it fails; never throws.
+    QCoro::Task<HealthCheck> checkHealth();
     QCoro::Task<Json> sync(QString clientId, std::vector<SyncOp> ops);
     // GET "/sync/pull" with "since" when given and only the authorisation header. The body is left unread for
     // the database worker, and any status comes back with it. A failure below HTTP, and an answer larger than
@@ -122,7 +134,8 @@ public:
 
 private:
     QCoro::Task<std::optional<Json>> _request(QString method, QString path, ApiCallOptions options = {});
-    // The request up to the answer's body: network failures and statuses of 400 and above throw ApiException.
+    // The request up to the answer's body: network failures, redirects and statuses of 400 and above throw
+    // ApiException.
     QCoro::Task<QByteArray> _fetch(QString method, QString path, ApiCallOptions options = {});
 
     QString m_baseUrl;
@@ -140,6 +153,27 @@ int localUtcOffsetMinutes();
 QString isoDate(const QDate& date);
 // A path segment encoded like a URI component: all but A-Z a-z 0-9 - _ . ! ~ * ' ( ) is percent-encoded.
 QString pathComponent(const QString& text);
+
+// Whether requests to this address may carry the session or a password: https, or plain http to this computer
+// itself (a loopback address or "localhost"), where nothing crosses a network.
+bool mayCarryCredentials(const QUrl& address);
+// Throws ApiException (ApiRefusal::insecureAddress) unless mayCarryCredentials.
+void requireSafeAddress(const QUrl& address);
+
+// Collects what the TLS handshake of one reply holds against the server's certificate; read once the reply has
+// finished.
+class CertificateWatch
+{
+public:
+    explicit CertificateWatch(QNetworkReply* reply);
+    const std::vector<CertificateFault>& faults() const { return *m_faults; }
+
+private:
+    std::shared_ptr<std::vector<CertificateFault>> m_faults;
+};
+// The ApiException (status 0) for a reply that failed below HTTP: an untrusted certificate with its faults, or
+// "Network error: " and the failure's text.
+ApiException transportFailure(QNetworkReply& reply, const CertificateWatch& certificate);
 
 // A successful answer's body as JSON, none for an empty body; a body that is not UTF-8 or not JSON throws
 // FormatError. Thread-safe.

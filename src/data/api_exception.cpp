@@ -7,6 +7,15 @@ ApiException::ApiException(int status_, QString body_)
 {
 }
 
+ApiException ApiException::refused(ApiRefusal why, QString body, std::vector<CertificateFault> faults, QString address)
+{
+    ApiException e(0, std::move(body));
+    e.refusal = why;
+    e.certificateFaults = std::move(faults);
+    e.address = std::move(address);
+    return e;
+}
+
 std::optional<Json> ApiException::json() const
 {
     const std::string raw = body.toStdString();

@@ -1,5 +1,7 @@
 #include "data/event_stream.h"
 
+#include "data/api.h"
+
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
@@ -162,6 +164,10 @@ QCoro::Task<> EventStream::listen(EventCallback onEvent, ConnectedCallback onCon
     // A line break would start a header of its own on the wire.
     if (token && holdsLineBreak(*token))
         throw EventStreamError("Network error: the session token holds a line break");
+    // The session token never travels unencrypted to another computer.
+    if (!apiwire::mayCarryCredentials(url))
+        throw EventStreamError("Network error: the event stream's address is not encrypted");
+    m_status = 0;
 
     QNetworkRequest request(url);
     request.setRawHeader("Accept", "text/event-stream");
@@ -213,6 +219,7 @@ QCoro::Task<> EventStream::listen(EventCallback onEvent, ConnectedCallback onCon
         throw silenceFailure();
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    m_status = status;
     if (reply->error() != QNetworkReply::NoError && status == 0) {
         const QString message = reply->errorString();
         dropClient();

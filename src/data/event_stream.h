@@ -53,6 +53,8 @@ public:
     void close();
 
     bool closed() const { return m_closed; }
+    // The HTTP status of the last answer's head, 0 before one arrived.
+    int status() const { return m_status; }
     bool hasClient() const { return m_reply != nullptr; }
 
 private:
@@ -65,6 +67,7 @@ private:
     TimerSource& m_timers;
     QPointer<QNetworkReply> m_reply;
     bool m_closed = false;
+    int m_status = 0;
     std::unique_ptr<Timer> m_silence;
     bool m_silent = false;
     EventCallback m_onEvent;

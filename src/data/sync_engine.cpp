@@ -404,6 +404,10 @@ SyncState SyncState::copyWith(const Patch& p) const
         s.lastError = *p.lastError;
     if (p.lastSyncAt)
         s.lastSyncAt = p.lastSyncAt;
+    if (p.offlineCause)
+        s.offlineCause = *p.offlineCause;
+    if (p.sessionRefused)
+        s.sessionRefused = *p.sessionRefused;
     return s;
 }
 
@@ -432,6 +436,12 @@ void SyncEngine::setDownloading(bool downloading)
     Q_EMIT downloadingChanged();
 }
 
+void SyncEngine::noteSession(bool refused)
+{
+    if (m_state.sessionRefused != refused)
+        setState(m_state.copyWith({.sessionRefused = refused}));
+}
+
 QCoro::Task<> SyncEngine::start()
 {
     if (m_started)
@@ -451,6 +461,8 @@ QCoro::Task<> SyncEngine::start()
                 engine->setDownloading(false);
         }
     } downloadEnd{this, session};
+    // A new signed-in period carries a session of its own.
+    noteSession(false);
 
     auto clientIdStep = m_store.clientId();
     const QString clientId = co_await clientIdStep;
@@ -520,12 +532,14 @@ QCoro::Task<> SyncEngine::start()
 QCoro::Task<> SyncEngine::_checkHealth()
 {
     const WorkTicket session = m_session.current();
-    auto check = m_api.health();
-    const bool online = co_await check;
+    auto checking = m_api.checkHealth();
+    HealthCheck check = co_await checking;
     if (!session.live())
         co_return;
-    if (online != m_state.online)
-        setState(m_state.copyWith({.online = online}));
+    const bool online = check.ok;
+    const auto causeText = [](const std::optional<ApiException>& e) { return e ? e->text() : QString(); };
+    if (online != m_state.online || causeText(check.failure) != causeText(m_state.offlineCause))
+        setState(m_state.copyWith({.online = online, .offlineCause = std::move(check.failure)}));
 }
 
 QCoro::Task<> SyncEngine::_refreshPending()
@@ -565,6 +579,13 @@ QCoro::Task<> SyncEngine::push()
         if (!session.live())
             co_return;
         setState(m_state.copyWith({.lastError = errorValue(exceptionText(std::current_exception()))}));
+        try {
+            throw;
+        } catch (const ApiException& e) {
+            if (e.status == 401)
+                noteSession(true);
+        } catch (...) {
+        }
         pullAfter = true;
     }
     if (!session.live())
@@ -620,7 +641,8 @@ QCoro::Task<bool> SyncEngine::_pushBatch(WorkTicket session)
 
     SyncState::Patch patch{.lastError =
                                errorValue(conflict ? std::optional<QString>(QStringLiteral("conflict")) : std::nullopt),
-                           .lastSyncAt = Clock::now()};
+                           .lastSyncAt = Clock::now(),
+                           .sessionRefused = false};
     setState(m_state.copyWith(patch));
     auto pending = _refreshPending();
     co_await pending;
@@ -666,7 +688,11 @@ QCoro::Task<> SyncEngine::pullIncremental()
         }
         auto fetch = m_api.fetchPull(since, kMaxPullBytes);
         ApiRawAnswer answer = co_await fetch;
-        if (!session.live() || answer.status != 200)
+        if (!session.live())
+            co_return;
+        if (answer.status == 401 || answer.status == 200)
+            noteSession(answer.status == 401);
+        if (answer.status != 200)
             co_return;
         // Parsing a large answer would freeze the window; the database worker does it.
         auto reading = m_db.run([body = std::move(answer.body)](AppDbTxn&) { return readPullAnswer(body, true); });
@@ -704,6 +730,8 @@ QCoro::Task<bool> SyncEngine::bootstrapFull()
         ApiRawAnswer answer = co_await fetch;
         if (!session.live())
             co_return false;
+        if (answer.status == 401 || answer.status == 200)
+            noteSession(answer.status == 401);
         if (answer.status != 200)
             throw ApiException(answer.status, QString::fromUtf8(answer.body));
         auto reading = m_db.run([body = std::move(answer.body)](AppDbTxn&) { return readPullAnswer(body, false); });
@@ -772,6 +800,8 @@ QCoro::Task<> SyncEngine::startSSE(QString clientId)
         }
         if (streamWork.seriesGone())
             co_return;
+        if (streamWork.live() && (stream->status() == 401 || stream->status() == 200))
+            noteSession(stream->status() == 401);
         stream->close();
         if (m_currentStream == stream)
             m_currentStream.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/api_exception.h"
 #include "data/app_db.h"
 #include "data/event_stream.h"
 #include "data/store.h"
@@ -26,6 +27,11 @@ struct SyncState
     int pending = 0;
     std::optional<QString> lastError;
     std::optional<Instant> lastSyncAt;
+    // Why the last health check failed, when it was a failure of the request (none while online).
+    std::optional<ApiException> offlineCause;
+    // The server refused the session's token (401) since this signed-in period began and has not taken it
+    // since. Nothing signs the user out: the user decides.
+    bool sessionRefused = false;
 
     struct Patch
     {
@@ -34,6 +40,8 @@ struct SyncState
         // Given as none, it clears the error; not given, it keeps it.
         std::optional<std::optional<QString>> lastError;
         std::optional<Instant> lastSyncAt;
+        std::optional<std::optional<ApiException>> offlineCause;
+        std::optional<bool> sessionRefused;
     };
     SyncState copyWith(const Patch& p) const;
 };
@@ -98,6 +106,8 @@ private:
     void _debouncedPull();
     void setState(const SyncState& s);
     void setDownloading(bool downloading);
+    // What an answer told of the session: refused (401) or taken (an answer that needed it succeeded).
+    void noteSession(bool refused);
     void onStreamEvent(const QString& name, const QString& data, const QString& clientId);
 
     Api& m_api;

@@ -11,6 +11,29 @@ std::span<const TranslationEntry> enTexts()
         {"login.tooMany", "Too many attempts. Please try again later."},
         {"login.noConnection", "Cannot reach the server"},
         {"login.error", "Sign-in failed"},
+        {"net.untrustedCertificate", "The server’s certificate is not trusted: {reasons}. Nothing was sent. Check the "
+                                     "server address or install its certificate authority on this system."},
+        {"net.cert.unknownIssuer", "it is self-signed or issued by an unknown authority"},
+        {"net.cert.expired", "it has expired"},
+        {"net.cert.notYetValid", "it is not valid yet"},
+        {"net.cert.otherHost", "it was issued for another host"},
+        {"net.cert.revoked", "it has been revoked"},
+        {"net.cert.other", "it could not be verified"},
+        {"net.insecureAddress", "The server address {address} is not encrypted, so no password or session is sent to "
+                                "it. Use an address that starts with https://."},
+        {"net.redirected", "The server sends requests on to {address}. No session or data goes along a redirect: set "
+                           "that as the server address."},
+        {"net.redirectedNowhere", "The server sends requests on to another address. No session or data goes along a "
+                                  "redirect: check the server address."},
+        {"net.serverFailed", "The server could not handle the request (error {status}). Please try again later."},
+        {"net.errorPage",
+         "The server answered with an error page ({status}) instead of data. Check the server address."},
+        {"login.serverProblem", "The server could not take the sign-in. Please try again later."},
+        {"sync.sessionRefused",
+         "The server no longer accepts your sign-in. Sign in again: changes not sent yet stay on this computer."},
+        {"sync.signInAgain", "Sign in again"},
+        {"auth.sessionForThisRun", "The system’s password store is not available, so your sign-in is not saved: you "
+                                   "will have to sign in again after closing the app."},
         {"dur.hm", "{h} h {m} min"},
         {"dur.ms", "{m} min {s} s"},
         {"dur.s", "{s} s"},

@@ -12,6 +12,31 @@ std::span<const TranslationEntry> frTexts()
         {"login.tooMany", "Trop de tentatives. Réessayez plus tard."},
         {"login.noConnection", "Impossible de joindre le serveur"},
         {"login.error", "Échec de la connexion"},
+        {"net.untrustedCertificate",
+         "Le certificat du serveur n’est pas digne de confiance : {reasons}. Rien n’a été envoyé. Vérifiez l’adresse "
+         "du serveur ou installez son autorité de certification sur ce système."},
+        {"net.cert.unknownIssuer", "il est auto-signé ou émis par une autorité inconnue"},
+        {"net.cert.expired", "il a expiré"},
+        {"net.cert.notYetValid", "il n’est pas encore valide"},
+        {"net.cert.otherHost", "il a été émis pour un autre hôte"},
+        {"net.cert.revoked", "il a été révoqué"},
+        {"net.cert.other", "il n’a pas pu être vérifié"},
+        {"net.insecureAddress", "L’adresse du serveur {address} n’est pas chiffrée : aucun mot de passe ni session n’y "
+                                "est envoyé. Utilisez une adresse qui commence par https://."},
+        {"net.redirected", "Le serveur redirige les requêtes vers {address}. Ni session ni données ne suivent une "
+                           "redirection : indiquez cette adresse comme adresse du serveur."},
+        {"net.redirectedNowhere", "Le serveur redirige les requêtes vers une autre adresse. Ni session ni données ne "
+                                  "suivent une redirection : vérifiez l’adresse du serveur."},
+        {"net.serverFailed", "Le serveur n’a pas pu traiter la requête (erreur {status}). Réessayez plus tard."},
+        {"net.errorPage",
+         "Le serveur a répondu par une page d’erreur ({status}) au lieu de données. Vérifiez l’adresse du serveur."},
+        {"login.serverProblem", "Le serveur n’a pas pu accepter la connexion. Réessayez plus tard."},
+        {"sync.sessionRefused", "Le serveur n’accepte plus votre connexion. Reconnectez-vous : les modifications pas "
+                                "encore envoyées restent sur cet ordinateur."},
+        {"sync.signInAgain", "Se reconnecter"},
+        {"auth.sessionForThisRun",
+         "Le trousseau de mots de passe du système n’est pas disponible, votre connexion n’est donc pas enregistrée : "
+         "il faudra vous reconnecter après avoir fermé l’application."},
         {"dur.hm", "{h} h {m} min"},
         {"dur.ms", "{m} min {s} s"},
         {"dur.s", "{s} s"},

@@ -11,6 +11,30 @@ std::span<const TranslationEntry> itTexts()
         {"login.tooMany", "Troppi tentativi. Riprova più tardi."},
         {"login.noConnection", "Impossibile raggiungere il server"},
         {"login.error", "Accesso non riuscito"},
+        {"net.untrustedCertificate",
+         "Il certificato del server non è attendibile: {reasons}. Non è stato inviato nulla. Controlla l’indirizzo del "
+         "server o installa la sua autorità di certificazione su questo sistema."},
+        {"net.cert.unknownIssuer", "è autofirmato o emesso da un’autorità sconosciuta"},
+        {"net.cert.expired", "è scaduto"},
+        {"net.cert.notYetValid", "non è ancora valido"},
+        {"net.cert.otherHost", "è stato emesso per un altro host"},
+        {"net.cert.revoked", "è stato revocato"},
+        {"net.cert.other", "non è stato possibile verificarlo"},
+        {"net.insecureAddress", "L’indirizzo del server {address} non è cifrato: nessuna password né sessione viene "
+                                "inviata. Usa un indirizzo che inizia con https://."},
+        {"net.redirected", "Il server reindirizza le richieste a {address}. Né la sessione né i dati seguono un "
+                           "reindirizzamento: imposta questo indirizzo come indirizzo del server."},
+        {"net.redirectedNowhere", "Il server reindirizza le richieste a un altro indirizzo. Né la sessione né i dati "
+                                  "seguono un reindirizzamento: controlla l’indirizzo del server."},
+        {"net.serverFailed", "Il server non è riuscito a gestire la richiesta (errore {status}). Riprova più tardi."},
+        {"net.errorPage", "Il server ha risposto con una pagina di errore ({status}) invece dei dati. Controlla "
+                          "l’indirizzo del server."},
+        {"login.serverProblem", "Il server non è riuscito ad accettare l’accesso. Riprova più tardi."},
+        {"sync.sessionRefused", "Il server non accetta più il tuo accesso. Accedi di nuovo: le modifiche non ancora "
+                                "inviate restano su questo computer."},
+        {"sync.signInAgain", "Accedi di nuovo"},
+        {"auth.sessionForThisRun", "L’archivio password del sistema non è disponibile, quindi l’accesso non viene "
+                                   "salvato: dopo aver chiuso l’app dovrai accedere di nuovo."},
         {"dur.hm", "{h} h {m} min"},
         {"dur.ms", "{m} min {s} s"},
         {"dur.s", "{s} s"},

@@ -44,9 +44,22 @@ std::int64_t requiredId(const Json& obj)
     return *id;
 }
 
-QString loginFailureKey(int status)
+// Failures whose cause is the server or its address, not the user's name or password: the login screen words
+// them from the failure itself.
+bool isServerProblem(const ApiException& e)
 {
-    switch (status) {
+    if (e.refusal != ApiRefusal::none || e.status >= 500)
+        return true;
+    // An error page (a proxy's, or a web server's where the API should be) says nothing of the sign-in.
+    const QString start = e.body.left(512).trimmed();
+    return e.status >= 400 && start.startsWith(QLatin1Char('<'));
+}
+
+QString loginFailureKey(const ApiException& e)
+{
+    if (isServerProblem(e))
+        return QStringLiteral("login.serverProblem");
+    switch (e.status) {
     case 401:
         return QStringLiteral("login.invalid");
     case 403:
@@ -246,6 +259,7 @@ QCoro::Task<> AuthNotifier::removeStoredToken()
 QCoro::Task<std::optional<QString>> AuthNotifier::login(QString username, QString password)
 {
     ++m_epoch;
+    m_loginProblem.reset();
     setState(AuthState::signingIn());
     std::optional<QString> failureKey;
     try {
@@ -256,7 +270,9 @@ QCoro::Task<std::optional<QString>> AuthNotifier::login(QString username, QStrin
             co_return std::nullopt;
         failureKey = QStringLiteral("login.keptUnsent");
     } catch (const ApiException& e) {
-        failureKey = loginFailureKey(e.status);
+        failureKey = loginFailureKey(e);
+        if (isServerProblem(e))
+            m_loginProblem = e;
     } catch (...) {
         // The server may have handed out a token already; a signed-out client must not carry it on.
         m_api.setToken(std::nullopt);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/api_exception.h"
 #include "models/json.h"
 
 #include <QObject>
@@ -99,6 +100,10 @@ public:
     // True while the current session could not be put into the key store (no key store on this desktop, or
     // it refused): it lasts for this run only.
     bool sessionKeptInMemoryOnly() const { return m_memoryOnly; }
+    // The server's failure behind the last "login.serverProblem" (an untrusted certificate, an address without
+    // encryption, a redirect, a failure of the server or of a proxy), which the login screen words; none after
+    // any other outcome.
+    const std::optional<ApiException>& lastLoginProblem() const { return m_loginProblem; }
 
     void setUnsentQuestion(UnsentQuestion question) { m_unsentQuestion = std::move(question); }
 
@@ -143,6 +148,7 @@ private:
     AuthState m_state;
     bool m_signingOut = false;
     bool m_memoryOnly = false;
+    std::optional<ApiException> m_loginProblem;
     // Bumped by every operation that decides the session, so the start-up restore never overrides one of
     // them when its answer arrives later.
     unsigned m_epoch = 0;

@@ -1,5 +1,7 @@
 #include "state/secure_store.h"
 
+#include "platform/session_bus.h"
+
 #include <qt6keychain/keychain.h>
 
 #include <QObject>
@@ -44,12 +46,24 @@ template <typename J> std::unique_ptr<J> makeJob(const QString& service, const Q
     throw SecureStoreException(static_cast<int>(job.error()), job.errorString());
 }
 
+// Before any job: the library reaches the key store over the session bus and would launch one when there is
+// none.
+void requireSessionBus()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    if (!sessionBusFoundWithoutLaunch())
+        throw SecureStoreException(static_cast<int>(QKeychain::NoBackendAvailable),
+                                   QStringLiteral("There is no session bus to reach the key store through"));
+#endif
+}
+
 } // namespace
 
 KeychainSecureStore::KeychainSecureStore(QString service) : m_service(std::move(service)) {}
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
+    requireSessionBus();
     auto job = makeJob<QKeychain::ReadPasswordJob>(m_service, key);
     JobRun run{job.get()};
     co_await run;
@@ -62,6 +76,7 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 
 QCoro::Task<> KeychainSecureStore::write(QString key, QString value)
 {
+    requireSessionBus();
     auto job = makeJob<QKeychain::WritePasswordJob>(m_service, key);
     job->setTextData(value);
     JobRun run{job.get()};
@@ -72,6 +87,7 @@ QCoro::Task<> KeychainSecureStore::write(QString key, QString value)
 
 QCoro::Task<> KeychainSecureStore::remove(QString key)
 {
+    requireSessionBus();
     auto job = makeJob<QKeychain::DeletePasswordJob>(m_service, key);
     JobRun run{job.get()};
     co_await run;

@@ -46,7 +46,8 @@ public:
 };
 
 // The desktop's key store through qtkeychain (the Secret Service on Linux, the Keychain on macOS). Values
-// never fall back to a plain file when no key store is reachable: the operation fails instead.
+// never fall back to a plain file when no key store is reachable: the operation fails instead. On Linux it is
+// missing when no session bus is found without launching one (platform/session_bus.h).
 class KeychainSecureStore final : public SecureStore
 {
 public:

@@ -361,6 +361,27 @@ TEST_F(RootViewTest, IdleWarningLiesAboveAnOpenDialog)
     EXPECT_TRUE(open.answer.has_value());
 }
 
+TEST_F(RootViewTest, ASignInWithoutAKeyStoreSaysOnceThatItLastsForThisRun)
+{
+    RootView& view = start();
+    ASSERT_TRUE(waitUntil([&] { return env.scope->auth().value().ready; }));
+    const QString text = L10nContext::instance().t(QStringLiteral("auth.sessionForThisRun"));
+    env.keys->failWrites = true;
+    EXPECT_EQ(await(env.scope->auth().login(QStringLiteral("alice"), QStringLiteral("wonderland"))), std::nullopt);
+    EXPECT_TRUE(env.scope->auth().sessionKeptInMemoryOnly());
+    ASSERT_TRUE(view.snackBar()->isVisible());
+    EXPECT_EQ(view.snackBar()->text(), text);
+    env.timers.advance(RootView::kSnackMs);
+    EXPECT_FALSE(view.snackBar()->isVisible());
+
+    // A sign-in that the key store keeps says nothing.
+    await(env.scope->auth().logout());
+    env.keys->failWrites = false;
+    EXPECT_EQ(await(env.scope->auth().login(QStringLiteral("alice"), QStringLiteral("wonderland"))), std::nullopt);
+    deliverPosted();
+    EXPECT_FALSE(view.snackBar()->isVisible());
+}
+
 TEST_F(RootViewTest, MessagesShowOneAfterAnotherAndHideByThemselves)
 {
     RootView& view = start();

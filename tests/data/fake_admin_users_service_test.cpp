@@ -7,6 +7,7 @@
 #include "support/fake_admin_users_service.h"
 #include "support/fake_clock.h"
 #include "support/fake_service.h"
+#include "support/fake_timers.h"
 
 #include <gtest/gtest.h>
 

@@ -878,6 +878,64 @@ TEST_F(ScriptedTest, DisposeThenStartRunsEverythingAgainWithOneStream)
     EXPECT_GE(timers.activeCount(), 3) << "the three periodic timers run again";
 }
 
+TEST_F(ScriptedTest, ARefusedSessionIsToldWithoutSigningOutAndClearedOnceTheServerTakesItAgain)
+{
+    // The service forgot the session (a restart): every call that carries it is refused.
+    const FakeAnswer refused = FakeAnswer::json(Json{{"detail", "unauthorised"}}, 401);
+    http.on("POST", "/sync", refused);
+    http.on("GET", "/sync/pull", refused);
+    http.on("GET", "/sync/events", refused);
+    await(app.store.createTask({.title = QStringLiteral("Queued")}));
+    await(app.engine.start());
+    EXPECT_TRUE(app.engine.state().online);
+    EXPECT_TRUE(app.engine.state().sessionRefused);
+    ASSERT_TRUE(app.engine.state().lastError);
+    EXPECT_TRUE(app.engine.state().lastError->startsWith(QStringLiteral("ApiException(401)")));
+    EXPECT_EQ(app.queued(), 1u) << "the refused change stays queued";
+    EXPECT_EQ(app.api.token(), QStringLiteral("tok")) << "no answer signs the user out";
+
+    // Taken again: a push that goes through clears it.
+    http.on("GET", "/sync/pull", FakeAnswer::json(pullAnswer(Json::array())));
+    http.on("POST", "/sync", [](const test::FakeRequest& r) {
+        Json results = Json::array();
+        const Json body = Json::parse(r.body);
+        for (const Json& op : body.at("ops"))
+            results.push_back(Json::object({{"seq", op.at("seq")}, {"status", "ok"}, {"entity", nullptr}}));
+        return FakeAnswer::json(Json::object({{"results", results}}));
+    });
+    await(app.engine.push());
+    EXPECT_FALSE(app.engine.state().sessionRefused);
+    EXPECT_EQ(app.queued(), 0u);
+
+    // The event stream alone can tell it too, once its refused attempt has ended.
+    app.engine.dispose();
+    await(app.engine.start());
+    EXPECT_FALSE(app.engine.state().sessionRefused);
+    ASSERT_TRUE(waitUntil([&] { return !http.requestsTo("GET", "/sync/events").empty(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        timers.advance(EventStream::kRefusedWaitMs);
+        return app.engine.state().sessionRefused;
+    }));
+}
+
+TEST_F(ScriptedTest, AFailedHealthCheckKeepsItsCauseUntilTheServerIsBack)
+{
+    http.on("GET", "/health",
+            FakeAnswer::text(502,
+                             "<html><head><title>502 Bad Gateway</title></head><body><center><h1>502 Bad Gateway"
+                             "</h1></center><hr><center>nginx/1.22.1</center></body></html>",
+                             "text/html"));
+    await(app.engine.start());
+    EXPECT_FALSE(app.engine.state().online);
+    ASSERT_TRUE(app.engine.state().offlineCause);
+    EXPECT_EQ(app.engine.state().offlineCause->status, 502);
+
+    http.on("GET", "/health", FakeAnswer::json(Json::object()));
+    timers.advance(SyncEngine::kHealthIntervalMs);
+    ASSERT_TRUE(waitUntil([&] { return app.engine.state().online; }));
+    EXPECT_FALSE(app.engine.state().offlineCause);
+}
+
 struct TwoInstallations : ::testing::Test
 {
     test::FakeClock clock;

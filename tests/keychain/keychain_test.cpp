@@ -81,6 +81,9 @@ TEST(NoSessionBus, EveryOperationFailsPromptlyWithATypedError)
     } catch (const SecureStoreException& e) {
         EXPECT_NE(e.code, 0);
         EXPECT_FALSE(e.message.contains(qs("tok-no-bus-5e21")));
+        // Refused before the key store library is asked at all: asked, it would launch a bus daemon and a key
+        // ring of its own (given a display), which outlive the program.
+        EXPECT_TRUE(e.message.contains(qs("session bus"))) << e.message.toStdString();
     }
     EXPECT_THROW(await(store.read(qs("hl_token"))), SecureStoreException);
     EXPECT_THROW(await(store.remove(qs("hl_token"))), SecureStoreException);

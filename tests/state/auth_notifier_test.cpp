@@ -226,7 +226,7 @@ TEST_F(AuthFixture, LoginOutcomes)
         {"unknown user", "mallory", "x", [] {}, qs("login.invalid")},
         {"e-mail not confirmed", "carol", "unverified", [] {}, qs("auth.notVerified")},
         {"too many attempts", "alice", "wonderland", [&] { fakeAuth.failWith(429); }, qs("login.tooMany")},
-        {"server error", "alice", "wonderland", [&] { fakeAuth.failWith(500); }, qs("login.error")},
+        {"server error", "alice", "wonderland", [&] { fakeAuth.failWith(500); }, qs("login.serverProblem")},
         {"bad request", "alice", "wonderland", [&] { fakeAuth.failWith(422); }, qs("login.error")},
         {"server unreachable", "alice", "wonderland", [&] { fakeAuth.setUnreachable(true); }, qs("login.noConnection")},
     };

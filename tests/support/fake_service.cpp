@@ -229,6 +229,16 @@ FakeService::FakeService()
     listen(0);
 }
 
+FakeService::FakeService(std::optional<FakeTls> tls, int port) : m_tls(std::move(tls))
+{
+    listen(port);
+}
+
+std::string tlsFixture(const std::string& name)
+{
+    return std::string(WB_TLS_FIXTURES) + "/" + name;
+}
+
 FakeService::~FakeService()
 {
     stop();
@@ -236,7 +246,15 @@ FakeService::~FakeService()
 
 void FakeService::listen(int port)
 {
-    auto server = std::make_unique<httplib::Server>();
+    std::unique_ptr<httplib::Server> server;
+    if (m_tls) {
+        auto secure = std::make_unique<httplib::SSLServer>(m_tls->certificateFile.c_str(), m_tls->keyFile.c_str());
+        if (!secure->is_valid())
+            throw std::runtime_error("FakeService: cannot read the TLS certificate or key");
+        server = std::move(secure);
+    } else {
+        server = std::make_unique<httplib::Server>();
+    }
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); };
     server->Get(kAnyPath, handler);
     server->Post(kAnyPath, handler);
@@ -259,8 +277,10 @@ void FakeService::listen(int port)
         m_port = server->bind_to_any_port("127.0.0.1");
         if (m_port <= 0)
             throw std::runtime_error("FakeService: cannot bind to 127.0.0.1");
-    } else if (!server->bind_to_port("127.0.0.1", port)) {
-        throw std::runtime_error("FakeService: cannot listen on its port again");
+    } else if (server->bind_to_port("127.0.0.1", port)) {
+        m_port = port;
+    } else {
+        throw std::runtime_error("FakeService: cannot listen on port " + std::to_string(port));
     }
     m_server = std::move(server);
     m_thread = std::thread([server = m_server.get()] { server->listen_after_bind(); });
@@ -332,7 +352,8 @@ bool FakeService::unreachable() const
 
 QString FakeService::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:") + QString::number(m_port) + QString::fromStdString(kPrefix);
+    return (m_tls ? QStringLiteral("https://127.0.0.1:") : QStringLiteral("http://127.0.0.1:")) +
+           QString::number(m_port) + QString::fromStdString(kPrefix);
 }
 
 void FakeService::on(const std::string& method, const std::string& path, FakeAnswer answer)

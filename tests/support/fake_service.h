@@ -102,6 +102,18 @@ private:
 
 struct FakeAnswer;
 
+// The certificate (PEM, the server's first, then any intermediates) and private key files the service serves
+// TLS with.
+struct FakeTls
+{
+    std::string certificateFile;
+    std::string keyFile;
+};
+// A file of the committed TLS fixtures (tests/support/tls): "authority.pem" the test authority; "loopback.pem"
+// (it issued it for 127.0.0.1 and localhost), "expired.pem" (the same, expired), "other_host.pem" (issued for
+// "other.example"), "self_signed.pem"; all over the one key "server.key".
+std::string tlsFixture(const std::string& name);
+
 // Holds scripted answers back until the test opens it (FakeGate::hold), so a test can act while a request is still
 // on its way. Opened by its destructor too, and let go of by the service when it stops or becomes unreachable (the
 // request then gets no answer), so a test that fails early never hangs and no request waits on what the test left
@@ -175,12 +187,14 @@ public:
     using Handler = std::function<FakeAnswer(const FakeRequest&)>;
 
     FakeService();
+    // Serves HTTPS with the given certificate instead of plain HTTP (when given), on `port` (0: a free one).
+    explicit FakeService(std::optional<FakeTls> tls, int port = 0);
     ~FakeService();
     FakeService(const FakeService&) = delete;
     FakeService& operator=(const FakeService&) = delete;
 
     int port() const { return m_port; }
-    // "http://127.0.0.1:<port>/api"
+    // "http://127.0.0.1:<port>/api", or "https://..." with TLS.
     QString baseUrl() const;
 
     void on(const std::string& method, const std::string& path, FakeAnswer answer);
@@ -224,6 +238,7 @@ private:
     // Whether the service answers no more: stopping, or unreachable.
     bool goneLocked() const { return m_stopping || m_refusing; }
 
+    std::optional<FakeTls> m_tls;
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     int m_port = 0;

@@ -12,6 +12,9 @@
 // With "--archived N" (or WORKBLOOM_DEV_ARCHIVED=N) the server also holds N archived tasks of "demo", for trying
 // a long archive after a full download; with "--tasks N" (or WORKBLOOM_DEV_TASKS=N), N board tasks with five time
 // entries each, for trying a first sign-in of a large account.
+// "--port N" listens on that port, so a restarted service (which has forgotten every session) answers at the same
+// address; "--tls CERT KEY" serves HTTPS with that certificate and key (PEM files), for trying a certificate the
+// system does not trust.
 #include "demo_admin_users.h"
 #include "models/instant.h"
 #include "support/fake_admin_users_service.h"
@@ -30,6 +33,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace {
@@ -42,6 +46,25 @@ int countToSeed(const char* option, const char* variable)
     if (at >= 0 && at + 1 < args.size())
         return std::max(0, args[at + 1].toInt());
     return std::max(0, qEnvironmentVariableIntValue(variable));
+}
+
+// The text after `option` on the command line, or none.
+std::optional<QString> argumentAfter(const char* option, int offset = 1)
+{
+    const QStringList args = QCoreApplication::arguments();
+    const qsizetype at = args.indexOf(QString::fromLatin1(option));
+    if (at < 0 || at + offset >= args.size())
+        return std::nullopt;
+    return args[at + offset];
+}
+
+std::optional<wb::test::FakeTls> tlsToServe()
+{
+    const auto certificate = argumentAfter("--tls", 1);
+    const auto key = argumentAfter("--tls", 2);
+    if (!certificate || !key)
+        return std::nullopt;
+    return wb::test::FakeTls{certificate->toStdString(), key->toStdString()};
 }
 
 // Archived tasks of ordinary length, one a minute, every third with notes and every seventh paid.
@@ -74,7 +97,7 @@ void seedArchived(wb::test::FakeSyncService& sync, int count)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    wb::test::FakeService http;
+    wb::test::FakeService http(tlsToServe(), argumentAfter("--port").value_or(QStringLiteral("0")).toInt());
     wb::test::FakeAuth auth(http);
     auth.addAccount({.id = 1, .username = "demo", .password = "demo", .locale = std::nullopt, .isAdmin = true});
     auth.addAccount({.id = 2, .username = "guest", .password = "guest", .locale = std::nullopt});

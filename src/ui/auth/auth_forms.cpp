@@ -7,6 +7,7 @@
 #include "state/app_scope.h"
 #include "state/prefs.h"
 #include "ui/controls/auth_text.h"
+#include "ui/kit/error_text.h"
 #include "ui/kit/focus_body.h"
 #include "ui/kit/shell.h"
 #include "ui/kit/work_guard.h"
@@ -52,6 +53,8 @@ WbText authFailureText(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const ApiException& e) {
+        if (serverProblemText(e))
+            return WbText([e] { return serverProblemText(e).value_or(QString()); });
         switch (e.status) {
         case 0:
             return translated("login.noConnection");

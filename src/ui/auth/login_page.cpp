@@ -1,5 +1,6 @@
 #include "ui/auth/login_page.h"
 
+#include "ui/kit/error_text.h"
 #include "ui/kit/focus_body.h"
 #include "ui/kit/work_guard.h"
 #include "ui/style/theme.h"
@@ -138,7 +139,13 @@ void LoginPage::refresh()
     setControlEnabled(m_submit, !m_busy);
     if (m_errorKey) {
         const QString key = *m_errorKey;
-        m_error->setText(WbText([key] { return L10nContext::instance().t(key); }));
+        m_error->setText(WbText([key, problem = m_problem] {
+            if (problem) {
+                if (std::optional<QString> text = serverProblemText(*problem))
+                    return *text;
+            }
+            return L10nContext::instance().t(key);
+        }));
         m_error->show();
     } else {
         m_error->hide();
@@ -149,15 +156,19 @@ QCoro::Task<> LoginPage::_submit()
 {
     m_busy = true;
     m_errorKey.reset();
+    m_problem.reset();
     refresh();
 
     const WorkGuard guard(this);
     const QString username = m_username->text().trimmed();
     const QString password = m_password->text();
     std::optional<QString> result;
+    std::optional<ApiException> problem;
     try {
         auto signingIn = m_scope.auth().login(username, password);
         result = co_await std::move(signingIn);
+        if (result == QStringLiteral("login.serverProblem"))
+            problem = m_scope.auth().lastLoginProblem();
     } catch (...) {
         // Not a server answer (an answer of the wrong shape, a local failure): the generic message, and the
         // form is usable again.
@@ -167,6 +178,7 @@ QCoro::Task<> LoginPage::_submit()
         co_return;
     m_busy = false;
     m_errorKey = result;
+    m_problem = std::move(problem);
     refresh();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/api_exception.h"
 #include "ui/controls/auth_error.h"
 
 #include <QString>
@@ -52,6 +53,8 @@ private:
     QPushButton* m_submit;
     bool m_busy = false;
     std::optional<QString> m_errorKey;
+    // The server's failure that the error box words instead of the key's text, when the key calls for it.
+    std::optional<ApiException> m_problem;
     bool m_focused = false;
 };
 

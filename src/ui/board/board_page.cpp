@@ -10,6 +10,7 @@
 #include "ui/ads/ad_banner.h"
 #include "ui/ads/interstitials.h"
 #include "state/app_scope.h"
+#include "state/auth_notifier.h"
 #include "state/filter_notifier.h"
 #include "ui/kit/status_view.h"
 #include "ui/kit/tab_order.h"
@@ -49,7 +50,16 @@ BoardPage::BoardPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_scop
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
-    m_banner = new SyncBanner(scope.syncEngine(), this);
+    // Signing in again goes through the sign-out, which keeps the queued changes and asks about them.
+    m_banner = new SyncBanner(
+        scope.syncEngine(),
+        [&scope] {
+            detach([](AuthNotifier& auth) -> QCoro::Task<> {
+                auto leaving = auth.logout();
+                co_await std::move(leaving);
+            }(scope.auth()));
+        },
+        this);
     col->addWidget(m_banner);
     m_header = new BoardHeader(
         scope, [this] { newTask(); }, [this](const Task& t) { detach(stopTask(t)); }, this);

@@ -7,8 +7,8 @@
 
 #include <QDebug>
 #include <QException>
+#include <QStringList>
 #include <QTextDocument>
-#include <QTextDocumentFragment>
 
 namespace wb {
 
@@ -57,26 +57,76 @@ QString failureSentence(const std::exception& error)
     return l10n.t(QStringLiteral("error.unexpected"));
 }
 
-// The words of an error page a server or a proxy in front of it answered with: its text without the markup,
-// shortened; the status when the page holds no text.
-QString pageText(const ApiException& error)
-{
-    constexpr qsizetype kLimit = 300;
-    QString text = QTextDocumentFragment::fromHtml(error.body.left(64 * 1024)).toPlainText().simplified();
-    if (text.isEmpty())
-        return QStringLiteral("HTTP %1").arg(error.status);
-    if (text.size() > kLimit)
-        text = text.left(kLimit - 1) + QChar(0x2026);
-    return text;
-}
-
 bool isMarkup(const QString& body)
 {
     const QString start = body.left(512).trimmed();
     return start.startsWith(QLatin1Char('<')) && Qt::mightBeRichText(start);
 }
 
+// The text under "detail" of the service's own error object.
+std::optional<QString> serviceDetail(const ApiException& error)
+{
+    const std::optional<Json> json = error.json();
+    if (!json)
+        return std::nullopt;
+    const auto it = json->find("detail");
+    if (it == json->end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+QString certificateFaultText(CertificateFault fault)
+{
+    const L10nContext& l10n = L10nContext::instance();
+    switch (fault) {
+    case CertificateFault::unknownIssuer:
+        return l10n.t(QStringLiteral("net.cert.unknownIssuer"));
+    case CertificateFault::expired:
+        return l10n.t(QStringLiteral("net.cert.expired"));
+    case CertificateFault::notYetValid:
+        return l10n.t(QStringLiteral("net.cert.notYetValid"));
+    case CertificateFault::otherHost:
+        return l10n.t(QStringLiteral("net.cert.otherHost"));
+    case CertificateFault::revoked:
+        return l10n.t(QStringLiteral("net.cert.revoked"));
+    case CertificateFault::other:
+        break;
+    }
+    return l10n.t(QStringLiteral("net.cert.other"));
+}
+
 } // namespace
+
+std::optional<QString> serverProblemText(const ApiException& error)
+{
+    const L10nContext& l10n = L10nContext::instance();
+    switch (error.refusal) {
+    case ApiRefusal::untrustedCertificate: {
+        QStringList reasons;
+        for (const CertificateFault fault : error.certificateFaults)
+            reasons.append(certificateFaultText(fault));
+        if (reasons.isEmpty())
+            reasons.append(certificateFaultText(CertificateFault::other));
+        return l10n.t(QStringLiteral("net.untrustedCertificate"),
+                      {{QStringLiteral("reasons"), reasons.join(QStringLiteral("; "))}});
+    }
+    case ApiRefusal::insecureAddress:
+        return l10n.t(QStringLiteral("net.insecureAddress"), {{QStringLiteral("address"), error.address}});
+    case ApiRefusal::redirected:
+        if (error.address.isEmpty())
+            return l10n.t(QStringLiteral("net.redirectedNowhere"));
+        return l10n.t(QStringLiteral("net.redirected"), {{QStringLiteral("address"), error.address}});
+    case ApiRefusal::none:
+        break;
+    }
+    // A proxy's error page (nginx's "502 Bad Gateway") names the proxy, not the cause; the status says which
+    // of the server's failures it was. The service's own error object says it in its own words.
+    if (error.status >= 500 && !serviceDetail(error))
+        return l10n.t(QStringLiteral("net.serverFailed"), {{QStringLiteral("status"), error.status}});
+    if (error.status >= 400 && isMarkup(error.body))
+        return l10n.t(QStringLiteral("net.errorPage"), {{QStringLiteral("status"), error.status}});
+    return std::nullopt;
+}
 
 QString errorText(const std::exception& error)
 {
@@ -89,18 +139,14 @@ QString errorText(const std::exception& error)
         qWarning().noquote() << "Shown as a failure:" << exceptionText(error);
         return failureSentence(error);
     }
+    if (const std::optional<QString> problem = serverProblemText(*api))
+        return *problem;
     if (api->status == 0)
         return L10nContext::instance().t(QStringLiteral("account.offline"));
-    const std::optional<Json> json = api->json();
-    if (json && json->is_object()) {
-        const auto it = json->find("detail");
-        if (it != json->end() && it->is_string())
-            return commonError(QString::fromStdString(it->get<std::string>()));
-    }
+    if (const std::optional<QString> detail = serviceDetail(*api))
+        return commonError(*detail);
     if (api->body.trimmed().isEmpty())
         return L10nContext::instance().t(QStringLiteral("error.unexpected"));
-    if (isMarkup(api->body))
-        return commonError(pageText(*api));
     return commonError(api->body);
 }
 

@@ -397,7 +397,8 @@ TEST_F(ProfilePageTest, EveryOtherRefusalShowsTheErrorText)
         {"a field that is no text", FakeAnswer::json(Json{{"detail", {{"field", 3}}}}, 422),
          uR"(Error: {"detail":{"field":3}})"_qs},
         {"no detail", FakeAnswer::json(Json{{"error", "x"}}, 400), uR"(Error: {"error":"x"})"_qs},
-        {"no JSON", FakeAnswer::text(502, "<html>Bad gateway</html>", "text/html"), u"Error: Bad gateway"_qs},
+        {"no JSON", FakeAnswer::text(502, "<html>Bad gateway</html>", "text/html"),
+         u"The server could not handle the request (error 502). Please try again later."_qs},
     };
     for (const Case& c : cases) {
         env.service.on("PATCH", "/auth/me", c.answer);
@@ -685,7 +686,7 @@ TEST_F(ProfilePageTest, AvatarFailuresShowTheErrorText)
     env.service.on("DELETE", "/auth/me/avatar", FakeAnswer::json(Json{{"detail", {{"code", "gone"}}}}, 500));
     click(page->avatarRemoveButton());
     ASSERT_TRUE(waitUntil([&] { return shell.snacks.size() == 2; }));
-    EXPECT_EQ(shell.snacks.back(), uR"(Error: {"detail":{"code":"gone"}})"_qs);
+    EXPECT_EQ(shell.snacks.back(), u"The server could not handle the request (error 500). Please try again later."_qs);
     EXPECT_TRUE(page->avatarRemoveButton()->isVisible());
 }
 

@@ -1017,7 +1017,7 @@ TEST_F(AdminPageTest, AListAnswerWithoutItsUsersOrCountIsAFailedLoad)
         {"count as text", FakeAnswer::json(Json{{"users", Json::array()}, {"total", "7"}}),
          "Error: The server sent an answer that could not be read."},
         {"an error page", FakeAnswer::text(500, "<html><body>Internal Server Error</body></html>", "text/html"),
-         "Error: Internal Server Error"},
+         "The server could not handle the request (error 500). Please try again later."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -114,6 +114,8 @@ struct FailureCase
     const char* account;
     const char* password;
     const char* key;
+    // The error box's text when it is not the key's own: a server failure is worded with its status.
+    const char* shownKey = nullptr;
 };
 
 class LoginFailureTest : public LoginPageTest, public ::testing::WithParamInterface<FailureCase>
@@ -141,7 +143,11 @@ TEST_P(LoginFailureTest, ShowsTheKeyOfTheFailureAndEnablesTheButtonAgain)
     ASSERT_TRUE(waitUntil([&] { return !login->busy(); }));
     EXPECT_EQ(login->errorKey(), QString::fromLatin1(c.key));
     EXPECT_FALSE(login->errorBox()->isHidden());
-    EXPECT_EQ(login->errorBox()->text(), t(c.key));
+    if (c.shownKey)
+        EXPECT_EQ(login->errorBox()->text(),
+                  L10nContext::instance().t(QString::fromLatin1(c.shownKey), {{QStringLiteral("status"), c.status}}));
+    else
+        EXPECT_EQ(login->errorBox()->text(), t(c.key));
     EXPECT_TRUE(login->submitButton()->isEnabled());
     EXPECT_EQ(login->submitButton()->text(), t("login.submit"));
     EXPECT_EQ(login->usernameField()->text(), QString::fromLatin1(c.account));
@@ -153,7 +159,10 @@ INSTANTIATE_TEST_SUITE_P(Statuses, LoginFailureTest,
                                            FailureCase{"not_verified", 403, "carol", "unverified", "auth.notVerified"},
                                            FailureCase{"too_many", 429, "alice", "wonderland", "login.tooMany"},
                                            FailureCase{"no_answer", -1, "alice", "wonderland", "login.noConnection"},
-                                           FailureCase{"server_error", 500, "alice", "wonderland", "login.error"}),
+                                           FailureCase{"server_error", 500, "alice", "wonderland",
+                                                       "login.serverProblem", "net.serverFailed"},
+                                           FailureCase{"proxy_error", 502, "alice", "wonderland", "login.serverProblem",
+                                                       "net.serverFailed"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoginPageTest, SecondAttemptClearsThePreviousErrorAtOnce)

@@ -28,8 +28,11 @@ using wb::test::waitUntil;
 
 namespace password_reset_test {
 
-QString resetText(const char* key)
+QString resetText(const char* key, int status = 0)
 {
+    // A server failure's text names its status.
+    if (status != 0)
+        return L10nContext::instance().t(QString::fromLatin1(key), {{QStringLiteral("status"), status}});
     return L10nContext::instance().t(QString::fromLatin1(key));
 }
 
@@ -145,8 +148,8 @@ TEST_F(PasswordResetTest, ALinkRequestThatFailsShowsItsTextAndKeepsTheAddress)
         int status; // 0: an unreachable server
         const char* key;
     };
-    for (const Case& c : {Case{403, "auth.registrationClosed"}, Case{500, "auth.error"}, Case{429, "login.tooMany"},
-                          Case{0, "login.noConnection"}}) {
+    for (const Case& c : {Case{403, "auth.registrationClosed"}, Case{500, "net.serverFailed"},
+                          Case{429, "login.tooMany"}, Case{0, "login.noConnection"}}) {
         SCOPED_TRACE(c.status);
         if (c.status == 0)
             env.auth.setUnreachable(true);
@@ -157,7 +160,7 @@ TEST_F(PasswordResetTest, ALinkRequestThatFailsShowsItsTextAndKeepsTheAddress)
         QTest::mouseClick(forgot->submitButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return !forgot->busy(); }));
         EXPECT_FALSE(forgot->sent());
-        EXPECT_EQ(forgot->errorMessage(), resetText(c.key));
+        EXPECT_EQ(forgot->errorMessage(), resetText(c.key, c.status));
         EXPECT_TRUE(forgot->errorBox()->isVisible());
         EXPECT_EQ(forgot->emailField()->text(), QStringLiteral("bob@example.test "));
         EXPECT_TRUE(forgot->submitButton()->isEnabled());
@@ -220,7 +223,7 @@ TEST_F(PasswordResetTest, OtherRefusalsOfTheNewPasswordUseTheSharedTexts)
         int status;
         const char* key;
     };
-    for (const Case& c : {Case{403, "auth.registrationClosed"}, Case{500, "auth.error"}, Case{422, "auth.error"},
+    for (const Case& c : {Case{403, "auth.registrationClosed"}, Case{500, "net.serverFailed"}, Case{422, "auth.error"},
                           Case{0, "login.noConnection"}}) {
         SCOPED_TRACE(c.status);
         if (c.status == 0)
@@ -232,7 +235,7 @@ TEST_F(PasswordResetTest, OtherRefusalsOfTheNewPasswordUseTheSharedTexts)
         reset->repeatField()->setText(QStringLiteral("12345678"));
         QTest::mouseClick(reset->submitButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return !reset->busy() && !reset->errorMessage().isEmpty(); }));
-        EXPECT_EQ(reset->errorMessage(), resetText(c.key));
+        EXPECT_EQ(reset->errorMessage(), resetText(c.key, c.status));
         EXPECT_EQ(reset->submitButton()->text(), resetText("common.save"));
         env.auth.setUnreachable(false);
         env.auth.failWith(std::nullopt);

@@ -33,8 +33,11 @@ using wb::test::waitUntil;
 
 namespace register_page_test {
 
-QString regText(const char* key)
+QString regText(const char* key, int status = 0)
 {
+    // A server failure's text names its status.
+    if (status != 0)
+        return L10nContext::instance().t(QString::fromLatin1(key), {{QStringLiteral("status"), status}});
     return L10nContext::instance().t(QString::fromLatin1(key));
 }
 
@@ -249,8 +252,8 @@ TEST_F(RegisterPageTest, FailuresShowTheirTextAndKeepTheForm)
         int status; // 0: an unreachable server
         const char* key;
     };
-    for (const Case& c : {Case{403, "auth.registrationClosed"}, Case{500, "auth.error"}, Case{429, "login.tooMany"},
-                          Case{409, "auth.error"}, Case{0, "login.noConnection"}}) {
+    for (const Case& c : {Case{403, "auth.registrationClosed"}, Case{500, "net.serverFailed"},
+                          Case{429, "login.tooMany"}, Case{409, "auth.error"}, Case{0, "login.noConnection"}}) {
         SCOPED_TRACE(c.status);
         if (c.status == 0)
             env.auth.setUnreachable(true);
@@ -260,7 +263,7 @@ TEST_F(RegisterPageTest, FailuresShowTheirTextAndKeepTheForm)
         fill(QStringLiteral(" a@example.test "), QStringLiteral("12345678"), QStringLiteral("12345678"), true);
         QTest::mouseClick(page->submitButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return !page->busy(); }));
-        EXPECT_EQ(page->errorMessage(), regText(c.key));
+        EXPECT_EQ(page->errorMessage(), regText(c.key, c.status));
         EXPECT_TRUE(page->errorBox()->isVisible());
         EXPECT_FALSE(page->done());
         EXPECT_TRUE(page->submitButton()->isEnabled());

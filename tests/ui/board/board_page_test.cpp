@@ -903,6 +903,90 @@ TEST_F(BoardPageTest, BannerFollowsTheEngine)
     (void)t;
 }
 
+TEST(SyncBannerLook, NamesWhatTheUserOrTheDeploymentHasToMend)
+{
+    L10nContext::instance().setLanguage(QStringLiteral("en"));
+    const QString offline = QStringLiteral("Offline · working with local data");
+    const QString sessionText = QStringLiteral(
+        "The server no longer accepts your sign-in. Sign in again: changes not sent yet stay on this computer.");
+    const QString nginx =
+        QStringLiteral("<html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad Gateway</h1>"
+                       "<hr><center>nginx/1.22.1</center></body></html>");
+    struct Case
+    {
+        const char* name;
+        bool online;
+        int pending;
+        bool sessionRefused;
+        std::optional<ApiException> cause;
+        QString text;
+        bool signInAgain;
+    };
+    const Case cases[] = {
+        {"refused session", true, 0, true, std::nullopt, sessionText, true},
+        {"refused session with queued changes", true, 3, true, std::nullopt, sessionText, true},
+        {"refused session, then offline", false, 0, true, std::nullopt, offline, false},
+        {"untrusted certificate", false, 0, false,
+         ApiException::refused(ApiRefusal::untrustedCertificate, QStringLiteral("Network error: x"),
+                               {CertificateFault::unknownIssuer}),
+         QStringLiteral("The server’s certificate is not trusted: it is self-signed or issued by an unknown "
+                        "authority. Nothing was sent. Check the server address or install its certificate "
+                        "authority on this system.\n") +
+             offline,
+         false},
+        {"a proxy's 502", false, 2, false, ApiException(502, nginx),
+         QStringLiteral("The server could not handle the request (error 502). Please try again later.\n"
+                        "Offline · 2 changes waiting to sync"),
+         false},
+        {"no connection at all", false, 0, false, ApiException(0, QStringLiteral("Network error: refused")), offline,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SyncState s;
+        s.online = c.online;
+        s.pending = c.pending;
+        s.sessionRefused = c.sessionRefused;
+        s.offlineCause = c.cause;
+        const SyncBanner::Look look = SyncBanner::lookFor(s);
+        EXPECT_TRUE(look.shown);
+        EXPECT_EQ(look.text, c.text);
+        EXPECT_EQ(look.signInAgain, c.signInAgain);
+        EXPECT_FALSE(look.text.contains(QStringLiteral("nginx")));
+    }
+    L10nContext::instance().setLanguage(QStringLiteral("ru"));
+}
+
+TEST_F(BoardPageTest, ARefusedSessionOffersToSignInAgainAndKeepsTheQueuedChanges)
+{
+    setLanguage("en");
+    // A session the sync server does not know, as after the service forgot it.
+    ASSERT_EQ(await(scope().auth().login(QStringLiteral("alice"), QStringLiteral("wonderland"))), std::nullopt);
+    int askedAbout = 0;
+    scope().auth().setUnsentQuestion([&askedAbout](int count, AuthNotifier::UnsentCase) -> QCoro::Task<bool> {
+        askedAbout = count;
+        co_return true;
+    });
+    BoardPage& page = open();
+    SyncBanner* banner = page.syncBanner();
+    EXPECT_FALSE(banner->isVisible());
+
+    task(QStringLiteral("Written while the session is gone"));
+    await(scope().syncEngine().push());
+    ASSERT_TRUE(waitUntil([&] { return banner->isVisible() && banner->signInAgainButton()->isVisible(); }));
+    EXPECT_EQ(banner->text(), SyncBanner::lookFor(scope().syncEngine().state()).text);
+    EXPECT_TRUE(banner->text().startsWith(QStringLiteral("The server no longer accepts your sign-in.")));
+    EXPECT_EQ(banner->signInAgainButton()->text(), QStringLiteral("Sign in again"));
+    EXPECT_TRUE(scope().auth().value().loggedIn) << "no answer signs the user out";
+    EXPECT_EQ(ops().size(), 1u);
+
+    QTest::mouseClick(banner->signInAgainButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !scope().auth().value().loggedIn; }));
+    EXPECT_EQ(askedAbout, 1) << "the sign-out asks about the change it cannot send";
+    EXPECT_EQ(ops().size(), 1u) << "the queued change stays for the next sign-in";
+    EXPECT_EQ(scope().api().token(), std::nullopt);
+}
+
 // Filter rows
 
 class FilterRowTest : public BoardPageTest

@@ -29,6 +29,10 @@ TEST_F(ErrorTextTest, ErrorTextWordsEveryKindOfFailure)
         QStringLiteral("Something went wrong and the action was not completed. Please try again.");
     const QString kNotPicture = QStringLiteral("This file is not a picture. Choose a PNG, JPEG or WebP image.");
     const QString kBadAnswer = QStringLiteral("Error: The server sent an answer that could not be read.");
+    const auto serverFailed = [](int status) {
+        return QStringLiteral("The server could not handle the request (error %1). Please try again later.")
+            .arg(status);
+    };
     struct Case
     {
         std::exception_ptr error;
@@ -41,21 +45,42 @@ TEST_F(ErrorTextTest, ErrorTextWordsEveryKindOfFailure)
          QStringLiteral(R"(Error: {"detail":{"field":"inn"}})")},
         {std::make_exception_ptr(ApiException(422, QStringLiteral(R"({"detail":[1,2]})"))),
          QStringLiteral(R"(Error: {"detail":[1,2]})")},
-        // An error page shows its words, never its markup; a page without words shows its status.
-        {std::make_exception_ptr(ApiException(500, QStringLiteral("<html>Bad gateway</html>"))),
-         QStringLiteral("Error: Bad gateway")},
-        {std::make_exception_ptr(ApiException(500, QStringLiteral("<html><body>Internal Server Error</body></html>"))),
-         QStringLiteral("Error: Internal Server Error")},
+        // A failure of the server or of a proxy before it is a sentence with its status, never the words or the
+        // markup of its error page; the service's own error object keeps its words.
+        {std::make_exception_ptr(ApiException(500, QStringLiteral("<html>Bad gateway</html>"))), serverFailed(500)},
         {std::make_exception_ptr(ApiException(
-             502, QStringLiteral("\n <!DOCTYPE html><html><head><title>502</title><style>h1 { color: red }</style>"
-                                 "</head><body><h1>Bad   Gateway</h1><p>nginx</p></body></html>"))),
-         QStringLiteral("Error: Bad Gateway nginx")},
-        {std::make_exception_ptr(ApiException(503, QStringLiteral("<html><body></body></html>"))),
-         QStringLiteral("Error: HTTP 503")},
-        {std::make_exception_ptr(ApiException(500, QStringLiteral("Bad gateway"))),
-         QStringLiteral("Error: Bad gateway")},
-        {std::make_exception_ptr(ApiException(500, QStringLiteral("2 < 3"))), QStringLiteral("Error: 2 < 3")},
-        {std::make_exception_ptr(ApiException(500, QString())), kUnexpected},
+             502, QStringLiteral("\n <!DOCTYPE html><html><head><title>502 Bad Gateway</title></head><body><center>"
+                                 "<h1>502 Bad Gateway</h1></center><hr><center>nginx/1.22.1</center></body></html>"))),
+         serverFailed(502)},
+        {std::make_exception_ptr(ApiException(503, QStringLiteral("<html><body></body></html>"))), serverFailed(503)},
+        {std::make_exception_ptr(ApiException(504, QStringLiteral("Gateway Time-out"))), serverFailed(504)},
+        {std::make_exception_ptr(ApiException(500, QString())), serverFailed(500)},
+        {std::make_exception_ptr(ApiException(500, QStringLiteral(R"({"detail":"Renderer is down"})"))),
+         QStringLiteral("Error: Renderer is down")},
+        {std::make_exception_ptr(ApiException(404, QStringLiteral("<html><head><title>404 Not Found</title></head>"
+                                                                  "<body><h1>Not Found</h1></body></html>"))),
+         QStringLiteral("The server answered with an error page (404) instead of data. Check the server address.")},
+        {std::make_exception_ptr(ApiException(400, QStringLiteral("2 < 3"))), QStringLiteral("Error: 2 < 3")},
+        {std::make_exception_ptr(ApiException(400, QString())), kUnexpected},
+        // What the user or the deployment has to mend is named.
+        {std::make_exception_ptr(ApiException::refused(ApiRefusal::untrustedCertificate,
+                                                       QStringLiteral("Network error: SSL handshake failed"),
+                                                       {CertificateFault::unknownIssuer, CertificateFault::otherHost})),
+         QStringLiteral("The server’s certificate is not trusted: it is self-signed or issued by an unknown "
+                        "authority; it was issued for another host. Nothing was sent. Check the server address or "
+                        "install its certificate authority on this system.")},
+        {std::make_exception_ptr(ApiException::refused(
+             ApiRefusal::untrustedCertificate, QStringLiteral("Network error: x"), {CertificateFault::expired})),
+         QStringLiteral("The server’s certificate is not trusted: it has expired. Nothing was sent. Check the server "
+                        "address or install its certificate authority on this system.")},
+        {std::make_exception_ptr(ApiException::refused(ApiRefusal::insecureAddress, QStringLiteral("Network error: x"),
+                                                       {}, QStringLiteral("http://example.com:8000"))),
+         QStringLiteral("The server address http://example.com:8000 is not encrypted, so no password or session is "
+                        "sent to it. Use an address that starts with https://.")},
+        {std::make_exception_ptr(ApiException::refused(ApiRefusal::redirected, QStringLiteral("Network error: x"), {},
+                                                       QStringLiteral("https://example.com/api/health"))),
+         QStringLiteral("The server sends requests on to https://example.com/api/health. No session or data goes "
+                        "along a redirect: set that as the server address.")},
         {std::make_exception_ptr(ApiException(404, QStringLiteral(R"({"code":"x"})"))),
          QStringLiteral(R"(Error: {"code":"x"})")},
         {std::make_exception_ptr(ApiException(0, QStringLiteral("Network error: refused"))),
@@ -97,7 +122,7 @@ TEST_F(ErrorTextTest, ErrorTextWordsEveryKindOfFailure)
     for (const Case& c : cases) {
         const QString text = errorText(c.error);
         EXPECT_EQ(text, c.expected);
-        for (const char* word : {"std::", "exception", "Exception", "Error("})
+        for (const char* word : {"std::", "exception", "Exception", "Error(", "nginx", "Gateway", "</", "<!"})
             EXPECT_FALSE(text.contains(QLatin1String(word))) << text.toStdString();
     }
     L10nContext::instance().setLanguage(QStringLiteral("ru"));

@@ -212,7 +212,7 @@ TEST_F(EmployerRequisitesDialogTest, AFailedSaveExplainsItselfInsideTheDialog)
         {"detail text", 400, R"({"detail":"Contract is too long"})", u"Error: Contract is too long"_qs},
         {"detail object without field", 422, R"({"detail":{"code":"x"}})", u"Error: {\"detail\":{\"code\":\"x\"}}"_qs},
         {"field not text", 422, R"({"detail":{"field":7}})", u"Error: {\"detail\":{\"field\":7}}"_qs},
-        {"plain body", 500, "oops", u"Error: oops"_qs},
+        {"plain body", 500, "oops", u"The server could not handle the request (error 500). Please try again later."_qs},
         {"no server", 0, "", u"No connection to the server. Check your internet."_qs},
     };
     for (const Case& c : cases) {

@@ -429,7 +429,8 @@ TEST_F(ReportLinksDialogTest, AFailedCallShowsItsStatusAndBodyOnceAndLeavesTheDi
             QTest::mouseClick(child(d, "linksCreate"), Qt::LeftButton);
         }
         ASSERT_TRUE(waitUntil([&] { return !shell.snacks.isEmpty(); }));
-        EXPECT_EQ(shell.snacks, QStringList{u"Error: boom"_qs});
+        EXPECT_EQ(shell.snacks,
+                  QStringList{u"The server could not handle the request (error 500). Please try again later."_qs});
         EXPECT_EQ(shell.topDialog(), d);
         EXPECT_EQ(addresses(d), QStringList{web() + u"/report/tok7"_qs});
         EXPECT_FALSE(noticeShown(d));
