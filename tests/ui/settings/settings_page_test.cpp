@@ -879,8 +879,8 @@ TEST(SettingsPageErrors, AListThatFailsShowsTheErrorInItsPlace)
     SettingsPage page(scope);
     ASSERT_TRUE(waitUntil([&] { return scope.employers()->hasError(); }));
     ASSERT_TRUE(waitUntil([&] { return page.body()->state() == StatusView::State::error; }));
-    EXPECT_TRUE(page.body()->errorText().startsWith(u"Error: "_qs)) << page.body()->errorText().toStdString();
-    EXPECT_GT(page.body()->errorText().size(), 7);
+    // Said in the interface language, never in the database's own words.
+    EXPECT_EQ(page.body()->errorText(), L10nContext::instance().t(u"error.dbOpen"_qs));
     L10nContext::instance().setLanguage(u"ru"_qs);
 }
 
