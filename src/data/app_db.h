@@ -110,7 +110,9 @@ class LiveQueryBase : public QObject
 public:
     bool hasValue() const { return m_hasValue; }
     bool hasError() const { return m_error.has_value(); }
+    // The failure in the program's words, for the log; failure() is the error itself, for the user's sentence.
     QString error() const { return m_error.value_or(QString()); }
+    std::exception_ptr failure() const { return m_failure; }
     unsigned table() const { return m_table; }
     // A write has changed its table and the list it holds is being read again.
     bool refreshing() const { return m_dirty || m_inFlight; }
@@ -125,11 +127,12 @@ protected:
     LiveQueryBase(AppDb* db, unsigned table);
     virtual void runSelect() = 0;
     void delivered();
-    void failed(const QString& error);
+    void failed(const QString& error, std::exception_ptr failure);
 
     AppDb* m_db;
     bool m_hasValue = false;
     std::optional<QString> m_error;
+    std::exception_ptr m_failure;
 
 private:
     friend class AppDb;
@@ -295,6 +298,7 @@ template <typename T> void LiveQuery<T>::runSelect()
                     self->m_rows = rows;
                     self->m_hasValue = true;
                     self->m_error.reset();
+                    self->m_failure = nullptr;
                     self->delivered();
                 },
                 Qt::QueuedConnection);
@@ -303,9 +307,9 @@ template <typename T> void LiveQuery<T>::runSelect()
             const QString message = exceptionText(e);
             QMetaObject::invokeMethod(
                 self.data(),
-                [self, message] {
+                [self, message, e] {
                     if (self)
-                        self->failed(message);
+                        self->failed(message, e);
                 },
                 Qt::QueuedConnection);
         });

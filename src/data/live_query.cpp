@@ -300,9 +300,10 @@ void LiveQueryBase::delivered()
     schedule();
 }
 
-void LiveQueryBase::failed(const QString& error)
+void LiveQueryBase::failed(const QString& error, std::exception_ptr failure)
 {
     m_error = error;
+    m_failure = std::move(failure);
     delivered();
 }
 

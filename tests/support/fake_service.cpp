@@ -410,6 +410,12 @@ void FakeService::setFallback(Handler handler)
     m_fallback = std::move(handler);
 }
 
+void FakeService::setExtraDelay(std::chrono::milliseconds delay)
+{
+    std::lock_guard lock(m_mutex);
+    m_extraDelay = delay;
+}
+
 std::shared_ptr<FakeStream> FakeService::streamOn(const std::string& path)
 {
     auto stream = std::make_shared<FakeStream>();
@@ -570,6 +576,7 @@ void FakeService::handle(const httplib::Request& req, httplib::Response& res)
     rec.body = req.body;
 
     Handler handler;
+    std::chrono::milliseconds extraDelay{0};
     {
         std::lock_guard lock(m_mutex);
         if (underPrefix) {
@@ -581,9 +588,12 @@ void FakeService::handle(const httplib::Request& req, httplib::Response& res)
         if (!handler)
             handler = m_fallback;
         m_requests.push_back(rec);
+        extraDelay = m_extraDelay;
     }
 
     FakeAnswer answer = handler ? handler(rec) : FakeAnswer::json(Json::object({{"detail", "Not Found"}}), 404);
+    if (!answer.stream)
+        answer.delay += extraDelay;
     bool answering = true;
     if (answer.gate)
         answering = waitAt(answer.gate);

@@ -205,6 +205,8 @@ public:
     void onPattern(const std::string& method, const std::string& pattern, Handler handler);
     // Answers requests that no route matches (instead of 404).
     void setFallback(Handler handler);
+    // Every answer but an event stream waits this much longer, as from a slow server (0: no more).
+    void setExtraDelay(std::chrono::milliseconds delay);
     // An event stream on GET `path`; returns the stream the test feeds. Calling it again gives the route a
     // fresh stream; connections still open on the earlier one keep it and never see the new one's items.
     std::shared_ptr<FakeStream> streamOn(const std::string& path);
@@ -264,6 +266,7 @@ private:
     std::map<std::pair<std::string, std::string>, Handler> m_routes;
     std::vector<PatternRoute> m_patterns;
     Handler m_fallback;
+    std::chrono::milliseconds m_extraDelay{0};
     std::vector<FakeRequest> m_requests;
 };
 

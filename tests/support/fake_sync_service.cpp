@@ -70,6 +70,12 @@ void FakeSyncService::failPushes(PushFault fault, int count)
         m_faults.push_back(fault);
 }
 
+void FakeSyncService::setPushStatus(int status)
+{
+    std::lock_guard lock(m_mutex);
+    m_pushStatus = status;
+}
+
 void FakeSyncService::setHealthy(bool healthy)
 {
     std::lock_guard lock(m_mutex);
@@ -182,6 +188,8 @@ FakeAnswer FakeSyncService::onSync(const FakeRequest& r)
     {
         std::lock_guard lock(m_mutex);
         ++m_pushes;
+        if (m_pushStatus != 200)
+            return FakeAnswer::text(m_pushStatus, "sync unavailable");
         if (!m_faults.empty()) {
             fault = m_faults.front();
             m_faults.erase(m_faults.begin());

@@ -49,6 +49,8 @@ public:
     void failPushes(PushFault fault, int count = 1);
     void setHealthy(bool healthy);
     void setPullStatus(int status); // 200 by default
+    // While not 200, every push is answered with this status and nothing applied, until set back to 200.
+    void setPushStatus(int status);
 
     // Announces a change of `source` to every open event stream, as after a push.
     void announce(const std::string& source);
@@ -109,6 +111,7 @@ private:
     std::vector<PushFault> m_faults;
     bool m_healthy = true;
     int m_pullStatus = 200;
+    int m_pushStatus = 200;
     int m_pushes = 0;
     std::vector<std::weak_ptr<FakeStream>> m_streams;
 };

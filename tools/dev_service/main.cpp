@@ -15,6 +15,9 @@
 // "--port N" listens on that port, so a restarted service (which has forgotten every session) answers at the same
 // address; "--tls CERT KEY" serves HTTPS with that certificate and key (PEM files), for trying a certificate the
 // system does not trust.
+// "--fail-sync FILE": while FILE exists, every push of queued changes is answered 503 and nothing applied, for
+// trying a service that is down for a while (touch the file, then remove it). "--slow FILE": while FILE exists,
+// every answer but the event stream waits as many seconds as the file holds (40 when it holds no number).
 #include "demo_admin_users.h"
 #include "models/instant.h"
 #include "support/fake_admin_users_service.h"
@@ -29,9 +32,12 @@
 #include "support/fake_sync_service.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -180,6 +186,27 @@ int main(int argc, char** argv)
             std::fflush(stderr);
         });
         pushLog.start(200);
+    }
+    // The switch files are looked at five times a second, so a fault starts and ends about when the user asks.
+    QTimer faultSwitches;
+    const std::optional<QString> failSyncFile = argumentAfter("--fail-sync");
+    const std::optional<QString> slowFile = argumentAfter("--slow");
+    if (failSyncFile || slowFile) {
+        QObject::connect(&faultSwitches, &QTimer::timeout, [&] {
+            if (failSyncFile)
+                sync.setPushStatus(QFileInfo::exists(*failSyncFile) ? 503 : 200);
+            if (slowFile) {
+                QFile file(*slowFile);
+                std::chrono::seconds delay{0};
+                if (file.open(QIODevice::ReadOnly)) {
+                    bool ok = false;
+                    const int seconds = QString::fromUtf8(file.read(32)).trimmed().toInt(&ok);
+                    delay = std::chrono::seconds(ok && seconds >= 0 ? seconds : 40);
+                }
+                http.setExtraDelay(delay);
+            }
+        });
+        faultSwitches.start(200);
     }
     std::printf("%s\n", http.baseUrl().toUtf8().constData());
     std::fflush(stdout);

@@ -22,6 +22,9 @@ QString commonError(const QString& e)
 // The local database's failure by what the user can mend; SQLite's own words stay in the log.
 QString databaseFailureKey(int code)
 {
+    // SQLite says a full disk so when the shared-memory file of its journal cannot grow.
+    if (code == SQLITE_IOERR_SHMSIZE)
+        return QStringLiteral("error.dbFull");
     switch (code & 0xff) {
     case SQLITE_FULL:
         return QStringLiteral("error.dbFull");

@@ -74,8 +74,9 @@ bool StatusView::showListsState(std::initializer_list<const LiveQueryBase*> list
 {
     for (const LiveQueryBase* list : lists) {
         if (list->hasError()) {
-            showError(
-                L10nContext::instance().t(QStringLiteral("common.error"), {{QStringLiteral("e"), list->error()}}));
+            // A sentence in the interface language; the database's own words go to the log.
+            showError(list->failure() ? wb::errorText(list->failure())
+                                      : L10nContext::instance().t(QStringLiteral("error.unexpected")));
             return false;
         }
         if (!list->hasValue()) {

@@ -278,8 +278,9 @@ QCoro::Task<> EmployerRow::commit()
     const QString name = m_name->text().trimmed();
     if (name != m_employer.name)
         changes["name"] = name.toStdString();
-    if (m_rate->text() != m_rateShown) {
-        const std::optional<double> rate = parseDecimal(m_rate->text(), L10nContext::instance().language());
+    const QString typedRate = m_rate->text();
+    if (typedRate != m_rateShown) {
+        const std::optional<double> rate = parseDecimal(typedRate, L10nContext::instance().language());
         if (!rate)
             showSnack(t(QStringLiteral("employers.rateNotNumber")));
         else if (*rate != m_employer.hourlyRate)
@@ -287,8 +288,14 @@ QCoro::Task<> EmployerRow::commit()
     }
     if (changes.empty())
         co_return;
+    const bool sendsRate = changes.contains("hourly_rate");
+    WorkGuard guard(this);
     auto writing = write(m_employer, std::move(changes));
-    co_await writing;
+    const bool written = co_await writing;
+    // The stored rate is now what the field holds: left as it is, it is no change, so a later rename never sends
+    // it back over a rate another installation set meanwhile.
+    if (guard && written && sendsRate && m_rate->text() == typedRate)
+        m_rateShown = typedRate;
 }
 
 QCoro::Task<> EmployerRow::changeColor(QString color)

@@ -108,8 +108,9 @@ private:
     QLabel* m_rateLabel;
     QLineEdit* m_name;
     QLineEdit* m_rate;
-    // The rate as the field was filled: rounded to cents, so while the field still holds it the rate counts as
-    // untouched and the client's own value (1234.625) is never replaced by what was only shown (1234.63).
+    // The rate as the field was filled, or as it was last written from it: rounded to cents, so while the field
+    // still holds it the rate counts as untouched and the client's own value (1234.625) is never replaced by what
+    // was only shown (1234.63).
     QString m_rateShown;
     WbIconButton* m_projects;
     WbIconButton* m_links;

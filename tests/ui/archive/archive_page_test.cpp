@@ -428,8 +428,8 @@ TEST(ArchivePageErrors, AListThatFailsShowsTheErrorInItsPlace)
     ASSERT_TRUE(error);
     waitUntil([&] { return page.findChild<QStackedLayout*>()->currentWidget() == error; });
     EXPECT_EQ(page.findChild<QStackedLayout*>()->currentWidget(), error);
-    EXPECT_TRUE(error->text().startsWith(u"Error: "_qs)) << error->text().toStdString();
-    EXPECT_GT(error->text().size(), 7);
+    // Said in the interface language, never in the database's own words.
+    EXPECT_EQ(error->text(), L10nContext::instance().t(u"error.dbOpen"_qs));
     L10nContext::instance().setLanguage(u"ru"_qs);
 }
 

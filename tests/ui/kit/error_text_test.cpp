@@ -106,6 +106,10 @@ TEST_F(ErrorTextTest, ErrorTextWordsEveryKindOfFailure)
          QStringLiteral("The data file is in use by another program. Please try again.")},
         {std::make_exception_ptr(DbError(0, "Unable to get application support directory")),
          QStringLiteral("The data file could not be opened. Check the data folder and its permissions.")},
+        // A full disk met while the journal's shared memory grows, as when a database opens on a full disk.
+        {std::make_exception_ptr(DbError(SQLITE_IOERR_SHMSIZE, "disk I/O error")),
+         QStringLiteral("The disk is full, so nothing was written. What you typed is not lost: free some space and "
+                        "try again.")},
         {std::make_exception_ptr(DbError(SQLITE_IOERR_WRITE, "disk I/O error")),
          QStringLiteral("The data on this computer could not be read or written. Please try again.")},
         {std::make_exception_ptr(QUnhandledException(std::make_exception_ptr(DbError(SQLITE_FULL, "full")))),

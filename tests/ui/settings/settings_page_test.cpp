@@ -833,6 +833,30 @@ TEST_F(SettingsPageSyncTest, ARateWithTheLanguagesDecimalCommaIsStoredAndSent)
     EXPECT_TRUE(shell.snacks.isEmpty()) << shell.snacks.join(u'\n').toStdString();
 }
 
+TEST_F(SettingsPageSyncTest, ARateOnceStoredIsNoChangeWhenAnotherInstallationSetsANewOne)
+{
+    synced("e-1", "Client", 41, 7);
+    auto page = openPage(1);
+    EmployerRow* row = page->rowOf(u"e-1"_qs);
+    ASSERT_TRUE(row);
+    typeInto(row->rateField(), u"41,5"_qs);
+    enter(row->rateField());
+    ASSERT_TRUE(waitPushed("\"changes\":{\"hourly_rate\":41.5}")) << pushedBytes();
+    synced("e-1", "Client", 50, 7);
+    ASSERT_TRUE(waitUntil([&] { return row->employer().hourlyRate == 50; }));
+
+    // Leaving the rate field as it was, then renaming.
+    row->rateField()->setFocus(Qt::OtherFocusReason);
+    enter(row->rateField());
+    typeInto(row->nameField(), u"Renamed"_qs);
+    enter(row->nameField());
+    ASSERT_TRUE(waitPushed("\"changes\":{\"name\":\"Renamed\"}")) << pushedBytes();
+    EXPECT_EQ(pushedBytes().find("hourly_rate", pushedBytes().find("41.5") + 4), std::string::npos)
+        << "the 41.5 typed before was sent once, never again over the 50 set elsewhere\n"
+        << pushedBytes();
+    EXPECT_EQ(storedRate(u"e-1"_qs), 50);
+}
+
 TEST_F(SettingsPageTest, ShowsLoadingUntilTheListArrives)
 {
     SettingsPage page(scope());
@@ -855,8 +879,8 @@ TEST(SettingsPageErrors, AListThatFailsShowsTheErrorInItsPlace)
     SettingsPage page(scope);
     ASSERT_TRUE(waitUntil([&] { return scope.employers()->hasError(); }));
     ASSERT_TRUE(waitUntil([&] { return page.body()->state() == StatusView::State::error; }));
-    EXPECT_TRUE(page.body()->errorText().startsWith(u"Error: "_qs)) << page.body()->errorText().toStdString();
-    EXPECT_GT(page.body()->errorText().size(), 7);
+    // Said in the interface language, never in the database's own words.
+    EXPECT_EQ(page.body()->errorText(), L10nContext::instance().t(u"error.dbOpen"_qs));
     L10nContext::instance().setLanguage(u"ru"_qs);
 }
 
