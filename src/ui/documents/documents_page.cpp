@@ -29,6 +29,8 @@
 #include "ui/controls/wheel_guard.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -39,6 +41,8 @@
 #include <QProgressBar>
 #include <QPromise>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QTextBoundaryFinder>
@@ -51,6 +55,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -214,6 +219,234 @@ private:
 };
 
 } // namespace
+
+// ----- the list's rows --------------------------------------------------------------------------------------
+
+// A column of rows of which only those in and near the scrolling view exist as widgets, so that a list of
+// thousands costs what the few rows in sight cost, and its memory goes with the rows that scroll away. Each row
+// is measured when it is made, at the column's width; a row not made yet is taken to be as high as the last one
+// measured, which is exact for every row whose texts fit on one line.
+class DocumentRowColumn : public QWidget
+{
+public:
+    using Make = std::function<QWidget*(size_t index)>;
+
+    explicit DocumentRowColumn(QWidget* parent = nullptr) : QWidget(parent)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    // Drops every row and takes the new ones; `before` is the control that Tab reaches just before the first row.
+    void reset(size_t count, Make make, QWidget* before)
+    {
+        for (QWidget* row : m_rows) {
+            if (row) {
+                row->hide();
+                row->deleteLater();
+            }
+        }
+        m_rows.assign(count, nullptr);
+        m_heights.assign(count, 0);
+        m_make = std::move(make);
+        m_before = before;
+        m_measuredWidth = -1;
+        m_guess = 0;
+        m_minimumWidth = 0;
+        m_hintWidth = 0;
+        relayTops();
+        place();
+        updateGeometry();
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override { return m_total; }
+    QSize sizeHint() const override { return {m_hintWidth, m_total}; }
+    QSize minimumSizeHint() const override { return {m_minimumWidth, m_total}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        place();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_view && event->type() == QEvent::Resize)
+            place();
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    // Rows made beyond each end of the view: the next control Tab goes to exists before it is reached, and the
+    // scrolling area brings a control that takes the focus into view, which makes the rows beyond it in turn.
+    static constexpr size_t kSpare = 2;
+    static constexpr int kFirstGuess = 52;
+
+    // The scrolling area the column lies in, found once it has one.
+    void watchView()
+    {
+        if (m_view)
+            return;
+        for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+            if (auto* scroll = qobject_cast<QAbstractScrollArea*>(up)) {
+                m_view = scroll->viewport();
+                m_view->installEventFilter(this);
+                connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { place(); });
+                return;
+            }
+        }
+    }
+
+    int guess() const { return m_guess > 0 ? m_guess : kFirstGuess; }
+
+    void relayTops()
+    {
+        m_tops.resize(m_heights.size() + 1);
+        int y = 0;
+        for (size_t i = 0; i < m_heights.size(); ++i) {
+            m_tops[i] = y;
+            y += m_heights[i] > 0 ? m_heights[i] : guess();
+        }
+        m_tops[m_heights.size()] = y;
+        m_total = y;
+    }
+
+    // The first row whose bottom lies below `y`.
+    size_t rowAtY(int y) const
+    {
+        const auto after = std::upper_bound(m_tops.begin(), m_tops.end() - 1, y);
+        return after == m_tops.begin() ? 0 : static_cast<size_t>(after - m_tops.begin() - 1);
+    }
+
+    int measure(QWidget* row) const
+    {
+        row->ensurePolished();
+        const int h = row->hasHeightForWidth() ? row->heightForWidth(width()) : row->sizeHint().height();
+        // A box of rows would never give a row less than its layout's least height either.
+        return std::max({1, h, row->minimumSizeHint().height()});
+    }
+
+    void place()
+    {
+        if (m_placing || m_rows.empty() || !isVisible())
+            return;
+        const QScopedValueRollback<bool> placing(m_placing, true);
+        watchView();
+        const int before = m_total;
+        if (m_measuredWidth != width()) {
+            // Texts wrap differently at another width: every row made is measured again, the others forgotten.
+            m_measuredWidth = width();
+            m_guess = 0;
+            for (size_t i = 0; i < m_rows.size(); ++i) {
+                m_heights[i] = m_rows[i] ? measure(m_rows[i]) : 0;
+                if (m_guess <= 0 && m_heights[i] > 0)
+                    m_guess = m_heights[i];
+            }
+            relayTops();
+        }
+        QWidget* focus = QApplication::focusWidget();
+        bool widthsChanged = false;
+        size_t first = 0;
+        size_t last = 0;
+        // Measuring the rows made moves the ones below; a few rounds settle it.
+        for (int round = 0; round < 4; ++round) {
+            QWidget* view = m_view ? m_view.data() : window();
+            const QRect seen(mapFrom(view, QPoint(0, 0)), view->size());
+            const int top = std::max(0, seen.top());
+            const int bottom = std::min(m_total - 1, seen.bottom());
+            if (bottom < top) {
+                first = 1;
+                last = 0;
+            } else {
+                first = rowAtY(top);
+                last = rowAtY(bottom);
+                first = first > kSpare ? first - kSpare : 0;
+                last = std::min(m_rows.size() - 1, last + kSpare);
+            }
+            bool moved = false;
+            for (size_t i = first; i <= last && first <= last; ++i) {
+                if (m_rows[i])
+                    continue;
+                m_rows[i] = m_make(i);
+                m_rows[i]->ensurePolished();
+                // The column is as wide as the widest row made asks, as a box of all the rows would be.
+                const int hintWidth = std::max(m_hintWidth, m_rows[i]->sizeHint().width());
+                const int minimumWidth = std::max(m_minimumWidth, m_rows[i]->minimumSizeHint().width());
+                if (hintWidth != m_hintWidth || minimumWidth != m_minimumWidth) {
+                    m_hintWidth = hintWidth;
+                    m_minimumWidth = minimumWidth;
+                    widthsChanged = true;
+                }
+                const int h = measure(m_rows[i]);
+                // The first row measured sets the height of every row not made yet.
+                if (h != (m_heights[i] > 0 ? m_heights[i] : guess()) || m_guess <= 0)
+                    moved = true;
+                if (m_guess <= 0)
+                    m_guess = h;
+                m_heights[i] = h;
+            }
+            if (moved)
+                relayTops();
+            if (!moved)
+                break;
+        }
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            QWidget* row = m_rows[i];
+            if (!row)
+                continue;
+            const bool wanted = first <= last && i >= first && i <= last;
+            if (!wanted && !(focus && row->isAncestorOf(focus))) {
+                row->hide();
+                row->deleteLater();
+                m_rows[i] = nullptr;
+                continue;
+            }
+            row->setGeometry(0, m_tops[i], width(), m_heights[i]);
+            row->show();
+        }
+        chainTabOrder();
+        if (m_total != before || widthsChanged)
+            updateGeometry();
+    }
+
+    // Rows made late would come last in the window's Tab order; they go after the control before the list, in
+    // their order.
+    void chainTabOrder()
+    {
+        QWidget* previous = m_before;
+        for (QWidget* row : m_rows) {
+            if (!row)
+                continue;
+            for (QWidget* control : row->findChildren<QWidget*>()) {
+                if (!(control->focusPolicy() & Qt::TabFocus))
+                    continue;
+                if (previous)
+                    QWidget::setTabOrder(previous, control);
+                previous = control;
+            }
+        }
+    }
+
+    Make m_make;
+    std::vector<QWidget*> m_rows;
+    std::vector<int> m_heights;
+    std::vector<int> m_tops{0};
+    int m_total = 0;
+    int m_guess = 0;
+    int m_measuredWidth = -1;
+    int m_minimumWidth = 0;
+    int m_hintWidth = 0;
+    bool m_placing = false;
+    QPointer<QWidget> m_before;
+    QPointer<QWidget> m_view;
+};
 
 // ----- document facts ---------------------------------------------------------------------------------------
 
@@ -483,11 +716,8 @@ void DocumentsPage::addListSection()
     m_emptyList = new QLabel;
     m_emptyList->setObjectName(QStringLiteral("docsEmpty"));
     m_emptyList->setWordWrap(true);
-    m_list = new QWidget;
+    m_list = new DocumentRowColumn;
     m_list->setObjectName(QStringLiteral("docsList"));
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(0, 0, 0, 0);
-    m_listLayout->setSpacing(0);
     m_listSection = new AccountSection(WbText([] { return t(QStringLiteral("docs.list")); }), std::nullopt, nullptr,
                                        {m_emptyList, m_list});
     m_listSection->setObjectName(QStringLiteral("docsListSection"));
@@ -884,32 +1114,21 @@ void DocumentsPage::rebuildClients()
 
 void DocumentsPage::rebuildList()
 {
-    while (QLayoutItem* item = m_listLayout->takeAt(0)) {
-        if (QWidget* row = item->widget()) {
-            row->hide();
-            row->deleteLater();
-        }
-        delete item;
-    }
     const bool empty = !m_documents || m_documents->empty();
     m_emptyList->setVisible(m_documents && empty);
     if (empty) {
+        m_list->reset(0, {}, m_create);
         m_list->hide();
         return;
     }
-    // The rows are added while the list is hidden and shown with it, so the list is laid out once rather than
-    // once per row.
-    const bool painting = updatesEnabled();
-    setUpdatesEnabled(false);
-    m_list->hide();
     // The rows take their colours from palettes, the theme's rules and two badges drawn here once: a style sheet
     // on the list would give every label and button of every row a style of its own to work out.
     m_actBadge = kindBadge(u"check", devicePixelRatioF());
     m_invoiceBadge = kindBadge(u"receipt", devicePixelRatioF());
-    for (size_t i = 0; i < m_documents->size(); ++i)
-        m_listLayout->addWidget(documentRow((*m_documents)[i], i));
-    m_list->setVisible(!empty);
-    setUpdatesEnabled(painting);
+    m_list->show();
+    // Only the rows in view are made, now and as the list scrolls.
+    m_list->reset(
+        m_documents->size(), [this](size_t index) { return documentRow((*m_documents)[index], index); }, m_create);
 }
 
 QWidget* DocumentsPage::documentRow(const Json& document, size_t index)

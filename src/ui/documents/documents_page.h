@@ -29,6 +29,7 @@ class QVBoxLayout;
 namespace wb {
 
 class AppScope;
+class DocumentRowColumn;
 
 // The number of a billing document as the server gave it: a text unchanged, a number in its JSON form.
 QString documentNumberText(const Json& document);
@@ -178,8 +179,7 @@ private:
     QPushButton* m_create;
     AccountSection* m_listSection;
     QLabel* m_emptyList;
-    QWidget* m_list;
-    QVBoxLayout* m_listLayout;
+    DocumentRowColumn* m_list;
     // The kinds' badges in the current theme, drawn when the list is made.
     QPixmap m_actBadge;
     QPixmap m_invoiceBadge;

@@ -20,6 +20,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QUrlQuery>
 
@@ -949,6 +951,120 @@ TEST_F(DocumentsPageTest, DeletingAsksFirstAndRemovesEveryCopyOfTheDocument)
     EXPECT_EQ(listedIds(), (std::vector<std::int64_t>{6}));
     EXPECT_EQ(rows().size(), 1u);
     EXPECT_EQ(*deletes, 2);
+}
+
+// Documents numbered from `count` down to 1, as the server lists the newest first; the odd ones are acts.
+Json manyDocuments(int count)
+{
+    Json list = Json::array();
+    for (int n = count; n >= 1; --n)
+        list.push_back(billingDocument(n, n % 2 ? "act" : "invoice", n, 7));
+    return list;
+}
+
+// The number a row's title shows ("Act № 12 · Acme" gives 12).
+int rowNumber(QWidget* row)
+{
+    auto* label = row ? row->findChild<QLabel*>(u"docTitle"_qs) : nullptr;
+    return label ? label->text().section(u' ', 2, 2).toInt() : -1;
+}
+
+TEST_F(DocumentsPageTest, ALongListMakesTheRowsInViewAndTheOthersAsItScrolls)
+{
+    setLanguage("en");
+    constexpr int count = 400;
+    serve(Json::array({clientJson(7, "Acme")}), manyDocuments(count));
+    open();
+    deliverPosted();
+    auto* scroll = part<QScrollArea>("accountScroll");
+    auto* list = part("docsList");
+
+    const auto atTop = rows();
+    ASSERT_FALSE(atTop.empty());
+    EXPECT_LT(atTop.size(), static_cast<size_t>(count) / 4) << "rows far below the view are not made";
+    EXPECT_GE(atTop.back()->geometry().bottom(),
+              list->mapFrom(scroll->viewport(), QPoint(0, scroll->viewport()->height())).y())
+        << "the view is filled";
+    const int rowHeight = atTop[0]->height();
+    for (size_t i = 0; i < atTop.size(); ++i) {
+        EXPECT_EQ(rowNumber(atTop[i]), count - static_cast<int>(i));
+        EXPECT_EQ(atTop[i]->y(), static_cast<int>(i) * rowHeight);
+        EXPECT_EQ(atTop[i]->width(), list->width());
+    }
+    EXPECT_EQ(rowText(atTop[0], "docTitle"), u"Invoice № 400 · Acme"_qs);
+    // The list is as high as every row together, so the scroll bar tells the whole length.
+    ASSERT_TRUE(waitUntil([&] { return list->height() == count * rowHeight; })) << list->height();
+
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    deliverPosted();
+    const auto atEnd = rows();
+    ASSERT_FALSE(atEnd.empty());
+    EXPECT_LT(atEnd.size(), static_cast<size_t>(count) / 4);
+    EXPECT_EQ(rowNumber(atEnd.back()), 1);
+    EXPECT_EQ(atEnd.back()->y(), (count - 1) * rowHeight);
+    EXPECT_EQ(rowText(atEnd.back(), "docTitle"), u"Act № 1 · Acme"_qs);
+    EXPECT_TRUE(std::none_of(atEnd.begin(), atEnd.end(), [](QWidget* row) { return rowNumber(row) == count; }))
+        << "the rows scrolled away are gone";
+
+    // A row made by scrolling acts for its own document.
+    QTest::mouseClick(atEnd.back()->findChild<QPushButton*>(u"docPrint"_qs), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return printer.jobs.size() == 1; }));
+    EXPECT_EQ(printer.jobs[0].name, u"act-1.pdf"_qs);
+    QTest::mouseClick(atEnd.back()->findChild<QPushButton*>(u"docDelete"_qs), Qt::LeftButton);
+    auto* confirm = shell.topDialogAs<ConfirmDialog>();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->question(), u"Delete document No. 1? The number will be freed."_qs);
+    EXPECT_TRUE(uncaught.empty());
+}
+
+TEST_F(DocumentsPageTest, TabGoesThroughEveryRowOfALongListInOrderAndBack)
+{
+    setLanguage("en");
+    constexpr int count = 60;
+    serve(Json::array({clientJson(7, "Acme")}), manyDocuments(count));
+    open();
+    deliverPosted();
+    ASSERT_LT(rows().size(), static_cast<size_t>(count)) << "the list is longer than the view";
+    ASSERT_TRUE(waitUntil([&] { return part("docsList")->height() == count * rows()[0]->height(); }));
+    auto* create = part<QPushButton>("docCreate");
+    create->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(create->hasFocus());
+
+    auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, key, modifiers);
+    };
+    // Where the focus is: the row's number and the button's name.
+    auto focused = [] {
+        QWidget* widget = QApplication::focusWidget();
+        return std::make_pair(widget ? rowNumber(widget->parentWidget()) : -1,
+                              widget ? widget->objectName() : QString());
+    };
+    for (int n = count; n >= 1; --n) {
+        for (const QString& button : {u"docPrint"_qs, u"docDelete"_qs}) {
+            press(Qt::Key_Tab);
+            ASSERT_EQ(focused(), std::make_pair(n, button)) << n;
+            QWidget* widget = QApplication::focusWidget();
+            const QRect inView(widget->mapTo(part<QScrollArea>("accountScroll")->viewport(), QPoint(0, 0)),
+                               widget->size());
+            EXPECT_TRUE(part<QScrollArea>("accountScroll")->viewport()->rect().contains(inView)) << n;
+        }
+    }
+    const auto atEnd = rows();
+    EXPECT_TRUE(std::none_of(atEnd.begin(), atEnd.end(), [](QWidget* row) { return rowNumber(row) == count; }))
+        << "the rows tabbed past and scrolled away are gone";
+    for (const auto& expected : {std::make_pair(1, u"docPrint"_qs), std::make_pair(2, u"docDelete"_qs),
+                                 std::make_pair(2, u"docPrint"_qs), std::make_pair(3, u"docDelete"_qs)}) {
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(focused(), expected);
+    }
+    // Enter on a focused row's button acts for that row.
+    press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), std::make_pair(2, u"docPrint"_qs));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return printer.jobs.size() == 1; }));
+    EXPECT_EQ(printer.jobs[0].name, u"invoice-2.pdf"_qs);
 }
 
 } // namespace documents_page_test
