@@ -112,6 +112,8 @@ ReportsPage::ReportsPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_
     m_body = new StatusView(QStringLiteral("reports"), this);
     auto* scroll = new QScrollArea(m_body);
     scroll->setObjectName(QStringLiteral("reportsScroll"));
+    // Tab goes from control to control; the frame that scrolls them is no stop of its own (a nameless one).
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -534,6 +536,8 @@ void ReportsPage::retranslate()
     m_hint->setText(t(QStringLiteral("reports.hint")));
     m_hint->setStyleSheet(QStringLiteral("color: %1;").arg(c.textMuted.name()));
     m_showPaidLabel->setText(t(QStringLiteral("reports.showPaid")));
+    // The box and its words are two widgets; a screen reader announces the box by the words beside it.
+    m_showPaidBox->setAccessibleName(m_showPaidLabel->text());
     m_showPaidLabel->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
     m_errorLine->setStyleSheet(QStringLiteral("color: %1;").arg(c.danger.name()));
     if (m_errorKey)

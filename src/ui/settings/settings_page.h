@@ -179,6 +179,7 @@ protected:
 
 private:
     void rebuild();
+    void chainRowsFocus(const QList<EmployerRow*>& order);
     void refresh();
     void commitEditing();
 
