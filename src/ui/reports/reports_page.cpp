@@ -313,6 +313,7 @@ void ReportsPage::rebuildClientChips()
         m_clientChips.append(chip);
     }
     m_clientBox->setVisible(!m_clientChips.isEmpty());
+    chainChipsFocus();
 }
 
 void ReportsPage::rebuildProjectChips()
@@ -334,6 +335,21 @@ void ReportsPage::rebuildProjectChips()
         m_projectChips.append(chip);
     }
     m_projectBox->setVisible(!m_projectChips.isEmpty());
+    chainChipsFocus();
+}
+
+void ReportsPage::chainChipsFocus()
+{
+    // Chips are made after the controls below them (when the clients and projects arrive): the keys go
+    // through them where they are read, between the period and the show-paid box.
+    QWidget* previous = m_periodButton;
+    for (const QList<WbFilterChip*>* chips : {&m_clientChips, &m_projectChips}) {
+        for (WbFilterChip* chip : *chips) {
+            QWidget::setTabOrder(previous, chip);
+            previous = chip;
+        }
+    }
+    QWidget::setTabOrder(previous, m_showPaidBox);
 }
 
 void ReportsPage::toggleClient(const Employer& employer)
