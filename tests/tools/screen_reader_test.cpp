@@ -52,9 +52,10 @@ std::vector<std::string> entryNames()
 // hand over it).
 bool reachable(const QWidget* w)
 {
-    // A plain scroll area is a frame around controls, not one itself; its parts are looked at one by one.
+    // A plain scroll area is a frame around controls, not one itself; its parts are looked at one by one. One
+    // that Tab stops at is a stop like any other, and a screen reader announces it by its name.
     if (qobject_cast<const QScrollArea*>(w))
-        return false;
+        return w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
     // The inner editor of a compound field (a spin box's, an editable drop-down's) is read through the field.
     if (const QWidget* parent = w->parentWidget(); parent && parent->focusProxy() == w)
         return false;

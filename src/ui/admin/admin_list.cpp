@@ -19,6 +19,8 @@ AdminList::AdminList(const QString& name, QWidget* parent) : QScrollArea(parent)
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from row to row; the list itself is no stop of its own (a nameless one).
+    setFocusPolicy(Qt::NoFocus);
     auto* outer = new QWidget;
     outer->setObjectName(name + QStringLiteral("Outer"));
     auto* centre = new QHBoxLayout(outer);

@@ -222,6 +222,8 @@ ArchivePage::ArchivePage(AppScope& scope, QWidget* parent) : QWidget(parent), m_
 
     m_body = new StatusView(QStringLiteral("archive"), this);
     m_scroll = new QScrollArea(m_body);
+    // Tab goes from control to control; the frame that scrolls them is no stop of its own (a nameless one).
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

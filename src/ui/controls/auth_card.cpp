@@ -58,6 +58,8 @@ AuthCard::AuthCard(PrefsNotifier& prefs, std::optional<WbText> title, QList<QWid
 {
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("authScroll"));
+    // Tab goes from control to control; the frame that scrolls them is no stop of its own (a nameless one).
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->viewport()->setAutoFillBackground(false);

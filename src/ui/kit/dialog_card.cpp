@@ -47,6 +47,8 @@ DialogCard::DialogCard(WbText title, int bodyWidth, QWidget* parent)
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("dialogScroll"));
+    // Tab goes from control to control; the frame that scrolls them is no stop of its own (a nameless one).
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

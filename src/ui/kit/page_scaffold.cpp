@@ -43,6 +43,8 @@ AccountScaffold::AccountScaffold(WbText title, QList<QWidget*> children, QWidget
 
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("accountScroll"));
+    // Tab goes from control to control; the frame that scrolls them is no stop of its own (a nameless one).
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->viewport()->setAutoFillBackground(false);

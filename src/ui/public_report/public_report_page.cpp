@@ -175,6 +175,8 @@ QWidget* PublicReportPage::buildReportView()
 {
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("publicReportView"));
+    // Tab goes from control to control; the frame that scrolls them is no stop of its own (a nameless one).
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -112,6 +112,8 @@ ReportsPage::ReportsPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_
     m_body = new StatusView(QStringLiteral("reports"), this);
     auto* scroll = new QScrollArea(m_body);
     scroll->setObjectName(QStringLiteral("reportsScroll"));
+    // Tab goes from control to control; the frame that scrolls them is no stop of its own (a nameless one).
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -311,6 +313,7 @@ void ReportsPage::rebuildClientChips()
         m_clientChips.append(chip);
     }
     m_clientBox->setVisible(!m_clientChips.isEmpty());
+    chainChipsFocus();
 }
 
 void ReportsPage::rebuildProjectChips()
@@ -332,6 +335,21 @@ void ReportsPage::rebuildProjectChips()
         m_projectChips.append(chip);
     }
     m_projectBox->setVisible(!m_projectChips.isEmpty());
+    chainChipsFocus();
+}
+
+void ReportsPage::chainChipsFocus()
+{
+    // Chips are made after the controls below them (when the clients and projects arrive): the keys go
+    // through them where they are read, between the period and the show-paid box.
+    QWidget* previous = m_periodButton;
+    for (const QList<WbFilterChip*>* chips : {&m_clientChips, &m_projectChips}) {
+        for (WbFilterChip* chip : *chips) {
+            QWidget::setTabOrder(previous, chip);
+            previous = chip;
+        }
+    }
+    QWidget::setTabOrder(previous, m_showPaidBox);
 }
 
 void ReportsPage::toggleClient(const Employer& employer)
@@ -534,6 +552,8 @@ void ReportsPage::retranslate()
     m_hint->setText(t(QStringLiteral("reports.hint")));
     m_hint->setStyleSheet(QStringLiteral("color: %1;").arg(c.textMuted.name()));
     m_showPaidLabel->setText(t(QStringLiteral("reports.showPaid")));
+    // The box and its words are two widgets; a screen reader announces the box by the words beside it.
+    m_showPaidBox->setAccessibleName(m_showPaidLabel->text());
     m_showPaidLabel->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
     m_errorLine->setStyleSheet(QStringLiteral("color: %1;").arg(c.danger.name()));
     if (m_errorKey)

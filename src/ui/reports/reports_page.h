@@ -83,6 +83,7 @@ private:
     void followProjects();
     void rebuildClientChips();
     void rebuildProjectChips();
+    void chainChipsFocus();
     void toggleClient(const Employer& employer);
     void toggleProject(const QString& uuid);
     void startLoad();

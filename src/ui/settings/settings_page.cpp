@@ -505,6 +505,8 @@ SettingsPage::SettingsPage(AppScope& scope, QWidget* parent) : QWidget(parent), 
     m_body = new StatusView(QStringLiteral("settings"), this);
     m_scroll = new QScrollArea(m_body);
     m_scroll->setObjectName(QStringLiteral("settingsScroll"));
+    // Tab goes from control to control; the frame that scrolls them is no stop of its own (a nameless one).
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -668,9 +670,41 @@ void SettingsPage::rebuild()
         m_rowsLayout->removeWidget(order[i]);
         m_rowsLayout->insertWidget(i, order[i]);
     }
+    chainRowsFocus(order);
     m_empty->setVisible(order.isEmpty());
     m_rowsBox->setVisible(!order.isEmpty());
     m_body->showContent();
+}
+
+void SettingsPage::chainRowsFocus(const QList<EmployerRow*>& order)
+{
+    // A row made after the add form (a client just added) would follow the form in Tab order, and one moved
+    // in the list would keep its old place: the keys go through the rows in list order, between the interface
+    // controls above them and the form below. One walk of the window's chain finds every row's controls.
+    QHash<QWidget*, QList<QWidget*>> controlsOf;
+    QWidget* previous = nullptr;
+    QWidget* const start = window();
+    QWidget* w = start;
+    do {
+        if (w->focusPolicy() != Qt::NoFocus && !w->focusProxy()) {
+            if (m_prefs->isAncestorOf(w)) {
+                previous = w;
+            } else if (m_rowsBox->isAncestorOf(w)) {
+                QWidget* row = w;
+                while (row->parentWidget() != m_rowsBox)
+                    row = row->parentWidget();
+                controlsOf[row].append(w);
+            }
+        }
+        w = w->nextInFocusChain();
+    } while (w && w != start);
+    for (EmployerRow* row : order) {
+        for (QWidget* control : controlsOf.value(row)) {
+            if (previous)
+                QWidget::setTabOrder(previous, control);
+            previous = control;
+        }
+    }
 }
 
 } // namespace wb

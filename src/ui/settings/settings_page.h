@@ -180,6 +180,7 @@ protected:
 
 private:
     void rebuild();
+    void chainRowsFocus(const QList<EmployerRow*>& order);
     void refresh();
     void commitEditing();
 

@@ -32,6 +32,8 @@ SurveyFrame::SurveyFrame(QWidget* parent) : QWidget(parent)
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("surveyScroll"));
+    // Tab goes from control to control; the frame that scrolls them is no stop of its own (a nameless one).
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

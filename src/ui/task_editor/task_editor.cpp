@@ -289,6 +289,8 @@ QWidget* TaskEditor::buildFields(const QString& initialTitle)
 QWidget* TaskEditor::scrolled(QWidget* content)
 {
     auto* scroll = new ContentScroll(this);
+    // Tab goes from control to control; the frame that scrolls them is no stop of its own (a nameless one).
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);

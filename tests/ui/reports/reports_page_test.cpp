@@ -9,12 +9,14 @@
 #include "ui/kit/dialog_card.h"
 #include "ui/kit/format.h"
 #include "ui/kit/status_view.h"
+#include "ui/kit/tab_order.h"
 #include "ui/reports/date_range_dialog.h"
 #include "ui/reports/report_block.h"
 #include "ui/reports/report_text.h"
 #include "ui/controls/clock_text.h"
 #include "ui/controls/wb_filter_chip.h"
 
+#include <QAccessible>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QLabel>
@@ -26,6 +28,7 @@
 #include <QTableView>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -389,6 +392,36 @@ TEST_F(ReportsPageTest, EveryControlLoadsWithTheSelectionInItsOrder)
     q = lastQuery();
     EXPECT_FALSE(hasKey(q, "employer_ids"));
     EXPECT_EQ(valueOf(q, "project_uuids"), u"p-app,p-web"_qs);
+}
+
+TEST_F(ReportsPageTest, TheKeysReadTheFiltersInOrderAndTheShowPaidBoxIsNamedByItsWords)
+{
+    addEmployer("e-acme", "Acme", 7);
+    addEmployer("e-beta", "Beta", 3);
+    addProject("p-web", "e-acme", "Website", "WEB", 70);
+    answerReports(emptyAnswer());
+    open(2, 1);
+    ASSERT_EQ(page->projectChips().size(), 1);
+
+    // The chips came after the box was made; the order is the one read on the screen.
+    const std::vector<QWidget*> stops = tabStopsIn(page.get());
+    const auto from = std::find(stops.begin(), stops.end(), page->periodButton());
+    ASSERT_NE(from, stops.end());
+    const std::vector<QWidget*> expected{page->periodButton(), chip(page->clientChips(), u"Acme"_qs),
+                                         chip(page->clientChips(), u"Beta"_qs), page->projectChips().front(),
+                                         page->showPaidBox()};
+    EXPECT_EQ(std::vector<QWidget*>(from, from + std::min<std::ptrdiff_t>(stops.end() - from, expected.size())),
+              expected);
+
+    // A screen reader hears the box by the words beside it, in the language in force.
+    for (const char* language : {"ru", "en"}) {
+        SCOPED_TRACE(language);
+        setLanguage(language);
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(page->showPaidBox());
+        ASSERT_NE(read, nullptr);
+        EXPECT_FALSE(page->showPaidLabel()->text().isEmpty());
+        EXPECT_EQ(read->text(QAccessible::Name), page->showPaidLabel()->text());
+    }
 }
 
 TEST_F(ReportsPageTest, ProjectChipsFollowTheChosenClients)

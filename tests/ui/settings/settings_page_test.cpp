@@ -10,18 +10,21 @@
 #include "ui/kit/confirm_dialog.h"
 #include "ui/settings/employer_requisites_dialog.h"
 #include "ui/kit/status_view.h"
+#include "ui/kit/tab_order.h"
 #include "ui/settings/projects_manager.h"
 #include "ui/settings/report_links_dialog.h"
 #include "ui/controls/color_palette.h"
 #include "ui/controls/prefs_controls.h"
 #include "ui/controls/wb_icon_button.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 
+#include <algorithm>
 #include <optional>
 
 using namespace wb;
@@ -586,6 +589,47 @@ TEST_F(SettingsPageTest, TheAddFormCreatesUnderTheTrimmedNameAndThenStartsAfresh
     EXPECT_EQ(opsOfType("employer.create").back().payload.value("name", std::string()), "Real");
     EXPECT_EQ(opsOfType("employer.create").back().payload.value("hourly_rate", -1.0), 5.0);
     EXPECT_TRUE(shell.snacks.isEmpty());
+}
+
+TEST_F(SettingsPageTest, ClientsAddedOnTheShownScreenTakeTheirPlaceInTabOrderAboveTheAddForm)
+{
+    auto page = openPage(0);
+    AddEmployerForm* form = page->addForm();
+    // "Beta" first, then "Acme", which the list puts above it.
+    size_t count = 0;
+    for (const char* name : {"Beta", "Acme"}) {
+        SCOPED_TRACE(name);
+        typeInto(form->nameField(), QString::fromLatin1(name));
+        typeInto(form->rateField(), u"10"_qs);
+        QTest::mouseClick(form->addButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return opsOfType("employer.create").size() == count + 1; }));
+        ASSERT_TRUE(waitForRows(*page, ++count));
+        // The form starts afresh once its client is stored.
+        ASSERT_TRUE(waitUntil([&] { return form->nameField()->text().isEmpty(); }));
+    }
+    const auto rows = page->rows();
+    ASSERT_EQ(rows[0]->nameField()->text(), u"Acme"_qs);
+
+    const std::vector<QWidget*> stops = tabStopsIn(page.get());
+    const auto at = [&](QWidget* w) { return std::find(stops.begin(), stops.end(), w) - stops.begin(); };
+    std::vector<QWidget*> expected;
+    for (QWidget* w : tabStopsIn(page->prefsControls()))
+        expected.push_back(w);
+    for (EmployerRow* row : rows) {
+        for (QWidget* w : tabStopsIn(row))
+            expected.push_back(w);
+    }
+    expected.push_back(form->nameField());
+    const auto first = at(expected.front());
+    ASSERT_LT(first + expected.size(), stops.size() + 1);
+    EXPECT_EQ(std::vector<QWidget*>(stops.begin() + first, stops.begin() + first + expected.size()), expected)
+        << "the interface controls, then the rows in list order, then the add form";
+
+    // And by the keys: Tab from the last row's last control goes to the form, not back to the top.
+    QWidget* last = tabStopsIn(rows.back()).back();
+    last->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(last, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->nameField());
 }
 
 TEST_F(SettingsPageTest, TheAddFormSaysARateIsNoNumberAndAddsNothing)
