@@ -24,6 +24,19 @@ double elapsedSeconds(const Task& task, Instant now)
     return total;
 }
 
+std::int64_t microsToNextSecond(const Task& task, Instant now)
+{
+    if (!isRunning(task))
+        return -1;
+    constexpr std::int64_t second = 1000000;
+    const std::int64_t since = now.micros() - task.activeSince->micros();
+    if (since >= 0)
+        return second - since % second;
+    // Before the start the whole seconds are cut towards zero: they hold 0 until a second after it.
+    const std::int64_t ahead = -since;
+    return ahead < second ? ahead + second : ahead % second + 1;
+}
+
 double money(const Task& task, const std::optional<Employer>& client, double elapsed)
 {
     const double base = task.earned.value_or(0.0);

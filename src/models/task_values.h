@@ -15,6 +15,8 @@ namespace taskvalues {
 bool isRunning(const Task& task);
 // The stored seconds plus, while running, the whole seconds since the run began.
 double elapsedSeconds(const Task& task, Instant now);
+// Microseconds from `now` until the elapsed whole seconds change next, or -1 when the task does not run.
+std::int64_t microsToNextSecond(const Task& task, Instant now);
 // The server's fixed amount plus the seconds tracked beyond what it covers, priced at the client's rate and
 // the task's rush multiplier.
 double money(const Task& task, const std::optional<Employer>& client, double elapsed);

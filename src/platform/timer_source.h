@@ -19,6 +19,8 @@ public:
     virtual void start(int ms, bool repeat) = 0;
     virtual void stop() = 0;
     virtual bool isActive() const = 0;
+    // Fires at the moment asked rather than where the system may gather wake-ups nearby (which can be early).
+    virtual void setPrecise(bool) {}
 
     std::function<void()> onTimeout;
 };

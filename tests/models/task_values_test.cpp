@@ -59,6 +59,30 @@ TEST(TaskValues, ElapsedCountsWholeSecondsOnlyWhileRunning)
     }
 }
 
+TEST(TaskValues, TheNextSecondIsWhenTheElapsedSecondsChange)
+{
+    const Instant now = Instant::parse(QStringLiteral("2026-03-02T09:00:00Z"));
+    // Microseconds the run has lasted (negative: a start a little ahead of this clock) and until the next change.
+    const std::pair<std::int64_t, std::int64_t> cases[] = {
+        {61'900'000, 100'000}, {61'000'000, 1'000'000}, {0, 1'000'000},        {999'999, 1},
+        {-1, 1'000'001},       {-400'000, 1'400'000},   {-2'500'000, 500'001}, {-2'000'000, 1},
+    };
+    for (const auto& [since, next] : cases) {
+        SCOPED_TRACE(since);
+        Task t = plainTask();
+        t.status = TaskStatus::inProgress;
+        t.activeSince = now.plusMicros(-since);
+        EXPECT_EQ(taskvalues::microsToNextSecond(t, now), next);
+        // The figures stand still until then and change right at it.
+        const Instant last = now.plusMicros(next - 1);
+        EXPECT_EQ(taskvalues::elapsedSeconds(t, last), taskvalues::elapsedSeconds(t, now));
+        EXPECT_NE(taskvalues::elapsedSeconds(t, now.plusMicros(next)), taskvalues::elapsedSeconds(t, now));
+    }
+    Task stopped = plainTask();
+    stopped.activeSince = now;
+    EXPECT_EQ(taskvalues::microsToNextSecond(stopped, now), -1);
+}
+
 TEST(TaskValues, MoneyText)
 {
     const std::pair<double, const char*> cases[] = {

@@ -8,6 +8,7 @@
 #include "ui/kit/format.h"
 #include "ui/controls/clock_text.h"
 #include "ui/controls/live_dot.h"
+#include "ui/controls/live_seconds.h"
 #include "ui/controls/wb_icon_button.h"
 #include "ui/style/wb_paint.h"
 
@@ -52,7 +53,7 @@ private:
 } // namespace
 
 HeaderTimer::HeaderTimer(Task task, TimerSource& timers, std::function<void(const Task&)> onStop, QWidget* parent)
-    : QWidget(parent), m_task(std::move(task)), m_onStop(std::move(onStop)), m_tick(timers.makeTimer())
+    : QWidget(parent), m_task(std::move(task)), m_onStop(std::move(onStop)), m_timers(timers)
 {
     setObjectName(QStringLiteral("headerTimer"));
     setMaximumWidth(kMaxWidth);
@@ -81,13 +82,14 @@ HeaderTimer::HeaderTimer(Task task, TimerSource& timers, std::function<void(cons
         if (m_onStop)
             m_onStop(m_task);
     });
-    m_tick->onTimeout = [this] { refresh(); };
-    m_tick->start(1000, true);
     followThemeAndLanguage(this, [this] { update(); });
     setTask(m_task);
 }
 
-HeaderTimer::~HeaderTimer() = default;
+HeaderTimer::~HeaderTimer()
+{
+    LiveSeconds::unfollow(m_timers, this);
+}
 
 bool HeaderTimer::showsTitle() const
 {
@@ -136,6 +138,8 @@ void HeaderTimer::setTask(Task task)
     m_task = std::move(task);
     static_cast<ElidedLabel*>(m_title)->setFullText(shownText(m_task.title));
     refresh();
+    LiveSeconds::follow(
+        m_timers, this, [this] { return taskvalues::microsToNextSecond(m_task, Clock::now()); }, [this] { refresh(); });
 }
 
 QString HeaderTimer::clockText() const

@@ -51,7 +51,7 @@ private:
 
     Task m_task;
     std::function<void(const Task&)> m_onStop;
-    std::unique_ptr<Timer> m_tick;
+    TimerSource& m_timers;
     QWidget* m_dot;
     QLabel* m_title;
     ClockText* m_clock;

@@ -10,6 +10,7 @@
 #include "ui/controls/accessible_role.h"
 #include "ui/controls/clock_text.h"
 #include "ui/controls/live_dot.h"
+#include "ui/controls/live_seconds.h"
 #include "ui/controls/task_state_badges.h"
 #include "ui/controls/wb_icon_button.h"
 #include "ui/style/wb_paint.h"
@@ -352,7 +353,7 @@ QStringList cardDescriptionLines(const QString& text, const QFont& font, int wid
 TaskCard::TaskCard(Task task, std::optional<Employer> client, std::optional<Project> project, TimerSource& timers,
                    TaskCardActions actions, QWidget* parent)
     : QWidget(parent), m_task(std::move(task)), m_client(std::move(client)), m_project(std::move(project)),
-      m_actions(std::move(actions)), m_tick(timers.makeTimer()), m_timers(&timers)
+      m_actions(std::move(actions)), m_timers(&timers)
 {
     setObjectName(QStringLiteral("taskCard"));
     // The keyboard reaches a card as the pointer does: it takes the focus, and Enter opens it. A screen reader
@@ -373,12 +374,14 @@ TaskCard::TaskCard(Task task, std::optional<Employer> client, std::optional<Proj
     auto* outer = new QVBoxLayout(this);
     outer->setSpacing(0);
     // Ticks only while the task runs (see showTask): a stopped card's figures do not move.
-    m_tick->onTimeout = [this] { refreshLive(); };
     followThemeAndLanguage(this, [this] { rebuild(); });
     rebuild();
 }
 
-TaskCard::~TaskCard() = default;
+TaskCard::~TaskCard()
+{
+    LiveSeconds::unfollow(*m_timers, this);
+}
 
 void TaskCard::setTask(Task task, std::optional<Employer> client, std::optional<Project> project)
 {
@@ -513,9 +516,11 @@ void TaskCard::showTask()
     m_main->updateGeometry();
     m_actionsRow->updateGeometry();
     if (!isRunning())
-        m_tick->stop();
-    else if (!m_tick->isActive())
-        m_tick->start(1000, true);
+        LiveSeconds::unfollow(*m_timers, this);
+    else
+        LiveSeconds::follow(
+            *m_timers, this, [this] { return taskvalues::microsToNextSecond(m_task, Clock::now()); },
+            [this] { refreshLive(); });
     refreshLive();
     update();
     Q_EMIT contentChanged();

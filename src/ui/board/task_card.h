@@ -138,7 +138,6 @@ private:
     std::optional<Employer> m_client;
     std::optional<Project> m_project;
     TaskCardActions m_actions;
-    std::unique_ptr<Timer> m_tick;
     TimerSource* m_timers;
     bool m_hovered = false;
     bool m_dragging = false;

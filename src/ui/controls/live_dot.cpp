@@ -34,12 +34,12 @@ void LivePulse::useTimers(TimerSource& timers, std::function<qint64()> now)
     const bool running = ticking();
     const qint64 held = currentTime();
     m_timer = timers.makeTimer();
-    m_timer->onTimeout = [this] { tick(); };
+    m_timer->onTimeout = [this] { frame(); };
     m_now = std::move(now);
     m_offset = held;
     restartClock();
     if (running)
-        m_timer->start(LiveDot::kFrameMs, true);
+        scheduleFrame();
 }
 
 void LivePulse::useSystemTimers()
@@ -92,7 +92,7 @@ void LivePulse::resume()
     m_paused = false;
     restartClock();
     if (!m_dots.empty())
-        m_timer->start(LiveDot::kFrameMs, true);
+        scheduleFrame();
 }
 
 void LivePulse::setCurrentTime(qint64 ms)
@@ -103,6 +103,18 @@ void LivePulse::setCurrentTime(qint64 ms)
     tick();
 }
 
+void LivePulse::frameNow()
+{
+    if (m_paused || m_dots.empty())
+        return;
+    for (LiveDot* dot : m_dots) {
+        dot->update();
+        // The next tick comes a whole frame later and draws whatever frame that falls in.
+        dot->m_paintedFrame = -1;
+    }
+    scheduleFrame();
+}
+
 void LivePulse::attach(LiveDot* dot)
 {
     if (std::find(m_dots.begin(), m_dots.end(), dot) != m_dots.end())
@@ -111,7 +123,7 @@ void LivePulse::attach(LiveDot* dot)
         m_offset = 0;
         m_paused = false;
         restartClock();
-        m_timer->start(LiveDot::kFrameMs, true);
+        scheduleFrame();
     }
     m_dots.push_back(dot);
 }
@@ -121,6 +133,32 @@ void LivePulse::detach(LiveDot* dot)
     m_dots.erase(std::remove(m_dots.begin(), m_dots.end(), dot), m_dots.end());
     if (m_dots.empty())
         m_timer->stop();
+}
+
+int LivePulse::frameDelay(qint64 at)
+{
+    const auto pulseAt = [](qint64 ms) {
+        const qreal v = static_cast<qreal>(ms % LiveDot::kPeriodMs) / LiveDot::kPeriodMs;
+        return v < 0.5 ? 2 * v : 2 * (1 - v);
+    };
+    // Where the ring is widest it has all but faded out (under 14 % opacity), and a frame there changes next
+    // to nothing on screen: it is left out, and the one after it drawn instead.
+    return pulseAt(at + LiveDot::kFrameMs) > 0.75 ? 2 * LiveDot::kFrameMs : LiveDot::kFrameMs;
+}
+
+void LivePulse::scheduleFrame()
+{
+    m_timer->start(frameDelay(currentTime()), false);
+}
+
+void LivePulse::frame()
+{
+    // A frame of the timer's is always drawn: its time has moved on by at least a frame since the last.
+    for (LiveDot* dot : m_dots)
+        dot->m_paintedFrame = -1;
+    tick();
+    if (!m_paused && !m_dots.empty())
+        scheduleFrame();
 }
 
 void LivePulse::tick()

@@ -13,10 +13,11 @@ class LiveDot;
 class Timer;
 class TimerSource;
 
-// The clock every pulsing dot shares: one timer firing every frame (twelve a period, 133 ms) while at least one dot
-// is shown, so a board full of running cards wakes the program 7.5 times a second in all rather than at the
-// display's rate for each dot, and not at all while no dot is on screen (a hidden or minimised window hides its dots).
-// The pulse starts over when the first dot is shown.
+// The clock every pulsing dot shares: one timer firing every frame (133 ms, a twelfth of a period, but for the
+// faintest two of each period, which are left out) while at least one dot is shown, so a board full of running
+// cards wakes the program about six times a second in all rather than at the display's rate for each dot, and not
+// at all while no dot is on screen (a hidden or minimised window hides its dots). The pulse starts over when the
+// first dot is shown.
 class LivePulse : public QObject
 {
     Q_OBJECT
@@ -40,12 +41,22 @@ public:
     void resume();
     void setCurrentTime(qint64 ms);
 
+    // The program is awake now for another reason (a clock's second): the dots draw their frame of this moment
+    // and the next frames count on from it, so the two share wake-ups instead of each having their own.
+    void frameNow();
+
+    // Milliseconds from the pulse's moment `at` to the frame that follows it: one frame, or two where the
+    // frame between would fall where the fading ring barely shows.
+    static int frameDelay(qint64 at);
+
 private:
     friend class LiveDot;
     LivePulse();
     void attach(LiveDot* dot);
     void detach(LiveDot* dot);
     void tick();
+    void frame();
+    void scheduleFrame();
     qint64 clockNow() const;
     void restartClock();
 
@@ -61,9 +72,9 @@ private:
 
 // The pulsing green dot of a running timer: an 8 px dot whose halo ring spreads up to 5 px while fading and
 // comes back, every 1600 ms without end. The widget is 18 px square so the halo has room around the dot.
-// The pulse runs only while the dot is shown, and repaints its own square twelve times a period: the halo moves
-// under a pixel a frame, which the eye takes for a slow swell at this size, for a fraction of the cost of the
-// display's rate.
+// The pulse runs only while the dot is shown, and repaints its own square at most twelve times a period: the halo
+// moves under a pixel a frame, which the eye takes for a slow swell at this size, for a fraction of the cost of
+// the display's rate.
 class LiveDot : public QWidget
 {
     Q_OBJECT

@@ -255,6 +255,56 @@ TEST_F(TaskCardTest, TheLiveCardAndHeaderTimerRepaintOnlyTheDotBetweenSecondsAnd
     EXPECT_EQ(card->clockText(), QStringLiteral("01:01:02"));
 }
 
+TEST_F(TaskCardTest, TheCardAndHeaderOfARunningTaskChangeOnItsSecondTogetherWithThePulsesFrame)
+{
+    struct PulseOnFakeTimers
+    {
+        explicit PulseOnFakeTimers(FakeTimerSource& timers)
+        {
+            LivePulse::instance().useTimers(timers, [&timers] { return timers.nowMs(); });
+        }
+        ~PulseOnFakeTimers() { LivePulse::instance().useSystemTimers(); }
+    } pulseOnFakeTimers(m_timers);
+    Task t = makeTask(TaskStatus::inProgress);
+    t.totalSeconds = 3600;
+    // The run's seconds turn 0.6 s after the card is made, and every second after that.
+    t.activeSince = kStart.plusMicros(-61'400'000);
+    QWidget window;
+    auto* card = new TaskCard(t, makeClient(36), std::nullopt, m_timers, {}, &window);
+    card->resize(320, card->heightForWidth(320));
+    card->move(10, 40);
+    auto* header = new HeaderTimer(
+        t, m_timers, [](const Task&) {}, &window);
+    header->move(10, card->geometry().bottom() + 10);
+    header->resize(header->sizeHint());
+    window.resize(350, header->geometry().bottom() + 10);
+    showAndWait(window);
+    deliverPosted();
+    auto* bandClock = card->findChild<QWidget*>(QStringLiteral("runningBand"))->findChild<ClockText*>();
+    auto* headerClock = header->findChild<ClockText*>();
+    ASSERT_NE(bandClock, nullptr);
+    ASSERT_NE(headerClock, nullptr);
+    auto stepMs = [this](std::int64_t ms) {
+        m_clock.advanceMicros(ms * 1000);
+        m_timers.advance(ms);
+    };
+    const std::int64_t start = m_timers.nowMs();
+    for (int second = 0; second < 3; ++second) {
+        SCOPED_TRACE(second);
+        const std::int64_t turn = start + 600 + 1000 * second;
+        const QString before = fmtClock(3661 + second);
+        const QString after = fmtClock(3662 + second);
+        stepMs(turn - 1 - m_timers.nowMs());
+        EXPECT_EQ(bandClock->text(), before);
+        EXPECT_EQ(headerClock->text(), before);
+        stepMs(1);
+        EXPECT_EQ(bandClock->text(), after);
+        EXPECT_EQ(headerClock->text(), after);
+        // The pulse's frames count on from the second, so the second needs no wake-up of its own.
+        EXPECT_TRUE(m_timers.hasDueAt(turn + LivePulse::frameDelay(LivePulse::instance().currentTime())));
+    }
+}
+
 TEST_F(TaskCardTest, FooterRules)
 {
     struct Case

@@ -190,27 +190,42 @@ TEST_F(LiveDotTimedTest, EachFrameRepaintsTheDotsSquareAloneAndNothingBetweenFra
     PaintLog log;
     log.watchAll(&box);
     const QRect square(dot->mapTo(&box, QPoint()), dot->size());
-    // Two periods in steps of 10 ms: twelve frames a period, each only the dot's own square, and none between the
-    // timer's ticks.
-    int frames = 0;
-    for (int ms = 10; ms <= 2 * LiveDot::kPeriodMs; ms += 10) {
-        SCOPED_TRACE(ms);
+    const auto pulseAt = [](int ms) {
+        const double v = static_cast<double>(ms % LiveDot::kPeriodMs) / LiveDot::kPeriodMs;
+        return v < 0.5 ? 2 * v : 2 * (1 - v);
+    };
+    // Two periods a millisecond at a time: each frame paints only the dot's own square, none comes between the
+    // timer's ticks, and the frames follow one another a frame apart, or two where the one between would have
+    // drawn the ring all but faded out at its widest.
+    std::vector<int> frames;
+    for (int ms = 1; ms <= 2 * LiveDot::kPeriodMs; ++ms) {
         log.paints.clear();
-        const bool tick = ms / LiveDot::kFrameMs != (ms - 10) / LiveDot::kFrameMs;
-        step(10);
+        const bool tick = m_timers.hasDueAt(m_timers.nowMs() + 1);
+        step(1);
         if (!tick) {
-            ASSERT_TRUE(log.paints.empty());
+            ASSERT_TRUE(log.paints.empty()) << ms;
             continue;
         }
-        ASSERT_LE(log.paints.size(), 1u);
-        for (const auto& paint : log.paints) {
-            EXPECT_EQ(paint.widget, dot);
-            EXPECT_EQ(paint.area, square);
-        }
-        frames += static_cast<int>(log.paints.size());
+        ASSERT_EQ(log.paints.size(), 1u) << ms;
+        EXPECT_EQ(log.paints.front().widget, dot);
+        EXPECT_EQ(log.paints.front().area, square);
+        frames.push_back(ms);
     }
-    EXPECT_GE(frames, 2 * LiveDot::kFramesPerPeriod - 1);
-    EXPECT_LE(frames, 2 * LiveDot::kFramesPerPeriod);
+    int last = 0;
+    for (int ms : frames) {
+        SCOPED_TRACE(ms);
+        const int gap = ms - last;
+        if (pulseAt(last + LiveDot::kFrameMs) > 0.75) {
+            EXPECT_EQ(gap, 2 * LiveDot::kFrameMs);
+            EXPECT_LT(0.55 * (1 - pulseAt(last + LiveDot::kFrameMs)), 0.14) << "only a faint frame is left out";
+        } else {
+            EXPECT_EQ(gap, LiveDot::kFrameMs);
+        }
+        last = ms;
+    }
+    // Ten frames a period: the two faintest of each twelve are left out.
+    EXPECT_GE(frames.size(), 19u);
+    EXPECT_LE(frames.size(), 20u);
 }
 
 TEST_F(LiveDotTimedTest, TheWindowMinimisedOrHiddenStopsThePulseAndShowingItAgainRestartsIt)
