@@ -64,15 +64,30 @@ bool isRedirect(int status)
     return status >= 300 && status < 400 && status != 304;
 }
 
-ApiException redirectRefusal(const QNetworkReply& reply)
+// The API address a redirect of the request for `path` points at: the user is told to set it as the server
+// address, so it is the target less the request's own path, never the address of one request. A target that
+// does not keep the request's path (a site's front page) names no API address.
+QString redirectedApiAddress(const QUrl& target, const QString& path)
+{
+    QString targetPath = target.path();
+    if (!targetPath.endsWith(path))
+        return {};
+    targetPath.chop(path.size());
+    QUrl address = target;
+    address.setPath(targetPath);
+    return address.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
+}
+
+ApiException redirectRefusal(const QNetworkReply& reply, const QString& path)
 {
     const QUrl target = reply.attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    const QString where = target.isEmpty() ? QString() : reply.url().resolved(target).toString(QUrl::RemoveUserInfo);
+    const QUrl resolved = target.isEmpty() ? QUrl() : reply.url().resolved(target);
+    const QString where = resolved.toString(QUrl::RemoveUserInfo);
     return ApiException::refused(ApiRefusal::redirected,
                                  QStringLiteral("Network error: the server redirects the request to ") +
                                      (where.isEmpty() ? QStringLiteral("another address") : where) +
                                      QStringLiteral("; it was not followed"),
-                                 {}, where);
+                                 {}, resolved.isEmpty() ? QString() : redirectedApiAddress(resolved, path));
 }
 
 CertificateFault faultOf(QSslError::SslError error)
@@ -265,7 +280,7 @@ QCoro::Task<QByteArray> Api::_fetch(QString method, QString path, ApiCallOptions
     if (status <= 0 || isTransportFailure(reply->error()))
         throw apiwire::transportFailure(*reply, certificate);
     if (isRedirect(status))
-        throw redirectRefusal(*reply);
+        throw redirectRefusal(*reply, path);
 
     QByteArray raw = reply->readAll();
     // Qt at times finishes a reply whose connection closed early without an error. A body shorter than the length

@@ -238,11 +238,13 @@ TEST(ApiRedirectTest, ARedirectIsNeverFollowedAndNamesItsTarget)
         std::string location;
         QString shown;
     } cases[] = {
-        {"moved to another port", 301, target + "/api/auth/login", QString::fromStdString(target + "/api/auth/login")},
-        {"kept method, another port", 307, target + "/api/auth/login",
-         QString::fromStdString(target + "/api/auth/login")},
-        {"upgrade to https", 308, "https://127.0.0.1:1/api/auth/login", qs("https://127.0.0.1:1/api/auth/login")},
-        {"same server, another path", 302, "/api/v2/auth/login", qs("")},
+        // The address shown is the API address to set, not the one request's.
+        {"moved to another port", 301, target + "/api/auth/login", QString::fromStdString(target + "/api")},
+        {"kept method, another port", 307, target + "/api/auth/login?next=1", QString::fromStdString(target + "/api")},
+        {"upgrade to https", 308, "https://127.0.0.1:1/api/auth/login", qs("https://127.0.0.1:1/api")},
+        {"same server, another path", 302, "/api/v2/auth/login", qs("/v2")},
+        // A front page keeps no API path: no address is offered to set.
+        {"to the site's front page", 301, "https://127.0.0.1:1/", qs("-")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,10 +261,12 @@ TEST(ApiRedirectTest, ARedirectIsNeverFollowedAndNamesItsTarget)
         const ApiException login = failureOf([&] { await(api.login(qs("ann"), qs("secret"))); });
         EXPECT_EQ(login.status, 0);
         EXPECT_EQ(login.refusal, ApiRefusal::redirected);
-        if (!c.shown.isEmpty())
-            EXPECT_EQ(login.address, c.shown);
+        if (c.shown == qs("-"))
+            EXPECT_EQ(login.address, QString());
+        else if (c.shown.startsWith(QLatin1Char('/')))
+            EXPECT_EQ(login.address, service.baseUrl() + c.shown);
         else
-            EXPECT_TRUE(login.address.startsWith(service.baseUrl().chopped(4))) << login.address.toStdString();
+            EXPECT_EQ(login.address, c.shown);
 
         api.setToken(qs("tok-secret"));
         EXPECT_EQ(failureOf([&] { await(api.me()); }).refusal, ApiRefusal::redirected);

@@ -22,7 +22,7 @@ root="$stage/usr"
 program="$root/bin/workbloom"
 library="$root/$libdir/workbloom/libworkbloom-app.so"
 desktop="$root/share/applications/app.workbloom.desktop"
-metainfo="$root/share/metainfo/app.workbloom.metainfo.xml"
+metainfo="$root/share/metainfo/app.workbloom.workbloom.metainfo.xml"
 for f in "$program" "$library" "$desktop" "$metainfo" "$root/share/icons/hicolor/scalable/apps/app.workbloom.svg"; do
   [ -f "$f" ] || fail "missing ${f#"$stage"}"
 done
@@ -56,10 +56,12 @@ else
   echo "install test: desktop-file-validate is not installed, the menu entry is not validated"
 fi
 if command -v appstreamcli >/dev/null; then
-  # The id is the reverse of the product's two-part domain; the validator wants three parts for an application
-  # and allows this one finding to be lowered for an id that must stay as it is.
-  appstreamcli validate --no-net --pedantic --override=cid-desktopapp-is-not-rdns=info "$metainfo" ||
+  # With no finding lowered: the software centre reads the file by itself and as part of the tree, where its
+  # name must be its id and its launchable the menu entry beside it.
+  appstreamcli validate --no-net --pedantic "$metainfo" ||
     fail "appstreamcli refused the software-centre description"
+  appstreamcli validate-tree --no-net --pedantic "$stage" ||
+    fail "appstreamcli refused the installed tree"
 else
   echo "install test: appstreamcli is not installed, the software-centre description is not validated"
 fi
