@@ -10,7 +10,8 @@ namespace wb {
 // again does nothing): widgets given a role by setAccessibleRole are read with it, and a drop-down is named like
 // any other field, by its accessible name or else the label whose buddy it is, its choice being its value. (On
 // this platform the toolkit names a drop-down by its current choice, so a screen reader hears "Без клиента" where
-// the field is "Клиент".)
+// the field is "Клиент".) A tab of a tab bar is focused only while its bar holds the keyboard focus and it is the
+// current tab (the toolkit calls the current tab focused wherever the focus is).
 void installAccessibleReadings();
 
 // Gives a custom-painted widget the role a screen reader should announce (a dialog, a button) in place of the

@@ -22,6 +22,7 @@
 #include "ui/kit/back_button.h"
 #include "ui/controls/toggle_switch.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
@@ -335,6 +336,32 @@ TEST_F(AdminPageTest, SwitchingTabsKeepsTheKeyboardOnTheScreenNotOnTheWayBack)
     ASSERT_NE(qobject_cast<StatsTab*>(page->tabContent()), nullptr);
     QWidget* focused = QApplication::focusWidget();
     EXPECT_EQ(focused, page.get()) << (focused ? focused->objectName().toStdString() : std::string("none"));
+}
+
+TEST_F(AdminPageTest, AScreenReaderFindsNoPageTabFocusedWhileTheFocusIsInTheList)
+{
+    signIn();
+    addUsers(3);
+    openLoaded(3);
+    page->activateWindow();
+    QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(page->tabBar());
+    const auto focusedTabs = [&] {
+        QStringList names;
+        for (int i = 0; i < page->tabBar()->count(); ++i) {
+            if (tabs->child(i)->state().focused)
+                names << tabs->child(i)->text(QAccessible::Name);
+        }
+        return names;
+    };
+
+    AdminUserRow* row = rowOf(u"user102@example.test"_qs);
+    ASSERT_NE(row, nullptr);
+    row->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitUntil([&] { return row->hasFocus(); }));
+    EXPECT_EQ(focusedTabs(), QStringList{});
+
+    ASSERT_NE(openDialog(u"user102@example.test"_qs), nullptr);
+    EXPECT_EQ(focusedTabs(), QStringList{}) << "the focus is in the user's dialog";
 }
 
 TEST_F(AdminPageTest, AnAnswerAfterTheTabWentIsDropped)
