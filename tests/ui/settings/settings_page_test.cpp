@@ -886,7 +886,12 @@ TEST_F(SettingsPageSyncTest, ARateOnceStoredIsNoChangeWhenAnotherInstallationSet
     typeInto(row->rateField(), u"41,5"_qs);
     enter(row->rateField());
     ASSERT_TRUE(waitPushed("\"changes\":{\"hourly_rate\":41.5}")) << pushedBytes();
-    synced("e-1", "Client", 50, 7);
+    // Another installation's rate, as a pull leaves it: a later copy than the one this push brought back, so the
+    // pull that follows the push (still under way, or not) keeps it instead of writing the 41.5 back over it.
+    Employer elsewhere = synced("e-1", "Client", 50, 7);
+    elsewhere.v = 1000;
+    elsewhere.updatedAt = Instant::parse(QStringLiteral("2100-01-01T00:00:00Z"));
+    await(scope().db().upsertEmployer(elsewhere));
     ASSERT_TRUE(waitUntil([&] { return row->employer().hourlyRate == 50; }));
 
     // Leaving the rate field as it was, then renaming.
