@@ -1,4 +1,5 @@
 #include "app/root_view.h"
+#include "root_view_fixture.h"
 
 #include "app/routes.h"
 #include "data/app_db.h"
@@ -70,22 +71,9 @@ QString describe(const QWidget* w)
     return QStringLiteral("%1 '%2'").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
 }
 
-class DialogFocusTest : public ::testing::Test
+class DialogFocusTest : public test::RootViewFixture
 {
 protected:
-    DialogFocusTest()
-    {
-        m_channels.setHandler(kIdleChannelName,
-                              [](MethodCall) -> QCoro::Task<MethodResult> { co_return MethodResult::success(0.0); });
-    }
-    ~DialogFocusTest() override
-    {
-        app.reset();
-        if (currentBrightness() != Brightness::light)
-            applyTheme(*qApp, Brightness::light);
-        L10nContext::instance().setLanguage(QStringLiteral("ru"));
-    }
-
     // The login screen, shown and active, with the focus on its user-name field: the control that opens the
     // dialogs here.
     QLineEdit* startAtTheLogin()
@@ -140,9 +128,6 @@ protected:
 
     QWidget* focused() const { return QApplication::focusWidget(); }
 
-    test::ShellScope env;
-    MethodChannelRegistry m_channels;
-    std::unique_ptr<RootView> app;
     LoginPage* login = nullptr;
 };
 

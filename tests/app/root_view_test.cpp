@@ -1,4 +1,5 @@
 #include "app/root_view.h"
+#include "root_view_fixture.h"
 
 #include "app/routes.h"
 #include "ui/style/theme.h"
@@ -57,22 +58,9 @@ void deliverPosted()
     QCoreApplication::processEvents();
 }
 
-class RootViewTest : public ::testing::Test
+class RootViewTest : public test::RootViewFixture
 {
 protected:
-    RootViewTest()
-    {
-        m_channels.setHandler(kIdleChannelName,
-                              [](MethodCall) -> QCoro::Task<MethodResult> { co_return MethodResult::success(0.0); });
-    }
-    ~RootViewTest() override
-    {
-        app.reset();
-        if (currentBrightness() != Brightness::light)
-            applyTheme(*qApp, Brightness::light);
-        L10nContext::instance().setLanguage(QStringLiteral("ru"));
-    }
-
     RootView& start(const std::string& token = {}, QString route = QStringLiteral("/"))
     {
         AppScope& scope = env.make(token);
@@ -91,10 +79,6 @@ protected:
     }
 
     std::size_t localeUploads() const { return env.service.requestsTo("PATCH", "/auth/me").size(); }
-
-    test::ShellScope env;
-    MethodChannelRegistry m_channels;
-    std::unique_ptr<RootView> app;
 };
 
 // Awaits a dialog in the background and keeps what it answered.

@@ -1,0 +1,40 @@
+// What every test of the real root view starts from: the scope's fakes, an idle channel that answers "no idle
+// time", and a teardown that leaves the application's theme and language as the next test expects them.
+#pragma once
+
+#include "app/root_view.h"
+#include "l10n/l10n_context.h"
+#include "platform/method_channel.h"
+#include "support/shell_scope.h"
+#include "ui/style/theme.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace wb::test {
+
+class RootViewFixture : public ::testing::Test
+{
+protected:
+    RootViewFixture()
+    {
+        m_channels.setHandler(kIdleChannelName,
+                              [](MethodCall) -> QCoro::Task<MethodResult> { co_return MethodResult::success(0.0); });
+    }
+    ~RootViewFixture() override
+    {
+        app.reset();
+        if (currentBrightness() != Brightness::light)
+            applyTheme(*qApp, Brightness::light);
+        L10nContext::instance().setLanguage(QStringLiteral("ru"));
+    }
+
+    ShellScope env;
+    MethodChannelRegistry m_channels;
+    std::unique_ptr<RootView> app;
+};
+
+} // namespace wb::test
