@@ -13,25 +13,32 @@
 namespace wb {
 namespace host_program_test {
 
-// The real program, started the way a desktop session would start it, but in a throw-away home and against a
-// server address nobody listens on.
-TEST(HostProgram, startsStaysUpAndQuitsCleanlyOnSigterm)
+// The program's environment: a throw-away home and data folder, a server address nobody listens on, and neither
+// the user's session bus nor their keyring.
+QProcessEnvironment programEnvironment(const test::TempDir& home, const QString& dataDir)
 {
-    test::TempDir home;
-    test::TempDir data;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("WORKBLOOM_DATA_DIR"), data.path());
+    env.insert(QStringLiteral("WORKBLOOM_DATA_DIR"), dataDir);
     env.insert(QStringLiteral("WORKBLOOM_API_URL"), QStringLiteral("http://127.0.0.1:9/api"));
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home.file(QStringLiteral("cache")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    // Neither the user's session bus nor their keyring.
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return env;
+}
+
+// The real program, started the way a desktop session would start it, but in a throw-away home and against a
+// server address nobody listens on.
+TEST(HostProgram, startsStaysUpAndQuitsCleanlyOnSigterm)
+{
+    test::TempDir home;
+    test::TempDir data;
+    const QProcessEnvironment env = programEnvironment(home, data.path());
 
     QProcess program;
     program.setProcessEnvironment(env);
@@ -57,24 +64,6 @@ TEST(HostProgram, startsStaysUpAndQuitsCleanlyOnSigterm)
     output += program.readAll();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
-}
-
-// The program's environment for a home and a data folder, as in the test above.
-QProcessEnvironment programEnvironment(const test::TempDir& home, const QString& dataDir)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("WORKBLOOM_DATA_DIR"), dataDir);
-    env.insert(QStringLiteral("WORKBLOOM_API_URL"), QStringLiteral("http://127.0.0.1:9/api"));
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.file(QStringLiteral("cache")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    return env;
 }
 
 // One run of the real program and everything it has written to its console so far.

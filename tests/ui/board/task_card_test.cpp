@@ -56,6 +56,32 @@ protected:
         m_clock.advanceSeconds(seconds);
         m_timers.advance(static_cast<std::int64_t>(seconds * 1000));
     }
+
+    // A running task's card with the header timer of the same task under it, shown in one window.
+    void showCardAndHeader(const Task& t, QWidget& window, TaskCard*& card, HeaderTimer*& header)
+    {
+        card = new TaskCard(t, makeClient(36), std::nullopt, m_timers, {}, &window);
+        card->resize(320, card->heightForWidth(320));
+        // Clear of the pointer's resting place at the window's corner, which would hover the card.
+        card->move(10, 40);
+        header = new HeaderTimer(
+            t, m_timers, [](const Task&) {}, &window);
+        header->move(10, card->geometry().bottom() + 10);
+        header->resize(header->sizeHint());
+        window.resize(350, header->geometry().bottom() + 10);
+        showAndWait(window);
+        deliverPosted();
+    }
+};
+
+// The pulse and the seconds from the same fake timers, until the test ends however it ends.
+struct PulseOnFakeTimers
+{
+    explicit PulseOnFakeTimers(FakeTimerSource& timers)
+    {
+        LivePulse::instance().useTimers(timers, [&timers] { return timers.nowMs(); });
+    }
+    ~PulseOnFakeTimers() { LivePulse::instance().useSystemTimers(); }
 };
 
 TEST_F(TaskCardTest, RunningCardCountsSecondsAndMoneyOnEachTick)
@@ -181,30 +207,14 @@ protected:
 
 TEST_F(TaskCardTest, TheLiveCardAndHeaderTimerRepaintOnlyTheDotBetweenSecondsAndTheFiguresThatChangeOnTheSecond)
 {
-    // The pulse and the seconds from the same fake clock, until the test ends however it ends.
-    struct PulseOnFakeTimers
-    {
-        explicit PulseOnFakeTimers(FakeTimerSource& timers)
-        {
-            LivePulse::instance().useTimers(timers, [&timers] { return timers.nowMs(); });
-        }
-        ~PulseOnFakeTimers() { LivePulse::instance().useSystemTimers(); }
-    } pulseOnFakeTimers(m_timers);
+    const PulseOnFakeTimers pulseOnFakeTimers(m_timers);
     Task t = makeTask(TaskStatus::inProgress);
     t.totalSeconds = 3600;
     t.activeSince = kStart.plusMicros(-61'000'000);
     QWidget window;
-    auto* card = new TaskCard(t, makeClient(36), std::nullopt, m_timers, {}, &window);
-    card->resize(320, card->heightForWidth(320));
-    // Clear of the pointer's resting place at the window's corner, which would hover the card.
-    card->move(10, 40);
-    auto* header = new HeaderTimer(
-        t, m_timers, [](const Task&) {}, &window);
-    header->move(10, card->geometry().bottom() + 10);
-    header->resize(header->sizeHint());
-    window.resize(350, header->geometry().bottom() + 10);
-    showAndWait(window);
-    deliverPosted();
+    TaskCard* card = nullptr;
+    HeaderTimer* header = nullptr;
+    showCardAndHeader(t, window, card, header);
     auto* money = card->findChild<ClockText*>(QStringLiteral("cardMoney"));
     ASSERT_NE(money, nullptr);
     std::vector<ClockText*> clocks = {money};
@@ -257,29 +267,15 @@ TEST_F(TaskCardTest, TheLiveCardAndHeaderTimerRepaintOnlyTheDotBetweenSecondsAnd
 
 TEST_F(TaskCardTest, TheCardAndHeaderOfARunningTaskChangeOnItsSecondTogetherWithThePulsesFrame)
 {
-    struct PulseOnFakeTimers
-    {
-        explicit PulseOnFakeTimers(FakeTimerSource& timers)
-        {
-            LivePulse::instance().useTimers(timers, [&timers] { return timers.nowMs(); });
-        }
-        ~PulseOnFakeTimers() { LivePulse::instance().useSystemTimers(); }
-    } pulseOnFakeTimers(m_timers);
+    const PulseOnFakeTimers pulseOnFakeTimers(m_timers);
     Task t = makeTask(TaskStatus::inProgress);
     t.totalSeconds = 3600;
     // The run's seconds turn 0.6 s after the card is made, and every second after that.
     t.activeSince = kStart.plusMicros(-61'400'000);
     QWidget window;
-    auto* card = new TaskCard(t, makeClient(36), std::nullopt, m_timers, {}, &window);
-    card->resize(320, card->heightForWidth(320));
-    card->move(10, 40);
-    auto* header = new HeaderTimer(
-        t, m_timers, [](const Task&) {}, &window);
-    header->move(10, card->geometry().bottom() + 10);
-    header->resize(header->sizeHint());
-    window.resize(350, header->geometry().bottom() + 10);
-    showAndWait(window);
-    deliverPosted();
+    TaskCard* card = nullptr;
+    HeaderTimer* header = nullptr;
+    showCardAndHeader(t, window, card, header);
     auto* bandClock = card->findChild<QWidget*>(QStringLiteral("runningBand"))->findChild<ClockText*>();
     auto* headerClock = header->findChild<ClockText*>();
     ASSERT_NE(bandClock, nullptr);
