@@ -179,48 +179,6 @@ QCoro::Task<> AccountApi::rejectPublicTask(QString code, QString password, std::
     co_await std::move(pending);
 }
 
-QCoro::Task<Json> AccountApi::survey()
-{
-    auto pending = send(kGet, QStringLiteral("/public/survey"));
-    auto answer = co_await std::move(pending);
-    co_return apiwire::requireObject(answer, "public/survey");
-}
-
-QCoro::Task<> AccountApi::submitSurvey(Json body)
-{
-    auto pending = send(kPost, QStringLiteral("/public/survey"), {.body = std::move(body)});
-    co_await std::move(pending);
-}
-
-QCoro::Task<Json> AccountApi::surveyResults()
-{
-    auto pending = send(kGet, QStringLiteral("/survey/results"));
-    auto answer = co_await std::move(pending);
-    co_return apiwire::requireObject(answer, "survey/results");
-}
-
-QCoro::Task<> AccountApi::deleteSurveyResponse(std::int64_t id)
-{
-    auto pending = send(kDelete, withId("/survey/responses/", id));
-    co_await std::move(pending);
-}
-
-QCoro::Task<Json> AccountApi::ad(QString placement, QString locale)
-{
-    ApiQuery query{{QStringLiteral("placement"), placement},
-                   {QStringLiteral("platform"), QStringLiteral("macos")},
-                   {QStringLiteral("locale"), locale}};
-    auto pending = send(kGet, QStringLiteral("/ads"), {.query = std::move(query)});
-    auto answer = co_await std::move(pending);
-    co_return apiwire::requireObject(answer, "ads");
-}
-
-QCoro::Task<> AccountApi::adEvent(std::int64_t id, QString event)
-{
-    auto pending = send(kPost, withId("/ads/", id) + QLatin1Char('/') + apiwire::pathComponent(event));
-    co_await std::move(pending);
-}
-
 QCoro::Task<Json> AccountApi::adminStats()
 {
     auto pending = send(kGet, QStringLiteral("/admin/stats"));

@@ -54,15 +54,6 @@ public:
     QCoro::Task<Json> publicReport(QString code, QString password, QDate from, QDate to);
     QCoro::Task<> rejectPublicTask(QString code, QString password, std::int64_t id, QString comment);
 
-    QCoro::Task<Json> survey();
-    QCoro::Task<> submitSurvey(Json body);
-    QCoro::Task<Json> surveyResults();
-    QCoro::Task<> deleteSurveyResponse(std::int64_t id);
-
-    // `placement` is "banner" or "interstitial"; `event` is "impression" or "click".
-    QCoro::Task<Json> ad(QString placement, QString locale);
-    QCoro::Task<> adEvent(std::int64_t id, QString event);
-
     QCoro::Task<Json> adminStats();
     // The users asked for at once, and the most of an answer's "users" read.
     static constexpr int kAdminUsersPage = 50;

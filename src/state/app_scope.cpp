@@ -1,8 +1,10 @@
 #include "state/app_scope.h"
 
 #include "data/account_api.h"
+#include "data/ads_api.h"
 #include "data/api.h"
 #include "data/store.h"
+#include "data/survey_api.h"
 #include "data/sync_engine.h"
 #include "platform/app_config.h"
 #include "platform/app_paths.h"
@@ -64,6 +66,20 @@ AccountApi& AppScope::accountApi()
     if (!m_accountApi)
         m_accountApi = std::make_unique<AccountApi>(api());
     return *m_accountApi;
+}
+
+SurveyApi& AppScope::surveyApi()
+{
+    if (!m_surveyApi)
+        m_surveyApi = std::make_unique<SurveyApi>(api());
+    return *m_surveyApi;
+}
+
+AdsApi& AppScope::adsApi()
+{
+    if (!m_adsApi)
+        m_adsApi = std::make_unique<AdsApi>(api());
+    return *m_adsApi;
 }
 
 SecureStore& AppScope::secureStorage()

@@ -12,6 +12,8 @@
 namespace wb {
 
 class AccountApi;
+class AdsApi;
+class SurveyApi;
 class AccountNotifier;
 class Api;
 class AuthNotifier;
@@ -50,6 +52,8 @@ public:
 
     Api& api();
     AccountApi& accountApi();
+    SurveyApi& surveyApi();
+    AdsApi& adsApi();
     SecureStore& secureStorage();
     AppDb& db();
     Store& store();
@@ -73,6 +77,8 @@ private:
     Overrides m_overrides;
     std::unique_ptr<Api> m_api;
     std::unique_ptr<AccountApi> m_accountApi;
+    std::unique_ptr<SurveyApi> m_surveyApi;
+    std::unique_ptr<AdsApi> m_adsApi;
     std::unique_ptr<SecureStore> m_secureStore;
     std::unique_ptr<AppDb> m_db;
     std::unique_ptr<Store> m_store;

@@ -215,22 +215,6 @@ std::vector<EndpointCase> endpointCases()
                      }),
                      "POST", "/public/report/" + kCodeEncoded + "/tasks/77/reject", "", R"({"comment":"redo"})", kJson,
                      FakeAnswer::empty(), Json(), "s3cret"});
-    cases.push_back({"survey", [](Api&, AccountApi& acc) { return acc.survey(); }, "GET", "/public/survey", "", "", "",
-                     obj, kObject});
-    cases.push_back({"submitSurvey", noResult([](Api&, AccountApi& acc) {
-                         return acc.submitSurvey(Json::parse(R"({"role":"dev","answers":{"b":1,"a":null}})"));
-                     }),
-                     "POST", "/public/survey", "", R"({"role":"dev","answers":{"b":1,"a":null}})", kJson, ignored,
-                     Json()});
-    cases.push_back({"surveyResults", [](Api&, AccountApi& acc) { return acc.surveyResults(); }, "GET",
-                     "/survey/results", "", "", "", obj, kObject});
-    cases.push_back({"deleteSurveyResponse",
-                     noResult([](Api&, AccountApi& acc) { return acc.deleteSurveyResponse(3); }), "DELETE",
-                     "/survey/responses/3", "", "", "", FakeAnswer::empty(), Json()});
-    cases.push_back({"ad", [](Api&, AccountApi& acc) { return acc.ad(qs("interstitial"), qs("zh")); }, "GET", "/ads",
-                     "placement=interstitial&platform=macos&locale=zh", "", "", obj, kObject});
-    cases.push_back({"adEvent", noResult([](Api&, AccountApi& acc) { return acc.adEvent(4, qs("click")); }), "POST",
-                     "/ads/4/click", "", "", kJson, ignored, Json()});
     cases.push_back({"adminStats", [](Api&, AccountApi& acc) { return acc.adminStats(); }, "GET", "/admin/stats", "",
                      "", "", obj, kObject});
     cases.push_back({"adminUsers empty search", [](Api&, AccountApi& acc) { return acc.adminUsers(50, QString()); },
@@ -305,8 +289,6 @@ TEST_F(ApiTest, AnAnswerOfTheWrongKindIsATypeError)
         {"object wanted, list given", [](Api& a, AccountApi&) { return a.me(); }, "GET", "/auth/me", listAnswer},
         {"object wanted, text given", [](Api& a, AccountApi&) { return a.sync(qs("c"), {}); }, "POST", "/sync",
          FakeAnswer::json(Json("ok"))},
-        {"object wanted, empty body", [](Api&, AccountApi& acc) { return acc.survey(); }, "GET", "/public/survey",
-         FakeAnswer::empty()},
         {"object wanted, null", [](Api&, AccountApi& acc) { return acc.adminStats(); }, "GET", "/admin/stats",
          FakeAnswer::json(Json(nullptr))},
         {"session wanted, list given", [](Api& a, AccountApi&) { return a.login(qs("u"), qs("p")); }, "POST",

@@ -186,7 +186,7 @@ HouseAd interstitialAd(bool picture)
     Json ad = fullAd();
     if (!picture)
         ad["image_url"] = nullptr;
-    return *HouseAd::fromReply(Json{{"house", ad}});
+    return *HouseAd::fromJson(ad);
 }
 
 QWidget* interstitial(bool picture)

@@ -183,9 +183,7 @@ AdBanner::AdBanner(AppScope& scope, QWidget* parent) : QWidget(parent), m_scope(
 
 std::optional<HouseAd> AdBanner::ad() const
 {
-    if (!m_reply)
-        return std::nullopt;
-    return HouseAd::fromReply(*m_reply);
+    return m_ad;
 }
 
 bool AdBanner::hasPicture() const
@@ -215,13 +213,13 @@ QCoro::Task<> AdBanner::_load(QString language)
     AppScope& scope = m_scope;
     WorkGuard guard(this);
     auto asking = fetchAd(scope, QStringLiteral("banner"), std::move(language));
-    std::optional<Json> reply = co_await std::move(asking);
+    std::optional<AdReply> reply = co_await std::move(asking);
     if (!guard || !reply)
         co_return;
-    std::optional<HouseAd> house = HouseAd::fromReply(*reply);
+    const std::optional<HouseAd> house = reply->house;
     if (!house)
         co_return;
-    m_reply = std::move(reply);
+    m_ad = house;
     rebuild();
     trackAd(scope, *house, QStringLiteral("impression"));
     if (house->imageUrl) {
@@ -257,7 +255,7 @@ void AdBanner::rebuild()
     const std::optional<QString> body = house->shownBody();
     static_cast<AdLine*>(m_body)->setFullText(body.value_or(QString()));
     m_body->setVisible(body.has_value());
-    m_button->setText(house->buttonText());
+    m_button->setText(adButtonText(*house));
     m_text->setToolTip(body ? house->title + QLatin1Char('\n') + *body : house->title);
     m_picture->setVisible(house->imageUrl && !m_pictureFailed);
     m_row->show();

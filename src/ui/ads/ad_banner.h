@@ -1,6 +1,5 @@
 #pragma once
 
-#include "models/json.h"
 #include "ui/ads/house_ad.h"
 
 #include <QPixmap>
@@ -53,8 +52,8 @@ private:
 
     AppScope& m_scope;
     bool m_loadStarted = false;
-    // The whole reply, kept once it offered an ad.
-    std::optional<Json> m_reply;
+    // The ad of a reply that offered one.
+    std::optional<HouseAd> m_ad;
     QWidget* m_row;
     QLabel* m_label;
     // The picture with the space after it, left out as a whole when there is none.

@@ -1,8 +1,7 @@
 #include "ui/ads/house_ad.h"
 
-#include "data/account_api.h"
+#include "data/ads_api.h"
 #include "l10n/l10n_context.h"
-#include "models/json_read.h"
 #include "platform/async.h"
 #include "state/app_scope.h"
 #include "ui/kit/web_links.h"
@@ -15,15 +14,7 @@ namespace wb {
 
 namespace {
 
-std::optional<QString> optionalText(const Json& object, const char* key)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string())
-        return std::nullopt;
-    return fromStd(it->get<std::string>());
-}
-
-QCoro::Task<> sendEvent(AccountApi& api, std::int64_t id, QString event)
+QCoro::Task<> sendEvent(AdsApi& api, std::int64_t id, QString event)
 {
     try {
         auto sending = api.adEvent(id, std::move(event));
@@ -35,54 +26,20 @@ QCoro::Task<> sendEvent(AccountApi& api, std::int64_t id, QString event)
 
 } // namespace
 
-std::optional<HouseAd> HouseAd::fromReply(const Json& reply)
+QString adButtonText(const HouseAd& ad)
 {
-    if (!reply.is_object())
-        return std::nullopt;
-    const auto house = reply.find("house");
-    if (house == reply.end() || !house->is_object())
-        return std::nullopt;
-    const std::optional<std::int64_t> id = integerOf(*house, "id");
-    if (!id)
-        return std::nullopt;
-    std::optional<QString> title = optionalText(*house, "title");
-    if (!title)
-        return std::nullopt;
-    HouseAd ad;
-    ad.id = *id;
-    ad.title = *title;
-    ad.body = optionalText(*house, "body");
-    ad.cta = optionalText(*house, "cta");
-    ad.url = optionalText(*house, "url").value_or(QString());
-    ad.imageUrl = optionalText(*house, "image_url");
-    if (ad.imageUrl && ad.imageUrl->isEmpty())
-        ad.imageUrl.reset();
-    return ad;
-}
-
-std::optional<QString> HouseAd::shownBody() const
-{
-    if (body && !body->isEmpty())
-        return body;
-    return std::nullopt;
-}
-
-QString HouseAd::buttonText() const
-{
-    if (cta && !cta->isEmpty())
-        return *cta;
+    if (ad.cta && !ad.cta->isEmpty())
+        return *ad.cta;
     return L10nContext::instance().t(QStringLiteral("ad.open"));
 }
 
-QCoro::Task<std::optional<Json>> fetchAd(AppScope& scope, QString placement, QString locale)
+QCoro::Task<std::optional<AdReply>> fetchAd(AppScope& scope, QString placement, QString locale)
 {
-    AccountApi& api = scope.accountApi();
+    AdsApi& api = scope.adsApi();
     try {
         auto asking = api.ad(std::move(placement), std::move(locale));
-        Json reply = co_await std::move(asking);
-        const auto show = reply.find("show");
-        // Only the boolean itself: a "true" text or a 1 is no consent to show anything.
-        if (show == reply.end() || !show->is_boolean() || !show->get<bool>())
+        AdReply reply = co_await std::move(asking);
+        if (!reply.show)
             co_return std::nullopt;
         co_return reply;
     } catch (...) {
@@ -93,7 +50,7 @@ QCoro::Task<std::optional<Json>> fetchAd(AppScope& scope, QString placement, QSt
 
 void trackAd(AppScope& scope, const HouseAd& ad, const QString& event)
 {
-    detach(sendEvent(scope.accountApi(), ad.id, event));
+    detach(sendEvent(scope.adsApi(), ad.id, event));
 }
 
 bool openAdAddress(const HouseAd& ad)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/json.h"
+#include "models/house_ad.h"
 
 #include <QPixmap>
 #include <QString>
@@ -17,29 +17,12 @@ namespace wb {
 
 class AppScope;
 
-// A house ad as the service hands it out under "house" of an ad reply.
-struct HouseAd
-{
-    std::int64_t id = 0;
-    QString title;
-    std::optional<QString> body;
-    std::optional<QString> cta;
-    QString url;
-    // A server-relative path of the picture.
-    std::optional<QString> imageUrl;
-
-    // The house ad of a reply; none when the reply has none or it is not one (no integer id, no text title).
-    static std::optional<HouseAd> fromReply(const Json& reply);
-
-    // The body when there is one to show.
-    std::optional<QString> shownBody() const;
-    // The button's text: the ad's own, else "ad.open".
-    QString buttonText() const;
-};
+// The button's text of an ad: the ad's own, else "ad.open".
+QString adButtonText(const HouseAd& ad);
 
 // Asks the service for an ad of a placement ("banner" or "interstitial") in a language. Gives the reply only when
 // it says "show" with the boolean true; any other reply and every failure give none, and nothing is retried.
-QCoro::Task<std::optional<Json>> fetchAd(AppScope& scope, QString placement, QString locale);
+QCoro::Task<std::optional<AdReply>> fetchAd(AppScope& scope, QString placement, QString locale);
 
 // Reports "impression" or "click" for an ad and lets the request run by itself; its failure changes nothing.
 void trackAd(AppScope& scope, const HouseAd& ad, const QString& event);

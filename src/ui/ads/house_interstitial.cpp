@@ -196,7 +196,7 @@ void HouseInterstitial::rebuild()
     m_close->setEnabled(closable);
     m_close->setText(closable ? t(QStringLiteral("common.close"))
                               : t(QStringLiteral("ad.closeIn"), {{QStringLiteral("s"), m_secondsLeft}}));
-    m_main->setText(m_ad.buttonText());
+    m_main->setText(adButtonText(m_ad));
     update();
 }
 

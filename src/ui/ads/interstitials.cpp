@@ -2,7 +2,6 @@
 
 #include "l10n/l10n_context.h"
 #include "models/clock.h"
-#include "models/json_read.h"
 #include "state/app_scope.h"
 #include "ui/ads/house_ad.h"
 #include "ui/ads/house_interstitial.h"
@@ -57,14 +56,14 @@ void writeShownAt(std::int64_t ms)
 
 } // namespace
 
-std::int64_t Interstitials::gapMinutes(const Json& reply)
+std::int64_t Interstitials::gapMinutes(const AdReply& reply)
 {
     // Only a number sets the gap: anything else is no gap the server meant, and the default keeps ads apart.
-    const std::optional<double> number = numberOf(reply, "interstitial_minutes");
+    const std::optional<double> number = reply.interstitialMinutes;
     if (!number)
         return kDefaultGapMinutes;
     // A negative gap would only ever mean "no gap".
-    if (const std::optional<std::int64_t> whole = integerOf(reply, "interstitial_minutes"))
+    if (const std::optional<std::int64_t> whole = reply.interstitialWholeMinutes)
         return std::max<std::int64_t>(0, *whole);
     // A fraction is cut; a gap beyond the integer's range is the longest one.
     const double minutes = std::trunc(*number);
@@ -99,14 +98,14 @@ QCoro::Task<> Interstitials::maybeShow(QWidget* view, AppScope& scope)
     try {
         const QString language = L10nContext::instance().language();
         auto asking = fetchAd(scope, QStringLiteral("interstitial"), language);
-        const std::optional<Json> reply = co_await std::move(asking);
+        const std::optional<AdReply> reply = co_await std::move(asking);
         if (!reply)
             co_return;
         const std::int64_t gap = gapMinutes(*reply);
         const std::int64_t elapsed = elapsedMinutes(readShownAt(), Clock::now().micros());
         if (elapsed < gap)
             co_return;
-        const std::optional<HouseAd> ad = HouseAd::fromReply(*reply);
+        const std::optional<HouseAd> ad = reply->house;
         if (!ad || !stillShown(viewRef))
             co_return;
         writeShownAt(Clock::now().micros() / 1000);

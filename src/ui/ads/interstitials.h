@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/json.h"
+#include "models/house_ad.h"
 
 #include <QString>
 
@@ -35,7 +35,7 @@ public:
     static bool busy() { return s_busy; }
 
     // The whole minutes of "interstitial_minutes": 30 when missing, null or not a number, and never below 0.
-    static std::int64_t gapMinutes(const Json& reply);
+    static std::int64_t gapMinutes(const AdReply& reply);
     // The whole minutes from `shownAtMs` to `nowMicros`, the fraction dropped towards zero.
     static std::int64_t elapsedMinutes(std::int64_t shownAtMs, std::int64_t nowMicros);
 

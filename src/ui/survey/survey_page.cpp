@@ -1,8 +1,6 @@
 #include "ui/survey/survey_page.h"
-#include "models/errors.h"
-#include "models/json_read.h"
 
-#include "data/account_api.h"
+#include "data/survey_api.h"
 #include "data/api_exception.h"
 #include "platform/async.h"
 #include "state/app_scope.h"
@@ -33,15 +31,13 @@ namespace wb {
 namespace {
 
 // A text answer stands when it holds more than blanks; a list when it holds an option.
-bool answered(const Json* answer)
+bool answered(const SurveyAnswer* answer)
 {
-    if (!answer || answer->is_null())
+    if (!answer)
         return false;
-    if (answer->is_array())
-        return !answer->empty();
-    if (answer->is_string())
-        return !answer->get<std::string>().empty();
-    return true;
+    if (const QStringList* list = std::get_if<QStringList>(answer))
+        return !list->isEmpty();
+    return !std::get<QString>(*answer).isEmpty();
 }
 
 // A field of several lines that grows with its text up to four lines and takes at most `limit` characters,
@@ -122,36 +118,6 @@ private:
 
 } // namespace
 
-std::vector<SurveyQuestion> readSurveyQuestions(const Json& answer)
-{
-    if (!answer.is_object())
-        throw TypeError("survey: no object");
-    const auto list = answer.find("questions");
-    if (list == answer.end() || !list->is_array())
-        throw TypeError("survey: no questions");
-    std::vector<SurveyQuestion> questions;
-    for (const Json& item : *list) {
-        if (!item.is_object())
-            continue;
-        SurveyQuestion q;
-        q.id = textOf(item, "id");
-        q.title = textOf(item, "title");
-        const auto required = item.find("required");
-        q.required = required != item.end() && required->is_boolean() && required->get<bool>();
-        q.type = textOf(item, "type");
-        const auto options = item.find("options");
-        if (options != item.end() && options->is_array()) {
-            for (const Json& option : *options) {
-                if (option.is_object())
-                    q.options.push_back({textOf(option, "id"), textOf(option, "label")});
-            }
-        }
-        q.max = integerOf(item, "max");
-        questions.push_back(std::move(q));
-    }
-    return questions;
-}
-
 SurveyPage::SurveyPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_scope(scope)
 {
     setObjectName(QStringLiteral("surveyPage"));
@@ -178,10 +144,12 @@ SurveyPage::SurveyPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_sc
 
 SurveyPage::~SurveyPage() = default;
 
-Json SurveyPage::answer(const QString& questionId) const
+std::optional<SurveyAnswer> SurveyPage::answer(const QString& questionId) const
 {
     const auto it = m_answers.find(questionId);
-    return it == m_answers.end() ? Json() : it->second;
+    if (it == m_answers.end())
+        return std::nullopt;
+    return it->second;
 }
 
 QPlainTextEdit* SurveyPage::textField(const QString& questionId) const
@@ -223,9 +191,9 @@ QCoro::Task<> SurveyPage::_load()
     const WorkGuard guard(this);
     std::optional<std::vector<SurveyQuestion>> questions;
     try {
-        auto pending = m_scope.accountApi().survey();
-        const Json answer = co_await std::move(pending);
-        questions = readSurveyQuestions(answer);
+        auto pending = m_scope.surveyApi().survey();
+        Survey survey = co_await std::move(pending);
+        questions = std::move(survey.questions);
     } catch (...) {
         // Whatever went wrong, the survey cannot be answered from this page.
     }
@@ -358,7 +326,7 @@ QWidget* SurveyPage::questionCard(const SurveyQuestion& question)
             group->addButton(choice->button());
             connect(choice->button(), &QAbstractButton::toggled, this, [this, questionId, optionId](bool on) {
                 if (on)
-                    m_answers[questionId] = optionId.toStdString();
+                    m_answers[questionId] = optionId;
             });
         } else {
             const SurveyQuestion* q = &question;
@@ -370,20 +338,21 @@ QWidget* SurveyPage::questionCard(const SurveyQuestion& question)
 
 void SurveyPage::_toggle(const SurveyQuestion& question, const QString& optionId)
 {
-    Json list = Json::array();
+    QStringList list;
     const auto found = m_answers.find(question.id);
-    if (found != m_answers.end() && found->second.is_array())
-        list = found->second;
-    const std::string option = optionId.toStdString();
-    const auto held = std::find(list.begin(), list.end(), Json(option));
-    if (held != list.end()) {
-        list.erase(held);
+    if (found != m_answers.end()) {
+        if (const QStringList* held = std::get_if<QStringList>(&found->second))
+            list = *held;
+    }
+    const qsizetype held = list.indexOf(optionId);
+    if (held >= 0) {
+        list.removeAt(held);
     } else if (question.max && static_cast<std::int64_t>(list.size()) >= *question.max) {
         // Full already: the box stays as it was.
         showTicks(question);
         return;
     } else {
-        list.push_back(option);
+        list.push_back(optionId);
     }
     m_answers[question.id] = std::move(list);
     showTicks(question);
@@ -391,13 +360,13 @@ void SurveyPage::_toggle(const SurveyQuestion& question, const QString& optionId
 
 void SurveyPage::showTicks(const SurveyQuestion& question)
 {
-    const Json held = answer(question.id);
+    const std::optional<SurveyAnswer> held = answer(question.id);
+    const QStringList* ticks = held ? std::get_if<QStringList>(&*held) : nullptr;
     const auto choices = m_choices.find(question.id);
     if (choices == m_choices.end())
         return;
     for (const auto& [optionId, choice] : choices->second) {
-        const bool ticked =
-            held.is_array() && std::find(held.begin(), held.end(), Json(optionId.toStdString())) != held.end();
+        const bool ticked = ticks && ticks->contains(optionId);
         const QSignalBlocker quiet(choice->button());
         choice->button()->setChecked(ticked);
     }
@@ -413,7 +382,7 @@ QCoro::Task<> SurveyPage::_submit()
         const QPlainTextEdit* field = textField(question.id);
         const QString text = field ? field->toPlainText() : QString();
         if (!text.trimmed().isEmpty())
-            m_answers[question.id] = text.toStdString();
+            m_answers[question.id] = text;
         else
             m_answers.erase(question.id);
     }
@@ -434,17 +403,14 @@ QCoro::Task<> SurveyPage::_submit()
         co_return;
     }
 
-    Json answers = Json::object();
+    SurveySubmission submission;
     for (const SurveyQuestion& question : m_questions) {
         const auto found = m_answers.find(question.id);
         if (found != m_answers.end())
-            answers[question.id.toStdString()] = found->second;
+            submission.answers.emplace_back(question.id, found->second);
     }
-    Json body = Json::object();
-    body["answers"] = std::move(answers);
-    body["contact"] = contact.toStdString();
-    body["consent"] = m_consent;
-    body["website"] = "";
+    submission.contact = contact;
+    submission.consent = m_consent;
 
     m_state = State::sending;
     m_message.reset();
@@ -452,7 +418,7 @@ QCoro::Task<> SurveyPage::_submit()
     const WorkGuard guard(this);
     std::optional<int> failedStatus;
     try {
-        auto pending = m_scope.accountApi().submitSurvey(std::move(body));
+        auto pending = m_scope.surveyApi().submitSurvey(std::move(submission));
         co_await std::move(pending);
     } catch (const ApiException& e) {
         failedStatus = e.status;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/json.h"
+#include "models/survey.h"
 
 #include <QString>
 #include <QWidget>
@@ -25,32 +25,6 @@ class AppScope;
 class SurveyCard;
 class SurveyChoice;
 class SurveyFrame;
-
-// One choice of a survey question: the value sent and the text shown.
-struct SurveyOption
-{
-    QString id;
-    QString label;
-};
-
-// A question of the survey as the server hands it out. Only "text" and "single" are kinds of their own; any
-// other type asks for several choices, at most `max` of them when it is set.
-struct SurveyQuestion
-{
-    QString id;
-    QString title;
-    bool required = false;
-    QString type;
-    std::vector<SurveyOption> options;
-    std::optional<std::int64_t> max;
-
-    bool isText() const { return type == QLatin1String("text"); }
-    bool isSingle() const { return type == QLatin1String("single"); }
-};
-
-// The questions of a survey answer ({"questions": [...]}); throws when it holds no list of them. Entries that
-// are no object are left out, fields of another kind read as absent.
-std::vector<SurveyQuestion> readSurveyQuestions(const Json& answer);
 
 // The product survey anyone may answer without signing in: the questions from the server, one card each, an
 // optional contact with its consent, and the answers sent in one go. The texts are fixed Russian ones.
@@ -77,8 +51,8 @@ public:
     const std::optional<QString>& message() const { return m_message; }
     bool loaded() const { return m_loaded; }
     const std::vector<SurveyQuestion>& questions() const { return m_questions; }
-    // The answer stored under a question id; null when it has none.
-    Json answer(const QString& questionId) const;
+    // The answer stored under a question id; none when it has none.
+    std::optional<SurveyAnswer> answer(const QString& questionId) const;
     bool consent() const { return m_consent; }
 
     SurveyFrame* frame() const { return m_frame; }
@@ -112,7 +86,7 @@ private:
     bool m_started = false;
     bool m_loaded = false;
     std::vector<SurveyQuestion> m_questions;
-    std::map<QString, Json> m_answers;
+    std::map<QString, SurveyAnswer> m_answers;
     bool m_consent = false;
     State m_state = State::form;
     std::optional<QString> m_message;

@@ -1,7 +1,6 @@
 #include "ui/survey/survey_results_page.h"
-#include "models/json_read.h"
 
-#include "data/account_api.h"
+#include "data/survey_api.h"
 #include "data/api_exception.h"
 #include "platform/app_config.h"
 #include "platform/async.h"
@@ -32,9 +31,9 @@ namespace wb {
 namespace {
 
 // A count the server sent; anything that is no whole number in range counts as none.
-std::int64_t countOf(const Json& object, const char* key)
+std::int64_t countOf(const std::optional<std::int64_t>& count)
 {
-    return integerOf(object, key).value_or(0);
+    return count.value_or(0);
 }
 
 QString loadFailure(int status)
@@ -182,21 +181,19 @@ QString SurveyResultsPage::csvAddress()
     return AppConfig::webAppUrl() + QStringLiteral("/api/survey/results.csv");
 }
 
-QString SurveyResultsPage::answerText(const Json& question, const Json& value)
+QString SurveyResultsPage::answerText(const SurveyResults::Question& question,
+                                      const std::optional<SurveyResults::Answer>& value)
 {
-    if (value.is_null())
+    if (!value)
         return QStringLiteral("—");
-    if (textOf(question, "type") == QLatin1String("text"))
-        return writtenText(value);
-    const Json values = value.is_array() ? value : Json::array({value});
-    const Json& options = listOf(question, "options");
+    if (question.type == QLatin1String("text"))
+        return value->written;
     QStringList parts;
-    for (const Json& element : values) {
-        const QString id = writtenText(element);
+    for (const QString& id : value->items) {
         QString shown = id;
-        for (const Json& option : options) {
-            if (option.is_object() && textOf(option, "id") == id && option.find("id")->is_string()) {
-                shown = textOf(option, "label");
+        for (const SurveyResults::Option& option : question.options) {
+            if (option.id == id) {
+                shown = option.label;
                 break;
             }
         }
@@ -250,10 +247,10 @@ void SurveyResultsPage::showEvent(QShowEvent* event)
 QCoro::Task<> SurveyResultsPage::_load()
 {
     const WorkGuard guard = m_loads->begin();
-    std::optional<Json> answer;
+    std::optional<SurveyResults> answer;
     std::optional<QString> failure;
     try {
-        auto pending = m_scope.accountApi().surveyResults();
+        auto pending = m_scope.surveyApi().surveyResults();
         answer = co_await std::move(pending);
     } catch (const ApiException& e) {
         failure = loadFailure(e.status);
@@ -262,8 +259,6 @@ QCoro::Task<> SurveyResultsPage::_load()
     }
     if (!guard)
         co_return;
-    if (answer && !answer->is_object())
-        failure = QStringLiteral("Не удалось загрузить ответы.");
     if (failure) {
         // What was shown before stays.
         m_message = failure;
@@ -286,7 +281,7 @@ QCoro::Task<> SurveyResultsPage::_remove(std::int64_t id)
         co_return;
     bool removed = false;
     try {
-        auto pending = m_scope.accountApi().deleteSurveyResponse(id);
+        auto pending = m_scope.surveyApi().deleteSurveyResponse(id);
         co_await std::move(pending);
         removed = true;
     } catch (...) {
@@ -306,9 +301,9 @@ void SurveyResultsPage::rebuild()
 {
     QString heading = QStringLiteral("Ответы на опрос");
     if (m_results)
-        heading += QStringLiteral(": ") + QString::number(countOf(*m_results, "total"));
+        heading += QStringLiteral(": ") + QString::number(countOf(m_results->total));
     m_heading->setText(heading);
-    m_csv->setVisible(m_results && countOf(*m_results, "total") > 0);
+    m_csv->setVisible(m_results && countOf(m_results->total) > 0);
     m_messageBox->setVisible(m_message.has_value());
     m_messageLabel->setText(m_message.value_or(QString()));
 }
@@ -327,38 +322,31 @@ void SurveyResultsPage::showResults()
     auto* col = new QVBoxLayout(m_list);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    for (const Json& item : listOf(*m_results, "summary")) {
-        if (item.is_object())
-            col->addWidget(summaryCard(item));
-    }
-    const Json& questions = listOf(*m_results, "questions");
-    for (const Json& response : listOf(*m_results, "responses")) {
-        if (response.is_object())
-            col->addWidget(responseCard(response, questions));
-    }
+    for (const SurveyResults::Summary& item : m_results->summary)
+        col->addWidget(summaryCard(item));
+    for (const SurveyResults::Response& response : m_results->responses)
+        col->addWidget(responseCard(response, m_results->questions));
     m_frame->addChild(m_list);
 }
 
-SurveyCard* SurveyResultsPage::summaryCard(const Json& item)
+SurveyCard* SurveyResultsPage::summaryCard(const SurveyResults::Summary& item)
 {
     auto* card = new SurveyCard;
     card->setObjectName(QStringLiteral("surveySummary"));
-    card->addChild(surveyLabel(textOf(item, "title"), 15, QFont::Bold));
-    const std::int64_t answered = countOf(item, "answered");
+    card->addChild(surveyLabel(item.title, 15, QFont::Bold));
+    const std::int64_t answered = countOf(item.answered);
     card->addChild(
         surveyLabel(QStringLiteral("Ответили: ") + QString::number(answered), 13, QFont::Normal, SurveyTone::muted));
     card->addSpacing(8);
-    for (const Json& option : listOf(item, "options")) {
-        if (!option.is_object())
-            continue;
-        const std::int64_t count = countOf(option, "count");
+    for (const SurveyResults::SummaryOption& option : item.options) {
+        const std::int64_t count = countOf(option.count);
         const int percent = percentOf(count, answered);
         auto* line = new QWidget;
         line->setObjectName(QStringLiteral("surveySummaryOption"));
         auto* row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(12);
-        QLabel* label = surveyLabel(textOf(option, "label"), 14, QFont::Normal, SurveyTone::text, line);
+        QLabel* label = surveyLabel(option.label, 14, QFont::Normal, SurveyTone::text, line);
         label->setObjectName(QStringLiteral("surveySummaryLabel"));
         row->addWidget(label, 1);
         QLabel* share =
@@ -375,32 +363,26 @@ SurveyCard* SurveyResultsPage::summaryCard(const Json& item)
     return card;
 }
 
-SurveyCard* SurveyResultsPage::responseCard(const Json& response, const Json& questions)
+SurveyCard* SurveyResultsPage::responseCard(const SurveyResults::Response& response,
+                                            const std::vector<SurveyResults::Question>& questions)
 {
     auto* card = new SurveyCard;
     card->setObjectName(QStringLiteral("surveyResponse"));
-    const std::optional<std::int64_t> id = integerOf(response, "id");
+    const std::optional<std::int64_t> id = response.id;
     if (id)
         card->setProperty("responseId", QVariant::fromValue<qlonglong>(*id));
-    QString first = surveyMoment(textOf(response, "created_at"));
-    const QString contact = textOf(response, "contact");
-    if (!contact.isEmpty())
-        first += QStringLiteral(" · ") + contact;
+    QString first = surveyMoment(response.createdAt);
+    if (!response.contact.isEmpty())
+        first += QStringLiteral(" · ") + response.contact;
     QLabel* head = surveyLabel(first, 14, QFont::DemiBold);
     head->setObjectName(QStringLiteral("surveyResponseHead"));
     card->addChild(head);
-    const auto answers = response.find("answers");
-    for (const Json& question : questions) {
-        if (!question.is_object())
-            continue;
+    for (const SurveyResults::Question& question : questions) {
         card->addSpacing(6);
-        card->addChild(surveyLabel(textOf(question, "title"), 12, QFont::Normal, SurveyTone::muted));
-        Json value;
-        if (answers != response.end() && answers->is_object()) {
-            const auto it = answers->find(textOf(question, "id").toStdString());
-            if (it != answers->end())
-                value = *it;
-        }
+        card->addChild(surveyLabel(question.title, 12, QFont::Normal, SurveyTone::muted));
+        std::optional<SurveyResults::Answer> value;
+        if (const auto it = response.answers.find(question.id); it != response.answers.end())
+            value = it->second;
         QLabel* answer = surveyLabel(answerText(question, value), 14);
         answer->setObjectName(QStringLiteral("surveyResponseAnswer"));
         card->addChild(answer);

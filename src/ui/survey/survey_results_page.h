@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/json.h"
+#include "models/survey.h"
 
 #include <QList>
 #include <QString>
@@ -44,12 +44,13 @@ public:
 
     // The text of one answer under a question: "—" for none, a text question's value as it is, else the labels
     // of the chosen option ids (an id no option has stays as it is), joined by "; ".
-    static QString answerText(const Json& question, const Json& value);
+    static QString answerText(const SurveyResults::Question& question,
+                              const std::optional<SurveyResults::Answer>& value);
     // The address of the answers as a CSV file on the service's web site.
     static QString csvAddress();
 
     bool loaded() const { return m_results.has_value(); }
-    const std::optional<Json>& results() const { return m_results; }
+    const std::optional<SurveyResults>& results() const { return m_results; }
     const std::optional<QString>& message() const { return m_message; }
 
     SurveyFrame* frame() const { return m_frame; }
@@ -69,13 +70,14 @@ private:
     QCoro::Task<> _remove(std::int64_t id);
     void rebuild();
     void showResults();
-    SurveyCard* summaryCard(const Json& item);
-    SurveyCard* responseCard(const Json& response, const Json& questions);
+    SurveyCard* summaryCard(const SurveyResults::Summary& item);
+    SurveyCard* responseCard(const SurveyResults::Response& response,
+                             const std::vector<SurveyResults::Question>& questions);
 
     AppScope& m_scope;
     std::unique_ptr<LatestWork> m_loads;
     bool m_started = false;
-    std::optional<Json> m_results;
+    std::optional<SurveyResults> m_results;
     std::optional<QString> m_message;
 
     SurveyFrame* m_frame;

@@ -3,6 +3,7 @@
 
 #include "support/answer_gate.h"
 #include "data/account_api.h"
+#include "data/ads_api.h"
 #include "data/api.h"
 #include "data/api_exception.h"
 #include "support/fake_ads_service.h"
@@ -378,14 +379,17 @@ TEST_F(AdsTabTest, ThePublicSideServesTheHeaviestActiveAdOfThePlacementAndLangua
     ads->addAd({{"title", "Off"}, {"weight", 50}, {"active", false}});
     ads->addAd({{"title", "Full"}, {"placement", "interstitial"}, {"weight", 70}});
     ads->setInterstitialMinutes(0);
-    AccountApi& api = scope().accountApi();
+    AdsApi& api = scope().adsApi();
 
-    const Json ja = await(api.ad(QStringLiteral("banner"), QStringLiteral("ja")));
-    EXPECT_EQ(ja["show"], true);
-    EXPECT_EQ(ja["house"]["title"], "Heavy ja");
-    EXPECT_EQ(ja["interstitial_minutes"], 0);
-    EXPECT_EQ(await(api.ad(QStringLiteral("banner"), QStringLiteral("en")))["house"]["title"], "Light");
-    EXPECT_EQ(await(api.ad(QStringLiteral("interstitial"), QStringLiteral("en")))["house"]["title"], "Full");
+    const AdReply ja = await(api.ad(QStringLiteral("banner"), QStringLiteral("ja")));
+    EXPECT_TRUE(ja.show);
+    ASSERT_TRUE(ja.house);
+    EXPECT_EQ(ja.house->title, QStringLiteral("Heavy ja"));
+    EXPECT_EQ(ja.interstitialWholeMinutes, 0);
+    EXPECT_EQ(await(api.ad(QStringLiteral("banner"), QStringLiteral("en"))).house.value().title,
+              QStringLiteral("Light"));
+    EXPECT_EQ(await(api.ad(QStringLiteral("interstitial"), QStringLiteral("en"))).house.value().title,
+              QStringLiteral("Full"));
 
     await(api.adEvent(heavy, QStringLiteral("impression")));
     await(api.adEvent(heavy, QStringLiteral("click")));

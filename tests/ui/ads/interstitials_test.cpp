@@ -135,10 +135,11 @@ TEST_F(InterstitialsTest, OnlyAReplyThatSaysShowWithTheBooleanTrueCounts)
         SCOPED_TRACE(c.name);
         service().clearRequests();
         answerAds("interstitial", c.answer);
-        const std::optional<Json> got = await(fetchAd(scope(), QStringLiteral("interstitial"), QStringLiteral("ja")));
+        const std::optional<AdReply> got =
+            await(fetchAd(scope(), QStringLiteral("interstitial"), QStringLiteral("ja")));
         EXPECT_EQ(got.has_value(), c.given);
         if (got) {
-            EXPECT_EQ(*got, reply());
+            EXPECT_EQ(*got, AdReply::fromJson(reply()));
         }
         // Nothing is retried.
         EXPECT_EQ(adRequests("interstitial").size(), 1u);
@@ -561,10 +562,10 @@ TEST(InterstitialsGap, WholeMinutesDropTheFractionTowardsZeroAndOddStoredValuesD
         SCOPED_TRACE(c.storedMs);
         EXPECT_EQ(Interstitials::elapsedMinutes(c.storedMs, kNowUs), c.minutes);
     }
-    EXPECT_EQ(Interstitials::gapMinutes(Json{{"interstitial_minutes", 1e300}}), kMax);
-    EXPECT_EQ(Interstitials::gapMinutes(Json{{"interstitial_minutes", -0.5}}), 0);
-    EXPECT_EQ(Interstitials::gapMinutes(Json{{"interstitial_minutes", 45}}), 45);
-    EXPECT_EQ(Interstitials::gapMinutes(Json::object()), 30);
+    EXPECT_EQ(Interstitials::gapMinutes(AdReply::fromJson(Json{{"interstitial_minutes", 1e300}})), kMax);
+    EXPECT_EQ(Interstitials::gapMinutes(AdReply::fromJson(Json{{"interstitial_minutes", -0.5}})), 0);
+    EXPECT_EQ(Interstitials::gapMinutes(AdReply::fromJson(Json{{"interstitial_minutes", 45}})), 45);
+    EXPECT_EQ(Interstitials::gapMinutes(AdReply::fromJson(Json::object())), 30);
 }
 
 } // namespace interstitials_test

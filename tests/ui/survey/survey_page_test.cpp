@@ -223,7 +223,7 @@ TEST_F(SurveyPageTest, TheFirstUnansweredRequiredQuestionIsNamed)
     // Ticked and unticked again, the list is empty: still no answer.
     tick("needs", "timer");
     tick("needs", "timer");
-    EXPECT_EQ(page->answer(QStringLiteral("needs")), Json::array());
+    EXPECT_EQ(page->answer(QStringLiteral("needs")), SurveyAnswer(QStringList{}));
     submit();
     EXPECT_EQ(page->message(), QStringLiteral("Ответьте на вопрос: «Что важнее всего? Выберите до двух»"));
     EXPECT_EQ(page->state(), SurveyPage::State::form);
@@ -242,7 +242,8 @@ TEST_F(SurveyPageTest, AtMostTwoChoicesWhereTheQuestionAllowsTwo)
     // A third tick changes nothing, not even the box.
     tick("needs", "offline");
     EXPECT_FALSE(ticked("needs", "offline"));
-    EXPECT_EQ(page->answer(QStringLiteral("needs")), Json::array({"invoices", "timer"}));
+    EXPECT_EQ(page->answer(QStringLiteral("needs")),
+              SurveyAnswer(QStringList{QStringLiteral("invoices"), QStringLiteral("timer")}));
     EXPECT_FALSE(page->messageLabel()->isVisible());
     // Unticking one makes room for another, kept in the order of ticking.
     tick("needs", "invoices");
@@ -250,7 +251,8 @@ TEST_F(SurveyPageTest, AtMostTwoChoicesWhereTheQuestionAllowsTwo)
     EXPECT_TRUE(ticked("needs", "offline"));
     EXPECT_TRUE(ticked("needs", "timer"));
     EXPECT_FALSE(ticked("needs", "invoices"));
-    EXPECT_EQ(page->answer(QStringLiteral("needs")), Json::array({"timer", "offline"}));
+    EXPECT_EQ(page->answer(QStringLiteral("needs")),
+              SurveyAnswer(QStringList{QStringLiteral("timer"), QStringLiteral("offline")}));
 
     // Without a limit every option may be ticked; a press on the text ticks too.
     for (const char* option : {"mac", "windows", "linux"})
@@ -259,7 +261,9 @@ TEST_F(SurveyPageTest, AtMostTwoChoicesWhereTheQuestionAllowsTwo)
         page->optionButton(QStringLiteral("platforms"), QStringLiteral("phone"))->parentWidget());
     ASSERT_NE(choice, nullptr);
     QTest::mouseClick(choice->label(), Qt::LeftButton);
-    EXPECT_EQ(page->answer(QStringLiteral("platforms")), Json::array({"mac", "windows", "linux", "phone"}));
+    EXPECT_EQ(page->answer(QStringLiteral("platforms")),
+              SurveyAnswer(QStringList{QStringLiteral("mac"), QStringLiteral("windows"), QStringLiteral("linux"),
+                                       QStringLiteral("phone")}));
 }
 
 TEST_F(SurveyPageTest, ARadioChoiceReplacesTheOneBefore)
@@ -267,12 +271,12 @@ TEST_F(SurveyPageTest, ARadioChoiceReplacesTheOneBefore)
     open();
     tick("team", "solo");
     tick("team", "large");
-    EXPECT_EQ(page->answer(QStringLiteral("team")), Json("large"));
+    EXPECT_EQ(page->answer(QStringLiteral("team")), SurveyAnswer(QStringLiteral("large")));
     EXPECT_FALSE(ticked("team", "solo"));
     // Pressing the chosen one again keeps it.
     tick("team", "large");
     EXPECT_TRUE(ticked("team", "large"));
-    EXPECT_EQ(page->answer(QStringLiteral("team")), Json("large"));
+    EXPECT_EQ(page->answer(QStringLiteral("team")), SurveyAnswer(QStringLiteral("large")));
 }
 
 TEST_F(SurveyPageTest, ABlankContactNeedsNoConsentAndGoesAsTyped)
@@ -519,31 +523,6 @@ TEST_F(SurveyPageTest, AnAnswerAfterThePageClosedIsDropped)
     EXPECT_TRUE(shell.snacks.isEmpty());
     EXPECT_TRUE(shell.pushed.isEmpty());
     EXPECT_EQ(posts().size(), 1u);
-}
-
-TEST(SurveyQuestionsTest, ReadsTheQuestionsLeniently)
-{
-    const Json answer = Json::parse(R"({"questions": [
-        {"id": "a", "title": "A", "required": true, "type": "text"},
-        {"id": "b", "title": "B", "required": "yes", "type": "multi", "max": 2.0,
-         "options": [{"id": "x", "label": "X"}, 7]},
-        "junk",
-        {"id": "c", "type": "single", "max": null, "options": [{"id": "y", "label": "Y"}]}
-    ]})");
-    const std::vector<SurveyQuestion> questions = readSurveyQuestions(answer);
-    ASSERT_EQ(questions.size(), 3u);
-    EXPECT_TRUE(questions[0].required);
-    EXPECT_TRUE(questions[0].isText());
-    // Only true makes a question required.
-    EXPECT_FALSE(questions[1].required);
-    EXPECT_EQ(questions[1].max, 2);
-    ASSERT_EQ(questions[1].options.size(), 1u);
-    EXPECT_EQ(questions[1].options[0].label, QStringLiteral("X"));
-    EXPECT_TRUE(questions[2].isSingle());
-    EXPECT_FALSE(questions[2].max);
-    EXPECT_TRUE(questions[2].title.isEmpty());
-    EXPECT_THROW(readSurveyQuestions(Json::object()), std::exception);
-    EXPECT_THROW(readSurveyQuestions(Json::array()), std::exception);
 }
 
 } // namespace survey_page_test

@@ -144,6 +144,9 @@ TEST(SurveyAnswerTest, WritesEachKindOfAnswer)
         R"({"id": "s", "title": "S", "type": "single", "options": [{"id": "solo", "label": "Один"}, {"id": "team", "label": "Команда"}]})");
     const Json multi = Json::parse(
         R"({"id": "m", "title": "M", "type": "multi", "options": [{"id": "a", "label": "Альфа"}, {"id": "b", "label": "Бета"}]})");
+    // An option without a text id names no answer, not even an empty one.
+    const Json noId = Json::parse(
+        R"({"id": "n", "title": "N", "type": "multi", "options": [{"label": "Без id"}, {"id": 0, "label": "Ноль"}]})");
     struct Case
     {
         const char* name;
@@ -161,9 +164,14 @@ TEST(SurveyAnswerTest, WritesEachKindOfAnswer)
         {"a list", multi, Json::array({"b", "gone", "a"}), QStringLiteral("Бета; gone; Альфа")},
         {"an empty list", multi, Json::array(), QString()},
         {"one value where a list was", multi, "a", QStringLiteral("Альфа")},
+        {"an empty id", noId, Json::array({""}), QString()},
+        {"a number id", noId, Json::array({"0"}), QStringLiteral("0")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SurveyResultsPage::answerText(c.question, c.value), c.shown) << c.name;
+        EXPECT_EQ(SurveyResultsPage::answerText(SurveyResults::Question::fromJson(c.question),
+                                                SurveyResults::Answer::fromJson(c.value)),
+                  c.shown)
+            << c.name;
 }
 
 TEST(SurveyMomentTest, WritesLocalTimeWithItsFraction)
