@@ -725,6 +725,38 @@ TEST_F(ApiTest, ErrorAnswersCarryStatusBodyJsonAndCode)
     }
 }
 
+TEST_F(ApiTest, ErrorAnswersNameTheServicesWordsAndTheRefusedField)
+{
+    const struct
+    {
+        const char* name;
+        std::string body;
+        std::optional<QString> detail;
+        std::optional<QString> field;
+    } cases[] = {
+        {"detail as text", R"({"detail":"Invalid credentials"})", qs("Invalid credentials"), std::nullopt},
+        {"empty detail", R"({"detail":""})", qs(""), std::nullopt},
+        {"field named", R"({"detail":{"field":"inn","message":"invalid"}})", std::nullopt, qs("inn")},
+        {"field a number", R"({"detail":{"field":7}})", std::nullopt, std::nullopt},
+        {"field null", R"({"detail":{"field":null}})", std::nullopt, std::nullopt},
+        {"field at the top", R"({"field":"inn"})", std::nullopt, std::nullopt},
+        {"detail a number", R"({"detail":5})", std::nullopt, std::nullopt},
+        {"detail a list", R"({"detail":[{"field":"inn"}]})", std::nullopt, std::nullopt},
+        {"detail null", R"({"detail":null})", std::nullopt, std::nullopt},
+        {"a list", R"([{"detail":"x"}])", std::nullopt, std::nullopt},
+        {"no json", "<html>Bad Gateway</html>", std::nullopt, std::nullopt},
+        {"empty body", "", std::nullopt, std::nullopt},
+        {"huge detail", R"({"detail":")" + std::string(1 << 20, 'x') + R"("})", QString(1 << 20, QLatin1Char('x')),
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ApiException e(422, QString::fromStdString(c.body));
+        EXPECT_EQ(e.detail(), c.detail);
+        EXPECT_EQ(e.refusedField(), c.field);
+    }
+}
+
 // ----- No answer ------------------------------------------------------------------------------------------
 
 TEST_F(ApiTest, AnUnreachableServerIsStatusZero)
