@@ -42,12 +42,12 @@ QCoro::Task<> AccountApi::registerAccount(QString email, QString password, QStri
     co_await std::move(pending);
 }
 
-QCoro::Task<Json> AccountApi::verifyEmail(QString token)
+QCoro::Task<AccountSession> AccountApi::verifyEmail(QString token)
 {
     Json body = Json::object({{"token", toStd(token)}});
     auto pending = send(kPost, QStringLiteral("/auth/verify-email"), {.body = std::move(body)});
     auto answer = co_await std::move(pending);
-    co_return apiwire::requireObject(answer, "auth/verify-email");
+    co_return AccountSession::fromJson(apiwire::requireObject(answer, "auth/verify-email"));
 }
 
 QCoro::Task<> AccountApi::forgotPassword(QString email, QString locale)
@@ -57,12 +57,12 @@ QCoro::Task<> AccountApi::forgotPassword(QString email, QString locale)
     co_await std::move(pending);
 }
 
-QCoro::Task<Json> AccountApi::resetPassword(QString token, QString password)
+QCoro::Task<AccountSession> AccountApi::resetPassword(QString token, QString password)
 {
     Json body = Json::object({{"token", toStd(token)}, {"password", toStd(password)}});
     auto pending = send(kPost, QStringLiteral("/auth/password/reset"), {.body = std::move(body)});
     auto answer = co_await std::move(pending);
-    co_return apiwire::requireObject(answer, "auth/password/reset");
+    co_return AccountSession::fromJson(apiwire::requireObject(answer, "auth/password/reset"));
 }
 
 QCoro::Task<> AccountApi::resendVerification(QString email, QString locale)
@@ -72,28 +72,28 @@ QCoro::Task<> AccountApi::resendVerification(QString email, QString locale)
     co_await std::move(pending);
 }
 
-QCoro::Task<Json> AccountApi::updateProfile(QString fullName, Json requisites)
+QCoro::Task<Account> AccountApi::updateProfile(QString fullName, Requisites requisites)
 {
     Json body = Json::object({{"full_name", toStd(fullName)}});
-    body["requisites"] = std::move(requisites);
+    body["requisites"] = requisites.toJson();
     auto pending = send(kPatch, QStringLiteral("/auth/me"), {.body = std::move(body)});
     auto answer = co_await std::move(pending);
-    co_return apiwire::requireObject(answer, "auth/me");
+    co_return Account::fromJson(apiwire::requireObject(answer, "auth/me"));
 }
 
-QCoro::Task<Json> AccountApi::uploadAvatar(QByteArray bytes, QString contentType)
+QCoro::Task<Account> AccountApi::uploadAvatar(QByteArray bytes, QString contentType)
 {
     auto pending = send(kPut, QStringLiteral("/auth/me/avatar"),
                         {.bytes = std::move(bytes), .contentType = std::move(contentType)});
     auto answer = co_await std::move(pending);
-    co_return apiwire::requireObject(answer, "auth/me/avatar");
+    co_return Account::fromJson(apiwire::requireObject(answer, "auth/me/avatar"));
 }
 
-QCoro::Task<Json> AccountApi::deleteAvatar()
+QCoro::Task<Account> AccountApi::deleteAvatar()
 {
     auto pending = send(kDelete, QStringLiteral("/auth/me/avatar"));
     auto answer = co_await std::move(pending);
-    co_return apiwire::requireObject(answer, "auth/me/avatar");
+    co_return Account::fromJson(apiwire::requireObject(answer, "auth/me/avatar"));
 }
 
 QCoro::Task<> AccountApi::deleteAccount(QString password)
@@ -103,11 +103,16 @@ QCoro::Task<> AccountApi::deleteAccount(QString password)
     co_await std::move(pending);
 }
 
-QCoro::Task<Json> AccountApi::employers()
+QCoro::Task<std::vector<ServerEmployer>> AccountApi::employers()
 {
     auto pending = send(kGet, QStringLiteral("/employers"));
     auto answer = co_await std::move(pending);
-    co_return apiwire::requireObjectList(std::move(answer), "employers");
+    const Json list = apiwire::requireObjectList(std::move(answer), "employers");
+    std::vector<ServerEmployer> employers;
+    employers.reserve(list.size());
+    for (const Json& record : list)
+        employers.push_back(ServerEmployer::fromJson(record));
+    co_return employers;
 }
 
 QCoro::Task<Json> AccountApi::documents()
@@ -148,13 +153,13 @@ QCoro::Task<> AccountApi::deleteDocument(std::int64_t id)
     co_await std::move(pending);
 }
 
-QCoro::Task<Json> AccountApi::updateEmployerRequisites(std::int64_t employerId, Json requisites)
+QCoro::Task<ServerEmployer> AccountApi::updateEmployerRequisites(std::int64_t employerId, Requisites requisites)
 {
     Json body = Json::object();
-    body["requisites"] = std::move(requisites);
+    body["requisites"] = requisites.toJson();
     auto pending = send(kPatch, withId("/employers/", employerId), {.body = std::move(body)});
     auto answer = co_await std::move(pending);
-    co_return apiwire::requireObject(answer, "employers");
+    co_return ServerEmployer::fromJson(apiwire::requireObject(answer, "employers"));
 }
 
 QCoro::Task<Json> AccountApi::publicReport(QString code, QString password, QDate from, QDate to)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/api.h"
+#include "models/account.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace wb {
 
@@ -22,18 +24,18 @@ public:
 
     // "register" is a C++ keyword.
     QCoro::Task<> registerAccount(QString email, QString password, QString locale);
-    QCoro::Task<Json> verifyEmail(QString token);
+    QCoro::Task<AccountSession> verifyEmail(QString token);
     QCoro::Task<> forgotPassword(QString email, QString locale);
-    QCoro::Task<Json> resetPassword(QString token, QString password);
+    QCoro::Task<AccountSession> resetPassword(QString token, QString password);
     QCoro::Task<> resendVerification(QString email, QString locale);
 
-    QCoro::Task<Json> updateProfile(QString fullName, Json requisites);
-    QCoro::Task<Json> uploadAvatar(QByteArray bytes, QString contentType);
-    QCoro::Task<Json> deleteAvatar();
+    QCoro::Task<Account> updateProfile(QString fullName, Requisites requisites);
+    QCoro::Task<Account> uploadAvatar(QByteArray bytes, QString contentType);
+    QCoro::Task<Account> deleteAvatar();
     QCoro::Task<> deleteAccount(QString password);
 
     // The server's client records (GET "/employers").
-    QCoro::Task<Json> employers();
+    QCoro::Task<std::vector<ServerEmployer>> employers();
     QCoro::Task<Json> documents();
     struct NewDocument
     {
@@ -48,7 +50,7 @@ public:
     QCoro::Task<Json> createDocument(NewDocument document);
     QCoro::Task<Json> documentRequirements(std::int64_t employerId, QString format);
     QCoro::Task<> deleteDocument(std::int64_t id);
-    QCoro::Task<Json> updateEmployerRequisites(std::int64_t employerId, Json requisites);
+    QCoro::Task<ServerEmployer> updateEmployerRequisites(std::int64_t employerId, Requisites requisites);
 
     // `code` is the public report's code as the link holds it; it is encoded here.
     QCoro::Task<Json> publicReport(QString code, QString password, QDate from, QDate to);

@@ -39,6 +39,31 @@ std::optional<QString> ApiException::code() const
     return std::nullopt;
 }
 
+std::optional<QString> ApiException::detail() const
+{
+    const auto obj = json();
+    if (!obj)
+        return std::nullopt;
+    const auto it = obj->find("detail");
+    if (it == obj->end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<QString> ApiException::refusedField() const
+{
+    const auto obj = json();
+    if (!obj)
+        return std::nullopt;
+    const auto detail = obj->find("detail");
+    if (detail == obj->end() || !detail->is_object())
+        return std::nullopt;
+    const auto field = detail->find("field");
+    if (field == detail->end() || !field->is_string())
+        return std::nullopt;
+    return QString::fromStdString(field->get<std::string>());
+}
+
 QString ApiException::text() const
 {
     return QStringLiteral("ApiException(") + QString::number(status) + QStringLiteral("): ") + body;

@@ -61,6 +61,10 @@ public:
     std::optional<Json> json() const;
     // The text under "code", else the text under "detail"."code", else none.
     std::optional<QString> code() const;
+    // The text under "detail": the service's own words for the failure; none when "detail" is no text.
+    std::optional<QString> detail() const;
+    // The text under "detail"."field": the field a refusal names; none when there is no such text.
+    std::optional<QString> refusedField() const;
     // "ApiException(<status>): <body>"
     QString text() const;
 

@@ -40,11 +40,11 @@ void AccountNotifier::recompute(const AuthState& auth)
 QCoro::Task<> AccountNotifier::load(unsigned generation)
 {
     const auto alive = m_alive;
-    std::optional<Json> document;
+    std::optional<Account> document;
     std::exception_ptr failure;
     try {
         auto asking = m_api.me();
-        document = co_await std::move(asking);
+        document = Account::fromJson(co_await std::move(asking));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -58,7 +58,7 @@ QCoro::Task<> AccountNotifier::refresh()
     const auto alive = m_alive;
     const unsigned generation = m_generation;
     auto asking = m_api.me();
-    Json document = co_await std::move(asking);
+    Account document = Account::fromJson(co_await std::move(asking));
     // A change of the sign-in state meanwhile has started a load of its own, which is the one to show.
     if (!*alive || generation != m_generation)
         co_return;
@@ -66,18 +66,15 @@ QCoro::Task<> AccountNotifier::refresh()
     setValue(AccountValue::dataValue(std::move(document)));
 }
 
-void AccountNotifier::set(std::optional<Json> account)
+void AccountNotifier::set(std::optional<Account> account)
 {
     ++m_generation;
     setValue(AccountValue::dataValue(std::move(account)));
 }
 
-bool isAdmin(const std::optional<Json>& account)
+bool isAdmin(const std::optional<Account>& account)
 {
-    if (!account || !account->is_object())
-        return false;
-    const auto it = account->find("is_admin");
-    return it != account->end() && it->is_boolean() && it->get<bool>();
+    return account && account->isAdmin;
 }
 
 } // namespace wb

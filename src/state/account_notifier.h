@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/json.h"
+#include "models/account.h"
 
 #include <QObject>
 
@@ -21,11 +21,11 @@ struct AuthState;
 struct AccountValue
 {
     bool loading = false;
-    std::optional<Json> data;
+    std::optional<Account> data;
     std::exception_ptr error;
 
     static AccountValue loadingValue() { return {true, std::nullopt, nullptr}; }
-    static AccountValue dataValue(std::optional<Json> document) { return {false, std::move(document), nullptr}; }
+    static AccountValue dataValue(std::optional<Account> document) { return {false, std::move(document), nullptr}; }
     static AccountValue errorValue(std::exception_ptr e) { return {false, std::nullopt, std::move(e)}; }
 
     bool hasError() const { return error != nullptr; }
@@ -45,7 +45,7 @@ public:
     // Loads the document again; a failure is passed on and the value stays.
     QCoro::Task<> refresh();
     // Shows the given document at once (for example the answer of a profile change).
-    void set(std::optional<Json> account);
+    void set(std::optional<Account> account);
 
 Q_SIGNALS:
     void changed(const wb::AccountValue& now);
@@ -64,6 +64,6 @@ private:
 };
 
 // True only for an account document whose "is_admin" is exactly true.
-bool isAdmin(const std::optional<Json>& account);
+bool isAdmin(const std::optional<Account>& account);
 
 } // namespace wb

@@ -286,11 +286,18 @@ QCoro::Task<std::optional<QString>> AuthNotifier::login(QString username, QStrin
 
 QCoro::Task<bool> AuthNotifier::acceptSession(Json session)
 {
+    return acceptSession(AccountSession::fromJson(session));
+}
+
+QCoro::Task<bool> AuthNotifier::acceptSession(AccountSession session)
+{
     ++m_epoch;
-    const QString token = jsonread::text(session, "token");
-    const std::int64_t userId = requiredId(session);
-    const auto username = jsonread::optText(session, "username");
-    const auto locale = jsonread::optText(session, "locale");
+    if (session.fault)
+        throw TypeError(*session.fault);
+    const QString token = session.token;
+    const std::int64_t userId = session.userId;
+    const auto username = session.username;
+    const auto locale = session.locale;
 
     // The owner is settled before the token is kept anywhere: a stored token must never be restored over
     // another user's local data.

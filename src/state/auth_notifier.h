@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/api_exception.h"
+#include "models/account.h"
 #include "models/json.h"
 
 #include <QObject>
@@ -86,6 +87,8 @@ public:
     // Takes over a session answer {"token", "id", "username", "locale"}. False when the user chose to keep
     // the previous account's unsent changes instead: nothing changed then.
     QCoro::Task<bool> acceptSession(Json session);
+    // The same for a session already read; one that did not read throws TypeError.
+    QCoro::Task<bool> acceptSession(AccountSession session);
     // Sends what is queued while the session still works, waiting kSignOutPushMs at most, then signs out without
     // waiting for the server to end the session. False when changes still waited and the user chose to stay
     // signed in.

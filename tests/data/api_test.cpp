@@ -83,6 +83,49 @@ template <typename F> Invoke noResult(F f)
     };
 }
 
+// Wraps operations that answer a record: the case compares what the record read, written as `read` says.
+template <typename F, typename Read> Invoke reading(F f, Read read)
+{
+    return [f, read](Api& a, AccountApi& acc) -> QCoro::Task<Json> {
+        auto pending = f(a, acc);
+        co_return read(co_await std::move(pending));
+    };
+}
+
+Json sessionRead(const AccountSession& s)
+{
+    return Json{{"token", toStd(s.token)},
+                {"id", s.userId},
+                {"username", toStd(s.username.value_or(QString()))},
+                {"fault", s.fault.has_value()}};
+}
+
+Json accountRead(const Account& a)
+{
+    return Json{{"id", a.id.value_or(-1)}, {"username", toStd(a.username)}, {"readable", a.readable}};
+}
+
+Json employerRead(const ServerEmployer& e)
+{
+    return Json{{"id", e.id.value_or(-1)}, {"name", toStd(e.name)}};
+}
+
+Json employersRead(const std::vector<ServerEmployer>& list)
+{
+    Json ids = Json::array();
+    for (const ServerEmployer& e : list)
+        ids.push_back(e.id.value_or(-1));
+    return ids;
+}
+
+Requisites requisitesOf(std::initializer_list<std::pair<const char*, const char*>> fields)
+{
+    Requisites r;
+    for (const auto& [key, value] : fields)
+        r.set(QString::fromUtf8(key), QString::fromUtf8(value));
+    return r;
+}
+
 const Json kObject = Json::parse(R"({"id":5,"name":"Ann","nested":{"a":[1,2]}})");
 const Json kList = Json::parse(R"([{"id":1},{"id":2,"label":"x"}])");
 const std::string kJson = "application/json";
@@ -97,6 +140,10 @@ std::vector<EndpointCase> endpointCases()
     const auto obj = FakeAnswer::json(kObject);
     const auto list = FakeAnswer::json(kList);
     const auto ignored = FakeAnswer::json(Json::parse(R"({"ok":true})"));
+    const auto session = FakeAnswer::json(Json::parse(R"({"token":"t-1","id":5,"username":"ann"})"));
+    const Json sessionExpected = Json::parse(R"({"token":"t-1","id":5,"username":"ann","fault":false})");
+    const auto account = FakeAnswer::json(Json::parse(R"({"id":5,"username":"ann","full_name":"Анна"})"));
+    const Json accountExpected = Json::parse(R"({"id":5,"username":"ann","readable":true})");
 
     cases.push_back({"login", [](Api& a, AccountApi&) { return a.login(qs("ann"), qs("p\"w é")); }, "POST",
                      "/auth/login", "", R"({"username":"ann","password":"p\"w é"})", kJson, obj, kObject});
@@ -153,34 +200,55 @@ std::vector<EndpointCase> endpointCases()
         {"register",
          noResult([](Api&, AccountApi& acc) { return acc.registerAccount(qs("a@b.c"), qs("pw"), qs("ru")); }), "POST",
          "/auth/register", "", R"({"email":"a@b.c","password":"pw","locale":"ru"})", kJson, ignored, Json()});
-    cases.push_back({"verifyEmail", [](Api&, AccountApi& acc) { return acc.verifyEmail(qs("vt")); }, "POST",
-                     "/auth/verify-email", "", R"({"token":"vt"})", kJson, obj, kObject});
+    cases.push_back({"verifyEmail",
+                     reading([](Api&, AccountApi& acc) { return acc.verifyEmail(qs("vt")); }, sessionRead), "POST",
+                     "/auth/verify-email", "", R"({"token":"vt"})", kJson, session, sessionExpected});
     cases.push_back({"forgotPassword",
                      noResult([](Api&, AccountApi& acc) { return acc.forgotPassword(qs("a@b.c"), qs("fr")); }), "POST",
                      "/auth/password/forgot", "", R"({"email":"a@b.c","locale":"fr"})", kJson, FakeAnswer::empty(),
                      Json()});
-    cases.push_back({"resetPassword", [](Api&, AccountApi& acc) { return acc.resetPassword(qs("rt"), qs("new")); },
-                     "POST", "/auth/password/reset", "", R"({"token":"rt","password":"new"})", kJson, obj, kObject});
+    cases.push_back({"resetPassword",
+                     reading([](Api&, AccountApi& acc) { return acc.resetPassword(qs("rt"), qs("new")); }, sessionRead),
+                     "POST", "/auth/password/reset", "", R"({"token":"rt","password":"new"})", kJson, session,
+                     sessionExpected});
     cases.push_back({"resendVerification",
                      noResult([](Api&, AccountApi& acc) { return acc.resendVerification(qs("a@b.c"), qs("it")); }),
                      "POST", "/auth/resend-verification", "", R"({"email":"a@b.c","locale":"it"})", kJson, ignored,
                      Json()});
-    cases.push_back({"updateProfile",
-                     [](Api&, AccountApi& acc) {
-                         return acc.updateProfile(qs("Анна Ш."), Json::parse(R"({"inn":"77","bank_name":"Банк"})"));
-                     },
-                     "PATCH", "/auth/me", "", R"({"full_name":"Анна Ш.","requisites":{"inn":"77","bank_name":"Банк"}})",
-                     kJson, obj, kObject});
     cases.push_back(
-        {"uploadAvatar",
-         [](Api&, AccountApi& acc) { return acc.uploadAvatar(QByteArray("\x89PNG\r\n\x00\x01", 8), qs("image/png")); },
-         "PUT", "/auth/me/avatar", "", std::string("\x89PNG\r\n\x00\x01", 8), "image/png", obj, kObject});
-    cases.push_back({"deleteAvatar", [](Api&, AccountApi& acc) { return acc.deleteAvatar(); }, "DELETE",
-                     "/auth/me/avatar", "", "", "", obj, kObject});
+        {"updateProfile",
+         reading(
+             [](Api&, AccountApi& acc) {
+                 return acc.updateProfile(qs("Анна Ш."), requisitesOf({{"inn", "77"}, {"bank_name", "Банк"}}));
+             },
+             accountRead),
+         "PATCH", "/auth/me", "", R"({"full_name":"Анна Ш.","requisites":{"inn":"77","bank_name":"Банк"}})", kJson,
+         account, accountExpected});
+    cases.push_back({"updateProfile with a status",
+                     reading(
+                         [](Api&, AccountApi& acc) {
+                             Requisites r = requisitesOf({{"inn", "77"}, {"phone", ""}});
+                             r.legalStatus = qs("ip");
+                             return acc.updateProfile(qs(""), std::move(r));
+                         },
+                         accountRead),
+                     "PATCH", "/auth/me", "",
+                     R"({"full_name":"","requisites":{"legal_status":"ip","inn":"77","phone":""}})", kJson, account,
+                     accountExpected});
+    cases.push_back({"uploadAvatar",
+                     reading(
+                         [](Api&, AccountApi& acc) {
+                             return acc.uploadAvatar(QByteArray("\x89PNG\r\n\x00\x01", 8), qs("image/png"));
+                         },
+                         accountRead),
+                     "PUT", "/auth/me/avatar", "", std::string("\x89PNG\r\n\x00\x01", 8), "image/png", account,
+                     accountExpected});
+    cases.push_back({"deleteAvatar", reading([](Api&, AccountApi& acc) { return acc.deleteAvatar(); }, accountRead),
+                     "DELETE", "/auth/me/avatar", "", "", "", account, accountExpected});
     cases.push_back({"deleteAccount", noResult([](Api&, AccountApi& acc) { return acc.deleteAccount(qs("pw")); }),
                      "POST", "/auth/me/delete", "", R"({"password":"pw"})", kJson, FakeAnswer::empty(), Json()});
-    cases.push_back({"employers", [](Api&, AccountApi& acc) { return acc.employers(); }, "GET", "/employers", "", "",
-                     "", list, kList});
+    cases.push_back({"employers", reading([](Api&, AccountApi& acc) { return acc.employers(); }, employersRead), "GET",
+                     "/employers", "", "", "", list, Json::array({1, 2})});
     cases.push_back({"documents", [](Api&, AccountApi& acc) { return acc.documents(); }, "GET", "/documents", "", "",
                      "", list, kList});
     cases.push_back(
@@ -202,10 +270,14 @@ std::vector<EndpointCase> endpointCases()
                      "/documents/requirements", "employer_id=9&format=en", "", "", obj, kObject});
     cases.push_back({"deleteDocument", noResult([](Api&, AccountApi& acc) { return acc.deleteDocument(5); }), "DELETE",
                      "/documents/5", "", "", "", ignored, Json()});
-    cases.push_back(
-        {"updateEmployerRequisites",
-         [](Api&, AccountApi& acc) { return acc.updateEmployerRequisites(9, Json::parse(R"({"inn":"1","kpp":"2"})")); },
-         "PATCH", "/employers/9", "", R"({"requisites":{"inn":"1","kpp":"2"}})", kJson, obj, kObject});
+    cases.push_back({"updateEmployerRequisites",
+                     reading(
+                         [](Api&, AccountApi& acc) {
+                             return acc.updateEmployerRequisites(9, requisitesOf({{"inn", "1"}, {"kpp", "2"}}));
+                         },
+                         employerRead),
+                     "PATCH", "/employers/9", "", R"({"requisites":{"inn":"1","kpp":"2"}})", kJson, obj,
+                     Json::parse(R"({"id":5,"name":"Ann"})")});
     cases.push_back({"publicReport",
                      [](Api&, AccountApi& acc) { return acc.publicReport(qs(kCode), qs("s3cret"), kFrom, kTo); }, "GET",
                      "/public/report/" + kCodeEncoded, "from=2024-01-05&to=2024-02-29&tz=330", "", "", obj, kObject,
@@ -295,8 +367,8 @@ TEST_F(ApiTest, AnAnswerOfTheWrongKindIsATypeError)
          "/auth/login", listAnswer},
         {"token of the wrong kind", [](Api& a, AccountApi&) { return a.login(qs("u"), qs("p")); }, "POST",
          "/auth/login", FakeAnswer::json(Json::parse(R"({"token":42})"))},
-        {"list wanted, object given", [](Api&, AccountApi& acc) { return acc.employers(); }, "GET", "/employers",
-         FakeAnswer::json(Json::object())},
+        {"list wanted, object given", reading([](Api&, AccountApi& acc) { return acc.employers(); }, employersRead),
+         "GET", "/employers", FakeAnswer::json(Json::object())},
         {"list of objects wanted, numbers given", [](Api& a, AccountApi&) { return a.getReportLinks(); }, "GET",
          "/report-links", FakeAnswer::json(Json::parse("[{\"id\":1},2]"))},
         {"list wanted, empty body", [](Api&, AccountApi& acc) { return acc.adminAds(); }, "GET", "/admin/ads",
@@ -632,6 +704,38 @@ TEST_F(ApiTest, ErrorAnswersCarryStatusBodyJsonAndCode)
         EXPECT_EQ(e.code(), c.code);
         EXPECT_EQ(std::string(e.what()), "ApiException(" + std::to_string(c.status) + "): " + c.body);
         EXPECT_EQ(e.text(), QString::fromUtf8(e.what()));
+    }
+}
+
+TEST_F(ApiTest, ErrorAnswersNameTheServicesWordsAndTheRefusedField)
+{
+    const struct
+    {
+        const char* name;
+        std::string body;
+        std::optional<QString> detail;
+        std::optional<QString> field;
+    } cases[] = {
+        {"detail as text", R"({"detail":"Invalid credentials"})", qs("Invalid credentials"), std::nullopt},
+        {"empty detail", R"({"detail":""})", qs(""), std::nullopt},
+        {"field named", R"({"detail":{"field":"inn","message":"invalid"}})", std::nullopt, qs("inn")},
+        {"field a number", R"({"detail":{"field":7}})", std::nullopt, std::nullopt},
+        {"field null", R"({"detail":{"field":null}})", std::nullopt, std::nullopt},
+        {"field at the top", R"({"field":"inn"})", std::nullopt, std::nullopt},
+        {"detail a number", R"({"detail":5})", std::nullopt, std::nullopt},
+        {"detail a list", R"({"detail":[{"field":"inn"}]})", std::nullopt, std::nullopt},
+        {"detail null", R"({"detail":null})", std::nullopt, std::nullopt},
+        {"a list", R"([{"detail":"x"}])", std::nullopt, std::nullopt},
+        {"no json", "<html>Bad Gateway</html>", std::nullopt, std::nullopt},
+        {"empty body", "", std::nullopt, std::nullopt},
+        {"huge detail", R"({"detail":")" + std::string(1 << 20, 'x') + R"("})", QString(1 << 20, QLatin1Char('x')),
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ApiException e(422, QString::fromStdString(c.body));
+        EXPECT_EQ(e.detail(), c.detail);
+        EXPECT_EQ(e.refusedField(), c.field);
     }
 }
 

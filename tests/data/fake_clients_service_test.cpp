@@ -77,6 +77,17 @@ protected:
     {
         return failure(std::function<QCoro::Task<>()>([call]() -> QCoro::Task<> { co_await call(); }));
     }
+    template <typename T> ApiException failure(const std::function<QCoro::Task<T>()>& call)
+    {
+        return failure(std::function<QCoro::Task<>()>([call]() -> QCoro::Task<> { co_await call(); }));
+    }
+
+    // The answers as the stand-in writes them, beyond what the typed client reads of them.
+    Json listed()
+    {
+        std::optional<Json> answer = await(api.call(QStringLiteral("GET"), QStringLiteral("/employers")));
+        return answer.value_or(Json());
+    }
 };
 
 TEST_F(FakeClientsServiceTest, ListsTheSyncedClientsThatAreNotDeletedWithTheirServerIds)
@@ -87,7 +98,7 @@ TEST_F(FakeClientsServiceTest, ListsTheSyncedClientsThatAreNotDeletedWithTheirSe
     deleteClient("u-gone");
     clients.putRequisites(bob, kRequisites);
 
-    const Json list = await(account.employers());
+    const Json list = listed();
     ASSERT_EQ(list.size(), 2u) << list.dump();
     EXPECT_EQ(list[0], Json::parse(R"({"id":)" + std::to_string(ann) +
                                    R"(,"uuid":"u-ann","name":"Ann","color":"#ef4444","hourly_rate":1500.5,)"
@@ -95,6 +106,15 @@ TEST_F(FakeClientsServiceTest, ListsTheSyncedClientsThatAreNotDeletedWithTheirSe
     EXPECT_EQ(list[1].at("id"), bob);
     EXPECT_EQ(list[1].at("name"), "Bob ☕");
     EXPECT_EQ(list[1].at("requisites"), kRequisites);
+
+    const std::vector<ServerEmployer> records = await(account.employers());
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].id, ann);
+    EXPECT_EQ(records[0].requisitesKind, ServerEmployer::RequisitesKind::null);
+    EXPECT_EQ(records[1].id, bob);
+    EXPECT_EQ(records[1].name, QStringLiteral("Bob ☕"));
+    EXPECT_TRUE(records[1].wellFormed);
+    EXPECT_EQ(records[1].requisites.toJson(), kRequisites);
     EXPECT_EQ(sync.employers().at("u-bob").at("id"), bob) << "the id the sync server gave the client";
     EXPECT_NE(gone, ann);
     EXPECT_NE(gone, bob);
@@ -106,17 +126,17 @@ TEST_F(FakeClientsServiceTest, PatchStoresTheRequisitesAndAnswersTheUpdatedClien
     const std::int64_t ann = pushClient("u-ann", "Ann");
     clients.putRequisites(ann, Json::object({{"legal_name", "old"}, {"email", "old@x"}}));
 
-    const Json answer = await(account.updateEmployerRequisites(ann, kRequisites));
-    EXPECT_EQ(answer.at("id"), ann);
-    EXPECT_EQ(answer.at("name"), "Ann");
-    EXPECT_EQ(answer.at("requisites"), kRequisites);
+    const ServerEmployer answer = await(account.updateEmployerRequisites(ann, Requisites::fromJson(kRequisites)));
+    EXPECT_EQ(answer.id, ann);
+    EXPECT_EQ(answer.name, QStringLiteral("Ann"));
+    EXPECT_EQ(answer.requisites.toJson(), kRequisites);
     const auto sent = service.requestsTo("PATCH", "/employers/" + std::to_string(ann));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(Json::parse(sent[0].body), Json::object({{"requisites", kRequisites}}));
 
     // What the dialog saves is the whole set of fields, so nothing of the old set is kept.
     EXPECT_EQ(clients.requisitesOf(ann), kRequisites);
-    const Json list = await(account.employers());
+    const Json list = listed();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[1].at("requisites"), kRequisites);
     EXPECT_TRUE(list[0].at("requisites").is_null()) << "the other client keeps none";
@@ -172,7 +192,8 @@ TEST_F(FakeClientsServiceTest, PatchRefusalsNameTheFieldAndKeepTheStoredRequisit
     for (const char* inn : {"", "7701234567", "770123456789"}) {
         SCOPED_TRACE(inn);
         const Json requisites = Json::object({{"inn", inn}});
-        EXPECT_EQ(await(account.updateEmployerRequisites(ann, requisites)).at("requisites"), requisites);
+        EXPECT_EQ(await(account.updateEmployerRequisites(ann, Requisites::fromJson(requisites))).requisites.toJson(),
+                  requisites);
     }
 }
 
@@ -323,10 +344,11 @@ TEST_F(FakeClientsServiceTest, EveryEndpointWantsAValidToken)
         const char* name;
         std::function<QCoro::Task<>()> call;
     };
-    const auto drop = [](QCoro::Task<Json> t) -> QCoro::Task<> { co_await std::move(t); };
+    const auto drop = []<typename T>(QCoro::Task<T> t) -> QCoro::Task<> { co_await std::move(t); };
     const Case cases[] = {
         {"list clients", [&] { return drop(account.employers()); }},
-        {"patch client", [&] { return drop(account.updateEmployerRequisites(ann, kRequisites)); }},
+        {"patch client",
+         [&] { return drop(account.updateEmployerRequisites(ann, Requisites::fromJson(kRequisites))); }},
         {"list links", [&] { return drop(api.getReportLinks()); }},
         {"create link", [&] { return drop(api.createReportLink(ann)); }},
         {"regenerate", [&] { return drop(api.regenerateReportLinkPassword(link)); }},
@@ -360,8 +382,13 @@ TEST_F(FakeClientsServiceTest, ScriptedFailuresAnswerTheStatusAndChangeNothing)
     clients.failNext(2);
     clients.failNext(1, 503);
     EXPECT_EQ(failure([&] { return api.createReportLink(ann); }).status, 500);
-    EXPECT_EQ(failure([&] { return account.updateEmployerRequisites(ann, kRequisites); }).status, 500);
-    EXPECT_EQ(failure([&] { return account.employers(); }).status, 503);
+    EXPECT_EQ(failure(std::function<QCoro::Task<ServerEmployer>()>([&] {
+                  return account.updateEmployerRequisites(ann, Requisites::fromJson(kRequisites));
+              })).status,
+              500);
+    EXPECT_EQ(
+        failure(std::function<QCoro::Task<std::vector<ServerEmployer>>()>([&] { return account.employers(); })).status,
+        503);
     EXPECT_TRUE(clients.links().empty());
     EXPECT_FALSE(clients.requisitesOf(ann).has_value());
 

@@ -32,7 +32,7 @@ TEST_F(AuthFixture, AccountValueFollowsTheSignInState)
     QObject::connect(&account, &AccountNotifier::changed, &account, [&](const AccountValue& v) { seen.push_back(v); });
     ASSERT_EQ(await(auth->login(qs("bob"), qs("builder"))), std::nullopt);
     ASSERT_TRUE(test::waitUntil([&] { return account.value().data.has_value(); }));
-    EXPECT_EQ((*account.value().data)["username"], "bob");
+    EXPECT_EQ(account.value().data->username, QStringLiteral("bob"));
     EXPECT_TRUE(isAdmin(account.value().data));
     ASSERT_GE(seen.size(), 2u);
     EXPECT_TRUE(seen[seen.size() - 2].loading) << "loading while GET /auth/me runs";
@@ -42,7 +42,7 @@ TEST_F(AuthFixture, AccountValueFollowsTheSignInState)
     await(auth->syncLocale(qs("it")));
     ASSERT_TRUE(test::waitUntil([&] { return requests("GET", "/auth/me") == before + 1; }));
     ASSERT_TRUE(test::waitUntil([&] { return !account.value().loading; }));
-    EXPECT_EQ((*account.value().data)["locale"], "it");
+    EXPECT_EQ(account.value().data->locale, QStringLiteral("it"));
 
     await(auth->logout());
     EXPECT_EQ(account.value().data, std::nullopt);
@@ -68,10 +68,10 @@ TEST_F(AuthFixture, AFailedAccountLoadIsTheErrorValue)
     fakeAuth.failWith(std::nullopt);
     await(account.refresh());
     ASSERT_TRUE(account.value().data.has_value());
-    EXPECT_EQ((*account.value().data)["username"], "alice");
+    EXPECT_EQ(account.value().data->username, QStringLiteral("alice"));
 
-    account.set(Json{{"id", 1}, {"username", "alice"}, {"full_name", "Alice L."}});
-    EXPECT_EQ((*account.value().data)["full_name"], "Alice L.");
+    account.set(Account::fromJson(Json{{"id", 1}, {"username", "alice"}, {"full_name", "Alice L."}}));
+    EXPECT_EQ(account.value().data->fullName, QStringLiteral("Alice L."));
 }
 
 TEST_F(AuthFixture, ALateAnswerForAnOlderStateIsIgnored)
@@ -90,14 +90,14 @@ TEST_F(AuthFixture, ALateAnswerForAnOlderStateIsIgnored)
     ASSERT_TRUE(test::waitUntil([&] { return gate.arrived() == 1; }));
     await(auth->syncLocale(qs("de")));
     ASSERT_TRUE(test::waitUntil([&] { return account.value().data.has_value(); }));
-    EXPECT_EQ((*account.value().data)["locale"], "new");
+    EXPECT_EQ(account.value().data->locale, QStringLiteral("new"));
 
     const auto replies = countRepliesLetGo();
     gate.open();
     ASSERT_TRUE(test::waitUntil([&] { return *replies == 1; }));
     EXPECT_EQ(gate.passed(), 1);
     EXPECT_EQ(*calls, 2);
-    EXPECT_EQ((*account.value().data)["locale"], "new");
+    EXPECT_EQ(account.value().data->locale, QStringLiteral("new"));
 }
 
 TEST(IsAdmin, OnlyExactlyTrue)
@@ -112,6 +112,8 @@ TEST(IsAdmin, OnlyExactlyTrue)
         {Json{{"username", "x"}}, false},
         {Json::array({true}), false},
     };
-    for (const auto& [doc, expected] : cases)
-        EXPECT_EQ(isAdmin(doc), expected) << (doc ? doc->dump() : std::string("none"));
+    for (const auto& [doc, expected] : cases) {
+        const std::optional<Account> account = doc ? std::optional<Account>(Account::fromJson(*doc)) : std::nullopt;
+        EXPECT_EQ(isAdmin(account), expected) << (doc ? doc->dump() : std::string("none"));
+    }
 }

@@ -174,7 +174,7 @@ Json adminDocument()
 QWidget* adminPage()
 {
     AppScope& scope = adminScope();
-    scope.account().set(adminDocument());
+    scope.account().set(Account::fromJson(adminDocument()));
     return new AdminPage(scope);
 }
 
@@ -241,9 +241,9 @@ QImage renderError(QWidget* widget, QSize size)
 
 QImage renderNotice(QWidget* widget, QSize size)
 {
-    adminScope().account().set(Json{{"id", 12}, {"username", "kenji"}, {"is_admin", false}});
+    adminScope().account().set(Account::fromJson(Json{{"id", 12}, {"username", "kenji"}, {"is_admin", false}}));
     const QImage image = renderPage(widget, size);
-    adminScope().account().set(adminDocument());
+    adminScope().account().set(Account::fromJson(adminDocument()));
     return image;
 }
 

@@ -54,19 +54,19 @@ QWidget* linksDialog(ReportLinksState state)
     return new Backdrop(dialog);
 }
 
-Json requisitesClient()
+ServerEmployer requisitesClient()
 {
-    return Json{{"id", 5},
-                {"name", "Acme Studio"},
-                {"requisites",
-                 {{"legal_name", "ООО «Акме Студио»"},
-                  {"inn", "7701234567"},
-                  {"kpp", "770101001"},
-                  {"ogrn", "1187746000000"},
-                  {"address", "125009, Москва, ул. Тверская, д. 7, офис 12"},
-                  {"contract", "№ 14/2024 от 15.01.2024"},
-                  {"country", "Россия"},
-                  {"email", "docs@acme.example"}}}};
+    return ServerEmployer::fromJson(Json{{"id", 5},
+                                         {"name", "Acme Studio"},
+                                         {"requisites",
+                                          {{"legal_name", "ООО «Акме Студио»"},
+                                           {"inn", "7701234567"},
+                                           {"kpp", "770101001"},
+                                           {"ogrn", "1187746000000"},
+                                           {"address", "125009, Москва, ул. Тверская, д. 7, офис 12"},
+                                           {"contract", "№ 14/2024 от 15.01.2024"},
+                                           {"country", "Россия"},
+                                           {"email", "docs@acme.example"}}}});
 }
 
 const bool registered = [] {

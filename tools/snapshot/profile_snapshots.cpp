@@ -133,7 +133,7 @@ QImage renderProfile(QWidget* widget, QSize size, std::optional<Json> document,
     page->setAttribute(Qt::WA_DontShowOnScreen);
     page->show();
     settle();
-    profileScope().account().set(std::move(document));
+    profileScope().account().set(document ? std::optional<Account>(Account::fromJson(*document)) : std::nullopt);
     if (change)
         change(page);
     settle();

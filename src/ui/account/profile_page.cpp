@@ -5,8 +5,6 @@
 #include "ui/kit/server_call.h"
 #include "ui/kit/server_url.h"
 #include "models/errors.h"
-#include "models/json_read.h"
-#include "models/errors.h"
 
 #include "data/account_api.h"
 #include "data/api.h"
@@ -56,16 +54,6 @@ namespace {
 constexpr int kAvatarBox = 1024;
 constexpr int kAvatarDiameter = 72;
 
-// A requisite value as its field shows it: a text unchanged, anything else in its text form.
-QString valueText(const Json& value)
-{
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    if (value.is_null())
-        return {};
-    return QString::fromStdString(value.dump());
-}
-
 QString firstCharacterUpper(const QString& text)
 {
     if (text.isEmpty())
@@ -75,46 +63,7 @@ QString firstCharacterUpper(const QString& text)
     return text.left(end > 0 ? end : 1).toUpper();
 }
 
-// The field a refusal names: "detail" as an object holding a text "field".
-std::optional<QString> refusedField(const ApiException& error)
-{
-    const std::optional<Json> body = error.json();
-    if (!body || !body->is_object())
-        return std::nullopt;
-    const auto detail = body->find("detail");
-    if (detail == body->end() || !detail->is_object())
-        return std::nullopt;
-    const auto field = detail->find("field");
-    if (field == detail->end() || !field->is_string())
-        return std::nullopt;
-    return QString::fromStdString(field->get<std::string>());
-}
-
-// True when a value is absent, null or of the wanted kind.
-template <typename Kind> bool absentOr(const Json& object, const char* key, Kind isKind)
-{
-    const auto it = object.find(key);
-    return it == object.end() || it->is_null() || isKind(*it);
-}
-
 } // namespace
-
-bool readableAccountDocument(const Json& account)
-{
-    // The fields are filled from this document and saved back over the account: one that lacks who it is or
-    // holds what this screen cannot read would show, and then save, a blank form over the real data.
-    if (!account.is_object() || !integerOf(account, "id") || !account.contains("username") ||
-        !account.at("username").is_string())
-        return false;
-    const auto isText = [](const Json& v) { return v.is_string(); };
-    if (!absentOr(account, "email", isText) || !absentOr(account, "full_name", isText) ||
-        !absentOr(account, "avatar_url", isText) ||
-        !absentOr(account, "is_admin", [](const Json& v) { return v.is_boolean(); }) ||
-        !absentOr(account, "requisites", [](const Json& v) { return v.is_object(); }))
-        return false;
-    const auto requisites = account.find("requisites");
-    return requisites == account.end() || requisites->is_null() || absentOr(*requisites, "legal_status", isText);
-}
 
 // ----- requisites and pictures --------------------------------------------------------------------------------
 
@@ -561,7 +510,7 @@ void ProfilePage::onAccount(const AccountValue& value)
         m_status->showEmpty(t(QStringLiteral("profile.offline")));
         return;
     }
-    if (!readableAccountDocument(*value.data)) {
+    if (!value.data->readable) {
         m_status->showError(unreadableText());
         return;
     }
@@ -570,30 +519,21 @@ void ProfilePage::onAccount(const AccountValue& value)
     m_status->showContent(m_content);
 }
 
-void ProfilePage::_fill(const Json& account)
+void ProfilePage::_fill(const Account& account)
 {
     if (m_filled)
         return;
     m_filled = true;
-    m_filledName = textOf(account, "full_name");
+    m_filledName = account.fullName;
     m_fullName->setText(m_filledName);
-    const auto found = account.find("requisites");
-    const Json requisites = found != account.end() && found->is_object() ? *found : Json::object();
-    std::optional<QString> status;
-    for (const auto& [key, value] : requisites.items()) {
-        if (key == "legal_status") {
-            if (value.is_string())
-                status = QString::fromStdString(value.get<std::string>());
-            continue;
-        }
-        const QString text = valueText(value);
-        m_filledRequisites[QString::fromStdString(key)] = text;
-        rowOf(QString::fromStdString(key)).edit->setText(text);
+    for (const Requisite& field : account.requisites.fields) {
+        m_filledRequisites[field.key] = field.value;
+        rowOf(field.key).edit->setText(field.value);
     }
-    setLegalStatus(status);
+    setLegalStatus(account.requisites.legalStatus);
 }
 
-void ProfilePage::refillUnedited(const Json& account)
+void ProfilePage::refillUnedited(const Account& account)
 {
     if (!m_filled)
         return;
@@ -601,22 +541,14 @@ void ProfilePage::refillUnedited(const Json& account)
         const auto it = m_filledRequisites.find(key);
         return edit->text() == (it == m_filledRequisites.end() ? QString() : it->second);
     };
-    const QString name = textOf(account, "full_name");
+    const QString name = account.fullName;
     if (m_fullName->text() == m_filledName)
         m_fullName->setText(name);
     m_filledName = name;
-    const auto found = account.find("requisites");
-    const Json requisites = found != account.end() && found->is_object() ? *found : Json::object();
     std::map<QString, QString> texts;
-    std::optional<QString> status;
-    for (const auto& [key, value] : requisites.items()) {
-        if (key == "legal_status") {
-            if (value.is_string())
-                status = QString::fromStdString(value.get<std::string>());
-            continue;
-        }
-        texts[QString::fromStdString(key)] = valueText(value);
-    }
+    for (const Requisite& field : account.requisites.fields)
+        texts[field.key] = field.value;
+    const std::optional<QString>& status = account.requisites.legalStatus;
     // A key the newer document no longer has empties its field, as a fresh screen would show it.
     for (auto& [key, row] : m_rows) {
         if (!texts.contains(key) && untouched(key, row.edit))
@@ -635,15 +567,15 @@ void ProfilePage::refillUnedited(const Json& account)
     updateLetter();
 }
 
-void ProfilePage::showAccount(const Json& account)
+void ProfilePage::showAccount(const Account& account)
 {
-    const QString email = textOf(account, "email");
-    m_displayNameText = email.isEmpty() ? textOf(account, "username") : email;
+    const QString& email = account.email;
+    m_displayNameText = email.isEmpty() ? account.username : email;
     m_displayName->setText(m_displayNameText);
-    const bool admin = isAdmin(account);
+    const bool admin = account.isAdmin;
     m_badge->setVisible(admin);
     m_adminLink->setVisible(admin);
-    const QString avatarPath = textOf(account, "avatar_url");
+    const QString& avatarPath = account.avatarUrl;
     const bool hasAvatar = !avatarPath.isEmpty();
     m_avatarRemove->setVisible(hasAvatar);
     m_avatarButton->setText(
@@ -798,7 +730,7 @@ void ProfilePage::retranslate()
         t(QStringLiteral("profile.support"), {{QStringLiteral("email"), AppConfig::supportEmail()}}));
     m_delete->setText(t(QStringLiteral("profile.delete")));
     const AccountValue& value = m_scope.account().value();
-    if (value.data && readableAccountDocument(*value.data) && m_filled)
+    if (value.data && value.data->readable && m_filled)
         showAccount(*value.data);
     else
         onAccount(value);
@@ -820,7 +752,7 @@ QString ProfilePage::unreadableText()
 bool ProfilePage::canSave() const
 {
     const AccountValue& value = m_scope.account().value();
-    return m_filled && !value.loading && !value.hasError() && value.data && readableAccountDocument(*value.data);
+    return m_filled && !value.loading && !value.hasError() && value.data && value.data->readable;
 }
 
 QCoro::Task<> ProfilePage::_save()
@@ -829,18 +761,17 @@ QCoro::Task<> ProfilePage::_save()
     if (m_saving || !canSave())
         co_return;
     setSaving(true);
-    Json requisites = Json::object();
-    if (m_legalStatus)
-        requisites["legal_status"] = m_legalStatus->toStdString();
+    Requisites requisites;
+    requisites.legalStatus = m_legalStatus;
     for (const QString& key : requisiteKeysFor(m_legalStatus))
-        requisites[key.toStdString()] = rowOf(key).edit->text().trimmed().toStdString();
+        requisites.set(key, rowOf(key).edit->text().trimmed());
     const QString fullName = m_fullName->text().trimmed();
 
     const WorkGuard guard(this);
     AccountNotifier* account = &m_scope.account();
     auto saving = serverCall(m_scope.accountApi().updateProfile(fullName, std::move(requisites)));
-    CallResult<Json> answer = co_await std::move(saving);
-    if (answer && !readableAccountDocument(*answer)) {
+    CallResult<Account> answer = co_await std::move(saving);
+    if (answer && !answer->readable) {
         // The change may have been made, but the answer does not say what the account now holds: the fields stay
         // as typed, the cached document as it was, and the user is told.
         if (guard)
@@ -854,7 +785,7 @@ QCoro::Task<> ProfilePage::_save()
         try {
             std::rethrow_exception(answer.failure());
         } catch (const ApiException& e) {
-            if (const std::optional<QString> field = refusedField(e))
+            if (const std::optional<QString> field = e.refusedField())
                 showSnack(
                     t(QStringLiteral("profile.invalidField"), {{QStringLiteral("field"), requisiteLabel(*field)}}));
             else
@@ -878,7 +809,7 @@ QCoro::Task<> ProfilePage::_pickAvatar()
     AccountApi* api = &m_scope.accountApi();
     const Api* base = &m_scope.api();
     AccountNotifier* account = &m_scope.account();
-    auto uploading = serverCall([&]() -> QCoro::Task<std::optional<Json>> {
+    auto uploading = serverCall([&]() -> QCoro::Task<std::optional<Account>> {
         // Decoding and scaling a large photo takes a while; the window keeps answering meanwhile.
         auto preparing = QtConcurrent::run([path] { return prepareAvatar(path); });
         AvatarUpload upload = co_await std::move(preparing);
@@ -887,16 +818,16 @@ QCoro::Task<> ProfilePage::_pickAvatar()
         auto pending = api->uploadAvatar(std::move(upload.bytes), upload.contentType);
         co_return co_await std::move(pending);
     });
-    CallResult<std::optional<Json>> uploaded = co_await std::move(uploading);
+    CallResult<std::optional<Account>> uploaded = co_await std::move(uploading);
     // Nothing was sent when the screen went while the picture was prepared.
     if (uploaded && !*uploaded)
         co_return;
-    std::optional<Json> answer = uploaded ? std::move(*uploaded) : std::optional<Json>();
-    const bool readable = answer && readableAccountDocument(*answer);
+    std::optional<Account> answer = uploaded ? std::move(*uploaded) : std::optional<Account>();
+    const bool readable = answer && answer->readable;
     if (readable) {
         // The server may keep the address and change the picture behind it: whatever was fetched from it is
         // old now, here, in the header and wherever else it shows.
-        if (const QString path = textOf(*answer, "avatar_url"); !path.isEmpty())
+        if (const QString path = answer->avatarUrl; !path.isEmpty())
             RemotePictures::instance().refresh(serverUrl(*base, path));
         if (guard)
             refillUnedited(*answer);
@@ -917,8 +848,8 @@ QCoro::Task<> ProfilePage::_removeAvatar()
     const QString removedUrl = m_pictureUrl;
     AccountNotifier* account = &m_scope.account();
     auto removing = serverCall(m_scope.accountApi().deleteAvatar());
-    CallResult<Json> answer = co_await std::move(removing);
-    const bool readable = answer && readableAccountDocument(*answer);
+    CallResult<Account> answer = co_await std::move(removing);
+    const bool readable = answer && answer->readable;
     if (readable) {
         // A picture uploaded later may come back under the address of the one removed now.
         if (!removedUrl.isEmpty())

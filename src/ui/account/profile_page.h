@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/json.h"
+#include "models/account.h"
 #include "ui/controls/avatar.h"
 #include "ui/kit/page_scaffold.h"
 #include "ui/kit/dialog_card.h"
@@ -41,11 +41,6 @@ bool isNumericRequisiteField(const QString& key);
 // The keys a profile save sends for a status: its fields (none for no or an unknown status), then "phone" and
 // "email".
 QStringList requisiteKeysFor(const std::optional<QString>& legalStatus);
-
-// Whether an account document can fill the form: an object with an integer "id" and a text "username", whose
-// "email", "full_name" and "avatar_url" are texts, "is_admin" a boolean, "requisites" an object and its
-// "legal_status" a text, each where present and not null.
-bool readableAccountDocument(const Json& account);
 
 // The address the privacy-policy link opens: only an http(s) address with a host, else none.
 std::optional<QUrl> privacyPolicyLink(const QString& address);
@@ -139,11 +134,11 @@ private:
     void followAccount();
     void onAccount(const AccountValue& value);
     static QString unreadableText();
-    void _fill(const Json& account);
+    void _fill(const Account& account);
     // Takes a newer account document into the fields the user has not edited, so a save never sends back what
     // changed elsewhere meanwhile; what the user typed or chose stays.
-    void refillUnedited(const Json& account);
-    void showAccount(const Json& account);
+    void refillUnedited(const Account& account);
+    void showAccount(const Account& account);
     void setLegalStatus(std::optional<QString> status);
     void layoutRequisites();
     RequisiteRow& rowOf(const QString& key);

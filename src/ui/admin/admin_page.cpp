@@ -24,7 +24,7 @@ namespace {
 // show and the server decides.
 bool keptOut(const AccountValue& account)
 {
-    return !account.loading && account.data.has_value() && account.data->is_object() && !isAdmin(account.data);
+    return !account.loading && account.data.has_value() && account.data->isObject && !isAdmin(account.data);
 }
 
 } // namespace

@@ -107,7 +107,7 @@ QCoro::Task<> ResetPasswordPage::_submit()
     std::optional<WbText> failure;
     try {
         auto resetting = m_scope.accountApi().resetPassword(m_token, password);
-        Json session = co_await std::move(resetting);
+        AccountSession session = co_await std::move(resetting);
         auto accepting = auth.acceptSession(std::move(session));
         if (!co_await std::move(accepting))
             failure = translated("login.keptUnsent");

@@ -63,7 +63,7 @@ QCoro::Task<> VerifyEmailPage::_verify()
     try {
         // An empty token goes out too: the service's refusal is what the screen shows.
         auto verifying = m_scope.accountApi().verifyEmail(m_token);
-        Json session = co_await std::move(verifying);
+        AccountSession session = co_await std::move(verifying);
         auto accepting = auth.acceptSession(std::move(session));
         // The address is confirmed either way; a user who kept the previous account's unsent changes signs
         // in later from the login screen.

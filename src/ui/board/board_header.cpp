@@ -413,11 +413,8 @@ void BoardHeader::rebuild()
     m_row->addWidget(settings);
     m_row->addSpacing(8);
     QString avatarUrl;
-    if (const auto& doc = m_scope.account().value().data; doc && doc->is_object()) {
-        const auto it = doc->find("avatar_url");
-        if (it != doc->end() && it->is_string() && !it->get<std::string>().empty())
-            avatarUrl = serverUrl(m_scope.api(), QString::fromStdString(it->get<std::string>()));
-    }
+    if (const auto& doc = m_scope.account().value().data; doc && !doc->avatarUrl.isEmpty())
+        avatarUrl = serverUrl(m_scope.api(), doc->avatarUrl);
     m_avatar = new ProfileButton(avatarUrl, this);
     m_row->addWidget(m_avatar);
     m_row->addSpacing(8);

@@ -784,7 +784,7 @@ QCoro::Task<> DocumentsPage::load()
     WorkGuard guard = m_loads.begin();
     auto loading = serverCall([&]() -> QCoro::Task<> {
         auto askingClients = m_scope.accountApi().employers();
-        const Json clients = co_await std::move(askingClients);
+        const std::vector<ServerEmployer> clients = co_await std::move(askingClients);
         if (!guard)
             co_return;
         auto askingDocuments = m_scope.accountApi().documents();
@@ -792,11 +792,10 @@ QCoro::Task<> DocumentsPage::load()
         if (!guard)
             co_return;
         std::vector<Client> loaded;
-        for (const Json& object : clients) {
-            const std::optional<std::int64_t> id = jsonread::optInt(object, "id");
-            if (!id)
-                throw TypeError("a client without an id");
-            loaded.push_back({*id, jsonread::text(object, "name"), object});
+        for (const ServerEmployer& client : clients) {
+            if (!client.wellFormed)
+                throw TypeError("a client without an integer id or a text name");
+            loaded.push_back({*client.id, client.name, client});
         }
         m_clients = std::move(loaded);
         m_documents =
@@ -874,7 +873,7 @@ QCoro::Task<> DocumentsPage::editEmployer()
         co_return;
     WorkGuard guard(this);
     auto editing = EmployerRequisitesDialog::open(m_scope, employer->object);
-    const std::optional<Json> updated = co_await std::move(editing);
+    const std::optional<ServerEmployer> updated = co_await std::move(editing);
     if (updated && guard) {
         auto loading = load();
         co_await std::move(loading);

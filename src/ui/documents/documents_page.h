@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/account.h"
 #include "models/json.h"
 #include "ui/kit/page_scaffold.h"
 #include "ui/kit/dialog_card.h"
@@ -115,7 +116,7 @@ private:
     {
         std::int64_t id = 0;
         QString name;
-        Json object;
+        ServerEmployer object;
     };
 
     QCoro::Task<bool> _ensureRequisites(Json requirements);

@@ -66,18 +66,6 @@ bool isMarkup(const QString& body)
     return start.startsWith(QLatin1Char('<')) && Qt::mightBeRichText(start);
 }
 
-// The text under "detail" of the service's own error object.
-std::optional<QString> serviceDetail(const ApiException& error)
-{
-    const std::optional<Json> json = error.json();
-    if (!json)
-        return std::nullopt;
-    const auto it = json->find("detail");
-    if (it == json->end() || !it->is_string())
-        return std::nullopt;
-    return QString::fromStdString(it->get<std::string>());
-}
-
 QString certificateFaultText(CertificateFault fault)
 {
     const L10nContext& l10n = L10nContext::instance();
@@ -124,7 +112,7 @@ std::optional<QString> serverProblemText(const ApiException& error)
     }
     // A proxy's error page (nginx's "502 Bad Gateway") names the proxy, not the cause; the status says which
     // of the server's failures it was. The service's own error object says it in its own words.
-    if (error.status >= 500 && !serviceDetail(error))
+    if (error.status >= 500 && !error.detail())
         return l10n.t(QStringLiteral("net.serverFailed"), {{QStringLiteral("status"), error.status}});
     if (error.status >= 400 && isMarkup(error.body))
         return l10n.t(QStringLiteral("net.errorPage"), {{QStringLiteral("status"), error.status}});
@@ -146,7 +134,7 @@ QString errorText(const std::exception& error)
         return *problem;
     if (api->status == 0)
         return L10nContext::instance().t(QStringLiteral("account.offline"));
-    if (const std::optional<QString> detail = serviceDetail(*api))
+    if (const std::optional<QString> detail = api->detail())
         return commonError(*detail);
     if (api->body.trimmed().isEmpty())
         return L10nContext::instance().t(QStringLiteral("error.unexpected"));

@@ -1,5 +1,4 @@
 #include "ui/settings/employer_requisites_dialog.h"
-#include "models/json_read.h"
 
 #include "data/account_api.h"
 #include "data/api_exception.h"
@@ -30,44 +29,28 @@ namespace wb {
 
 namespace {
 
-// The client's server id; a client object without one cannot be saved.
-std::int64_t serverIdOf(const Json& employer)
+// The client's server id; a client record without one cannot be saved.
+std::int64_t serverIdOf(const ServerEmployer& employer)
 {
-    if (const std::optional<std::int64_t> id = integerOf(employer, "id"))
-        return *id;
+    if (employer.id)
+        return *employer.id;
     throw TypeError("employers: the client has no integer \"id\"");
 }
 
 // Whether the client's record says what its requisites are: its server id, and "requisites" as an object (or
 // null, none yet) whose fields shown here are texts. Anything else would show blank fields, and a save would
 // write the blanks over what the server holds.
-bool requisitesRead(const Json& employer)
+bool requisitesRead(const ServerEmployer& employer)
 {
-    if (!integerOf(employer, "id") || !employer.contains("requisites"))
-        return false;
-    const Json& requisites = employer.at("requisites");
-    if (requisites.is_null())
-        return true;
-    if (!requisites.is_object())
+    using Kind = ServerEmployer::RequisitesKind;
+    if (!employer.id || employer.requisitesKind == Kind::absent || employer.requisitesKind == Kind::other)
         return false;
     for (const char* key : EmployerRequisitesDialog::kKeys) {
-        const auto it = requisites.find(key);
-        if (it != requisites.end() && !it->is_null() && !it->is_string())
+        const Requisite* field = employer.requisites.find(QString::fromLatin1(key));
+        if (field && !field->text)
             return false;
     }
     return true;
-}
-
-// The field a refusal names: "detail" as an object holding a text "field".
-std::optional<QString> refusedField(const ApiException& error)
-{
-    const std::optional<Json> body = error.json();
-    if (!body)
-        return std::nullopt;
-    const Json* field = jsonread::field(objectOf(*body, "detail"), "field");
-    if (!field || !field->is_string())
-        return std::nullopt;
-    return textValue(*field);
 }
 
 QString saveFailureText(std::exception_ptr error)
@@ -75,7 +58,7 @@ QString saveFailureText(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const ApiException& e) {
-        if (const std::optional<QString> field = refusedField(e))
+        if (const std::optional<QString> field = e.refusedField())
             return t(QStringLiteral("profile.invalidField"), {{QStringLiteral("field"), requisiteLabel(*field)}});
         return errorText(e);
     } catch (...) {
@@ -85,8 +68,8 @@ QString saveFailureText(std::exception_ptr error)
 
 } // namespace
 
-EmployerRequisitesDialog::EmployerRequisitesDialog(AppScope& scope, Json employer, QWidget* parent)
-    : DialogCard(WbText([name = textOf(employer, "name")] {
+EmployerRequisitesDialog::EmployerRequisitesDialog(AppScope& scope, ServerEmployer employer, QWidget* parent)
+    : DialogCard(WbText([name = employer.name] {
                      return t(QStringLiteral("docs.employerTitle"), {{QStringLiteral("name"), name}});
                  }),
                  kBodyWidth, parent),
@@ -95,8 +78,7 @@ EmployerRequisitesDialog::EmployerRequisitesDialog(AppScope& scope, Json employe
     setObjectName(QStringLiteral("employerRequisitesDialog"));
     // A client's name is shown as typed, never as markup.
 
-    const Json requisites =
-        m_employer.is_object() && m_employer.contains("requisites") ? m_employer.at("requisites") : Json(nullptr);
+    const Requisites& requisites = m_employer.requisites;
     QVBoxLayout* col = body();
     col->setSpacing(6);
     for (size_t i = 0; i < kKeys.size(); ++i) {
@@ -106,7 +88,7 @@ EmployerRequisitesDialog::EmployerRequisitesDialog(AppScope& scope, Json employe
         label->setFont(wbFont(13, QFont::DemiBold));
         auto* edit = new QLineEdit(bodyWidget());
         holdWholeText(edit);
-        edit->setText(textOf(requisites, kKeys[i]));
+        edit->setText(requisites.text(key));
         edit->setObjectName(QStringLiteral("requisite_") + key);
         label->setBuddy(edit);
         col->addWidget(label);
@@ -150,13 +132,13 @@ EmployerRequisitesDialog::EmployerRequisitesDialog(AppScope& scope, Json employe
     }
 }
 
-QCoro::Task<std::optional<Json>> EmployerRequisitesDialog::open(AppScope& scope, Json employer)
+QCoro::Task<std::optional<ServerEmployer>> EmployerRequisitesDialog::open(AppScope& scope, ServerEmployer employer)
 {
     Shell* shell = Shell::current();
     if (!shell)
         co_return std::nullopt;
     auto* dialog = new EmployerRequisitesDialog(scope, std::move(employer));
-    const std::shared_ptr<std::optional<Json>> result = dialog->m_result;
+    const std::shared_ptr<std::optional<ServerEmployer>> result = dialog->m_result;
     auto shown = shell->showDialog(dialog);
     co_await shown;
     co_return std::move(*result);
@@ -191,18 +173,18 @@ QCoro::Task<> EmployerRequisitesDialog::_save()
         co_return;
     setSaving(true);
     setErrorText(std::nullopt);
-    Json requisites = Json::object();
+    Requisites requisites;
     for (size_t i = 0; i < kKeys.size(); ++i)
-        requisites[kKeys[i]] = m_fields[i]->text().trimmed().toStdString();
+        requisites.set(QString::fromLatin1(kKeys[i]), m_fields[i]->text().trimmed());
 
     const WorkGuard guard(this);
     AccountApi& api = m_scope.accountApi();
-    auto saving = serverCall([&]() -> QCoro::Task<Json> {
+    auto saving = serverCall([&]() -> QCoro::Task<ServerEmployer> {
         const std::int64_t id = serverIdOf(m_employer);
         auto pending = api.updateEmployerRequisites(id, std::move(requisites));
         co_return co_await std::move(pending);
     });
-    CallResult<Json> answer = co_await std::move(saving);
+    CallResult<ServerEmployer> answer = co_await std::move(saving);
     if (!guard)
         co_return;
     if (answer) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/json.h"
+#include "models/account.h"
 #include "ui/kit/dialog_card.h"
 
 #include <qcoro/qcorotask.h>
@@ -17,8 +17,8 @@ namespace wb {
 
 class AppScope;
 
-// Edits the requisites of one client, which only the server keeps. `employer` is the server's client object
-// ("id", "name", "requisites").
+// Edits the requisites of one client, which only the server keeps. `employer` is the server's record of the
+// client.
 class EmployerRequisitesDialog : public DialogCard
 {
     Q_OBJECT
@@ -29,13 +29,13 @@ public:
     static constexpr std::array<const char*, 8> kKeys{"legal_name", "inn",      "kpp",     "ogrn",
                                                       "address",    "contract", "country", "email"};
 
-    EmployerRequisitesDialog(AppScope& scope, Json employer, QWidget* parent = nullptr);
+    EmployerRequisitesDialog(AppScope& scope, ServerEmployer employer, QWidget* parent = nullptr);
 
-    // Shows the dialog through the current shell; completes with the server's updated client object after a
+    // Shows the dialog through the current shell; completes with the server's updated client record after a
     // save, or with nothing when the user cancelled.
-    static QCoro::Task<std::optional<Json>> open(AppScope& scope, Json employer);
+    static QCoro::Task<std::optional<ServerEmployer>> open(AppScope& scope, ServerEmployer employer);
 
-    const Json& employer() const { return m_employer; }
+    const ServerEmployer& employer() const { return m_employer; }
     QLineEdit* field(const char* key) const;
     bool saving() const { return m_saving; }
     bool unreadable() const { return m_unreadable; }
@@ -50,13 +50,13 @@ private:
     void restyle();
 
     AppScope& m_scope;
-    Json m_employer;
+    ServerEmployer m_employer;
     bool m_saving = false;
     // The client's record did not say what its requisites are: the fields show nothing to save.
     bool m_unreadable = false;
     std::optional<QString> m_error;
     // Where open() finds the answer once the dialog has gone.
-    std::shared_ptr<std::optional<Json>> m_result = std::make_shared<std::optional<Json>>();
+    std::shared_ptr<std::optional<ServerEmployer>> m_result = std::make_shared<std::optional<ServerEmployer>>();
 
     std::array<QLabel*, kKeys.size()> m_labels{};
     std::array<QLineEdit*, kKeys.size()> m_fields{};

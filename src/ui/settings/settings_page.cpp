@@ -4,7 +4,6 @@
 #include "data/store.h"
 #include "data/sync_engine.h"
 #include "l10n/l10n_context.h"
-#include "models/json_read.h"
 #include "models/task_values.h"
 #include "platform/async.h"
 #include "state/app_scope.h"
@@ -90,11 +89,6 @@ template <typename T> QCoro::Task<> noteWritten(QCoro::Task<T> write, std::share
 {
     co_await write;
     *written = true;
-}
-
-bool sameId(const Json& value, std::int64_t id)
-{
-    return integerValue(value) == id;
 }
 
 } // namespace
@@ -333,14 +327,11 @@ QCoro::Task<> EmployerRow::openRequisites()
     AppScope& scope = m_scope;
     WorkGuard guard(this);
     auto loading = serverCall(guard, scope.accountApi().employers(), showSnack);
-    const CallResult<Json> list = co_await std::move(loading);
+    const CallResult<std::vector<ServerEmployer>> list = co_await std::move(loading);
     if (!list || !guard)
         co_return;
-    for (const Json& item : *list) {
-        if (!item.is_object())
-            continue;
-        const auto it = item.find("id");
-        if (it == item.end() || !sameId(*it, id))
+    for (const ServerEmployer& item : *list) {
+        if (item.id != id)
             continue;
         auto opening = EmployerRequisitesDialog::open(scope, item);
         co_await opening;

@@ -193,18 +193,18 @@ TEST_F(ProfilePageTest, WithoutAnAccountDocumentTheScreenSaysItNeedsTheServer)
 TEST_F(ProfilePageTest, TheDocumentFillsTheFieldsOnceAndTheHeaderFollowsEveryChange)
 {
     open();
-    scope().account().set(Json{{"id", 1},
-                               {"username", "alice"},
-                               {"email", "alice@example.test"},
-                               {"is_admin", false},
-                               {"full_name", "  ёлка Иванова"},
-                               {"avatar_url", nullptr},
-                               {"requisites",
-                                {{"legal_status", "ip"},
-                                 {"inn", 500100732259},
-                                 {"address", "Москва"},
-                                 {"company_name", "kept while hidden"},
-                                 {"custom", "x"}}}});
+    scope().account().set(Account::fromJson(Json{{"id", 1},
+                                                 {"username", "alice"},
+                                                 {"email", "alice@example.test"},
+                                                 {"is_admin", false},
+                                                 {"full_name", "  ёлка Иванова"},
+                                                 {"avatar_url", nullptr},
+                                                 {"requisites",
+                                                  {{"legal_status", "ip"},
+                                                   {"inn", 500100732259},
+                                                   {"address", "Москва"},
+                                                   {"company_name", "kept while hidden"},
+                                                   {"custom", "x"}}}}));
     ASSERT_EQ(page->status()->state(), StatusView::State::content);
     EXPECT_TRUE(page->filled());
     EXPECT_EQ(page->fullNameField()->text(), u"  ёлка Иванова"_qs);
@@ -233,12 +233,12 @@ TEST_F(ProfilePageTest, TheDocumentFillsTheFieldsOnceAndTheHeaderFollowsEveryCha
     page->fullNameField()->setText(u"   "_qs);
     EXPECT_EQ(page->avatar()->letter(), u"A"_qs) << "a blank name falls back to the display name";
     page->fullNameField()->setText(u"ёлка"_qs);
-    scope().account().set(Json{{"id", 1},
-                               {"username", "alice"},
-                               {"email", nullptr},
-                               {"is_admin", true},
-                               {"full_name", "Another"},
-                               {"requisites", {{"legal_status", "ooo"}}}});
+    scope().account().set(Account::fromJson(Json{{"id", 1},
+                                                 {"username", "alice"},
+                                                 {"email", nullptr},
+                                                 {"is_admin", true},
+                                                 {"full_name", "Another"},
+                                                 {"requisites", {{"legal_status", "ooo"}}}}));
     EXPECT_EQ(page->fullNameField()->text(), u"ёлка"_qs);
     EXPECT_EQ(page->legalStatus(), u"ip"_qs);
     EXPECT_EQ(page->displayNameLabel()->text(), u"alice"_qs);
@@ -262,7 +262,7 @@ TEST_F(ProfilePageTest, TheDocumentFillsTheFieldsOnceAndTheHeaderFollowsEveryCha
 TEST_F(ProfilePageTest, TheAvatarLetterIsTheFirstUserPerceivedCharacter)
 {
     open();
-    scope().account().set(Json{{"id", 1}, {"username", "alice"}, {"full_name", ""}});
+    scope().account().set(Account::fromJson(Json{{"id", 1}, {"username", "alice"}, {"full_name", ""}}));
     struct Case
     {
         QString name;
@@ -315,7 +315,7 @@ TEST_F(ProfilePageTest, SwitchingTheStatusKeepsHiddenTextsAndSendsOnlyTheShownKe
     // The field keeps what was typed; only the request is trimmed.
     EXPECT_EQ(page->requisiteField(u"inn"_qs)->text(), u"  7701234567 "_qs);
     // The server's answer is the cached document now.
-    EXPECT_EQ(scope().account().value().data->at("requisites").at("legal_status"), "ip");
+    EXPECT_EQ(scope().account().value().data->requisites.legalStatus, QStringLiteral("ip"));
 
     chooseStatus("ooo");
     EXPECT_EQ(page->requisiteField(u"company_name"_qs)->text(), u"ООО Ромашка"_qs);
@@ -443,7 +443,7 @@ TEST_F(ProfilePageTest, ASaveAnsweredAfterTheScreenClosedStillUpdatesTheAccountB
     page.reset();
     shell.top = nullptr;
     gate.open();
-    ASSERT_TRUE(waitUntil([&] { return scope().account().value().data->value("full_name", "") == "Late Name"; }));
+    ASSERT_TRUE(waitUntil([&] { return scope().account().value().data->fullName == QStringLiteral("Late Name"); }));
     ASSERT_TRUE(waitUntil([&] { return gate.answered() == 1 && finished().running(u"/auth/me"_qs) == 0; }));
     deliverPosted();
     EXPECT_TRUE(shell.snacks.isEmpty());
@@ -643,7 +643,7 @@ TEST_F(ProfilePageTest, ANewPictureUnderTheSameAddressShowsAtOnceHereAndInTheHea
     withoutPicture["avatar_url"] = nullptr;
     env.service.on("PUT", "/auth/me/avatar", FakeAnswer::json(withPicture));
     env.service.on("DELETE", "/auth/me/avatar", FakeAnswer::json(withoutPicture));
-    scope().account().set(withPicture);
+    scope().account().set(Account::fromJson(withPicture));
     open();
     BoardHeader header(scope(), {}, {});
     header.resize(1200, 64);
@@ -682,7 +682,8 @@ TEST_F(ProfilePageTest, AvatarFailuresShowTheErrorText)
     ASSERT_TRUE(waitUntil([&] { return !shell.snacks.isEmpty() && !page->uploading(); }));
     EXPECT_EQ(shell.snacks.back(), u"Error: Picture too large"_qs);
 
-    scope().account().set(Json{{"id", 1}, {"username", "alice"}, {"avatar_url", "/media/avatars/none.png"}});
+    scope().account().set(
+        Account::fromJson(Json{{"id", 1}, {"username", "alice"}, {"avatar_url", "/media/avatars/none.png"}}));
     env.service.on("DELETE", "/auth/me/avatar", FakeAnswer::json(Json{{"detail", {{"code", "gone"}}}}, 500));
     click(page->avatarRemoveButton());
     ASSERT_TRUE(waitUntil([&] { return shell.snacks.size() == 2; }));
@@ -703,7 +704,7 @@ TEST_F(ProfilePageTest, AnUploadAnsweredAfterTheScreenClosedShowsNothing)
     page.reset();
     shell.top = nullptr;
     gate.open();
-    ASSERT_TRUE(waitUntil([&] { return scope().account().value().data->at("avatar_url") == "/x.png"; }));
+    ASSERT_TRUE(waitUntil([&] { return scope().account().value().data->avatarUrl == QStringLiteral("/x.png"); }));
     ASSERT_TRUE(waitUntil([&] { return gate.answered() == 1 && finished().running(u"/auth/me/avatar"_qs) == 0; }));
     deliverPosted();
     EXPECT_TRUE(shell.snacks.isEmpty());
@@ -984,7 +985,7 @@ TEST_F(ProfilePageTest, ASaveAnsweredWithAnUnreadableDocumentKeepsTheFormAndSays
     signIn();
     open();
     ASSERT_EQ(page->status()->state(), StatusView::State::content);
-    const std::optional<Json> before = scope().account().value().data;
+    const std::optional<Account> before = scope().account().value().data;
     page->fullNameField()->setText(u"Alice Liddell"_qs);
     env.service.on("PATCH", "/auth/me", [](const FakeRequest&) { return FakeAnswer::json(Json::object()); });
     save();

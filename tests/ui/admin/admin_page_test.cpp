@@ -279,7 +279,7 @@ TEST_F(AdminPageTest, TheViewFollowsTheAccountRecordWhileShown)
     EXPECT_TRUE(page->notice()->isVisible());
     EXPECT_EQ(page->findChild<UsersTab*>(), nullptr);
 
-    scope().account().set(Json{{"id", 1}, {"username", "alice"}, {"is_admin", true}});
+    scope().account().set(Account::fromJson(Json{{"id", 1}, {"username", "alice"}, {"is_admin", true}}));
     ASSERT_FALSE(page->showsNotice());
     ASSERT_NE(tab(), nullptr);
     EXPECT_TRUE(tab()->isVisible());
@@ -293,7 +293,8 @@ TEST_F(AdminPageTest, ANewRecordOfAnAdministratorKeepsTheShownTab)
     page->showTab(AdminPage::Tab::ads);
     QWidget* shown = page->tabContent();
     ASSERT_NE(qobject_cast<AdsTab*>(shown), nullptr);
-    scope().account().set(Json{{"id", kRootId}, {"username", "root"}, {"is_admin", true}, {"full_name", "R"}});
+    scope().account().set(
+        Account::fromJson(Json{{"id", kRootId}, {"username", "root"}, {"is_admin", true}, {"full_name", "R"}}));
     EXPECT_EQ(page->tabContent(), shown);
     EXPECT_EQ(page->tabBar()->currentIndex(), 2);
 }

@@ -124,6 +124,28 @@ TEST_F(VerifyEmailPageTest, AnAnswerThatIsNoSessionIsARefusal)
     EXPECT_FALSE(scope().auth().value().loggedIn);
 }
 
+TEST_F(VerifyEmailPageTest, AnObjectThatOpensNoSessionIsARefusal)
+{
+    const Json answers[] = {
+        Json{{"id", 42}, {"username", "new@example.test"}},
+        Json{{"token", 7}, {"id", 42}},
+        Json{{"token", "t"}, {"id", "42"}},
+        Json{{"token", "t"}, {"id", 42.5}},
+        Json{{"token", "t"}, {"id", 42}, {"username", 5}},
+        Json{{"token", "t"}, {"id", 42}, {"locale", Json::array({"en"})}},
+    };
+    for (const Json& answer : answers) {
+        SCOPED_TRACE(answer.dump());
+        env.service.on("POST", "/auth/verify-email", FakeAnswer::json(answer));
+        open(QStringLiteral("abc"));
+        ASSERT_TRUE(waitUntil([&] { return page->failed(); }));
+        EXPECT_EQ(page->errorBox()->text(), verifyText("auth.linkInvalid"));
+        EXPECT_FALSE(scope().auth().value().loggedIn);
+        EXPECT_EQ(scope().api().token(), std::nullopt) << "no token is kept from an answer that did not read";
+        page.reset();
+    }
+}
+
 TEST_F(VerifyEmailPageTest, NothingIsSentBeforeTheScreenShowsAndALateAnswerIsDropped)
 {
     AnswerGate gate;

@@ -433,11 +433,11 @@ TEST_F(BoardPageTest, HeaderWithoutAccountShowsNoAdminAndSignsOutWithoutName)
 TEST_F(BoardPageTest, HeaderShowsAdminOnlyForAnAdminAccount)
 {
     BoardPage& page = open();
-    scope().account().set(Json{{"is_admin", true}, {"username", "ann"}});
+    scope().account().set(Account::fromJson(Json{{"is_admin", true}, {"username", "ann"}}));
     waitUntil([&] { return page.header()->navLink(QStringLiteral("/admin")) != nullptr; });
     EXPECT_TRUE(page.header()->showsAdmin());
     EXPECT_NE(page.header()->navLink(QStringLiteral("/admin")), nullptr);
-    scope().account().set(Json{{"is_admin", "yes"}});
+    scope().account().set(Account::fromJson(Json{{"is_admin", "yes"}}));
     // The header drops its old links with deleteLater.
     waitUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -459,7 +459,7 @@ TEST_F(BoardPageTest, AvatarPictureComesFromTheServerTheApiLivesOn)
     answer.contentType = "image/png";
     service().on("GET", "/media/me.png", answer);
     BoardPage& page = open();
-    scope().account().set(Json{{"avatar_url", "/api/media/me.png"}});
+    scope().account().set(Account::fromJson(Json{{"avatar_url", "/api/media/me.png"}}));
     ASSERT_TRUE(waitUntil([&] { return !service().requestsTo("GET", "/media/me.png").empty(); }));
     EXPECT_NE(page.header()->findChild<QWidget*>(QStringLiteral("avatar")), nullptr);
 }
@@ -485,7 +485,7 @@ TEST_F(BoardPageTest, TheAvatarIsFetchedFromTheAddressServerUrlMakesOfThePath)
         {"/media/../me.png", QString()},
     };
     for (const auto& c : cases) {
-        scope().account().set(Json{{"avatar_url", c.path}});
+        scope().account().set(Account::fromJson(Json{{"avatar_url", c.path}}));
         EXPECT_EQ(page.header()->avatarAddress(), c.address) << c.path;
         EXPECT_EQ(page.header()->avatarAddress(), serverUrl(scope().api(), QString::fromLatin1(c.path))) << c.path;
     }
@@ -584,7 +584,8 @@ TEST_F(BoardPageTest, NothingInTheHeaderOverlapsOrIsCutAtTheWindowsMinimumInEver
     window.resize(900, 800);
     window.show();
     for (bool admin : {false, true}) {
-        scope().account().set(admin ? Json{{"is_admin", true}, {"username", "ann"}} : Json{{"username", "ann"}});
+        scope().account().set(
+            Account::fromJson(admin ? Json{{"is_admin", true}, {"username", "ann"}} : Json{{"username", "ann"}}));
         for (bool timing : {false, true}) {
             Task idle = running;
             idle.status = TaskStatus::todo;

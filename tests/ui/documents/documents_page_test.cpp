@@ -643,7 +643,7 @@ TEST_F(DocumentsPageTest, WithBothListsMissingOnlyTheProfileIsOfferedAndTheAccou
     EXPECT_EQ(requests("GET", "/auth/me"), meBefore + 1);
     const AccountValue& account = scope().account().value();
     ASSERT_TRUE(account.data);
-    EXPECT_EQ(account.data->at("username"), "alice");
+    EXPECT_EQ(account.data->username, QStringLiteral("alice"));
     EXPECT_EQ(requests("POST", "/documents"), 0u) << "the user starts the creation again";
     EXPECT_TRUE(shell.snacks.isEmpty());
 }
@@ -677,7 +677,7 @@ TEST_F(DocumentsPageTest, OnlyTheClientMissingLeadsToTheClientsRequisites)
     EXPECT_EQ(fill->text(), u"Fill in details"_qs);
     QTest::mouseClick(fill, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return shell.topDialogAs<EmployerRequisitesDialog>() != nullptr; }));
-    EXPECT_EQ(shell.topDialogAs<EmployerRequisitesDialog>()->employer().at("id"), 9);
+    EXPECT_EQ(shell.topDialogAs<EmployerRequisitesDialog>()->employer().id, 9);
     EXPECT_TRUE(page->busy());
     shell.dismissTop();
     ASSERT_TRUE(waitUntil([&] { return !page->busy(); }));
@@ -687,7 +687,7 @@ TEST_F(DocumentsPageTest, OnlyTheClientMissingLeadsToTheClientsRequisites)
     // The button beside the drop-down opens the same dialog for the chosen client.
     click("docEmployerRequisites");
     ASSERT_TRUE(waitUntil([&] { return shell.topDialogAs<EmployerRequisitesDialog>() != nullptr; }));
-    EXPECT_EQ(shell.topDialogAs<EmployerRequisitesDialog>()->employer().at("name"), "Beta");
+    EXPECT_EQ(shell.topDialogAs<EmployerRequisitesDialog>()->employer().name, QStringLiteral("Beta"));
     shell.dismissTop();
 }
 

@@ -53,13 +53,13 @@ protected:
 
     EmployerRequisitesDialog* openDialog(Json employer = acme())
     {
-        m_opening = EmployerRequisitesDialog::open(scope(), std::move(employer));
+        m_opening = EmployerRequisitesDialog::open(scope(), ServerEmployer::fromJson(employer));
         auto* dialog = shell.topDialogAs<EmployerRequisitesDialog>();
         EXPECT_TRUE(dialog);
         return dialog;
     }
     // What open() completed with; the dialog must have closed.
-    std::optional<Json> result()
+    std::optional<ServerEmployer> result()
     {
         EXPECT_TRUE(shell.dialogs().empty());
         return await(std::move(m_opening));
@@ -86,7 +86,7 @@ protected:
     }
     size_t patches() const { return env.service.requestsTo("PATCH", "/employers/5").size(); }
 
-    QCoro::Task<std::optional<Json>> m_opening;
+    QCoro::Task<std::optional<ServerEmployer>> m_opening;
     std::vector<std::shared_ptr<test::AnswerGate>> m_gates;
 };
 
@@ -155,9 +155,9 @@ TEST_F(EmployerRequisitesDialogTest, SavingSendsAllEightKeysTrimmedAndClosesWith
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].body, R"({"requisites":{"legal_name":"ООО Акме","inn":"7700","kpp":"","ogrn":"","address":"",)"
                             R"("contract":"","country":"","email":""}})");
-    const std::optional<Json> closedWith = result();
+    const std::optional<ServerEmployer> closedWith = result();
     ASSERT_TRUE(closedWith);
-    EXPECT_EQ(*closedWith, answered);
+    EXPECT_EQ(*closedWith, ServerEmployer::fromJson(answered));
 }
 
 TEST_F(EmployerRequisitesDialogTest, EnterInAFieldSaves)

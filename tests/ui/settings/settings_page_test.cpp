@@ -465,9 +465,9 @@ TEST_F(SettingsPageTest, RequisitesOpenWithTheFirstServerRecordOfTheClientsId)
         ASSERT_TRUE(waitUntil([&] { return service().requestsTo("GET", "/employers").size() == 1; }));
         if (c.opens) {
             ASSERT_TRUE(waitUntil([&] { return shell.topDialogAs<EmployerRequisitesDialog>() != nullptr; }));
-            const Json& record = shell.topDialogAs<EmployerRequisitesDialog>()->employer();
-            EXPECT_EQ(record.value("name", std::string()), *c.opens);
-            EXPECT_EQ(record["requisites"], Json({{"inn", "7701"}}));
+            const ServerEmployer& record = shell.topDialogAs<EmployerRequisitesDialog>()->employer();
+            EXPECT_EQ(record.name.toStdString(), *c.opens);
+            EXPECT_EQ(record.requisites.toJson(), Json({{"inn", "7701"}}));
             shell.dismissTop();
         } else if (c.snack) {
             ASSERT_TRUE(waitUntil([&] { return shell.snacks.size() == snacks + 1; }));
