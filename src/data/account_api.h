@@ -50,10 +50,6 @@ public:
     QCoro::Task<> deleteDocument(std::int64_t id);
     QCoro::Task<Json> updateEmployerRequisites(std::int64_t employerId, Json requisites);
 
-    // `code` is the public report's code as the link holds it; it is encoded here.
-    QCoro::Task<Json> publicReport(QString code, QString password, QDate from, QDate to);
-    QCoro::Task<> rejectPublicTask(QString code, QString password, std::int64_t id, QString comment);
-
     QCoro::Task<Json> survey();
     QCoro::Task<> submitSurvey(Json body);
     QCoro::Task<Json> surveyResults();

@@ -2,6 +2,7 @@
 
 #include "data/account_api.h"
 #include "data/api.h"
+#include "data/reports_api.h"
 #include "data/store.h"
 #include "data/sync_engine.h"
 #include "platform/app_config.h"
@@ -64,6 +65,13 @@ AccountApi& AppScope::accountApi()
     if (!m_accountApi)
         m_accountApi = std::make_unique<AccountApi>(api());
     return *m_accountApi;
+}
+
+ReportsApi& AppScope::reportsApi()
+{
+    if (!m_reportsApi)
+        m_reportsApi = std::make_unique<ReportsApi>(api());
+    return *m_reportsApi;
 }
 
 SecureStore& AppScope::secureStorage()
