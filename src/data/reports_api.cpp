@@ -3,6 +3,11 @@
 #include "models/errors.h"
 #include "models/json_read.h"
 
+#include <QUtf8StringView>
+
+#include <string>
+#include <string_view>
+
 namespace wb {
 namespace {
 
@@ -34,7 +39,48 @@ QCoro::Task<Report> ReportsApi::getReports(ReportFilter filter)
 
 Report ReportsApi::readReports(const QByteArray& raw)
 {
-    return Report::fromJson(apiwire::requireObject(apiwire::readAnswer(raw), "reports"));
+    // Each client's part is read into its record as soon as it is parsed and then let go, so the answer is never
+    // held whole as JSON: building and freeing a tree of megabytes would cost more than reading the records.
+    const std::string_view text(raw.constData(), static_cast<size_t>(raw.size()));
+    if (text.empty())
+        throw TypeError("Expected an object in the answer of reports");
+    Report out;
+    // As in the answer read whole, the last of two equal keys wins.
+    const auto readValue = [&out](const std::string& key, const Json& value) {
+        if (key == "reports")
+            out.clients.clear();
+        else if (key == "total_seconds")
+            out.totalSeconds = numberValue(value);
+        else if (key == "total_earnings")
+            out.totalEarnings = numberValue(value);
+    };
+    const JsonMembers members{
+        .onList =
+            [&](const std::string& key, std::size_t count) {
+                readValue(key, Json::array());
+                if (key == "reports")
+                    out.clients.reserve(count);
+            },
+        .onItem =
+            [&](const std::string& key, Json&& item) {
+                if (key == "reports" && item.is_object())
+                    out.clients.push_back(ClientReport::fromJson(item));
+            },
+        .onValue = [&](const std::string& key, Json&& value) { readValue(key, value); },
+    };
+    switch (streamJsonMembers(text, members)) {
+    case JsonStreamEnd::complete:
+        return out;
+    case JsonStreamEnd::notObject:
+        throw TypeError("Expected an object in the answer of reports");
+    case JsonStreamEnd::tooDeep:
+        throw FormatError("The server's answer is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    case JsonStreamEnd::notJson:
+        break;
+    }
+    if (!QUtf8StringView(raw.constData(), raw.size()).isValidUtf8())
+        throw FormatError("The server's answer is not valid UTF-8");
+    throw FormatError("The server's answer is not JSON");
 }
 
 QCoro::Task<QByteArray> ReportsApi::fetchReports(ReportFilter filter)

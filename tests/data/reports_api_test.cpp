@@ -257,6 +257,55 @@ TEST_F(ReportsApiTest, TheReportsAnswerCanBeFetchedAndReadApart)
     EXPECT_THROW(await(reports.fetchReports({.from = QDate(2026, 3, 1), .to = QDate(2026, 3, 31)})), ApiException);
 }
 
+// The answer is read client by client as it is parsed; whatever its shape, the records are those of the answer
+// read whole.
+TEST(ReadReports, ReadsWhatTheWholeAnswerReadsWhateverItsShape)
+{
+    const char* const answers[] = {
+        R"({"total_seconds":7200,"total_earnings":80.5,"reports":[{"employer":{"name":"Ann"},"tasks":[{"id":4}]}]})",
+        R"({"reports":[{"employer":{"name":"Ann"}}],"reports":[{"employer":{"name":"Bob"}},{"employer":{"name":"Cy"}}]})",
+        R"({"reports":[{"employer":{"name":"Ann"}}],"reports":5})",
+        R"({"reports":[1,"x",null,{"employer":{"name":"Ann"}},[]]})",
+        R"({"total_seconds":[1],"total_earnings":{"a":1},"reports":{}})",
+        R"({"total_seconds":5,"total_seconds":"6","total_earnings":1e999})",
+        R"({"total_seconds":[5],"total_seconds":6})",
+        R"({})",
+    };
+    for (const char* answer : answers) {
+        SCOPED_TRACE(answer);
+        const Report streamed = ReportsApi::readReports(QByteArray(answer));
+        const Report whole = Report::fromJson(parseJson(answer));
+        EXPECT_EQ(streamed.totalSeconds, whole.totalSeconds);
+        EXPECT_EQ(streamed.totalEarnings, whole.totalEarnings);
+        ASSERT_EQ(streamed.clients.size(), whole.clients.size());
+        for (std::size_t i = 0; i < whole.clients.size(); ++i) {
+            EXPECT_EQ(streamed.clients[i].employer.name, whole.clients[i].employer.name);
+            EXPECT_EQ(streamed.clients[i].tasks.size(), whole.clients[i].tasks.size());
+        }
+    }
+
+    const struct
+    {
+        const char* name;
+        QByteArray raw;
+        bool typeError;
+    } failures[] = {
+        {"a list", "[{}]", true},
+        {"a text", "\"reports\"", true},
+        {"empty", "", true},
+        {"cut short", R"({"reports":[{"employer":)", false},
+        {"not UTF-8", "{\"reports\":[{\"employer\":{\"name\":\"\xff\"}}]}", false},
+        {"too deep", QByteArray("{\"reports\":") + QByteArray(70, '[') + QByteArray(70, ']') + "}", false},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.name);
+        if (f.typeError)
+            EXPECT_THROW(ReportsApi::readReports(f.raw), TypeError);
+        else
+            EXPECT_THROW(ReportsApi::readReports(f.raw), FormatError);
+    }
+}
+
 TEST_F(ReportsApiTest, ACodeOfDotsIsNotFoundAndNeverSent)
 {
     for (const char* code : {".", ".."}) {
