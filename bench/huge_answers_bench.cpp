@@ -107,7 +107,8 @@ int measure(const QString& screen, const QString& kind)
                   {"total_seconds", 3600},
                   {"earnings", 50},
                   {"entries", Json::array()}};
-        public_report::PublicTaskCard card(task);
+        const PublicReportTask record = PublicReportTask::fromJson(task);
+        public_report::PublicTaskCard card(record);
         card.resize(900, card.sizeHint().height());
         card.show();
         QCoreApplication::processEvents();

@@ -64,13 +64,14 @@ int main(int argc, char** argv)
     AppScope scope(o);
 
     {
-        std::vector<Json> links;
+        std::vector<ReportLink> links;
         long before = rssKb();
         for (int i = 0; i < kRows; ++i)
-            links.push_back(Json{{"id", i + 1},
-                                 {"employer_id", 1},
-                                 {"token", "tok" + std::to_string(i) + "abcdefghijklmnopqrstuvwxyz0123456789"},
-                                 {"created_at", "2026-03-01T09:00:00Z"}});
+            links.push_back(
+                ReportLink::fromJson(Json{{"id", i + 1},
+                                          {"employer_id", 1},
+                                          {"token", "tok" + std::to_string(i) + "abcdefghijklmnopqrstuvwxyz0123456789"},
+                                          {"created_at", "2026-03-01T09:00:00Z"}}));
         Employer client;
         client.uuid = QStringLiteral("c1");
         client.id = 1;

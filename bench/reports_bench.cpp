@@ -1,8 +1,8 @@
 // The reports screen with 20 clients × 200 tasks × 10 entries: time from the answer's arrival to the screen
 // being ready (rows closed), and the cost of opening one row. Run:
 // QT_QPA_PLATFORM=offscreen build/test/bench/reports_bench
-#include "data/api.h"
 #include "data/app_db.h"
+#include "data/reports_api.h"
 #include "models/clock.h"
 #include "state/app_scope.h"
 #include "support/coro.h"
@@ -94,6 +94,10 @@ int main(int argc, char** argv)
     parsing.start();
     const Json parsed = parseJson(body);
     const double parseMs = static_cast<double>(parsing.nsecsElapsed()) / 1e6;
+    QElapsedTimer recording;
+    recording.start();
+    const Report record = ReportsApi::readReports(QByteArray::fromStdString(body));
+    const double recordMs = static_cast<double>(recording.nsecsElapsed()) / 1e6;
 
     test::FakeService http;
     http.on("GET", "/reports", test::FakeAnswer{200, body});
@@ -167,11 +171,11 @@ int main(int argc, char** argv)
         rows += s->taskList()->count();
     const int clients = static_cast<int>(block->sections().size());
 
-    // The screen's own part, from the parsed answer in hand: the block built, laid out in a scrolling window
+    // The screen's own part, from the answer's records in hand: the block built, laid out in a scrolling window
     // as on the screen, and its first view painted.
     std::vector<double> builds;
     for (int i = 0; i < 5; ++i) {
-        auto shared = std::make_shared<const Json>(parsed);
+        auto shared = std::make_shared<const Report>(record);
         QScrollArea window;
         window.setWidgetResizable(true);
         window.resize(1100, 900);
@@ -226,12 +230,13 @@ int main(int argc, char** argv)
     std::printf("report answer: %.1f MB, %d clients, %d task rows, %d entries\n",
                 static_cast<double>(body.size()) / 1e6, clients, rows, rows * 10);
     std::printf("JSON parse of the answer alone (done on the database worker): %.1f ms\n", parseMs);
+    std::printf("the answer read into its records, parse included (done on the database worker): %.1f ms\n", recordMs);
     std::printf("reply complete -> screen ready (parse on the worker, build, layout, paint): median %.1f ms, max "
                 "%.1f ms over %zu (goal: below 150 ms)\n",
                 median(readies), *std::max_element(readies.begin(), readies.end()), readies.size());
     std::printf("longest interface-thread stall in that time: median %.1f ms, max %.1f ms (goal: at most 50 ms)\n",
                 median(stalls), *std::max_element(stalls.begin(), stalls.end()));
-    std::printf("parsed answer -> report ready (build, layout, first paint): median %.1f ms, max %.1f ms over %zu\n",
+    std::printf("answer's records -> report ready (build, layout, first paint): median %.1f ms, max %.1f ms over %zu\n",
                 median(builds), *std::max_element(builds.begin(), builds.end()), builds.size());
     std::printf("opening a task row (with its layout and paint): median %.2f ms, max %.2f ms over %zu rows\n",
                 median(opens), *std::max_element(opens.begin(), opens.end()), opens.size());

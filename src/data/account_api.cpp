@@ -14,19 +14,6 @@ QString withId(const char* prefix, std::int64_t id)
     return QString::fromLatin1(prefix) + QString::number(id);
 }
 
-ApiHeaders reportPassword(const QString& password)
-{
-    return {{QStringLiteral("X-Report-Password"), password}};
-}
-
-// The network layer reads "." and ".." (escaped or not) as the path's own dot segments and would send the call
-// to another endpoint, so such a code cannot be one path segment. No report link has one: it is not found.
-void requireOneSegment(const QString& code)
-{
-    if (code == QLatin1String(".") || code == QLatin1String(".."))
-        throw ApiException(404, QStringLiteral("A report code of dots cannot be sent"));
-}
-
 } // namespace
 
 QCoro::Task<std::optional<Json>> AccountApi::send(QString method, QString path, ApiCallOptions options)
@@ -160,28 +147,6 @@ QCoro::Task<ServerEmployer> AccountApi::updateEmployerRequisites(std::int64_t em
     auto pending = send(kPatch, withId("/employers/", employerId), {.body = std::move(body)});
     auto answer = co_await std::move(pending);
     co_return ServerEmployer::fromJson(apiwire::requireObject(answer, "employers"));
-}
-
-QCoro::Task<Json> AccountApi::publicReport(QString code, QString password, QDate from, QDate to)
-{
-    requireOneSegment(code);
-    ApiQuery query{{QStringLiteral("from"), apiwire::isoDate(from)},
-                   {QStringLiteral("to"), apiwire::isoDate(to)},
-                   {QStringLiteral("tz"), QString::number(apiwire::localUtcOffsetMinutes())}};
-    auto pending = send(kGet, QStringLiteral("/public/report/") + apiwire::pathComponent(code),
-                        {.query = std::move(query), .headers = reportPassword(password)});
-    auto answer = co_await std::move(pending);
-    co_return apiwire::requireObject(answer, "public/report");
-}
-
-QCoro::Task<> AccountApi::rejectPublicTask(QString code, QString password, std::int64_t id, QString comment)
-{
-    requireOneSegment(code);
-    Json body = Json::object({{"comment", toStd(comment)}});
-    const QString path = QStringLiteral("/public/report/") + apiwire::pathComponent(code) + QStringLiteral("/tasks/") +
-                         QString::number(id) + QStringLiteral("/reject");
-    auto pending = send(kPost, path, {.body = std::move(body), .headers = reportPassword(password)});
-    co_await std::move(pending);
 }
 
 QCoro::Task<Json> AccountApi::adminStats()

@@ -52,9 +52,6 @@ public:
     QCoro::Task<> deleteDocument(std::int64_t id);
     QCoro::Task<ServerEmployer> updateEmployerRequisites(std::int64_t employerId, Requisites requisites);
 
-    // `code` is the public report's code as the link holds it; it is encoded here.
-    QCoro::Task<Json> publicReport(QString code, QString password, QDate from, QDate to);
-    QCoro::Task<> rejectPublicTask(QString code, QString password, std::int64_t id, QString comment);
 
     QCoro::Task<Json> adminStats();
     // The users asked for at once, and the most of an answer's "users" read.

@@ -112,26 +112,6 @@ public:
     // maxBytes (declared or received: it is given up at once), throw ApiException with status 0.
     QCoro::Task<ApiRawAnswer> fetchPull(std::optional<QString> since, qint64 maxBytes);
 
-    struct ReportFilter
-    {
-        QDate from;
-        QDate to;
-        bool includePaid = false;
-        std::vector<std::int64_t> employerIds;
-        QStringList projectUuids;
-    };
-    QCoro::Task<Json> getReports(ReportFilter filter);
-    // The same request in two halves, so that a large answer can be read away from the interface thread: the
-    // body as received (failures as in call), and the body read as getReports reads it.
-    QCoro::Task<QByteArray> fetchReports(ReportFilter filter);
-    static Json readReports(const QByteArray& raw);
-    // The number of tasks the server changed.
-    QCoro::Task<std::int64_t> markTasksPaid(std::vector<std::int64_t> ids, bool paid);
-    QCoro::Task<Json> getReportLinks();
-    QCoro::Task<Json> createReportLink(std::int64_t employerId);
-    QCoro::Task<> deleteReportLink(std::int64_t id);
-    QCoro::Task<Json> regenerateReportLinkPassword(std::int64_t id);
-
 private:
     QCoro::Task<std::optional<Json>> _request(QString method, QString path, ApiCallOptions options = {});
     // The request up to the answer's body: network failures, redirects and statuses of 400 and above throw

@@ -3,6 +3,7 @@
 #include "data/account_api.h"
 #include "data/ads_api.h"
 #include "data/api.h"
+#include "data/reports_api.h"
 #include "data/store.h"
 #include "data/survey_api.h"
 #include "data/sync_engine.h"
@@ -80,6 +81,13 @@ AdsApi& AppScope::adsApi()
     if (!m_adsApi)
         m_adsApi = std::make_unique<AdsApi>(api());
     return *m_adsApi;
+}
+
+ReportsApi& AppScope::reportsApi()
+{
+    if (!m_reportsApi)
+        m_reportsApi = std::make_unique<ReportsApi>(api());
+    return *m_reportsApi;
 }
 
 SecureStore& AppScope::secureStorage()

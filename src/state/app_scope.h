@@ -14,6 +14,7 @@ namespace wb {
 class AccountApi;
 class AdsApi;
 class SurveyApi;
+class ReportsApi;
 class AccountNotifier;
 class Api;
 class AuthNotifier;
@@ -54,6 +55,7 @@ public:
     AccountApi& accountApi();
     SurveyApi& surveyApi();
     AdsApi& adsApi();
+    ReportsApi& reportsApi();
     SecureStore& secureStorage();
     AppDb& db();
     Store& store();
@@ -79,6 +81,7 @@ private:
     std::unique_ptr<AccountApi> m_accountApi;
     std::unique_ptr<SurveyApi> m_surveyApi;
     std::unique_ptr<AdsApi> m_adsApi;
+    std::unique_ptr<ReportsApi> m_reportsApi;
     std::unique_ptr<SecureStore> m_secureStore;
     std::unique_ptr<AppDb> m_db;
     std::unique_ptr<Store> m_store;

@@ -1,5 +1,6 @@
 #include "data/account_api.h"
 #include "data/api.h"
+#include "data/reports_api.h"
 #include "models/errors.h"
 #include "support/coro.h"
 #include "support/fake_clock.h"
@@ -165,36 +166,6 @@ std::vector<EndpointCase> endpointCases()
          "POST", "/sync", "",
          R"({"client_id":"client-1","sent_at":"2026-03-02T09:00:00.000Z","ops":[{"seq":7,"type":"task.update","client_ts":"2026-03-01T08:00:00.123456Z","payload":{"uuid":"u-1","title":"T"}}]})",
          kJson, obj, kObject});
-    cases.push_back(
-        {"getReports all filters",
-         [](Api& a, AccountApi&) {
-             return a.getReports({.from = kFrom,
-                                  .to = kTo,
-                                  .includePaid = true,
-                                  .employerIds = {3, 11},
-                                  .projectUuids = {qs("p-1"), qs("p 2")}});
-         },
-         "GET", "/reports",
-         "include_paid=true&employer_ids=3%2C11&project_uuids=p-1%2Cp%202&from=2024-01-05&to=2024-02-29&tz=330", "", "",
-         obj, kObject});
-    cases.push_back({"getReports plain", [](Api& a, AccountApi&) { return a.getReports({.from = kFrom, .to = kTo}); },
-                     "GET", "/reports", "from=2024-01-05&to=2024-02-29&tz=330", "", "", obj, kObject});
-    cases.push_back({"markTasksPaid",
-                     [](Api& a, AccountApi&) -> QCoro::Task<Json> {
-                         auto pending = a.markTasksPaid({4, 5}, true);
-                         co_return Json(co_await std::move(pending));
-                     },
-                     "POST", "/reports/paid", "", R"({"task_ids":[4,5],"paid":true})", kJson,
-                     FakeAnswer::json(Json::parse(R"({"updated":3.0})")), Json(3)});
-    cases.push_back({"getReportLinks", [](Api& a, AccountApi&) { return a.getReportLinks(); }, "GET", "/report-links",
-                     "", "", "", list, kList});
-    cases.push_back({"createReportLink", [](Api& a, AccountApi&) { return a.createReportLink(9); }, "POST",
-                     "/report-links", "", R"({"employer_id":9,"label":""})", kJson, obj, kObject});
-    cases.push_back({"deleteReportLink", noResult([](Api& a, AccountApi&) { return a.deleteReportLink(12); }), "DELETE",
-                     "/report-links/12", "", "", "", FakeAnswer::empty(), Json()});
-    cases.push_back({"regenerateReportLinkPassword",
-                     [](Api& a, AccountApi&) { return a.regenerateReportLinkPassword(12); }, "POST",
-                     "/report-links/12/regenerate-password", "", "", kJson, obj, kObject});
 
     cases.push_back(
         {"register",
@@ -278,15 +249,6 @@ std::vector<EndpointCase> endpointCases()
                          employerRead),
                      "PATCH", "/employers/9", "", R"({"requisites":{"inn":"1","kpp":"2"}})", kJson, obj,
                      Json::parse(R"({"id":5,"name":"Ann"})")});
-    cases.push_back({"publicReport",
-                     [](Api&, AccountApi& acc) { return acc.publicReport(qs(kCode), qs("s3cret"), kFrom, kTo); }, "GET",
-                     "/public/report/" + kCodeEncoded, "from=2024-01-05&to=2024-02-29&tz=330", "", "", obj, kObject,
-                     "s3cret"});
-    cases.push_back({"rejectPublicTask", noResult([](Api&, AccountApi& acc) {
-                         return acc.rejectPublicTask(qs(kCode), qs("s3cret"), 77, qs("redo"));
-                     }),
-                     "POST", "/public/report/" + kCodeEncoded + "/tasks/77/reject", "", R"({"comment":"redo"})", kJson,
-                     FakeAnswer::empty(), Json(), "s3cret"});
     cases.push_back({"adminStats", [](Api&, AccountApi& acc) { return acc.adminStats(); }, "GET", "/admin/stats", "",
                      "", "", obj, kObject});
     cases.push_back({"adminUsers empty search", [](Api&, AccountApi& acc) { return acc.adminUsers(50, QString()); },
@@ -369,41 +331,14 @@ TEST_F(ApiTest, AnAnswerOfTheWrongKindIsATypeError)
          "/auth/login", FakeAnswer::json(Json::parse(R"({"token":42})"))},
         {"list wanted, object given", reading([](Api&, AccountApi& acc) { return acc.employers(); }, employersRead),
          "GET", "/employers", FakeAnswer::json(Json::object())},
-        {"list of objects wanted, numbers given", [](Api& a, AccountApi&) { return a.getReportLinks(); }, "GET",
-         "/report-links", FakeAnswer::json(Json::parse("[{\"id\":1},2]"))},
         {"list wanted, empty body", [](Api&, AccountApi& acc) { return acc.adminAds(); }, "GET", "/admin/ads",
          FakeAnswer::empty(200)},
-        {"count wanted, text given",
-         [](Api& a, AccountApi&) -> QCoro::Task<Json> {
-             auto pending = a.markTasksPaid({1}, false);
-             co_return Json(co_await std::move(pending));
-         },
-         "POST", "/reports/paid", FakeAnswer::json(Json::parse(R"({"updated":"3"})"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         service.on(c.method, c.path, c.answer);
         EXPECT_THROW(await(c.invoke(api, account)), TypeError);
     }
-}
-
-TEST_F(ApiTest, MarkTasksPaidTruncatesTheCountAndReadsAMissingOneAsZero)
-{
-    const struct
-    {
-        const char* answer;
-        std::int64_t count;
-    } cases[] = {{"{}", 0},
-                 {R"({"updated":null})", 0},
-                 {R"({"updated":3.0})", 3},
-                 {R"({"updated":3.9})", 3},
-                 {R"({"updated":12})", 12}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.answer);
-        service.on("POST", "/reports/paid", FakeAnswer::json(Json::parse(c.answer)));
-        EXPECT_EQ(await(api.markTasksPaid({1, 2}, false)), c.count);
-    }
-    EXPECT_EQ(service.lastRequest()->body, R"({"task_ids":[1,2],"paid":false})");
 }
 
 TEST_F(ApiTest, LocalOffsetIsInWholeMinutesTruncatedTowardZero)
@@ -528,7 +463,7 @@ TEST_F(ApiTest, AHeaderValueWithALineBreakIsRefusedUnsent)
     for (const char* password : {"a\r\nX-Evil: 1", "a\nb", "a\rb"}) {
         SCOPED_TRACE(password);
         try {
-            await(account.publicReport(qs("c"), qs(password), kFrom, kTo));
+            await(ReportsApi(api).publicReport(qs("c"), qs(password), kFrom, kTo));
             ADD_FAILURE() << "no error";
         } catch (const ApiException& e) {
             // Screens treat status 0 as "no connection"; the text names the header but not its value.
@@ -617,18 +552,6 @@ TEST_F(ApiTest, ASuccessfulAnswerThatIsNotJsonIsAFormatError)
     ASSERT_TRUE(read);
     EXPECT_EQ((*read)["name"], "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80");
     EXPECT_TRUE(std::isinf((*read)["n"].get<double>()));
-}
-
-TEST_F(ApiTest, TheReportsAnswerCanBeFetchedAndReadApart)
-{
-    service.on("GET", "/reports", FakeAnswer::text(200, R"({"reports":[],"total_seconds":5})", "application/json"));
-    const QByteArray raw = await(api.fetchReports({.from = QDate(2026, 3, 1), .to = QDate(2026, 3, 31)}));
-    EXPECT_EQ(Api::readReports(raw)["total_seconds"], 5);
-    EXPECT_THROW(Api::readReports(QByteArrayLiteral("[1]")), TypeError);
-    EXPECT_THROW(Api::readReports(QByteArrayLiteral("")), TypeError);
-    EXPECT_THROW(Api::readReports(QByteArrayLiteral("{")), FormatError);
-    service.on("GET", "/reports", FakeAnswer::text(500, "down"));
-    EXPECT_THROW(await(api.fetchReports({.from = QDate(2026, 3, 1), .to = QDate(2026, 3, 31)})), ApiException);
 }
 
 TEST_F(ApiTest, TheUsersListReadsOnePageOfAnAnswerThatHoldsMore)

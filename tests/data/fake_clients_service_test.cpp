@@ -7,6 +7,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_service.h"
 #include "support/fake_sync_service.h"
+#include "support/report_answers.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,7 @@ protected:
     FakeClientsService clients{service, sync};
     Api api{service.baseUrl()};
     AccountApi account{api};
+    test::ReportAnswers reportLinks{api};
     std::int64_t seq = 0;
 
     void SetUp() override { api.setToken(QStringLiteral("tok")); }
@@ -202,10 +204,10 @@ TEST_F(FakeClientsServiceTest, LinksOfEveryClientAreListedInCreationOrderAndNeve
     const std::int64_t ann = pushClient("u-ann", "Ann");
     const std::int64_t bob = pushClient("u-bob", "Bob");
 
-    const Json first = await(api.createReportLink(ann));
+    const Json first = await(reportLinks.createReportLink(ann));
     clock.advanceSeconds(61.5);
-    const Json second = await(api.createReportLink(bob));
-    const Json third = await(api.createReportLink(ann));
+    const Json second = await(reportLinks.createReportLink(bob));
+    const Json third = await(reportLinks.createReportLink(ann));
 
     const auto sent = service.requestsTo("POST", "/report-links");
     ASSERT_EQ(sent.size(), 3u);
@@ -229,7 +231,7 @@ TEST_F(FakeClientsServiceTest, LinksOfEveryClientAreListedInCreationOrderAndNeve
     EXPECT_EQ(first.at("created_at"), "2026-12-16T10:00:00Z");
     EXPECT_EQ(second.at("created_at"), "2026-12-16T10:01:01Z");
 
-    const Json list = await(api.getReportLinks());
+    const Json list = await(reportLinks.getReportLinks());
     ASSERT_EQ(list.size(), 3u) << list.dump();
     const Json* made[] = {&first, &second, &third};
     const std::int64_t owners[] = {ann, bob, ann};
@@ -275,18 +277,18 @@ TEST_F(FakeClientsServiceTest, CreatingForAClientTheServerDoesNotHaveMakesNothin
         EXPECT_EQ(e.status, c.status) << e.body.toStdString();
     }
     EXPECT_TRUE(clients.links().empty());
-    EXPECT_EQ(await(api.getReportLinks()), Json::array());
+    EXPECT_EQ(await(reportLinks.getReportLinks()), Json::array());
 }
 
 TEST_F(FakeClientsServiceTest, RegenerateGivesANewPasswordAndTheOldOneStopsOpeningTheLink)
 {
     const std::int64_t ann = pushClient("u-ann", "Ann");
-    const Json made = await(api.createReportLink(ann));
+    const Json made = await(reportLinks.createReportLink(ann));
     const auto other = clients.putLink(ann, "by hand", "tok-other", "other-pass");
     const std::string token = made.at("token").get<std::string>();
     const std::string old = made.at("password").get<std::string>();
 
-    const Json answer = await(api.regenerateReportLinkPassword(made.at("id").get<std::int64_t>()));
+    const Json answer = await(reportLinks.regenerateReportLinkPassword(made.at("id").get<std::int64_t>()));
     ASSERT_TRUE(answer.at("password").is_string());
     const std::string fresh = answer.at("password").get<std::string>();
     EXPECT_NE(fresh, old);
@@ -296,7 +298,7 @@ TEST_F(FakeClientsServiceTest, RegenerateGivesANewPasswordAndTheOldOneStopsOpeni
     EXPECT_FALSE(clients.passwordMatches("tok-other", fresh));
 
     // A link put in straight is listed like one the app made.
-    const Json list = await(api.getReportLinks());
+    const Json list = await(reportLinks.getReportLinks());
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[1].at("id"), other.id);
     EXPECT_EQ(list[1].at("token"), "tok-other");
@@ -315,27 +317,27 @@ TEST_F(FakeClientsServiceTest, RegenerateGivesANewPasswordAndTheOldOneStopsOpeni
 TEST_F(FakeClientsServiceTest, DeleteRemovesOnlyThatLink)
 {
     const std::int64_t ann = pushClient("u-ann", "Ann");
-    const Json keep = await(api.createReportLink(ann));
-    const Json drop = await(api.createReportLink(ann));
+    const Json keep = await(reportLinks.createReportLink(ann));
+    const Json drop = await(reportLinks.createReportLink(ann));
     const std::int64_t dropId = drop.at("id").get<std::int64_t>();
 
-    await(api.deleteReportLink(dropId));
+    await(reportLinks.deleteReportLink(dropId));
     const auto sent = service.requestsTo("DELETE", "/report-links/" + std::to_string(dropId));
     ASSERT_EQ(sent.size(), 1u);
-    const Json list = await(api.getReportLinks());
+    const Json list = await(reportLinks.getReportLinks());
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].at("id"), keep.at("id"));
     EXPECT_FALSE(clients.passwordMatches(drop.at("token").get<std::string>(), drop.at("password").get<std::string>()));
 
-    EXPECT_EQ(failure([&] { return api.deleteReportLink(dropId); }).status, 404) << "deleted twice";
-    EXPECT_EQ(failure([&] { return api.regenerateReportLinkPassword(dropId); }).status, 404);
+    EXPECT_EQ(failure([&] { return reportLinks.deleteReportLink(dropId); }).status, 404) << "deleted twice";
+    EXPECT_EQ(failure([&] { return reportLinks.regenerateReportLinkPassword(dropId); }).status, 404);
     EXPECT_EQ(clients.links().size(), 1u);
 }
 
 TEST_F(FakeClientsServiceTest, EveryEndpointWantsAValidToken)
 {
     const std::int64_t ann = pushClient("u-ann", "Ann");
-    const Json made = await(api.createReportLink(ann));
+    const Json made = await(reportLinks.createReportLink(ann));
     const std::int64_t link = made.at("id").get<std::int64_t>();
     const std::string password = made.at("password").get<std::string>();
 
@@ -349,10 +351,10 @@ TEST_F(FakeClientsServiceTest, EveryEndpointWantsAValidToken)
         {"list clients", [&] { return drop(account.employers()); }},
         {"patch client",
          [&] { return drop(account.updateEmployerRequisites(ann, Requisites::fromJson(kRequisites))); }},
-        {"list links", [&] { return drop(api.getReportLinks()); }},
-        {"create link", [&] { return drop(api.createReportLink(ann)); }},
-        {"regenerate", [&] { return drop(api.regenerateReportLinkPassword(link)); }},
-        {"delete link", [&] { return api.deleteReportLink(link); }},
+        {"list links", [&] { return drop(reportLinks.getReportLinks()); }},
+        {"create link", [&] { return drop(reportLinks.createReportLink(ann)); }},
+        {"regenerate", [&] { return drop(reportLinks.regenerateReportLinkPassword(link)); }},
+        {"delete link", [&] { return reportLinks.deleteReportLink(link); }},
     };
     for (const std::optional<QString>& token :
          {std::optional<QString>(), std::optional<QString>(QStringLiteral("bad"))}) {
@@ -371,9 +373,9 @@ TEST_F(FakeClientsServiceTest, EveryEndpointWantsAValidToken)
 
     // A check function replaces the fixed token.
     clients.setTokenCheck([](const std::string& t) { return t == "bad"; });
-    EXPECT_EQ(await(api.getReportLinks()).size(), 1u);
+    EXPECT_EQ(await(reportLinks.getReportLinks()).size(), 1u);
     api.setToken(QStringLiteral("tok"));
-    EXPECT_EQ(failure([&] { return api.getReportLinks(); }).status, 401);
+    EXPECT_EQ(failure([&] { return reportLinks.getReportLinks(); }).status, 401);
 }
 
 TEST_F(FakeClientsServiceTest, ScriptedFailuresAnswerTheStatusAndChangeNothing)
@@ -381,7 +383,7 @@ TEST_F(FakeClientsServiceTest, ScriptedFailuresAnswerTheStatusAndChangeNothing)
     const std::int64_t ann = pushClient("u-ann", "Ann");
     clients.failNext(2);
     clients.failNext(1, 503);
-    EXPECT_EQ(failure([&] { return api.createReportLink(ann); }).status, 500);
+    EXPECT_EQ(failure([&] { return reportLinks.createReportLink(ann); }).status, 500);
     EXPECT_EQ(failure(std::function<QCoro::Task<ServerEmployer>()>([&] {
                   return account.updateEmployerRequisites(ann, Requisites::fromJson(kRequisites));
               })).status,
@@ -392,7 +394,7 @@ TEST_F(FakeClientsServiceTest, ScriptedFailuresAnswerTheStatusAndChangeNothing)
     EXPECT_TRUE(clients.links().empty());
     EXPECT_FALSE(clients.requisitesOf(ann).has_value());
 
-    EXPECT_EQ(await(api.createReportLink(ann)).at("employer_id"), ann) << "answers normally again";
+    EXPECT_EQ(await(reportLinks.createReportLink(ann)).at("employer_id"), ann) << "answers normally again";
     EXPECT_EQ(await(account.employers()).size(), 1u);
 }
 

@@ -1,8 +1,7 @@
 // The public report stand-in answers the public report page in its tests and by hand, so what it serves is checked
 // here through the real clients over loopback: the owner's work is tracked in the real store and pushed and pulled
 // by the real engine, the links are made with the owner's real calls, and the visitor, who is not signed in, reads
-// and rejects with the real AccountApi calls.
-#include "data/account_api.h"
+// and rejects with the requests ReportsApi sends.
 #include "data/api.h"
 #include "data/app_db.h"
 #include "data/store.h"
@@ -14,6 +13,7 @@
 #include "support/fake_service.h"
 #include "support/fake_sync_service.h"
 #include "support/fake_timers.h"
+#include "support/report_answers.h"
 #include "support/scoped_time_zone.h"
 #include "support/temp_dir.h"
 
@@ -84,10 +84,11 @@ struct FakePublicReportServiceTest : ::testing::Test
     AppDb db{[this] { return dir.path(); }};
     Store store{db};
     Api owner{http.baseUrl()};
+    test::ReportAnswers ownerLinks{owner};
     SyncEngine engine{owner, db, store, timers};
     // The client who opens a link is not signed in.
     Api visitorApi{http.baseUrl()};
-    AccountApi visitor{visitorApi};
+    test::ReportAnswers visitor{visitorApi};
 
     Task local(const QString& uuid)
     {
@@ -139,7 +140,7 @@ struct FakePublicReportServiceTest : ::testing::Test
         return local(t.uuid);
     }
     // A link made the way the report links dialog makes it; the server's answer with token and password.
-    Json link(const Employer& of) { return await(owner.createReportLink(*of.id)); }
+    Json link(const Employer& of) { return await(ownerLinks.createReportLink(*of.id)); }
     Json load(const std::string& token, const std::string& password, const char* from = "2026-03-01",
               const char* to = "2026-03-31")
     {
@@ -277,7 +278,7 @@ TEST_F(FakePublicReportServiceTest, LinksCurrentPasswordOpensItAndNothingElseDoe
     EXPECT_EQ(sync.tasks().at(logo.uuid.toStdString()).at("reject_comment"), "the link's password");
 
     // Once the password is regenerated only the new one opens the link.
-    const Json fresh = await(owner.regenerateReportLinkPassword(made.at("id").get<std::int64_t>()));
+    const Json fresh = await(ownerLinks.regenerateReportLinkPassword(made.at("id").get<std::int64_t>()));
     const std::string renewed = text(fresh.at("password"));
     ASSERT_NE(renewed, password);
     EXPECT_EQ(loadStatus(token, password), 401);

@@ -13,6 +13,7 @@
 #include "support/fake_timers.h"
 #include "support/scoped_time_zone.h"
 #include "support/temp_dir.h"
+#include "support/report_answers.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,7 @@ struct FakeReportsServiceTest : ::testing::Test
     AppDb db{[this] { return dir.path(); }};
     Store store{db};
     Api api{http.baseUrl()};
+    test::ReportAnswers answers{api};
     SyncEngine engine{api, db, store, timers};
 
     Task local(const QString& uuid)
@@ -136,13 +138,13 @@ struct FakeReportsServiceTest : ::testing::Test
         await(engine.push());
         return local(t.uuid);
     }
-    Json load(Api::ReportFilter filter)
+    Json load(ReportsApi::ReportFilter filter)
     {
         if (!filter.from.isValid())
             filter.from = day("2026-03-01");
         if (!filter.to.isValid())
             filter.to = day("2026-03-31");
-        return await(api.getReports(std::move(filter)));
+        return await(answers.getReports(std::move(filter)));
     }
 };
 
@@ -238,9 +240,9 @@ TEST_F(FakeReportsServiceTest, PaidTasksOnlyWithIncludePaidAndTheMarkCanBeRemove
 
     clock.advanceSeconds(100);
     const Instant markedAt = clock.now();
-    EXPECT_EQ(await(api.markTasksPaid({*a.id}, true)), 1);
+    EXPECT_EQ(await(answers.markTasksPaid({*a.id}, true)), 1);
     clock.advanceSeconds(100);
-    EXPECT_EQ(await(api.markTasksPaid({*a.id, *b.id + 1000}, true)), 0) << "a paid task keeps its first mark";
+    EXPECT_EQ(await(answers.markTasksPaid({*a.id, *b.id + 1000}, true)), 0) << "a paid task keeps its first mark";
 
     Json unpaid = load({});
     EXPECT_EQ(reportedTitles(unpaid), (std::vector<std::string>{"b"}));
@@ -253,9 +255,9 @@ TEST_F(FakeReportsServiceTest, PaidTasksOnlyWithIncludePaidAndTheMarkCanBeRemove
     EXPECT_DOUBLE_EQ(all.at("total_earnings").get<double>(), 54.0);
     EXPECT_EQ(all.at("total_seconds"), 5400);
 
-    EXPECT_EQ(await(api.markTasksPaid({*a.id, *b.id}, false)), 1) << "only the paid one changes";
+    EXPECT_EQ(await(answers.markTasksPaid({*a.id, *b.id}, false)), 1) << "only the paid one changes";
     EXPECT_EQ(reportedTitles(load({})), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(await(api.markTasksPaid({*a.id, *b.id}, true)), 2);
+    EXPECT_EQ(await(answers.markTasksPaid({*a.id, *b.id}, true)), 2);
     EXPECT_EQ(reportedTitles(load({})), std::vector<std::string>{});
     EXPECT_EQ(load({}).at("total_seconds"), 0);
 }
@@ -431,7 +433,7 @@ TEST_F(FakeReportsServiceTest, PaidMarksArriveWithTheNextPull)
 
     clock.advanceSeconds(30);
     const Instant markedAt = clock.now();
-    ASSERT_EQ(await(api.markTasksPaid({*t.id}, true)), 1);
+    ASSERT_EQ(await(answers.markTasksPaid({*t.id}, true)), 1);
     EXPECT_FALSE(local(t.uuid).paidAt) << "nothing changes locally before the pull";
     clock.advanceSeconds(5);
     await(engine.pullIncremental());
@@ -443,7 +445,7 @@ TEST_F(FakeReportsServiceTest, PaidMarksArriveWithTheNextPull)
     EXPECT_FALSE(local(other.uuid).paidAt);
 
     clock.advanceSeconds(30);
-    ASSERT_EQ(await(api.markTasksPaid({*t.id}, false)), 1);
+    ASSERT_EQ(await(answers.markTasksPaid({*t.id}, false)), 1);
     await(engine.pullIncremental());
     EXPECT_FALSE(local(t.uuid).paidAt);
 }
@@ -523,15 +525,15 @@ TEST_F(FakeReportsServiceTest, ScriptedFailuresAndHeldAnswers)
               500);
     EXPECT_EQ(reportedTitles(load({})), (std::vector<std::string>{"Logo", "Portal"}))
         << "the failed mark changed nothing";
-    EXPECT_EQ(await(api.markTasksPaid({*t.id}, true)), 1);
-    await(api.markTasksPaid({*t.id}, false));
+    EXPECT_EQ(await(answers.markTasksPaid({*t.id}, true)), 1);
+    await(answers.markTasksPaid({*t.id}, false));
 
     // An older load held back is answered after a newer one, each with the answer to its own question.
     reports.holdLoads();
     std::optional<Json> older;
-    Api::ReportFilter acmeOnly{.from = day("2026-03-01"), .to = day("2026-03-31")};
+    ReportsApi::ReportFilter acmeOnly{.from = day("2026-03-01"), .to = day("2026-03-31")};
     acmeOnly.employerIds = {*acme.id};
-    auto slow = [&]() -> QCoro::Task<> { older = co_await api.getReports(acmeOnly); };
+    auto slow = [&]() -> QCoro::Task<> { older = co_await answers.getReports(acmeOnly); };
     auto running = slow();
     ASSERT_TRUE(test::waitUntil([&] { return reports.heldLoads() == 1; }));
     const Json newer = load({.employerIds = {*globex.id}});

@@ -42,9 +42,9 @@ Employer client()
     return e;
 }
 
-Json link(std::int64_t id, const char* token, const char* createdAt)
+ReportLink link(std::int64_t id, const char* token, const char* createdAt)
 {
-    return Json{{"id", id}, {"employer_id", 5}, {"token", token}, {"created_at", createdAt}};
+    return ReportLink::fromJson(Json{{"id", id}, {"employer_id", 5}, {"token", token}, {"created_at", createdAt}});
 }
 
 QWidget* linksDialog(ReportLinksState state)

@@ -92,7 +92,7 @@ PublicReportState reportState()
     s.from = QDate(2026, 3, 1);
     s.to = QDate(2026, 3, 31);
     s.password = QStringLiteral("preview");
-    s.report = std::make_shared<const Json>(sampleReport());
+    s.report = std::make_shared<const PublicReport>(PublicReport::fromJson(sampleReport()));
     s.shownPeriod = std::pair(s.from, s.to);
     return s;
 }

@@ -1,6 +1,5 @@
 #include "ui/kit/format.h"
 
-#include "models/json_read.h"
 #include "models/records.h"
 #include "models/task_values.h"
 #include "l10n/l10n_context.h"
@@ -160,9 +159,14 @@ QString taskTitle(const Task& task)
     return taskTitle(task.projectCode.value_or(QString()), task.number, task.title);
 }
 
-QString taskTitle(const Json& task)
+QString taskTitle(const ReportTask& task)
 {
-    return taskTitle(textOf(task, "project_code"), integerOf(task, "number"), textOf(task, "title"));
+    return taskTitle(task.projectCode, task.number, task.title);
+}
+
+QString taskTitle(const PublicReportTask& task)
+{
+    return taskTitle(task.projectCode, task.number, task.title);
 }
 
 QString shownText(const QString& text, int limit)

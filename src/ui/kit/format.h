@@ -1,8 +1,8 @@
 #pragma once
 
 #include "models/instant.h"
-#include "models/json.h"
-#include "models/records.h" // complete, so a Json argument never tries to convert into a Task
+#include "models/records.h"
+#include "models/reports.h"
 
 #include <QDateTime>
 #include <QString>
@@ -36,9 +36,9 @@ Qt::DayOfWeek firstDayOfWeek(const QString& locale);
 // the bare title while the task has no number. The title is cut as shownText cuts it.
 QString taskTitle(const QString& code, std::optional<std::int64_t> number, const QString& title);
 QString taskTitle(const Task& task);
-// The same for a task map from a server report, its fields read by the lenient rules (textOf, integerOf): a field
-// of another kind reads as missing.
-QString taskTitle(const Json& task);
+// The same for a task of a server report.
+QString taskTitle(const ReportTask& task);
+QString taskTitle(const PublicReportTask& task);
 
 // How many characters of a server text a card, row, report line or dialog shows at most.
 inline constexpr int kShownTextLimit = 600;

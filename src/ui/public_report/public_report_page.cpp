@@ -1,11 +1,10 @@
 #include "ui/public_report/public_report_page.h"
 
-#include "data/account_api.h"
 #include "data/api_exception.h"
+#include "data/reports_api.h"
 #include "l10n/l10n_context.h"
 #include "ui/kit/web_links.h"
 #include "models/clock.h"
-#include "models/json_read.h"
 #include "platform/app_config.h"
 #include "platform/async.h"
 #include "state/app_scope.h"
@@ -17,7 +16,6 @@
 #include "ui/kit/focus_body.h"
 #include "ui/public_report/public_report_text.h"
 #include "ui/public_report/public_report_widgets.h"
-#include "ui/reports/report_text.h"
 #include "ui/style/brand.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
@@ -53,14 +51,6 @@ QString readerLanguage()
 QDate today()
 {
     return Clock::now().toDateTime().toLocalTime().date();
-}
-
-const Json* field(const Json& object, const char* key)
-{
-    if (!object.is_object())
-        return nullptr;
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
 }
 
 // The client card: the name and period at the left, the rate at the right, the rate under them once the two
@@ -303,10 +293,10 @@ QCoro::Task<> PublicReportPage::load(QString password)
 
     const QDate from = m_state.from;
     const QDate to = m_state.to;
-    std::optional<Json> answer;
+    std::optional<PublicReport> answer;
     std::optional<int> status;
     try {
-        auto loading = m_scope.accountApi().publicReport(m_token, password, from, to);
+        auto loading = m_scope.reportsApi().publicReport(m_token, password, from, to);
         answer = co_await std::move(loading);
     } catch (const ApiException& e) {
         status = e.status;
@@ -320,7 +310,7 @@ QCoro::Task<> PublicReportPage::load(QString password)
         co_return;
     self->m_state.loading = false;
     if (answer) {
-        self->m_state.report = std::make_shared<const Json>(std::move(*answer));
+        self->m_state.report = std::make_shared<const PublicReport>(std::move(*answer));
         self->m_state.shownPeriod = std::pair(from, to);
         self->m_state.password = password;
         self->rebuildBody();
@@ -343,7 +333,7 @@ QCoro::Task<> PublicReportPage::reject(std::int64_t taskId)
         co_return;
     QString title;
     if (PublicTaskCard* card = cardOf(taskId))
-        title = textOf(card->task(), "title");
+        title = card->task().title;
     const QString password = *m_state.password;
 
     const WorkGuard guard(this);
@@ -353,7 +343,7 @@ QCoro::Task<> PublicReportPage::reject(std::int64_t taskId)
     bool done = false;
     std::optional<int> status;
     try {
-        auto rejecting = m_scope.accountApi().rejectPublicTask(m_token, password, taskId, comment);
+        auto rejecting = m_scope.reportsApi().rejectPublicTask(m_token, password, taskId, comment);
         co_await std::move(rejecting);
         done = true;
     } catch (const ApiException& e) {
@@ -450,7 +440,7 @@ void PublicReportPage::rebuildBody()
     m_noWork = nullptr;
     m_headings.clear();
     m_cards.clear();
-    const std::shared_ptr<const Json> report = m_state.report;
+    const std::shared_ptr<const PublicReport> report = m_state.report;
     if (!report)
         return;
 
@@ -470,8 +460,7 @@ void PublicReportPage::rebuildBody()
     }
     column->addLayout(totals);
 
-    const Json* tasks = field(*report, "tasks");
-    const bool anyTask = tasks && tasks->is_array() && !tasks->empty();
+    const bool anyTask = !report->tasks.empty();
     if (!anyTask) {
         m_noWork = new QLabel(m_body);
         m_noWork->setObjectName(QStringLiteral("publicNoWork"));
@@ -481,38 +470,35 @@ void PublicReportPage::rebuildBody()
         column->addWidget(m_noWork);
         column->addSpacing(24);
     }
-    const Json* projects = field(*report, "projects");
-    if (projects && projects->is_array()) {
-        for (const Json& project : *projects) {
-            auto* heading = new ProjectHeading(project, m_body);
-            column->addSpacing(18);
-            column->addWidget(heading);
-            m_headings << heading;
-            if (!anyTask)
+    for (const PublicReportProject& project : report->projects) {
+        auto* heading = new ProjectHeading(project, m_body);
+        column->addSpacing(18);
+        column->addWidget(heading);
+        m_headings << heading;
+        if (!anyTask)
+            continue;
+        for (const PublicReportTask& task : report->tasks) {
+            if (!heading->holds(task))
                 continue;
-            for (const Json& task : *tasks) {
-                if (!heading->holds(task))
-                    continue;
-                auto* card = new PublicTaskCard(task, m_body);
-                column->addSpacing(8);
-                column->addWidget(card);
-                m_cards << card;
+            auto* card = new PublicTaskCard(task, m_body);
+            column->addSpacing(8);
+            column->addWidget(card);
+            m_cards << card;
+            const std::optional<std::int64_t> id = card->taskId();
+            if (id && m_expanded.contains(*id))
+                card->setExpanded(true);
+            connect(card, &PublicTaskCard::expandedChanged, this, [this, card](bool expanded) {
                 const std::optional<std::int64_t> id = card->taskId();
-                if (id && m_expanded.contains(*id))
-                    card->setExpanded(true);
-                connect(card, &PublicTaskCard::expandedChanged, this, [this, card](bool expanded) {
-                    const std::optional<std::int64_t> id = card->taskId();
-                    if (!id)
-                        return;
-                    m_expanded.removeAll(*id);
-                    if (expanded)
-                        m_expanded << *id;
-                });
-                connect(card, &PublicTaskCard::rejectOpened, this, [this, card] {
-                    if (const std::optional<std::int64_t> id = card->taskId())
-                        openRejectForm(*id);
-                });
-            }
+                if (!id)
+                    return;
+                m_expanded.removeAll(*id);
+                if (expanded)
+                    m_expanded << *id;
+            });
+            connect(card, &PublicTaskCard::rejectOpened, this, [this, card] {
+                if (const std::optional<std::int64_t> id = card->taskId())
+                    openRejectForm(*id);
+            });
         }
     }
     // Above the closing stretch.
@@ -584,33 +570,32 @@ void PublicReportPage::refresh()
     setControlEnabled(m_show, !s.loading);
     m_logout->setText(t(QStringLiteral("public.logout")));
 
-    const Json none;
-    const Json& report = s.report ? *s.report : none;
-    const Json* employer = field(report, "employer");
-    const bool hasEmployer = employer && employer->is_object();
-    const QString name = hasEmployer ? textOf(*employer, "name") : QString();
+    static const PublicReport kNone;
+    const PublicReport& report = s.report ? *s.report : kNone;
+    const std::optional<ReportEmployer>& employer = report.employer;
+    const bool hasEmployer = employer.has_value();
+    const QString name = hasEmployer ? employer->name : QString();
     m_clientName->setText(name.isEmpty() ? t(QStringLiteral("public.report")) : name);
-    const Json* color = hasEmployer ? field(*employer, "color") : nullptr;
-    m_clientCard->setEdge(Panel::Edge::top, color ? public_report::colorOf(*color) : std::nullopt, &WbColors::accent);
+    m_clientCard->setEdge(Panel::Edge::top, hasEmployer ? public_report::colorOf(employer->color) : std::nullopt,
+                          &WbColors::accent);
     if (s.shownPeriod) {
         m_period->setText(t(QStringLiteral("public.period"),
                             {{QStringLiteral("from"), dayText(s.shownPeriod->first, readerLanguage())},
                              {QStringLiteral("to"), dayText(s.shownPeriod->second, readerLanguage())}}));
     }
     m_period->setVisible(s.shownPeriod.has_value());
-    m_rate->setText(
-        t(QStringLiteral("public.rate")) + QStringLiteral(": ") +
-        (hasEmployer ? t(QStringLiteral("reports.perHour"),
-                         {{QStringLiteral("rate"), money(reports::number(*employer, "hourly_rate"), readerLanguage())}})
-                     : QStringLiteral("—")));
+    m_rate->setText(t(QStringLiteral("public.rate")) + QStringLiteral(": ") +
+                    (hasEmployer
+                         ? t(QStringLiteral("reports.perHour"),
+                             {{QStringLiteral("rate"), money(employer->hourlyRate.value_or(0), readerLanguage())}})
+                         : QStringLiteral("—")));
 
     if (m_totals.size() == 3) {
-        const Json* tasks = field(report, "tasks");
-        const qsizetype count = tasks && tasks->is_array() ? static_cast<qsizetype>(tasks->size()) : 0;
+        const auto count = static_cast<qsizetype>(report.tasks.size());
         m_totals[0]->setTexts(t(QStringLiteral("reports.totalTime")),
-                              L10nContext::instance().l10n().duration(reports::number(report, "total_seconds")));
+                              L10nContext::instance().l10n().duration(report.totalSeconds.value_or(0)));
         m_totals[1]->setTexts(t(QStringLiteral("reports.totalDue")),
-                              money(reports::number(report, "total_earnings"), readerLanguage()));
+                              money(report.totalEarnings.value_or(0), readerLanguage()));
         m_totals[2]->setTexts(t(QStringLiteral("public.tasks")), QString::number(count));
     }
     if (m_noWork) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/json.h"
+#include "models/reports.h"
 #include "ui/kit/work_guard.h"
 
 #include <QDate>
@@ -53,7 +53,7 @@ struct PublicReportState
     QDate to;
     // The password that opened the report; none while the prompt is shown.
     std::optional<QString> password;
-    std::shared_ptr<const Json> report;
+    std::shared_ptr<const PublicReport> report;
     std::optional<std::pair<QDate, QDate>> shownPeriod;
     std::optional<PublicReportMessage> error;
     std::optional<PublicReportMessage> notice;

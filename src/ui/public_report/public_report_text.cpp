@@ -1,6 +1,5 @@
 #include "ui/public_report/public_report_text.h"
 
-#include "models/json_read.h"
 #include "ui/kit/format.h"
 #include "ui/reports/report_text.h"
 
@@ -61,16 +60,9 @@ std::optional<QColor> colorOf(const QString& text)
                   static_cast<int>(rgb & 0xFF));
 }
 
-std::optional<QColor> colorOf(const Json& value)
+double urgencyOf(const PublicReportTask& task)
 {
-    if (!value.is_string())
-        return std::nullopt;
-    return colorOf(fromStd(value.get_ref<const std::string&>()));
-}
-
-double urgencyOf(const Json& task)
-{
-    return numberOf(task, "urgency").value_or(1);
+    return task.urgency.value_or(1);
 }
 
 QString urgencyFactor(double urgency)

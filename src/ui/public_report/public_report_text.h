@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/json.h"
+#include "models/reports.h"
 
 #include <QColor>
 #include <QDate>
@@ -8,17 +8,16 @@
 
 #include <optional>
 
-// How the public report page reads the server's answer and writes its figures. The answer comes from outside:
-// every reader takes what it can and falls back instead of throwing.
+// How the public report page writes the server's figures. The answer comes from outside: every reading falls back
+// instead of throwing.
 namespace wb::public_report {
 
 // A colour text of exactly seven characters whose last six are hexadecimal digits, as the opaque colour of their
 // red, green and blue bytes; anything else gives none.
-std::optional<QColor> colorOf(const Json& value);
 std::optional<QColor> colorOf(const QString& text);
 
 // A task's urgency; absent, null or not a number counts as 1.
-double urgencyOf(const Json& task);
+double urgencyOf(const PublicReportTask& task);
 // The urgency as a real number in its shortest decimal form with at least one fractional digit: 1.5, 2.0.
 QString urgencyFactor(double urgency);
 

@@ -1,11 +1,9 @@
 #include "ui/public_report/public_report_widgets.h"
 
 #include "l10n/l10n_context.h"
-#include "models/json_read.h"
 #include "ui/kit/format.h"
 #include "ui/kit/focus_body.h"
 #include "ui/public_report/public_report_text.h"
-#include "ui/reports/report_text.h"
 #include "ui/style/wb_paint.h"
 #include "ui/controls/accessible_role.h"
 
@@ -135,12 +133,12 @@ void TotalBox::restyle()
 
 // ----- ProjectHeading ----------------------------------------------------------------------------------------
 
-ProjectHeading::ProjectHeading(const Json& project, QWidget* parent) : Panel(0, parent), m_project(project)
+ProjectHeading::ProjectHeading(const PublicReportProject& project, QWidget* parent)
+    : Panel(0, parent), m_project(project)
 {
     setObjectName(QStringLiteral("publicProjectHeading"));
     setFill(nullptr);
-    setEdge(Edge::left, colorOf(project.is_object() && project.contains("color") ? project["color"] : Json()),
-            &WbColors::border);
+    setEdge(Edge::left, colorOf(project.color), &WbColors::border);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 4, 0, 4);
     row->setSpacing(12);
@@ -167,26 +165,20 @@ QString ProjectHeading::figures() const
     return m_figures->text();
 }
 
-bool ProjectHeading::holds(const Json& task) const
+bool ProjectHeading::holds(const PublicReportTask& task) const
 {
-    const Json none;
-    const Json& mine = m_project.is_object() && m_project.contains("project_uuid") ? m_project["project_uuid"] : none;
-    const Json& theirs = task.is_object() && task.contains("project_uuid") ? task["project_uuid"] : none;
-    return mine == theirs;
+    return m_project.projectKey == task.projectKey;
 }
 
 void ProjectHeading::retranslate()
 {
     QString title;
-    const QString code = textOf(m_project, "code");
-    if (!code.isEmpty() && m_project.is_object() && m_project.contains("code") && m_project["code"].is_string())
-        title = code + QStringLiteral(" · ");
-    const bool noProject =
-        !m_project.is_object() || !m_project.contains("project_uuid") || m_project["project_uuid"].is_null();
-    title += noProject ? t(QStringLiteral("reports.noProject")) : textOf(m_project, "name");
+    if (!m_project.code.isEmpty())
+        title = m_project.code + QStringLiteral(" · ");
+    title += m_project.hasProject ? m_project.name : t(QStringLiteral("reports.noProject"));
     m_title->setText(shownText(title));
-    m_figures->setText(duration(reports::number(m_project, "total_seconds")) + QStringLiteral(" · ") +
-                       moneyText(reports::number(m_project, "total_earnings")));
+    m_figures->setText(duration(m_project.totalSeconds.value_or(0)) + QStringLiteral(" · ") +
+                       moneyText(m_project.totalEarnings.value_or(0)));
 }
 
 void ProjectHeading::restyle()
@@ -294,8 +286,8 @@ void RejectForm::refresh()
 
 // ----- PublicTaskCard ----------------------------------------------------------------------------------------
 
-PublicTaskCard::PublicTaskCard(const Json& task, QWidget* parent)
-    : Panel(14, parent), m_task(task), m_id(integerOf(task, "id"))
+PublicTaskCard::PublicTaskCard(const PublicReportTask& task, QWidget* parent)
+    : Panel(14, parent), m_task(task), m_id(task.id)
 {
     setObjectName(QStringLiteral("publicTaskCard"));
     auto* column = new QVBoxLayout(this);
@@ -340,11 +332,9 @@ PublicTaskCard::PublicTaskCard(const Json& task, QWidget* parent)
     column->addWidget(m_details);
     m_details->hide();
 
-    const QString description = textOf(task, "description");
-    m_description->setVisible(task.is_object() && task.contains("description") && task["description"].is_string() &&
-                              !description.isEmpty());
+    m_description->setVisible(!task.description.isEmpty());
     // Cut, and breakable inside its words: a megabyte in one word would hold the page for seconds when opened.
-    m_description->setText(wrappableText(description, kShownLongTextLimit));
+    m_description->setText(wrappableText(task.description, kShownLongTextLimit));
 
     connect(m_openReject, &QPushButton::clicked, this, [this] { Q_EMIT rejectOpened(); });
     retranslate();
@@ -428,8 +418,8 @@ void PublicTaskCard::retranslate()
 {
     const QString language = l10n().language();
     m_title->setText(taskTitle(m_task));
-    QString subtitle = duration(reports::number(m_task, "total_seconds")) + QStringLiteral(" · ") +
-                       moneyText(reports::number(m_task, "earnings"));
+    QString subtitle =
+        duration(m_task.totalSeconds.value_or(0)) + QStringLiteral(" · ") + moneyText(m_task.earnings.value_or(0));
     const double urgency = urgencyOf(m_task);
     if (urgency != 1)
         subtitle +=
@@ -438,12 +428,9 @@ void PublicTaskCard::retranslate()
     m_header->setAccessibleName(m_title->text() + QStringLiteral(", ") + subtitle);
 
     QStringList lines;
-    if (m_task.is_object() && m_task.contains("entries") && m_task["entries"].is_array()) {
-        for (const Json& entry : m_task["entries"]) {
-            lines << entryTime(textOf(entry, "start"), language) + QStringLiteral(" → ") +
-                         entryTime(textOf(entry, "end"), language) + QStringLiteral(" (") +
-                         duration(reports::number(entry, "seconds")) + QStringLiteral(")");
-        }
+    for (const ReportEntry& entry : m_task.entries) {
+        lines << entryTime(entry.start, language) + QStringLiteral(" → ") + entryTime(entry.end, language) +
+                     QStringLiteral(" (") + duration(entry.seconds.value_or(0)) + QStringLiteral(")");
     }
     m_entries->setText(lines.join(QLatin1Char('\n')));
     m_entries->setVisible(!lines.isEmpty());

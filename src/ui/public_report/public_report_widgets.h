@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/json.h"
+#include "models/reports.h"
 #include "ui/style/theme.h"
 
 #include <QColor>
@@ -73,17 +73,17 @@ class ProjectHeading : public Panel
     Q_OBJECT
 
 public:
-    ProjectHeading(const Json& project, QWidget* parent = nullptr);
+    ProjectHeading(const PublicReportProject& project, QWidget* parent = nullptr);
 
     QString title() const;
     QString figures() const;
     // Whether a task belongs under this heading (a task without a project under the heading without one).
-    bool holds(const Json& task) const;
+    bool holds(const PublicReportTask& task) const;
     void retranslate();
 
 private:
     void restyle();
-    const Json& m_project;
+    const PublicReportProject& m_project;
     QLabel* m_title;
     QLabel* m_figures;
 };
@@ -131,10 +131,10 @@ class PublicTaskCard : public Panel
     Q_OBJECT
 
 public:
-    PublicTaskCard(const Json& task, QWidget* parent = nullptr);
+    PublicTaskCard(const PublicReportTask& task, QWidget* parent = nullptr);
 
     std::optional<std::int64_t> taskId() const { return m_id; }
-    const Json& task() const { return m_task; }
+    const PublicReportTask& task() const { return m_task; }
     QString title() const;
     QString subtitle() const;
     QWidget* header() const { return m_header; }
@@ -160,7 +160,7 @@ protected:
 private:
     void restyle();
 
-    const Json& m_task;
+    const PublicReportTask& m_task;
     std::optional<std::int64_t> m_id;
     QWidget* m_header;
     QLabel* m_title;

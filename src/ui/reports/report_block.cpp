@@ -1,7 +1,6 @@
 #include "ui/reports/report_block.h"
 
 #include "l10n/l10n_context.h"
-#include "models/json_read.h"
 #include "ui/kit/focus_body.h"
 #include "ui/kit/format.h"
 #include "ui/reports/report_text.h"
@@ -90,11 +89,9 @@ void paintChevron(QPainter& p, QPointF centre, bool open, const QColor& color)
     p.drawPath(path);
 }
 
-QString projectLabel(const Json& project)
+QString projectLabel(const ReportProject& project)
 {
-    const QString code = textOf(project, "code");
-    const QString name = textOf(project, "name");
-    return code.isEmpty() ? name : code + QStringLiteral(" · ") + name;
+    return project.code.isEmpty() ? project.name : project.code + QStringLiteral(" · ") + project.name;
 }
 
 QPushButton* outlinedButton(const QString& objectName, QWidget* parent)
@@ -176,7 +173,7 @@ void drawTabular(QPainter& painter, QPointF baselineStart, const QFont& font, co
 
 // ----- EntryLines -------------------------------------------------------------------------------------------
 
-EntryLines::EntryLines(const Json* entries, QWidget* parent) : QWidget(parent), m_entries(entries)
+EntryLines::EntryLines(const std::vector<ReportEntry>* entries, QWidget* parent) : QWidget(parent), m_entries(entries)
 {
     setObjectName(QStringLiteral("reportsEntries"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -187,13 +184,9 @@ void EntryLines::retranslate()
 {
     m_lines.clear();
     if (m_entries) {
-        for (const Json& entry : *m_entries) {
-            if (!entry.is_object())
-                continue;
-            m_lines.append(
-                {fmtEntryTime(textOf(entry, "start")) + QStringLiteral(" → ") + fmtEntryTime(textOf(entry, "end")),
-                 duration(number(entry, "seconds"))});
-        }
+        for (const ReportEntry& entry : *m_entries)
+            m_lines.append({fmtEntryTime(entry.start) + QStringLiteral(" → ") + fmtEntryTime(entry.end),
+                            duration(entry.seconds.value_or(0))});
     }
     updateGeometry();
     update();
@@ -234,7 +227,8 @@ void EntryLines::paintEvent(QPaintEvent* event)
 
 // ----- TaskList ---------------------------------------------------------------------------------------------
 
-TaskList::TaskList(QList<const Json*> tasks, ReportBlock* block, QWidget* parent) : QWidget(parent), m_block(block)
+TaskList::TaskList(QList<const ReportTask*> tasks, ReportBlock* block, QWidget* parent)
+    : QWidget(parent), m_block(block)
 {
     setObjectName(QStringLiteral("reportsTasks"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -245,11 +239,11 @@ TaskList::TaskList(QList<const Json*> tasks, ReportBlock* block, QWidget* parent
     m_header = kRowPadY + static_cast<int>(std::ceil(title.height())) + kLineGap +
                static_cast<int>(std::ceil(sub.height())) + kRowPadY;
     m_rows.reserve(static_cast<size_t>(tasks.size()));
-    for (const Json* task : tasks) {
+    for (const ReportTask* task : tasks) {
         Row row;
         row.task = task;
-        row.paid = has(*task, "paid_at");
-        row.id = integerOf(*task, "id");
+        row.paid = task->paid;
+        row.id = task->id;
         m_rows.push_back(std::move(row));
     }
     retranslate();
@@ -279,8 +273,8 @@ QString TaskList::subtitle(int index) const
 {
     const Row& row = m_rows[index];
     if (!row.subtitle)
-        row.subtitle =
-            duration(number(*row.task, "total_seconds")) + QStringLiteral(" · ") + money(number(*row.task, "earnings"));
+        row.subtitle = duration(row.task->totalSeconds.value_or(0)) + QStringLiteral(" · ") +
+                       money(row.task->earnings.value_or(0));
     return *row.subtitle;
 }
 
@@ -334,7 +328,7 @@ void TaskList::buildDetails(int index)
     auto* col = new QVBoxLayout(row.details);
     col->setContentsMargins(kTextLeft, 0, kRowPadX, 12);
     col->setSpacing(8);
-    row.entries = new EntryLines(list(*row.task, "entries"), row.details);
+    row.entries = new EntryLines(&row.task->entries, row.details);
     col->addWidget(row.entries);
     row.action = new QPushButton(row.details);
     row.action->setObjectName(row.paid ? QStringLiteral("reportsUnmark") : QStringLiteral("reportsMark"));
@@ -348,7 +342,7 @@ void TaskList::buildDetails(int index)
     // The rows never move in the list, so the index names the task for the list's whole life.
     connect(row.action, &QPushButton::clicked, this, [this, index] {
         const Row& r = m_rows[index];
-        const QString title = textOf(*r.task, "title");
+        const QString title = r.task->title;
         QList<qint64> ids;
         if (r.id)
             ids.append(*r.id);
@@ -557,13 +551,12 @@ void TaskList::keyPressEvent(QKeyEvent* event)
 
 // ----- ProjectPill ------------------------------------------------------------------------------------------
 
-ProjectPill::ProjectPill(const Json& project, QWidget* parent) : QWidget(parent), m_project(project)
+ProjectPill::ProjectPill(const ReportProject& project, QWidget* parent) : QWidget(parent), m_project(project)
 {
     setObjectName(QStringLiteral("reportsProjectPill"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // A project without a colour is shown in the neutral project colour.
-    const QString color = textOf(project, "color");
-    m_color = hexColor(color.isEmpty() ? QStringLiteral("#64748b") : color);
+    m_color = hexColor(project.color.isEmpty() ? QStringLiteral("#64748b") : project.color);
     retranslate();
 }
 
@@ -574,8 +567,8 @@ QString ProjectPill::text() const
 
 void ProjectPill::retranslate()
 {
-    m_text = projectLabel(m_project) + QStringLiteral(": ") + duration(number(m_project, "total_seconds")) +
-             QStringLiteral(" · ") + money(number(m_project, "total_earnings"));
+    m_text = projectLabel(m_project) + QStringLiteral(": ") + duration(m_project.totalSeconds.value_or(0)) +
+             QStringLiteral(" · ") + money(m_project.totalEarnings.value_or(0));
     setAccessibleName(m_text);
     updateGeometry();
     update();
@@ -606,14 +599,12 @@ void ProjectPill::paintEvent(QPaintEvent*)
 
 // ----- EmployerSection --------------------------------------------------------------------------------------
 
-EmployerSection::EmployerSection(const Json& report, ReportBlock* block, QWidget* parent)
+EmployerSection::EmployerSection(const ClientReport& report, ReportBlock* block, QWidget* parent)
     : QFrame(parent), m_report(report), m_block(block)
 {
     setObjectName(QStringLiteral("reportsClientCard"));
-    const Json* employer = object(report, "employer");
-    static const Json kNone = Json::object();
-    m_name = textOf(employer ? *employer : kNone, "name");
-    m_color = hexColor(textOf(employer ? *employer : kNone, "color"));
+    m_name = report.employer.name;
+    m_color = hexColor(report.employer.color);
 
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(4 + 16, 14, 16, 12);
@@ -632,21 +623,17 @@ EmployerSection::EmployerSection(const Json& report, ReportBlock* block, QWidget
     header->addWidget(m_totals, 0, Qt::AlignRight | Qt::AlignVCenter);
     col->addLayout(header);
 
-    const Json* tasks = list(report, "tasks");
-    QList<const Json*> shownTasks;
-    if (tasks) {
-        for (const Json& task : *tasks) {
-            if (!task.is_object())
-                continue;
-            shownTasks.append(&task);
-            if (!has(task, "paid_at"))
-                if (const std::optional<std::int64_t> id = integerOf(task, "id"))
-                    m_unpaid.append(*id);
+    QList<const ReportTask*> shownTasks;
+    shownTasks.reserve(static_cast<qsizetype>(report.tasks.size()));
+    bool anyUnpaid = false;
+    for (const ReportTask& task : report.tasks) {
+        shownTasks.append(&task);
+        if (!task.paid) {
+            anyUnpaid = true;
+            if (task.id)
+                m_unpaid.append(*task.id);
         }
     }
-    bool anyUnpaid = false;
-    for (const Json* task : shownTasks)
-        anyUnpaid = anyUnpaid || !has(*task, "paid_at");
     if (anyUnpaid) {
         m_markAll = outlinedButton(QStringLiteral("reportsMarkAll"), this);
         col->addWidget(m_markAll, 0, Qt::AlignLeft);
@@ -657,14 +644,12 @@ EmployerSection::EmployerSection(const Json& report, ReportBlock* block, QWidget
         });
     }
 
-    if (const Json* projects = list(report, "projects"); projects && !projects->empty()) {
+    if (report.listsProjects) {
         auto* pills = new QWidget(this);
         pills->setObjectName(QStringLiteral("reportsProjectPills"));
         auto* wrap = new WrapLayout(8, 8, Qt::AlignLeft, pills);
         wrap->setContentsMargins(0, 0, 0, 0);
-        for (const Json& project : *projects) {
-            if (!project.is_object())
-                continue;
+        for (const ReportProject& project : report.projects) {
             auto* pill = new ProjectPill(project, pills);
             wrap->addWidget(pill);
             m_pills.append(pill);
@@ -699,8 +684,8 @@ void EmployerSection::refresh()
     const WbColors& c = wb();
     m_nameLabel->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
     m_totals->setStyleSheet(QStringLiteral("color: %1;").arg(c.text.name()));
-    m_totals->setText(duration(number(m_report, "total_seconds")) + QStringLiteral(" · ") +
-                      money(number(m_report, "total_earnings")));
+    m_totals->setText(duration(m_report.totalSeconds.value_or(0)) + QStringLiteral(" · ") +
+                      money(m_report.totalEarnings.value_or(0)));
     if (m_markAll) {
         m_markAll->setText(t(QStringLiteral("reports.markAll")));
         m_markAll->setIcon(tintedIcon(u"check", c.text));
@@ -732,7 +717,7 @@ void EmployerSection::paintEvent(QPaintEvent*)
 
 // ----- ReportBlock ------------------------------------------------------------------------------------------
 
-ReportBlock::ReportBlock(std::shared_ptr<const Json> answer, bool showPaid, QWidget* parent)
+ReportBlock::ReportBlock(std::shared_ptr<const Report> answer, bool showPaid, QWidget* parent)
     : QWidget(parent), m_answer(std::move(answer)), m_showPaid(showPaid)
 {
     setObjectName(QStringLiteral("reportsBlock"));
@@ -740,7 +725,6 @@ ReportBlock::ReportBlock(std::shared_ptr<const Json> answer, bool showPaid, QWid
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(14);
 
-    const Json& a = *m_answer;
     auto* totals = new QHBoxLayout;
     totals->setSpacing(12);
     m_timeTitle = new QLabel;
@@ -761,11 +745,9 @@ ReportBlock::ReportBlock(std::shared_ptr<const Json> answer, bool showPaid, QWid
     col->addLayout(totals);
 
     m_column = col;
-    if (const Json* reports = list(a, "reports")) {
-        for (auto it = reports->rbegin(); it != reports->rend(); ++it)
-            if (it->is_object())
-                m_pending.push_back(&*it);
-    }
+    m_pending.reserve(m_answer->clients.size());
+    for (auto it = m_answer->clients.rbegin(); it != m_answer->clients.rend(); ++it)
+        m_pending.push_back(&*it);
     // One connection for the whole report rather than one per row: a report may hold thousands of rows.
     followThemeAndLanguage(this, [this] {
         refresh();
@@ -785,7 +767,7 @@ void ReportBlock::buildSome()
     QElapsedTimer slice;
     slice.start();
     for (int made = 0; !m_pending.empty() && made < kCardsPerTurn; ++made) {
-        const Json& report = *m_pending.back();
+        const ClientReport& report = *m_pending.back();
         m_pending.pop_back();
         auto* section = new EmployerSection(report, this, this);
         if (m_busy)
@@ -808,7 +790,7 @@ void ReportBlock::buildSome()
 void ReportBlock::refresh()
 {
     const WbColors& c = wb();
-    const Json& a = *m_answer;
+    const Report& a = *m_answer;
     const QString muted = QStringLiteral("color: %1;").arg(c.textMuted.name());
     m_timeTitle->setStyleSheet(muted);
     m_moneyTitle->setStyleSheet(muted);
@@ -816,9 +798,9 @@ void ReportBlock::refresh()
     m_moneyTitle->setText(m_showPaid ? t(QStringLiteral("reports.totalWithPaid"))
                                      : t(QStringLiteral("reports.totalDue")));
     m_totalTime->setColor(c.text);
-    m_totalTime->setText(duration(number(a, "total_seconds")));
+    m_totalTime->setText(duration(a.totalSeconds.value_or(0)));
     m_totalMoney->setColor(c.success);
-    m_totalMoney->setText(money(number(a, "total_earnings")));
+    m_totalMoney->setText(money(a.totalEarnings.value_or(0)));
 }
 
 void ReportBlock::setShowPaid(bool showPaid)

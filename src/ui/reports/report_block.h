@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/json.h"
+#include "models/reports.h"
 
 #include <QFrame>
 #include <QList>
@@ -36,7 +36,7 @@ public:
         QString duration;
     };
 
-    EntryLines(const Json* entries, QWidget* parent = nullptr);
+    EntryLines(const std::vector<ReportEntry>* entries, QWidget* parent = nullptr);
 
     const QList<Line>& lines() const { return m_lines; }
     void retranslate();
@@ -48,7 +48,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const Json* m_entries;
+    const std::vector<ReportEntry>* m_entries;
     QList<Line> m_lines;
 };
 
@@ -60,7 +60,7 @@ class TaskList : public QWidget
     Q_OBJECT
 
 public:
-    TaskList(QList<const Json*> tasks, ReportBlock* block, QWidget* parent = nullptr);
+    TaskList(QList<const ReportTask*> tasks, ReportBlock* block, QWidget* parent = nullptr);
 
     int count() const { return static_cast<int>(m_rows.size()); }
     QString title(int row) const;
@@ -98,7 +98,7 @@ private:
     // A row's texts are made when it is first painted or asked for: most rows of a long report are never seen.
     struct Row
     {
-        const Json* task;
+        const ReportTask* task;
         mutable std::optional<QString> title;
         mutable std::optional<QString> subtitle;
         bool paid = false;
@@ -130,7 +130,7 @@ class ProjectPill : public QWidget
     Q_OBJECT
 
 public:
-    ProjectPill(const Json& project, QWidget* parent = nullptr);
+    ProjectPill(const ReportProject& project, QWidget* parent = nullptr);
 
     QString text() const;
     QColor stripeColor() const { return m_color; }
@@ -143,7 +143,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const Json& m_project;
+    const ReportProject& m_project;
     QColor m_color;
     QString m_text;
 };
@@ -154,7 +154,7 @@ class EmployerSection : public QFrame
     Q_OBJECT
 
 public:
-    EmployerSection(const Json& report, ReportBlock* block, QWidget* parent = nullptr);
+    EmployerSection(const ClientReport& report, ReportBlock* block, QWidget* parent = nullptr);
 
     QString name() const { return m_name; }
     QColor stripeColor() const { return m_color; }
@@ -178,7 +178,7 @@ protected:
 private:
     void refresh();
 
-    const Json& m_report;
+    const ClientReport& m_report;
     ReportBlock* m_block;
     QString m_name;
     QColor m_color;
@@ -200,7 +200,7 @@ class ReportBlock : public QWidget
     Q_OBJECT
 
 public:
-    ReportBlock(std::shared_ptr<const Json> answer, bool showPaid, QWidget* parent = nullptr);
+    ReportBlock(std::shared_ptr<const Report> answer, bool showPaid, QWidget* parent = nullptr);
 
     // Whether every client card of the answer is made.
     bool isComplete() const { return m_pending.empty(); }
@@ -227,7 +227,7 @@ private:
     void refresh();
     void buildSome();
 
-    std::shared_ptr<const Json> m_answer;
+    std::shared_ptr<const Report> m_answer;
     bool m_showPaid;
     bool m_busy = false;
     QLabel* m_timeTitle;
@@ -238,7 +238,7 @@ private:
     QList<EmployerSection*> m_sections;
     QVBoxLayout* m_column;
     // The client reports still to be made into cards, last one first.
-    std::vector<const Json*> m_pending;
+    std::vector<const ClientReport*> m_pending;
 };
 
 // Paints text with every digit in a cell of the same width, as tabular figures would.

@@ -1,6 +1,5 @@
 #include "ui/reports/report_text.h"
 
-#include "models/json_read.h"
 #include "models/task_values.h"
 #include "ui/controls/color_palette.h"
 
@@ -42,28 +41,6 @@ QString money(double value)
 QColor hexColor(const QString& text)
 {
     return recordColor(text);
-}
-
-double number(const Json& obj, const char* key)
-{
-    return numberOf(obj, key).value_or(0.0);
-}
-
-const Json* list(const Json& obj, const char* key)
-{
-    const Json* v = jsonread::field(obj, key);
-    return v && v->is_array() ? v : nullptr;
-}
-
-const Json* object(const Json& obj, const char* key)
-{
-    const Json* v = jsonread::field(obj, key);
-    return v && v->is_object() ? v : nullptr;
-}
-
-bool has(const Json& obj, const char* key)
-{
-    return jsonread::field(obj, key) != nullptr;
 }
 
 } // namespace wb::reports

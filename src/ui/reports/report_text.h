@@ -1,7 +1,5 @@
 #pragma once
 
-#include "models/json.h"
-
 #include <QColor>
 #include <QDate>
 #include <QDateTime>
@@ -10,8 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-// The reports screen's reading of a server report and its display forms. The answer comes from outside and may
-// be damaged: every reader takes what it can and falls back instead of throwing.
+// The reports screen's display forms of a server report.
 namespace wb::reports {
 
 // "YYYY-MM-DD" of a local date, the year padded to four digits.
@@ -28,15 +25,5 @@ QString money(double value);
 
 // A client's or project's colour text; anything but "#" and six hex digits gives the neutral slate.
 QColor hexColor(const QString& text);
-
-// Field readers by the lenient rules of models/json_read (textOf and integerOf read texts and ids). Absent and
-// null are alike.
-// A finite number (numberOf); otherwise 0.
-double number(const Json& obj, const char* key);
-// The field when it is a list or an object; null otherwise.
-const Json* list(const Json& obj, const char* key);
-const Json* object(const Json& obj, const char* key);
-// Present and not null.
-bool has(const Json& obj, const char* key);
 
 } // namespace wb::reports

@@ -1,7 +1,7 @@
 #include "ui/reports/reports_page.h"
 
-#include "data/api.h"
 #include "data/app_db.h"
+#include "data/reports_api.h"
 #include "data/sync_engine.h"
 #include "l10n/l10n_context.h"
 #include "models/clock.h"
@@ -396,22 +396,23 @@ QCoro::Task<> ReportsPage::load()
     m_errorKey.reset();
     refreshState();
 
-    Api::ReportFilter filter;
+    ReportsApi::ReportFilter filter;
     filter.from = m_periodStart.toLocalTime().date();
     filter.to = m_periodEnd.toLocalTime().date();
     filter.includePaid = m_showPaid;
     filter.employerIds = m_selectedClients;
     filter.projectUuids = m_selectedProjects;
-    std::shared_ptr<const Json> answer;
+    std::shared_ptr<const Report> answer;
     AppScope& scope = m_scope;
     try {
-        auto loading = scope.api().fetchReports(std::move(filter));
+        auto loading = scope.reportsApi().fetchReports(std::move(filter));
         QByteArray raw = co_await loading;
-        // A report of a few years is megabytes of JSON: it is read on the database worker, as the pull is, so
-        // the window stays responsive meanwhile.
+        // A report of a few years is megabytes of JSON: it is read into its records on the database worker, as the
+        // pull is, so the window stays responsive meanwhile.
         if (guard.get<ReportsPage>()) {
-            auto reading = scope.db().run(
-                [raw = std::move(raw)](AppDbTxn&) { return std::make_shared<const Json>(Api::readReports(raw)); });
+            auto reading = scope.db().run([raw = std::move(raw)](AppDbTxn&) {
+                return std::make_shared<const Report>(ReportsApi::readReports(raw));
+            });
             answer = co_await reading;
         }
     } catch (...) {
@@ -429,7 +430,7 @@ QCoro::Task<> ReportsPage::load()
     self->showAnswer(std::move(answer));
 }
 
-void ReportsPage::showAnswer(std::shared_ptr<const Json> answer)
+void ReportsPage::showAnswer(std::shared_ptr<const Report> answer)
 {
     m_answer = std::move(answer);
     m_loading = false;
@@ -481,7 +482,7 @@ QCoro::Task<> ReportsPage::setPaid(QList<qint64> ids, bool paid, QString confirm
     AppScope& scope = self->m_scope;
     bool failed = false;
     try {
-        auto marking = scope.api().markTasksPaid(std::vector<std::int64_t>(ids.begin(), ids.end()), paid);
+        auto marking = scope.reportsApi().markTasksPaid(std::vector<std::int64_t>(ids.begin(), ids.end()), paid);
         co_await marking;
         auto pulling = scope.syncEngine().pullIncremental();
         co_await pulling;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/json.h"
 #include "models/records.h"
+#include "models/reports.h"
 #include "ui/kit/work_guard.h"
 
 #include <QDateTime>
@@ -87,7 +87,7 @@ private:
     void toggleClient(const Employer& employer);
     void toggleProject(const QString& uuid);
     void startLoad();
-    void showAnswer(std::shared_ptr<const Json> answer);
+    void showAnswer(std::shared_ptr<const Report> answer);
     void dropBlock();
     void refreshState();
     void refreshPeriod();
@@ -124,7 +124,7 @@ private:
     bool m_initialised = false;
     bool m_showPaid = false;
     bool m_loading = false;
-    std::shared_ptr<const Json> m_answer;
+    std::shared_ptr<const Report> m_answer;
     std::optional<QString> m_errorKey;
     bool m_busy = false;
     LatestWork m_loads{this};

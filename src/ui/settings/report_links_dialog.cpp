@@ -1,7 +1,6 @@
 #include "ui/settings/report_links_dialog.h"
-#include "models/json_read.h"
 
-#include "data/api.h"
+#include "data/reports_api.h"
 #include "l10n/l10n_context.h"
 #include "models/errors.h"
 #include "platform/app_config.h"
@@ -265,9 +264,9 @@ QCoro::Task<> ReportLinksDialog::_load()
         co_return;
     }
     const std::int64_t employerId = *m_employer.id;
-    Api& api = m_scope.api();
+    ReportsApi& api = m_scope.reportsApi();
     auto pending = serverCall(api.getReportLinks());
-    CallResult<Json> answer = co_await std::move(pending);
+    CallResult<std::vector<ReportLink>> answer = co_await std::move(pending);
     if (!guard)
         co_return;
     m_state.loading = false;
@@ -276,9 +275,9 @@ QCoro::Task<> ReportLinksDialog::_load()
         reportFailure(guard, answer.failure());
         co_return;
     }
-    std::vector<Json> mine;
-    for (Json& link : *answer) {
-        if (integerOf(link, "employer_id") == employerId)
+    std::vector<ReportLink> mine;
+    for (ReportLink& link : *answer) {
+        if (link.employerId == employerId)
             mine.push_back(std::move(link));
     }
     setLinks(std::move(mine));
@@ -293,16 +292,11 @@ QCoro::Task<> ReportLinksDialog::_create()
     const WorkGuard guard(this);
     m_creating = true;
     setControlEnabled(m_create, false);
-    Api& api = m_scope.api();
+    ReportsApi& api = m_scope.reportsApi();
     auto creating = serverCall([&]() -> QCoro::Task<ReportLinkNotice> {
         auto pending = api.createReportLink(*m_employer.id);
-        const Json answer = co_await std::move(pending);
-        const auto urlPath = answer.find("url_path");
-        const auto password = answer.find("password");
-        if (urlPath == answer.end() || !urlPath->is_string() || password == answer.end() || !password->is_string())
-            throw TypeError("report-links: the answer lacks \"url_path\" or \"password\"");
-        co_return ReportLinkNotice{QString::fromStdString(urlPath->get<std::string>()),
-                                   QString::fromStdString(password->get<std::string>())};
+        NewReportLink made = co_await std::move(pending);
+        co_return ReportLinkNotice{std::move(made.urlPath), std::move(made.password)};
     });
     CallResult<ReportLinkNotice> made = co_await std::move(creating);
     if (!guard)
@@ -325,27 +319,20 @@ QCoro::Task<> ReportLinksDialog::_regenerate(std::int64_t id)
     const bool yes = co_await std::move(asking);
     if (!yes || !guard)
         co_return;
-    Api& api = m_scope.api();
-    auto regenerating = serverCall([&]() -> QCoro::Task<QString> {
-        auto pending = api.regenerateReportLinkPassword(id);
-        const Json answer = co_await std::move(pending);
-        const auto it = answer.find("password");
-        if (it == answer.end() || !it->is_string())
-            throw TypeError("report-links/regenerate-password: the answer lacks \"password\"");
-        co_return QString::fromStdString(it->get<std::string>());
-    });
+    ReportsApi& api = m_scope.reportsApi();
+    auto regenerating = serverCall(api.regenerateReportLinkPassword(id));
     CallResult<QString> password = co_await std::move(regenerating);
     if (!guard)
         co_return;
     if (password) {
         // The token comes from the list as it is now: a link a reload has taken away has no address to show.
-        const auto link = std::find_if(m_state.links.begin(), m_state.links.end(),
-                                       [id](const Json& l) { return integerOf(l, "id") == id; });
+        const auto link =
+            std::find_if(m_state.links.begin(), m_state.links.end(), [id](const ReportLink& l) { return l.id == id; });
         if (link == m_state.links.end()) {
             password.fail(std::make_exception_ptr(UserError(
                 QStringLiteral("error.linkGone"), "report link " + std::to_string(id) + " is no longer in the list")));
         } else {
-            setNotice(ReportLinkNotice{QStringLiteral("/report/") + textOf(*link, "token"), *password});
+            setNotice(ReportLinkNotice{QStringLiteral("/report/") + link->token, *password});
         }
     }
     if (password.failed())
@@ -359,7 +346,7 @@ QCoro::Task<> ReportLinksDialog::_delete(std::int64_t id)
     const bool yes = co_await std::move(asking);
     if (!yes || !guard)
         co_return;
-    Api& api = m_scope.api();
+    ReportsApi& api = m_scope.reportsApi();
     auto pending = serverCall(api.deleteReportLink(id));
     const CallResult<void> deleted = co_await std::move(pending);
     if (!guard)
@@ -387,7 +374,7 @@ void ReportLinksDialog::setNotice(std::optional<ReportLinkNotice> notice)
     updateGeometry();
 }
 
-void ReportLinksDialog::setLinks(std::vector<Json> links)
+void ReportLinksDialog::setLinks(std::vector<ReportLink> links)
 {
     m_state.links = std::move(links);
     rebuildRows();
@@ -425,10 +412,9 @@ void ReportLinksDialog::showMoreRows()
     QWidget* firstAdded = nullptr;
     const std::size_t end = std::min(m_state.links.size(), m_shown + kRowsStep);
     for (; m_shown < end; ++m_shown) {
-        const Json& link = m_state.links[m_shown];
-        auto* row = new LinkRow(m_webAppUrl + QStringLiteral("/report/") + textOf(link, "token"),
-                                textOf(link, "created_at"), m_rows);
-        const std::optional<std::int64_t> id = integerOf(link, "id");
+        const ReportLink& link = m_state.links[m_shown];
+        auto* row = new LinkRow(m_webAppUrl + QStringLiteral("/report/") + link.token, link.createdAt, m_rows);
+        const std::optional<std::int64_t> id = link.id;
         // Without its id the server cannot be told which link is meant.
         row->regenerate->setEnabled(id.has_value());
         row->remove->setEnabled(id.has_value());

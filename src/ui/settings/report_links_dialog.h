@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/json.h"
 #include "models/records.h"
+#include "models/reports.h"
 #include "ui/kit/dialog_card.h"
 #include "ui/kit/work_guard.h"
 
@@ -33,7 +33,7 @@ struct ReportLinkNotice
 struct ReportLinksState
 {
     // This client's links, in the server's order.
-    std::vector<Json> links;
+    std::vector<ReportLink> links;
     // Only until the first load has ended, well or not.
     bool loading = true;
     std::optional<ReportLinkNotice> notice;
@@ -84,7 +84,7 @@ private:
     static bool stillShown(const WorkGuard& guard);
 
     void setNotice(std::optional<ReportLinkNotice> notice);
-    void setLinks(std::vector<Json> links);
+    void setLinks(std::vector<ReportLink> links);
     void showListState();
     void rebuildRows();
     void showMoreRows();

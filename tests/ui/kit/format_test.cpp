@@ -207,7 +207,7 @@ TEST(TaskTitleTest, PrefixesCodeOrHashWhenNumbered)
         {R"({})", QString()},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(taskTitle(Json::parse(c.json)), c.expected) << c.json;
+        EXPECT_EQ(taskTitle(ReportTask::fromJson(Json::parse(c.json))), c.expected) << c.json;
 }
 
 TEST(TaskTitleTest, WrongKindsReadAsMissing)
@@ -222,7 +222,7 @@ TEST(TaskTitleTest, WrongKindsReadAsMissing)
         {R"([1, 2])", QString()},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(taskTitle(Json::parse(c.json)), c.expected) << c.json;
+        EXPECT_EQ(taskTitle(ReportTask::fromJson(Json::parse(c.json))), c.expected) << c.json;
 }
 
 // The one title rule behind the report maps and the stored tasks: a list row, a report line and a card built
@@ -249,7 +249,7 @@ TEST(TaskTitleTest, StoredTasksAndReportMapsShareTheRule)
         task.projectCode = c.code;
         task.number = c.number;
         EXPECT_EQ(taskTitle(task), c.expected) << c.json;
-        EXPECT_EQ(taskTitle(Json::parse(c.json)), c.expected) << c.json;
+        EXPECT_EQ(taskTitle(ReportTask::fromJson(Json::parse(c.json))), c.expected) << c.json;
         EXPECT_EQ(taskTitle(c.code.value_or(QString()), c.number, task.title), c.expected) << c.json;
     }
     // A title too long to lay out is cut the same way whichever way it came.
@@ -331,7 +331,8 @@ TEST(WrappableTextTest, AMegabyteInOneWordIsCutToTheLongTextLimitWithBreaks)
 TEST(ShownTextTest, AMegabyteTitleIsBoundedEverywhereItIsReadFromAReport)
 {
     const std::string huge(1'000'000, 'W');
-    const Json task = Json::parse(R"({"project_code":"WEB","number":12,"title":")" + huge + R"("})");
+    const ReportTask task =
+        ReportTask::fromJson(Json::parse(R"({"project_code":"WEB","number":12,"title":")" + huge + R"("})"));
     const QString shown = taskTitle(task);
     EXPECT_TRUE(shown.startsWith(QStringLiteral("WEB-12: WWW")));
     EXPECT_LE(shown.size(), kShownTextLimit + 8);

@@ -764,7 +764,8 @@ TEST_F(PublicReportPageTest, ColourTextsOutsideTheFormGiveTheFallback)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.dump());
-        EXPECT_EQ(public_report::colorOf(c.text), c.color);
+        EXPECT_EQ(public_report::colorOf(PublicReportProject::fromJson(Json::object({{"color", c.text}})).color),
+                  c.color);
     }
 
     Json report = sampleReport();

@@ -304,7 +304,7 @@ TEST(ReportText, TaskTitlesAndColoursFromDamagedFields)
         {R"({"title": 42})", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(taskTitle(Json::parse(c.task)), QString::fromUtf8(c.title)) << c.task;
+        EXPECT_EQ(taskTitle(ReportTask::fromJson(Json::parse(c.task))), QString::fromUtf8(c.title)) << c.task;
 
     EXPECT_EQ(reports::hexColor(u"#64748b"_qs), QColor(0x64, 0x74, 0x8b));
     const QColor neutral = reports::hexColor(u"red"_qs);
@@ -313,11 +313,11 @@ TEST(ReportText, TaskTitlesAndColoursFromDamagedFields)
 
     const Json fields = Json::parse(R"({"a": "12.5", "b": 3, "c": [1], "d": null, "e": " 7 ", "f": 1e300})");
     // A text is no number, however it reads.
-    EXPECT_EQ(reports::number(fields, "a"), 0);
-    EXPECT_EQ(reports::number(fields, "b"), 3);
-    EXPECT_EQ(reports::number(fields, "c"), 0);
-    EXPECT_EQ(reports::number(fields, "d"), 0);
-    EXPECT_EQ(reports::number(fields, "missing"), 0);
+    EXPECT_EQ(numberOf(fields, "a").value_or(0), 0);
+    EXPECT_EQ(numberOf(fields, "b").value_or(0), 3);
+    EXPECT_EQ(numberOf(fields, "c").value_or(0), 0);
+    EXPECT_EQ(numberOf(fields, "d").value_or(0), 0);
+    EXPECT_EQ(numberOf(fields, "missing").value_or(0), 0);
     EXPECT_EQ(integerOf(fields, "e"), std::nullopt);
     EXPECT_EQ(integerOf(fields, "f"), std::nullopt);
     EXPECT_EQ(integerOf(fields, "c"), std::nullopt);

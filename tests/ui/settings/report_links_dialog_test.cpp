@@ -1,4 +1,5 @@
 #include "ui/settings/report_links_dialog.h"
+#include "data/reports_api.h"
 
 #include "support/answer_gate.h"
 #include "support/screen_test.h"
@@ -367,7 +368,7 @@ TEST_F(ReportLinksDialogTest, CancellingEitherConfirmationSendsNothing)
         EXPECT_EQ(shell.topDialog(), d);
     }
     // A request through the same connection pool: whatever the dialog had sent is recorded by now.
-    await(scope().api().getReportLinks());
+    await(scope().reportsApi().getReportLinks());
     EXPECT_EQ(count("POST", "/report-links/7/regenerate-password"), 0u);
     EXPECT_EQ(count("DELETE", "/report-links/7"), 0u);
     EXPECT_EQ(count("GET", "/report-links"), 2u);
@@ -559,7 +560,7 @@ TEST_F(ReportLinksDialogTest, AClientWithoutAServerIdAsksNothing)
     EXPECT_EQ(list(d)->state(), StatusView::State::empty);
     EXPECT_FALSE(child(d, "linksCreate")->isEnabled());
     // A request through the same connection pool: whatever the dialog had sent is recorded by now.
-    EXPECT_THROW(await(scope().api().getReportLinks()), ApiException);
+    EXPECT_THROW(await(scope().reportsApi().getReportLinks()), ApiException);
     EXPECT_EQ(count("GET", "/report-links"), 1u) << "only the test's own request";
 }
 
