@@ -1,6 +1,7 @@
 #include "state/app_scope.h"
 
 #include "data/account_api.h"
+#include "data/admin_api.h"
 #include "data/api.h"
 #include "data/store.h"
 #include "data/sync_engine.h"
@@ -64,6 +65,13 @@ AccountApi& AppScope::accountApi()
     if (!m_accountApi)
         m_accountApi = std::make_unique<AccountApi>(api());
     return *m_accountApi;
+}
+
+AdminApi& AppScope::adminApi()
+{
+    if (!m_adminApi)
+        m_adminApi = std::make_unique<AdminApi>(api());
+    return *m_adminApi;
 }
 
 SecureStore& AppScope::secureStorage()

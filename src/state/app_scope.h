@@ -12,6 +12,7 @@
 namespace wb {
 
 class AccountApi;
+class AdminApi;
 class AccountNotifier;
 class Api;
 class AuthNotifier;
@@ -50,6 +51,7 @@ public:
 
     Api& api();
     AccountApi& accountApi();
+    AdminApi& adminApi();
     SecureStore& secureStorage();
     AppDb& db();
     Store& store();
@@ -73,6 +75,7 @@ private:
     Overrides m_overrides;
     std::unique_ptr<Api> m_api;
     std::unique_ptr<AccountApi> m_accountApi;
+    std::unique_ptr<AdminApi> m_adminApi;
     std::unique_ptr<SecureStore> m_secureStore;
     std::unique_ptr<AppDb> m_db;
     std::unique_ptr<Store> m_store;
