@@ -92,16 +92,16 @@ int main(int argc, char** argv)
         report("report links dialog", shownMs, moreMs, before, rssKb());
     }
     {
-        std::vector<Json> ads;
+        std::vector<AdminAd> ads;
         long before = rssKb();
         for (int i = 0; i < kRows; ++i)
-            ads.push_back(Json{{"id", i + 1},
-                               {"title", "House ad number " + std::to_string(i)},
-                               {"placement", "banner"},
-                               {"locale", "en"},
-                               {"is_active", true},
-                               {"impressions", 1000 + i},
-                               {"clicks", i}});
+            ads.push_back(AdminAd::fromJson(Json{{"id", i + 1},
+                                                 {"title", "House ad number " + std::to_string(i)},
+                                                 {"placement", "banner"},
+                                                 {"locale", "en"},
+                                                 {"is_active", true},
+                                                 {"impressions", 1000 + i},
+                                                 {"clicks", i}}));
         QElapsedTimer shown;
         shown.start();
         AdsTab tab(scope);

@@ -15,7 +15,7 @@
 
 namespace wb {
 
-// The account, documents, public report, survey, house-ad and administration endpoints. Every call goes
+// The account, documents, public report, survey and house-ad endpoints. Every call goes
 // through Api::call, so they share its address, token and error rules. Objects and lists come back as Json.
 class AccountApi
 {
@@ -52,18 +52,6 @@ public:
     QCoro::Task<> deleteDocument(std::int64_t id);
     QCoro::Task<ServerEmployer> updateEmployerRequisites(std::int64_t employerId, Requisites requisites);
 
-
-    QCoro::Task<Json> adminStats();
-    // The users asked for at once, and the most of an answer's "users" read.
-    static constexpr int kAdminUsersPage = 50;
-    // One page of users from `offset`; an answer with more than a page gives its first kAdminUsersPage users.
-    QCoro::Task<Json> adminUsers(std::int64_t offset, QString q);
-    QCoro::Task<Json> adminPatchUser(std::int64_t id, Json body);
-    QCoro::Task<> adminDeleteUser(std::int64_t id);
-    QCoro::Task<Json> adminAds();
-    // PUT "/admin/ads/<id>" with an id, POST "/admin/ads" without.
-    QCoro::Task<Json> adminSaveAd(std::optional<std::int64_t> id, Json body);
-    QCoro::Task<> adminDeleteAd(std::int64_t id);
 
 private:
     QCoro::Task<std::optional<Json>> send(QString method, QString path, ApiCallOptions options = {});

@@ -2,6 +2,7 @@
 
 #include "data/account_api.h"
 #include "data/ads_api.h"
+#include "data/admin_api.h"
 #include "data/api.h"
 #include "data/reports_api.h"
 #include "data/store.h"
@@ -88,6 +89,13 @@ ReportsApi& AppScope::reportsApi()
     if (!m_reportsApi)
         m_reportsApi = std::make_unique<ReportsApi>(api());
     return *m_reportsApi;
+}
+
+AdminApi& AppScope::adminApi()
+{
+    if (!m_adminApi)
+        m_adminApi = std::make_unique<AdminApi>(api());
+    return *m_adminApi;
 }
 
 SecureStore& AppScope::secureStorage()

@@ -15,6 +15,7 @@ class AccountApi;
 class AdsApi;
 class SurveyApi;
 class ReportsApi;
+class AdminApi;
 class AccountNotifier;
 class Api;
 class AuthNotifier;
@@ -56,6 +57,7 @@ public:
     SurveyApi& surveyApi();
     AdsApi& adsApi();
     ReportsApi& reportsApi();
+    AdminApi& adminApi();
     SecureStore& secureStorage();
     AppDb& db();
     Store& store();
@@ -82,6 +84,7 @@ private:
     std::unique_ptr<SurveyApi> m_surveyApi;
     std::unique_ptr<AdsApi> m_adsApi;
     std::unique_ptr<ReportsApi> m_reportsApi;
+    std::unique_ptr<AdminApi> m_adminApi;
     std::unique_ptr<SecureStore> m_secureStore;
     std::unique_ptr<AppDb> m_db;
     std::unique_ptr<Store> m_store;

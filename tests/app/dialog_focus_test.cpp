@@ -166,7 +166,8 @@ std::vector<DialogKind> dialogKinds()
          [](test::ShellScope& env) -> QWidget* {
              return new UserDialog(
                  *env.scope,
-                 Json{{"id", 101}, {"email", "ann@example.test"}, {"username", "ann"}, {"is_admin", false}});
+                 AdminUser::fromJson(
+                     Json{{"id", 101}, {"email", "ann@example.test"}, {"username", "ann"}, {"is_admin", false}}));
          },
          {}},
         {"ad dialog", [](test::ShellScope& env) -> QWidget* { return new AdDialog(*env.scope, std::nullopt); }, {}},

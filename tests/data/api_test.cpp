@@ -249,29 +249,6 @@ std::vector<EndpointCase> endpointCases()
                          employerRead),
                      "PATCH", "/employers/9", "", R"({"requisites":{"inn":"1","kpp":"2"}})", kJson, obj,
                      Json::parse(R"({"id":5,"name":"Ann"})")});
-    cases.push_back({"adminStats", [](Api&, AccountApi& acc) { return acc.adminStats(); }, "GET", "/admin/stats", "",
-                     "", "", obj, kObject});
-    cases.push_back({"adminUsers empty search", [](Api&, AccountApi& acc) { return acc.adminUsers(50, QString()); },
-                     "GET", "/admin/users", "q=&offset=50&limit=50", "", "", obj, kObject});
-    cases.push_back({"adminUsers search", [](Api&, AccountApi& acc) { return acc.adminUsers(0, qs(" a+b&c=д")); },
-                     "GET", "/admin/users", "q=%20a%2Bb%26c%3D%D0%B4&offset=0&limit=50", "", "", obj, kObject});
-    cases.push_back({"adminPatchUser",
-                     [](Api&, AccountApi& acc) { return acc.adminPatchUser(8, Json::parse(R"({"is_admin":true})")); },
-                     "PATCH", "/admin/users/8", "", R"({"is_admin":true})", kJson, obj, kObject});
-    cases.push_back({"adminDeleteUser", noResult([](Api&, AccountApi& acc) { return acc.adminDeleteUser(8); }),
-                     "DELETE", "/admin/users/8", "", "", "", ignored, Json()});
-    cases.push_back({"adminAds", [](Api&, AccountApi& acc) { return acc.adminAds(); }, "GET", "/admin/ads", "", "", "",
-                     list, kList});
-    cases.push_back({"adminSaveAd new",
-                     [](Api&, AccountApi& acc) {
-                         return acc.adminSaveAd(std::nullopt, Json::parse(R"({"title":"T","active":true})"));
-                     },
-                     "POST", "/admin/ads", "", R"({"title":"T","active":true})", kJson, obj, kObject});
-    cases.push_back({"adminSaveAd existing",
-                     [](Api&, AccountApi& acc) { return acc.adminSaveAd(6, Json::parse(R"({"title":"T"})")); }, "PUT",
-                     "/admin/ads/6", "", R"({"title":"T"})", kJson, obj, kObject});
-    cases.push_back({"adminDeleteAd", noResult([](Api&, AccountApi& acc) { return acc.adminDeleteAd(6); }), "DELETE",
-                     "/admin/ads/6", "", "", "", FakeAnswer::empty(), Json()});
     return cases;
 }
 
@@ -323,16 +300,12 @@ TEST_F(ApiTest, AnAnswerOfTheWrongKindIsATypeError)
         {"object wanted, list given", [](Api& a, AccountApi&) { return a.me(); }, "GET", "/auth/me", listAnswer},
         {"object wanted, text given", [](Api& a, AccountApi&) { return a.sync(qs("c"), {}); }, "POST", "/sync",
          FakeAnswer::json(Json("ok"))},
-        {"object wanted, null", [](Api&, AccountApi& acc) { return acc.adminStats(); }, "GET", "/admin/stats",
-         FakeAnswer::json(Json(nullptr))},
         {"session wanted, list given", [](Api& a, AccountApi&) { return a.login(qs("u"), qs("p")); }, "POST",
          "/auth/login", listAnswer},
         {"token of the wrong kind", [](Api& a, AccountApi&) { return a.login(qs("u"), qs("p")); }, "POST",
          "/auth/login", FakeAnswer::json(Json::parse(R"({"token":42})"))},
         {"list wanted, object given", reading([](Api&, AccountApi& acc) { return acc.employers(); }, employersRead),
          "GET", "/employers", FakeAnswer::json(Json::object())},
-        {"list wanted, empty body", [](Api&, AccountApi& acc) { return acc.adminAds(); }, "GET", "/admin/ads",
-         FakeAnswer::empty(200)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -552,45 +525,6 @@ TEST_F(ApiTest, ASuccessfulAnswerThatIsNotJsonIsAFormatError)
     ASSERT_TRUE(read);
     EXPECT_EQ((*read)["name"], "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80");
     EXPECT_TRUE(std::isinf((*read)["n"].get<double>()));
-}
-
-TEST_F(ApiTest, TheUsersListReadsOnePageOfAnAnswerThatHoldsMore)
-{
-    Json users = Json::array();
-    for (int i = 1; i <= 120; ++i)
-        users.push_back(Json{{"id", i}, {"email", "u" + std::to_string(i)}});
-    service.on("GET", "/admin/users",
-               FakeAnswer::json(Json{{"users", users}, {"total", 120}, {"note", {{"a", Json::array({1, 2})}}}}));
-    const Json page = await(account.adminUsers(0, QString()));
-    ASSERT_TRUE(page["users"].is_array());
-    ASSERT_EQ(page["users"].size(), static_cast<std::size_t>(AccountApi::kAdminUsersPage));
-    EXPECT_EQ(page["users"].front()["id"], 1);
-    EXPECT_EQ(page["users"].back()["id"], AccountApi::kAdminUsersPage);
-    EXPECT_EQ(page["total"], 120);
-    EXPECT_EQ(compact(page["note"]), R"({"a":[1,2]})") << "the other members are read whole";
-
-    // What is not a readable object fails as every endpoint's answer does.
-    const struct
-    {
-        const char* name;
-        std::string body;
-        bool typeError;
-    } cases[] = {
-        {"a list", "[1]", true},
-        {"a text", "\"ok\"", true},
-        {"an empty body", "", true},
-        {"cut short", "{\"users\":[{\"id\":1},", false},
-        {"not UTF-8", "{\"users\":[\"\xff\"]}", false},
-        {"too deep", "{\"users\":[" + std::string(100, '[') + std::string(100, ']') + "]}", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        service.on("GET", "/admin/users", FakeAnswer::text(200, c.body, "application/json"));
-        if (c.typeError)
-            EXPECT_THROW(await(account.adminUsers(0, QString())), TypeError);
-        else
-            EXPECT_THROW(await(account.adminUsers(0, QString())), FormatError);
-    }
 }
 
 TEST_F(ApiTest, ErrorAnswersCarryStatusBodyJsonAndCode)

@@ -1,6 +1,6 @@
 // The user administration stand-in answers the administration screen's tests and the developers' service, so its
 // rules are checked here through the real client calls.
-#include "data/account_api.h"
+#include "data/admin_api.h"
 #include "data/api.h"
 #include "data/api_exception.h"
 #include "support/coro.h"
@@ -32,11 +32,11 @@ FakeAdminUser fakeAdminUser(std::int64_t id, std::optional<std::string> email, s
     return u;
 }
 
-std::vector<std::int64_t> idsOf(const Json& answer)
+std::vector<std::int64_t> idsOf(const AdminUsersPage& answer)
 {
     std::vector<std::int64_t> ids;
-    for (const Json& u : answer.at("users"))
-        ids.push_back(u.at("id").get<std::int64_t>());
+    for (const AdminUser& u : answer.users)
+        ids.push_back(u.id.value_or(-1));
     return ids;
 }
 
@@ -58,7 +58,7 @@ struct FakeAdminUsersServiceTest : ::testing::Test
     test::FakeService http;
     test::FakeAdminUsersService users{http};
     Api api{http.baseUrl()};
-    AccountApi account{api};
+    AdminApi account{api};
 };
 
 TEST_F(FakeAdminUsersServiceTest, SearchMatchesAnyNamePartIgnoringCaseAndPagesInIdOrder)
@@ -72,32 +72,35 @@ TEST_F(FakeAdminUsersServiceTest, SearchMatchesAnyNamePartIgnoringCaseAndPagesIn
         std::vector<std::int64_t> ids;
     } cases[] = {{"", {1, 2, 3}}, {"anna", {1}}, {"PETROVA", {1}}, {"example", {2, 3}}, {"ob", {2}}, {"zzz", {}}};
     for (const auto& c : cases) {
-        const Json answer = await(account.adminUsers(0, QString::fromUtf8(c.q)));
+        const AdminUsersPage answer = await(account.adminUsers(0, QString::fromUtf8(c.q)));
         EXPECT_EQ(idsOf(answer), c.ids) << c.q;
-        EXPECT_EQ(answer.at("total").get<std::int64_t>(), static_cast<std::int64_t>(c.ids.size())) << c.q;
+        EXPECT_EQ(answer.total, static_cast<std::int64_t>(c.ids.size())) << c.q;
     }
 
     for (int i = 10; i < 130; ++i)
         users.addUser(fakeAdminUser(i, "p" + std::to_string(i) + "@x.test", "p" + std::to_string(i)));
-    const Json page = await(account.adminUsers(100, QStringLiteral("@x.test")));
-    EXPECT_EQ(page.at("total"), 120);
-    ASSERT_EQ(page.at("users").size(), 20u);
-    EXPECT_EQ(page.at("users").front().at("id"), 110);
+    const AdminUsersPage page = await(account.adminUsers(100, QStringLiteral("@x.test")));
+    EXPECT_EQ(page.total, 120);
+    ASSERT_EQ(page.users.size(), 20u);
+    EXPECT_EQ(page.users.front().id, 110);
 }
 
 TEST_F(FakeAdminUsersServiceTest, TheLastAdministratorCannotBeDemotedNorDeleted)
 {
     users.addUser(fakeAdminUser(1, "a@x.test", "a", std::nullopt, true));
     users.addUser(fakeAdminUser(2, "b@x.test", "b"));
-    EXPECT_EQ(fakeAdminStatusOf(account.adminPatchUser(1, Json{{"is_admin", false}})), 409);
+    EXPECT_EQ(fakeAdminStatusOf(account.adminPatchUser(1, {.isAdmin = false})), 409);
     EXPECT_EQ(fakeAdminStatusOf(account.adminDeleteUser(1)), 409);
-    EXPECT_EQ(fakeAdminStatusOf(account.adminPatchUser(2, Json{{"is_admin", "yes"}})), 422);
-    EXPECT_EQ(fakeAdminStatusOf(account.adminPatchUser(9, Json{{"is_admin", true}})), 404);
+    // The client sends only a boolean; a flag of another kind is what another client might send.
+    EXPECT_EQ(fakeAdminStatusOf(api.call(QStringLiteral("PATCH"), QStringLiteral("/admin/users/2"),
+                                         {.body = Json{{"is_admin", "yes"}}})),
+              422);
+    EXPECT_EQ(fakeAdminStatusOf(account.adminPatchUser(9, {.isAdmin = true})), 404);
     EXPECT_EQ(fakeAdminStatusOf(account.adminDeleteUser(9)), 404);
 
-    const Json promoted = await(account.adminPatchUser(2, Json{{"is_admin", true}}));
-    EXPECT_EQ(promoted.at("is_admin"), true);
-    await(account.adminPatchUser(1, Json{{"is_admin", false}}));
+    const AdminUser promoted = await(account.adminPatchUser(2, {.isAdmin = true}));
+    EXPECT_TRUE(promoted.isAdmin);
+    await(account.adminPatchUser(1, {.isAdmin = false}));
     EXPECT_FALSE(users.user(1)->isAdmin.value_or(true));
     EXPECT_EQ(fakeAdminStatusOf(account.adminDeleteUser(2)), 409);
     await(account.adminDeleteUser(1));
@@ -114,9 +117,9 @@ TEST_F(FakeAdminUsersServiceTest, TheOverviewCountsAccountsOfTheLastSevenDays)
         u.createdAt = at;
         users.addUser(u);
     }
-    const Json stats = await(account.adminStats());
-    EXPECT_EQ(stats.at("users"), 5);
-    EXPECT_EQ(stats.at("new_this_week"), 2);
+    const AdminStats stats = await(account.adminStats());
+    EXPECT_EQ(stats.users, QStringLiteral("5"));
+    EXPECT_EQ(stats.newThisWeek, QStringLiteral("2"));
 }
 
 TEST_F(FakeAdminUsersServiceTest, OnlyAnAdministratorsTokenIsServed)
@@ -135,8 +138,8 @@ TEST_F(FakeAdminUsersServiceTest, HeldListsAreSentInTheOrderTheTestChooses)
     users.addUser(fakeAdminUser(1, "a@x.test", "a"));
     users.addUser(fakeAdminUser(2, "b@x.test", "b"));
     users.holdLists(2);
-    std::optional<Json> first, second;
-    auto ask = [](AccountApi& a, QString q, std::optional<Json>& out) -> QCoro::Task<> {
+    std::optional<AdminUsersPage> first, second;
+    auto ask = [](AdminApi& a, QString q, std::optional<AdminUsersPage>& out) -> QCoro::Task<> {
         out = co_await a.adminUsers(0, std::move(q));
     };
     auto one = ask(account, QStringLiteral("a@"), first);

@@ -99,9 +99,9 @@ QPixmap adminAdsPicture(QColor from, QColor to)
     return picture;
 }
 
-std::vector<Json> adminSampleAds()
+std::vector<AdminAd> adminSampleAds()
 {
-    return {
+    const Json sample[] = {
         Json{{"id", 3},
              {"placement", "banner"},
              {"title", "Workbloom Pro: отчёты в один клик / one-click reports"},
@@ -139,6 +139,10 @@ std::vector<Json> adminSampleAds()
              {"impressions", 977},
              {"clicks", 54}},
     };
+    std::vector<AdminAd> ads;
+    for (const Json& ad : sample)
+        ads.push_back(AdminAd::fromJson(ad));
+    return ads;
 }
 
 // A tab on the window's ground, as the administrators' screen holds it.
@@ -180,9 +184,9 @@ QImage renderStats(QWidget* w, QSize size)
 QWidget* adsPage(bool empty, bool failed)
 {
     auto* tab = new AdsTab(adminAdsScope());
-    std::optional<std::vector<Json>> ads;
+    std::optional<std::vector<AdminAd>> ads;
     if (!failed || !empty)
-        ads = empty ? std::vector<Json>{} : adminSampleAds();
+        ads = empty ? std::vector<AdminAd>{} : adminSampleAds();
     std::optional<QString> error;
     if (failed)
         error = L10nContext::instance().t(QStringLiteral("account.offline"));
@@ -203,7 +207,7 @@ QImage renderPlain(QWidget* w, QSize size)
 
 QWidget* adDialogPage(int kind)
 {
-    std::optional<Json> ad;
+    std::optional<AdminAd> ad;
     if (kind != 0)
         ad = adminSampleAds()[0];
     auto* dialog = new AdDialog(adminAdsScope(), ad);

@@ -194,7 +194,7 @@ QImage renderPage(QWidget* widget, QSize size, const std::function<void(AdminPag
     if (UsersTab* tab = usersTabOf(page)) {
         settleUntil([tab] {
             for (AdminUserRow* row : tab->rows()) {
-                if (!row->entry().value("avatar_url", Json()).is_null() && !row->avatar()->hasPicture())
+                if (!row->entry().avatarUrl.isEmpty() && !row->avatar()->hasPicture())
                     return false;
             }
             return !tab->busy();
@@ -247,9 +247,9 @@ QImage renderNotice(QWidget* widget, QSize size)
     return image;
 }
 
-Json entry(std::int64_t id)
+AdminUser entry(std::int64_t id)
 {
-    return test::FakeAdminUsersService::entryOf(*stand().users.user(id));
+    return AdminUser::fromJson(test::FakeAdminUsersService::entryOf(*stand().users.user(id)));
 }
 
 QWidget* dialogOf(std::int64_t id)

@@ -1,8 +1,7 @@
 #include "ui/admin/ad_dialog.h"
-#include "models/json_read.h"
 #include "models/errors.h"
 
-#include "data/account_api.h"
+#include "data/admin_api.h"
 #include "l10n/l10n_context.h"
 #include "platform/async.h"
 #include "state/app_scope.h"
@@ -39,25 +38,6 @@
 namespace wb {
 
 namespace {
-
-// Whether an ad from the list can fill the form: its id, texts where texts belong, a whole weight and a boolean
-// "active", each where present. Anything else would show defaults, and a save would write them over the ad.
-bool adReads(const Json& ad)
-{
-    if (!integerOf(ad, "id"))
-        return false;
-    const auto holds = [&](const char* key, auto isKind) {
-        const auto it = ad.find(key);
-        return it == ad.end() || it->is_null() || isKind(*it);
-    };
-    const auto isText = [](const Json& v) { return v.is_string(); };
-    for (const char* key : {"placement", "title", "body", "cta", "url", "locale", "image_url"}) {
-        if (!holds(key, isText))
-            return false;
-    }
-    return holds("active", [](const Json& v) { return v.is_boolean(); }) &&
-           holds("weight", [&](const Json&) { return integerOf(ad, "weight").has_value(); });
-}
 
 AdDialog::ImageChooser& adImageChooser()
 {
@@ -127,7 +107,7 @@ void AdDialog::setImageChooser(ImageChooser chooser)
     adImageChooser() = std::move(chooser);
 }
 
-AdDialog::AdDialog(AppScope& scope, std::optional<Json> ad, QWidget* parent)
+AdDialog::AdDialog(AppScope& scope, std::optional<AdminAd> ad, QWidget* parent)
     : DialogCard(WbText([editing = ad.has_value()] {
                      return t(editing ? QStringLiteral("admin.adEdit") : QStringLiteral("admin.adNew"));
                  }),
@@ -135,11 +115,11 @@ AdDialog::AdDialog(AppScope& scope, std::optional<Json> ad, QWidget* parent)
       m_scope(scope)
 {
     setObjectName(QStringLiteral("adDialog"));
-    const Json entry = ad.value_or(Json::object());
+    const AdminAd entry = ad.value_or(AdminAd());
     const bool editing = ad.has_value();
     if (editing) {
-        m_id = integerOf(entry, "id");
-        m_hadImage = !textOf(entry, "image_url").isEmpty();
+        m_id = entry.id;
+        m_hadImage = !entry.imageUrl.isEmpty();
     }
     body()->setSpacing(6);
     buildPlacement(entry);
@@ -158,11 +138,11 @@ AdDialog::AdDialog(AppScope& scope, std::optional<Json> ad, QWidget* parent)
     retranslate();
     updatePicture();
 
-    if (editing && !adReads(entry))
+    if (editing && !entry.reads)
         showUnreadable();
 }
 
-void AdDialog::buildPlacement(const Json& entry)
+void AdDialog::buildPlacement(const AdminAd& entry)
 {
     QWidget* host = bodyWidget();
     QVBoxLayout* column = body();
@@ -174,15 +154,15 @@ void AdDialog::buildPlacement(const Json& entry)
     segmentsRow->addWidget(m_segments);
     segmentsRow->addStretch(1);
     column->addLayout(segmentsRow);
-    (textOf(entry, "placement") == QLatin1String("interstitial") ? m_interstitial : m_banner)->setChecked(true);
+    (entry.placement == AdminAdPlacement::interstitial ? m_interstitial : m_banner)->setChecked(true);
     column->addSpacing(8);
 }
 
-void AdDialog::buildTexts(const Json& entry, bool editing)
+void AdDialog::buildTexts(const AdminAd& entry, bool editing)
 {
     QWidget* host = bodyWidget();
     QVBoxLayout* column = body();
-    m_title = new QLineEdit(textOf(entry, "title").left(kTitleLimit), host);
+    m_title = new QLineEdit(entry.title.left(kTitleLimit), host);
     m_title->setObjectName(QStringLiteral("adTitle"));
     m_title->setMaxLength(kTitleLimit);
     column->addWidget(fieldLabel(WbText([] { return t(QStringLiteral("admin.adTitle")); }), m_title));
@@ -194,7 +174,7 @@ void AdDialog::buildTexts(const Json& entry, bool editing)
     m_body->setTabChangesFocus(true);
     m_body->setObjectName(QStringLiteral("adBody"));
     m_body->setTabChangesFocus(true);
-    m_body->setPlainText(textOf(entry, "body"));
+    m_body->setPlainText(entry.body);
     {
         // Up to three lines high; longer text scrolls inside.
         const QFontMetrics fm(m_body->font());
@@ -207,7 +187,7 @@ void AdDialog::buildTexts(const Json& entry, bool editing)
     column->addWidget(m_body);
     column->addSpacing(6);
 
-    m_cta = new QLineEdit(textOf(entry, "cta").left(kCtaLimit), host);
+    m_cta = new QLineEdit(entry.cta.left(kCtaLimit), host);
     m_cta->setObjectName(QStringLiteral("adCta"));
     m_cta->setMaxLength(kCtaLimit);
     column->addWidget(fieldLabel(WbText([] { return t(QStringLiteral("admin.adCta")); }), m_cta));
@@ -216,7 +196,7 @@ void AdDialog::buildTexts(const Json& entry, bool editing)
 
     m_url = new QLineEdit(host);
     holdWholeText(m_url);
-    m_url->setText(editing ? textOf(entry, "url") : QStringLiteral("https://"));
+    m_url->setText(editing ? entry.url : QStringLiteral("https://"));
     m_url->setObjectName(QStringLiteral("adUrl"));
     m_url->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
     column->addWidget(fieldLabel(WbText(QStringLiteral("URL")), m_url));
@@ -224,7 +204,7 @@ void AdDialog::buildTexts(const Json& entry, bool editing)
     column->addSpacing(6);
 }
 
-void AdDialog::buildLanguageAndWeight(const Json& entry, bool editing)
+void AdDialog::buildLanguageAndWeight(const AdminAd& entry, bool editing)
 {
     QWidget* host = bodyWidget();
     QVBoxLayout* column = body();
@@ -238,7 +218,7 @@ void AdDialog::buildLanguageAndWeight(const Json& entry, bool editing)
     m_locale->addItem(QString(), QVariant());
     for (const AdLanguage& language : kAdLanguages)
         m_locale->addItem(QString::fromUtf8(language.name), QString::fromLatin1(language.code));
-    const QString locale = textOf(entry, "locale");
+    const QString& locale = entry.locale;
     if (!locale.isEmpty()) {
         int index = m_locale->findData(locale);
         if (index < 0) {
@@ -253,7 +233,7 @@ void AdDialog::buildLanguageAndWeight(const Json& entry, bool editing)
     pairRow->addLayout(localeColumn, 1);
     auto* weightColumn = new QVBoxLayout;
     weightColumn->setSpacing(6);
-    const std::optional<std::int64_t> weight = editing ? integerOf(entry, "weight") : std::nullopt;
+    const std::optional<std::int64_t> weight = editing ? entry.weight : std::nullopt;
     m_weight = new QLineEdit(weight ? QString::number(*weight) : QStringLiteral("1"), host);
     m_weight->setObjectName(QStringLiteral("adWeight"));
     m_weight->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -265,7 +245,7 @@ void AdDialog::buildLanguageAndWeight(const Json& entry, bool editing)
     column->addSpacing(10);
 }
 
-void AdDialog::buildActive(const Json& entry, bool editing)
+void AdDialog::buildActive(const AdminAd& entry, bool editing)
 {
     QWidget* host = bodyWidget();
     QVBoxLayout* column = body();
@@ -273,12 +253,7 @@ void AdDialog::buildActive(const Json& entry, bool editing)
     activeRow->setSpacing(10);
     m_active = new ToggleSwitch(host);
     m_active->setObjectName(QStringLiteral("adActive"));
-    bool active = true;
-    if (editing) {
-        const auto it = entry.find("active");
-        active = it != entry.end() && it->is_boolean() && it->get<bool>();
-    }
-    m_active->setChecked(active);
+    m_active->setChecked(editing ? entry.active : true);
     m_activeLabel = new QLabel(host);
     m_activeLabel->setObjectName(QStringLiteral("adActiveLabel"));
     m_activeLabel->setFont(wbFont(14));
@@ -399,24 +374,22 @@ void AdDialog::limitBody()
     m_body->setTextCursor(cursor);
 }
 
-Json AdDialog::savedBody() const
+AdminAdDraft AdDialog::savedBody() const
 {
-    Json body = Json::object();
-    body["placement"] = m_interstitial->isChecked() ? "interstitial" : "banner";
-    body["title"] = m_title->text().trimmed().toStdString();
-    body["body"] = m_body->toPlainText().trimmed().toStdString();
-    body["cta"] = m_cta->text().trimmed().toStdString();
-    body["url"] = m_url->text().trimmed().toStdString();
+    AdminAdDraft ad;
+    ad.placement = m_interstitial->isChecked() ? QStringLiteral("interstitial") : QStringLiteral("banner");
+    ad.title = m_title->text().trimmed();
+    ad.body = m_body->toPlainText().trimmed();
+    ad.cta = m_cta->text().trimmed();
+    ad.url = m_url->text().trimmed();
     const QVariant locale = m_locale->currentData();
-    body["locale"] =
-        locale.isValid() && !locale.toString().isEmpty() ? Json(locale.toString().toStdString()) : Json(nullptr);
-    body["weight"] = adWeightOf(m_weight->text());
-    body["active"] = m_active->isChecked();
-    if (m_imageBase64)
-        body["image_base64"] = m_imageBase64->toStdString();
-    if (m_imageMime)
-        body["image_mime"] = m_imageMime->toStdString();
-    return body;
+    if (locale.isValid() && !locale.toString().isEmpty())
+        ad.locale = locale.toString();
+    ad.weight = adWeightOf(m_weight->text());
+    ad.active = m_active->isChecked();
+    ad.imageBase64 = m_imageBase64;
+    ad.imageMime = m_imageMime;
+    return ad;
 }
 
 void AdDialog::setError(std::optional<QString> error)
@@ -495,16 +468,16 @@ QCoro::Task<> AdDialog::_save()
         co_return;
     }
     setError(std::nullopt);
-    auto saving = m_scope.accountApi().adminSaveAd(m_id, savedBody());
+    auto saving = m_scope.adminApi().adminSaveAd(m_id, savedBody());
     co_await awaitChange(
-        [](QCoro::Task<Json> request) -> QCoro::Task<> { co_await std::move(request); }(std::move(saving)));
+        [](QCoro::Task<AdminAd> request) -> QCoro::Task<> { co_await std::move(request); }(std::move(saving)));
 }
 
 QCoro::Task<> AdDialog::_delete()
 {
     if (!m_id || m_busy)
         co_return;
-    co_await awaitChange(m_scope.accountApi().adminDeleteAd(*m_id));
+    co_await awaitChange(m_scope.adminApi().adminDeleteAd(*m_id));
 }
 
 QCoro::Task<> AdDialog::awaitChange(QCoro::Task<> request)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/json.h"
+#include "models/admin.h"
 #include "ui/kit/dialog_card.h"
 
 #include <QByteArray>
@@ -57,10 +57,10 @@ public:
     static void setImageChooser(ImageChooser chooser);
 
     // `ad` is the entry to edit, or none for a new ad.
-    AdDialog(AppScope& scope, std::optional<Json> ad, QWidget* parent = nullptr);
+    AdDialog(AppScope& scope, std::optional<AdminAd> ad, QWidget* parent = nullptr);
 
-    // The body the next save sends, from the fields as they are now.
-    Json savedBody() const;
+    // The ad the next save sends, from the fields as they are now.
+    AdminAdDraft savedBody() const;
 
     bool busy() const { return m_busy; }
     bool unreadable() const { return m_unreadable; }
@@ -91,10 +91,10 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void buildPlacement(const Json& entry);
-    void buildTexts(const Json& entry, bool editing);
-    void buildLanguageAndWeight(const Json& entry, bool editing);
-    void buildActive(const Json& entry, bool editing);
+    void buildPlacement(const AdminAd& entry);
+    void buildTexts(const AdminAd& entry, bool editing);
+    void buildLanguageAndWeight(const AdminAd& entry, bool editing);
+    void buildActive(const AdminAd& entry, bool editing);
     void buildPicture();
     void buildErrorLine();
     void addActions(bool editing);

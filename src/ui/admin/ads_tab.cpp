@@ -1,9 +1,8 @@
 #include "ui/admin/ads_tab.h"
 
 #include "ui/kit/focus_body.h"
-#include "models/json_read.h"
 
-#include "data/account_api.h"
+#include "data/admin_api.h"
 #include "l10n/l10n_context.h"
 #include "platform/async.h"
 #include "state/app_scope.h"
@@ -33,25 +32,6 @@
 namespace wb {
 
 namespace {
-
-// A count as the row shows it: its JSON text form, "0" when the server sent none.
-QString countOf(const Json& object, const char* key)
-{
-    if (!object.is_object())
-        return QStringLiteral("0");
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return QStringLiteral("0");
-    return writtenText(*it);
-}
-
-bool activeOf(const Json& ad)
-{
-    if (!ad.is_object())
-        return false;
-    const auto it = ad.find("active");
-    return it != ad.end() && it->is_boolean() && it->get<bool>();
-}
 
 constexpr int kThumbWidth = 56;
 constexpr int kThumbHeight = 40;
@@ -96,7 +76,7 @@ void AdThumb::paintEvent(QPaintEvent*)
 
 // ----- AdRow --------------------------------------------------------------------------------------------------
 
-AdRow::AdRow(Json ad, QWidget* parent) : AdminRow(parent), m_ad(std::move(ad)), m_active(activeOf(m_ad))
+AdRow::AdRow(AdminAd ad, QWidget* parent) : AdminRow(parent), m_ad(std::move(ad)), m_active(m_ad.active)
 {
     setObjectName(QStringLiteral("adRow"));
     auto* row = new QHBoxLayout(this);
@@ -111,7 +91,7 @@ AdRow::AdRow(Json ad, QWidget* parent) : AdminRow(parent), m_ad(std::move(ad)), 
     m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
     m_title->setFont(wbFont(14, QFont::DemiBold));
-    m_title->setText(shownText(textOf(m_ad, "title")));
+    m_title->setText(shownText(m_ad.title));
     m_detail = new QLabel(this);
     m_detail->setObjectName(QStringLiteral("adRowDetail"));
     m_detail->setTextFormat(Qt::PlainText);
@@ -128,20 +108,19 @@ AdRow::AdRow(Json ad, QWidget* parent) : AdminRow(parent), m_ad(std::move(ad)), 
     refresh();
 }
 
-QString AdRow::detailText(const Json& ad)
+QString AdRow::detailText(const AdminAd& ad)
 {
-    const QString locale = textOf(ad, "locale");
+    const QString& locale = ad.locale;
     // A placement this version does not know (a newer server's, or none) has no text of its own.
-    const QString placement = textOf(ad, "placement");
     QString placementText = t(QStringLiteral("admin.placementUnknown"));
-    if (placement == QLatin1String("banner"))
+    if (ad.placement == AdminAdPlacement::banner)
         placementText = t(QStringLiteral("admin.placement.banner"));
-    else if (placement == QLatin1String("interstitial"))
+    else if (ad.placement == AdminAdPlacement::interstitial)
         placementText = t(QStringLiteral("admin.placement.interstitial"));
     return placementText + QStringLiteral(" · ") +
            (locale.isEmpty() ? t(QStringLiteral("admin.allLanguages")) : locale) + QStringLiteral(" · ") +
-           t(QStringLiteral("admin.adStats"), {{QStringLiteral("shows"), countOf(ad, "impressions")},
-                                               {QStringLiteral("clicks"), countOf(ad, "clicks")}});
+           t(QStringLiteral("admin.adStats"),
+             {{QStringLiteral("shows"), ad.impressions}, {QStringLiteral("clicks"), ad.clicks}});
 }
 
 void AdRow::refresh()
@@ -212,7 +191,7 @@ QList<AdRow*> AdsTab::rows() const
     return m_rows->findChildren<AdRow*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-void AdsTab::preview(std::optional<std::vector<Json>> ads, std::optional<QString> error)
+void AdsTab::preview(std::optional<std::vector<AdminAd>> ads, std::optional<QString> error)
 {
     m_started = true;
     m_loads.cancel();
@@ -242,7 +221,7 @@ void AdsTab::setError(std::optional<QString> error)
     m_error->setMessage(m_errorText);
 }
 
-void AdsTab::setAds(std::vector<Json> ads)
+void AdsTab::setAds(std::vector<AdminAd> ads)
 {
     for (AdRow* row : rows()) {
         m_rowsColumn->removeWidget(row);
@@ -263,13 +242,13 @@ void AdsTab::showMoreRows()
     QWidget* firstAdded = nullptr;
     const std::size_t end = std::min(m_ads ? m_ads->size() : 0, m_shown + kRowsStep);
     for (; m_shown < end; ++m_shown) {
-        const Json& ad = (*m_ads)[m_shown];
+        const AdminAd& ad = (*m_ads)[m_shown];
         auto* row = new AdRow(ad, m_rows);
         if (!firstAdded)
             firstAdded = row;
         m_rowsColumn->addWidget(row);
         connect(row, &AdRow::activated, this, [this, row] { detach(_edit(row->ad())); });
-        const QString image = textOf(ad, "image_url");
+        const QString& image = ad.imageUrl;
         if (!image.isEmpty())
             loadPicture(row, serverUrl(m_scope.api(), image));
     }
@@ -292,9 +271,9 @@ void AdsTab::loadPicture(AdRow* row, const QString& url)
 QCoro::Task<> AdsTab::_load()
 {
     const WorkGuard guard = m_loads.begin();
-    AccountApi& api = m_scope.accountApi();
+    AdminApi& api = m_scope.adminApi();
     auto pending = serverCall(api.adminAds());
-    CallResult<Json> answer = co_await std::move(pending);
+    CallResult<std::vector<AdminAd>> answer = co_await std::move(pending);
     if (!guard)
         co_return;
     if (!answer) {
@@ -302,24 +281,17 @@ QCoro::Task<> AdsTab::_load()
         setError(errorText(answer.failure()));
         co_return;
     }
-    std::vector<Json> ads;
-    if (answer->is_array()) {
-        for (Json& ad : *answer) {
-            if (ad.is_object())
-                ads.push_back(std::move(ad));
-        }
-    }
-    setAds(std::move(ads));
+    setAds(std::move(*answer));
     setError(std::nullopt);
 }
 
-QCoro::Task<> AdsTab::_edit(std::optional<Json> ad)
+QCoro::Task<> AdsTab::_edit(std::optional<AdminAd> ad)
 {
     Shell* shell = Shell::current();
     if (!shell)
         co_return;
     const WorkGuard guard(this);
-    const QString oldPicture = ad ? textOf(*ad, "image_url") : QString();
+    const QString oldPicture = ad ? ad->imageUrl : QString();
     auto asking = shell->showDialog(new AdDialog(m_scope, std::move(ad)));
     const QVariant answer = co_await std::move(asking);
     if (!guard || answer.typeId() != QMetaType::Bool || !answer.toBool())

@@ -2,7 +2,7 @@
 
 #include "ui/admin/admin_list.h"
 
-#include "models/json.h"
+#include "models/admin.h"
 #include "ui/kit/inline_message.h"
 #include "ui/kit/work_guard.h"
 
@@ -48,21 +48,21 @@ class AdRow : public AdminRow
     Q_OBJECT
 
 public:
-    AdRow(Json ad, QWidget* parent = nullptr);
+    AdRow(AdminAd ad, QWidget* parent = nullptr);
 
-    const Json& ad() const { return m_ad; }
+    const AdminAd& ad() const { return m_ad; }
     AdThumb* thumb() const { return m_thumb; }
     QLabel* titleLabel() const { return m_title; }
     QLabel* detailLabel() const { return m_detail; }
     bool shownActive() const { return m_active; }
 
     // The row's second line: the placement, the language or "all languages", and the counts.
-    static QString detailText(const Json& ad);
+    static QString detailText(const AdminAd& ad);
 
 private:
     void refresh();
 
-    Json m_ad;
+    AdminAd m_ad;
     bool m_active;
     AdThumb* m_thumb;
     QLabel* m_title;
@@ -91,15 +91,15 @@ public:
     std::size_t adCount() const { return m_ads ? m_ads->size() : 0; }
 
     // Shows this list and error without asking the server (for previews).
-    void preview(std::optional<std::vector<Json>> ads, std::optional<QString> error);
+    void preview(std::optional<std::vector<AdminAd>> ads, std::optional<QString> error);
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     QCoro::Task<> _load();
-    QCoro::Task<> _edit(std::optional<Json> ad);
-    void setAds(std::vector<Json> ads);
+    QCoro::Task<> _edit(std::optional<AdminAd> ad);
+    void setAds(std::vector<AdminAd> ads);
     void showMoreRows();
     void setError(std::optional<QString> error);
     void loadPicture(AdRow* row, const QString& path);
@@ -108,7 +108,7 @@ private:
     AppScope& m_scope;
     LatestWork m_loads{this};
     bool m_started = false;
-    std::optional<std::vector<Json>> m_ads;
+    std::optional<std::vector<AdminAd>> m_ads;
     std::optional<QString> m_errorText;
     AdminList* m_list;
     QPushButton* m_new;

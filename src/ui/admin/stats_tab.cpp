@@ -1,8 +1,7 @@
 #include "ui/admin/stats_tab.h"
 
-#include "data/account_api.h"
+#include "data/admin_api.h"
 #include "l10n/l10n_context.h"
-#include "models/json_read.h"
 #include "platform/async.h"
 #include "state/app_scope.h"
 #include "ui/kit/error_text.h"
@@ -92,34 +91,22 @@ QList<StatTile*> StatsTab::tiles() const
     return m_tiles->findChildren<StatTile*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-QString StatsTab::figureText(const Json& stats, const char* key)
-{
-    const Json* value = nullptr;
-    if (stats.is_object()) {
-        const auto it = stats.find(key);
-        if (it != stats.end())
-            value = &*it;
-    }
-    return value ? writtenText(*value) : QStringLiteral("null");
-}
-
 QCoro::Task<> StatsTab::_load()
 {
     const WorkGuard guard(this);
-    AccountApi& api = m_scope.accountApi();
+    AdminApi& api = m_scope.adminApi();
     auto pending = serverCall(guard, api.adminStats(), [this](const QString& text) { m_status->showError(text); });
-    const CallResult<Json> answer = co_await std::move(pending);
+    const CallResult<AdminStats> answer = co_await std::move(pending);
     if (answer && guard)
         showStats(*answer);
 }
 
-void StatsTab::showStats(const Json& stats)
+void StatsTab::showStats(const AdminStats& stats)
 {
     auto* tiles = m_tiles->layout();
+    tiles->addWidget(new StatTile(WbText([] { return t(QStringLiteral("admin.statUsers")); }), stats.users, m_tiles));
     tiles->addWidget(
-        new StatTile(WbText([] { return t(QStringLiteral("admin.statUsers")); }), figureText(stats, "users"), m_tiles));
-    tiles->addWidget(new StatTile(WbText([] { return t(QStringLiteral("admin.statNew")); }),
-                                  figureText(stats, "new_this_week"), m_tiles));
+        new StatTile(WbText([] { return t(QStringLiteral("admin.statNew")); }), stats.newThisWeek, m_tiles));
     m_status->showContent(m_list);
 }
 

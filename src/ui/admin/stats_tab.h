@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/json.h"
+#include "models/admin.h"
 #include "ui/controls/wb_text.h"
 
 #include <QFrame>
@@ -53,12 +53,9 @@ public:
     // The tiles shown, in order; empty until the figures arrived.
     QList<StatTile*> tiles() const;
 
-    // A figure as its tile shows it: a text as it is, anything else in its JSON text form.
-    static QString figureText(const Json& stats, const char* key);
-
 private:
     QCoro::Task<> _load();
-    void showStats(const Json& stats);
+    void showStats(const AdminStats& stats);
 
     AppScope& m_scope;
     StatusView* m_status;

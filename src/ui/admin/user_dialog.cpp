@@ -1,8 +1,7 @@
 #include "ui/admin/user_dialog.h"
-#include "models/json_read.h"
 #include "models/errors.h"
 
-#include "data/account_api.h"
+#include "data/admin_api.h"
 #include "data/api_exception.h"
 #include "l10n/l10n_context.h"
 #include "platform/async.h"
@@ -27,16 +26,6 @@
 namespace wb {
 
 namespace {
-
-// Whether a user entry can be edited: its id, and "is_admin" a boolean where present. A switch showing a flag
-// that did not read would offer to save the wrong one.
-bool entryReads(const Json& entry)
-{
-    if (!integerOf(entry, "id"))
-        return false;
-    const auto it = entry.find("is_admin");
-    return it == entry.end() || it->is_null() || it->is_boolean();
-}
 
 // A refused change or deletion: the server keeps its last administrator, anything else is the usual message.
 QString failureText(std::exception_ptr failure)
@@ -68,9 +57,9 @@ QString wrappableTitle(const QString& name, const QFont& font, int width)
 
 } // namespace
 
-UserDialog::UserDialog(AppScope& scope, Json entry, QWidget* parent)
+UserDialog::UserDialog(AppScope& scope, AdminUser entry, QWidget* parent)
     : DialogCard(WbText(adminShownName(entry)), kWidth - 48, parent), m_scope(scope), m_entry(std::move(entry)),
-      m_admin(isTrue(m_entry, "is_admin"))
+      m_admin(m_entry.isAdmin)
 {
     setObjectName(QStringLiteral("userDialog"));
     const QString name = adminShownName(m_entry);
@@ -140,7 +129,7 @@ UserDialog::UserDialog(AppScope& scope, Json entry, QWidget* parent)
     restyle();
     retranslate();
 
-    if (!entryReads(m_entry)) {
+    if (!m_entry.editable()) {
         m_unreadable = true;
         m_switch->setEnabled(false);
         setBusy(false);
@@ -151,7 +140,7 @@ UserDialog::UserDialog(AppScope& scope, Json entry, QWidget* parent)
 bool UserDialog::isMe() const
 {
     const std::optional<std::int64_t> mine = m_scope.auth().value().userId;
-    const std::optional<std::int64_t> id = integerOf(m_entry, "id");
+    const std::optional<std::int64_t>& id = m_entry.id;
     return mine && id && *mine == *id;
 }
 
@@ -160,7 +149,7 @@ void UserDialog::setBusy(bool busy)
     m_busy = busy;
     setControlEnabled(m_save, !busy && !m_unreadable);
     if (m_delete)
-        setControlEnabled(m_delete, !busy && integerOf(m_entry, "id").has_value());
+        setControlEnabled(m_delete, !busy && m_entry.id.has_value());
 }
 
 void UserDialog::setError(std::optional<QString> error)
@@ -175,22 +164,22 @@ QCoro::Task<> UserDialog::save()
 {
     if (m_unreadable)
         co_return;
-    Json change = Json::object();
-    if (m_admin != isTrue(m_entry, "is_admin"))
-        change["is_admin"] = m_admin;
+    AdminUserChange change;
+    if (m_admin != m_entry.isAdmin)
+        change.isAdmin = m_admin;
     if (change.empty()) {
         finish(false);
         co_return;
     }
-    const std::optional<std::int64_t> id = integerOf(m_entry, "id");
+    const std::optional<std::int64_t> id = m_entry.id;
     if (!id) {
         finish(false);
         co_return;
     }
     const WorkGuard guard(this);
     setBusy(true);
-    auto pending = serverCall(m_scope.accountApi().adminPatchUser(*id, std::move(change)));
-    const CallResult<Json> patched = co_await std::move(pending);
+    auto pending = serverCall(m_scope.adminApi().adminPatchUser(*id, change));
+    const CallResult<AdminUser> patched = co_await std::move(pending);
     if (!guard)
         co_return;
     if (patched) {
@@ -203,7 +192,7 @@ QCoro::Task<> UserDialog::save()
 
 QCoro::Task<> UserDialog::remove()
 {
-    const std::optional<std::int64_t> id = integerOf(m_entry, "id");
+    const std::optional<std::int64_t> id = m_entry.id;
     if (m_deleting || !id)
         co_return;
     const WorkGuard guard(this);
@@ -219,7 +208,7 @@ QCoro::Task<> UserDialog::remove()
         m_deleting = false;
         co_return;
     }
-    auto pending = serverCall(m_scope.accountApi().adminDeleteUser(*id));
+    auto pending = serverCall(m_scope.adminApi().adminDeleteUser(*id));
     const CallResult<void> deleted = co_await std::move(pending);
     if (!guard)
         co_return;

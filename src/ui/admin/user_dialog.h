@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/json.h"
+#include "models/admin.h"
 #include "ui/kit/dialog_card.h"
 
 #include <QString>
@@ -26,9 +26,9 @@ class UserDialog : public DialogCard
 public:
     static constexpr int kWidth = 420;
 
-    UserDialog(AppScope& scope, Json entry, QWidget* parent = nullptr);
+    UserDialog(AppScope& scope, AdminUser entry, QWidget* parent = nullptr);
 
-    const Json& entry() const { return m_entry; }
+    const AdminUser& entry() const { return m_entry; }
     bool admin() const { return m_admin; }
     bool busy() const { return m_busy; }
     bool unreadable() const { return m_unreadable; }
@@ -55,7 +55,7 @@ private:
     void retranslate();
 
     AppScope& m_scope;
-    Json m_entry;
+    AdminUser m_entry;
     bool m_admin;
     bool m_busy = false;
     bool m_deleting = false;

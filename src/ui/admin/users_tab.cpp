@@ -1,7 +1,6 @@
 #include "ui/admin/users_tab.h"
-#include "models/json_read.h"
 
-#include "data/account_api.h"
+#include "data/admin_api.h"
 #include "data/api_exception.h"
 #include "l10n/l10n_context.h"
 #include "models/errors.h"
@@ -51,18 +50,16 @@ QString firstCharacter(const QString& text)
 }
 
 // The row's second line: the full name when there is one, the number of tasks, the day of registration.
-QString detailsOf(const Json& entry)
+QString detailsOf(const AdminUser& entry)
 {
     QStringList parts;
-    const QString fullName = textOf(entry, "full_name");
-    if (!fullName.isEmpty())
-        parts << fullName;
+    if (!entry.fullName.isEmpty())
+        parts << entry.fullName;
     parts << t(QStringLiteral("admin.tasks"),
-               {{QStringLiteral("count"), static_cast<qint64>(integerOf(entry, "tasks").value_or(0))}});
-    const QString created = textOf(entry, "created_at");
-    if (!created.isEmpty()) {
+               {{QStringLiteral("count"), static_cast<qint64>(entry.tasks.value_or(0))}});
+    if (!entry.createdAt.isEmpty()) {
         try {
-            parts << shortDate(Instant::parseServer(created), L10nContext::instance().language());
+            parts << shortDate(Instant::parseServer(entry.createdAt), L10nContext::instance().language());
         } catch (...) {
             // A date the server wrote in a form this build cannot read is left out rather than shown raw.
         }
@@ -126,25 +123,23 @@ private:
 
 } // namespace
 
-QString adminShownName(const Json& entry)
+QString adminShownName(const AdminUser& entry)
 {
-    const QString email = textOf(entry, "email");
-    return email.isEmpty() ? textOf(entry, "username") : email;
+    return entry.email.isEmpty() ? entry.username : entry.email;
 }
 
-QString adminAvatarLetter(const Json& entry)
+QString adminAvatarLetter(const AdminUser& entry)
 {
-    for (const char* key : {"email", "username"}) {
-        const QString text = textOf(entry, key);
-        if (!text.isEmpty())
-            return firstCharacter(text).toUpper();
+    for (const QString* text : {&entry.email, &entry.username}) {
+        if (!text->isEmpty())
+            return firstCharacter(*text).toUpper();
     }
     return QStringLiteral("?");
 }
 
 // ----- AdminUserRow -------------------------------------------------------------------------------------------
 
-AdminUserRow::AdminUserRow(Json entry, QWidget* parent)
+AdminUserRow::AdminUserRow(AdminUser entry, QWidget* parent)
     : AdminRow(parent), m_entry(std::move(entry)), m_shownName(adminShownName(m_entry))
 {
     setObjectName(QStringLiteral("adminUserRow"));
@@ -168,12 +163,12 @@ AdminUserRow::AdminUserRow(Json entry, QWidget* parent)
     m_name->setFont(wbFont(14, QFont::DemiBold));
     m_name->setText(m_shownName);
     first->addWidget(m_name);
-    if (isTrue(m_entry, "is_admin")) {
+    if (m_entry.isAdmin) {
         m_adminBadge = new AdminBadge(QString(), this);
         m_adminBadge->setObjectName(QStringLiteral("adminUserAdminBadge"));
         first->addWidget(m_adminBadge, 0, Qt::AlignVCenter);
     }
-    if (!isTrue(m_entry, "verified")) {
+    if (!m_entry.verified) {
         m_unverifiedBadge = new AdminBadge(QString(), this);
         m_unverifiedBadge->setObjectName(QStringLiteral("adminUserUnverifiedBadge"));
         first->addWidget(m_unverifiedBadge, 0, Qt::AlignVCenter);
@@ -363,23 +358,19 @@ QCoro::Task<> UsersTab::load(bool more)
     const std::int64_t offset = more ? static_cast<std::int64_t>(m_users.size()) : 0;
     setBusy(true);
 
-    auto pending = serverCall(m_scope.accountApi().adminUsers(offset, m_search->text()));
-    CallResult<Json> answer = co_await std::move(pending);
+    auto pending = serverCall(m_scope.adminApi().adminUsers(offset, m_search->text()));
+    CallResult<AdminUsersPage> answer = co_await std::move(pending);
     // A next page belongs to the list it continued; once the list was replaced it has nothing to add to.
     if (!guard || (more && generation != m_listGeneration))
         co_return;
     // An answer without its list or its count says nothing about the users: it is a failed load, not "0 users".
-    const std::optional<std::int64_t> total = answer ? integerOf(*answer, "total") : std::nullopt;
-    const bool readable = answer && total && answer->contains("users") && answer->at("users").is_array();
+    const bool readable = answer && answer->readable();
     if (answer && !readable)
         answer.fail(std::make_exception_ptr(TypeError("admin users: the answer lacks its \"users\" or \"total\"")));
     if (readable) {
-        std::vector<Json> added;
-        for (const Json& entry : answer->at("users"))
-            added.push_back(entry);
-        m_total = *total;
+        m_total = *answer->total;
         m_error.reset();
-        showUsers(added, !more);
+        showUsers(std::move(answer->users), !more);
     } else {
         m_error = errorText(answer.failure());
     }
@@ -389,7 +380,7 @@ QCoro::Task<> UsersTab::load(bool more)
     refresh();
 }
 
-void UsersTab::showUsers(const std::vector<Json>& added, bool replace)
+void UsersTab::showUsers(std::vector<AdminUser> added, bool replace)
 {
     // A list replaced under the keys (a reload after a save in the user's dialog) hands them to the row that
     // stands where the focused one stood, not down the focus chain to the way back; the last "show more" hands
@@ -408,7 +399,7 @@ void UsersTab::showUsers(const std::vector<Json>& added, bool replace)
     }
     if (focusedRow >= 0)
         setFocus(Qt::OtherFocusReason);
-    addRows(added, replace);
+    addRows(std::move(added), replace);
     if (focusedRow < 0 || !hasFocus())
         return;
     const std::vector<AdminUserRow*> now = rows();
@@ -418,7 +409,7 @@ void UsersTab::showUsers(const std::vector<Json>& added, bool replace)
         now[std::min(static_cast<std::size_t>(focusedRow), now.size() - 1)]->setFocus(Qt::OtherFocusReason);
 }
 
-void UsersTab::addRows(const std::vector<Json>& added, bool replace)
+void UsersTab::addRows(std::vector<AdminUser> added, bool replace)
 {
     if (replace) {
         ++m_listGeneration;
@@ -443,9 +434,9 @@ void UsersTab::addRows(const std::vector<Json>& added, bool replace)
     auto* pageRows = new QVBoxLayout(page);
     pageRows->setContentsMargins(0, 0, 0, 0);
     pageRows->setSpacing(m_rows->spacing());
-    for (const Json& entry : added) {
+    for (AdminUser& entry : added) {
         m_users.push_back(entry);
-        auto* row = new AdminUserRow(entry, page);
+        auto* row = new AdminUserRow(std::move(entry), page);
         pageRows->addWidget(row);
         connect(row, &AdminUserRow::activated, this, [this, row] { detach(openUser(row->entry())); });
         loadPicture(row);
@@ -456,7 +447,7 @@ void UsersTab::addRows(const std::vector<Json>& added, bool replace)
 
 void UsersTab::loadPicture(AdminUserRow* row)
 {
-    const QString path = textOf(row->entry(), "avatar_url");
+    const QString& path = row->entry().avatarUrl;
     if (path.isEmpty())
         return;
     // A failed picture leaves the letter; a row replaced meanwhile takes nothing.
@@ -465,7 +456,7 @@ void UsersTab::loadPicture(AdminUserRow* row)
                                      [avatar](const QPixmap& picture) { avatar->setPicture(picture); });
 }
 
-QCoro::Task<> UsersTab::openUser(Json entry)
+QCoro::Task<> UsersTab::openUser(AdminUser entry)
 {
     Shell* shell = Shell::current();
     if (!shell)

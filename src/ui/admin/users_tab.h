@@ -2,7 +2,7 @@
 
 #include "ui/admin/admin_list.h"
 
-#include "models/json.h"
+#include "models/admin.h"
 #include "ui/controls/avatar.h"
 #include "ui/kit/inline_message.h"
 #include "ui/kit/work_guard.h"
@@ -30,10 +30,10 @@ class AppScope;
 class Timer;
 
 // The name a user entry is shown by: its e-mail, else its username.
-QString adminShownName(const Json& entry);
+QString adminShownName(const AdminUser& entry);
 // The letter of a user's avatar: the first user-perceived character of the e-mail, else of the username, else
 // "?", in upper case.
-QString adminAvatarLetter(const Json& entry);
+QString adminAvatarLetter(const AdminUser& entry);
 
 // One user of the administration list; a click, Enter or Space opens the user.
 class AdminUserRow : public AdminRow
@@ -41,9 +41,9 @@ class AdminUserRow : public AdminRow
     Q_OBJECT
 
 public:
-    AdminUserRow(Json entry, QWidget* parent = nullptr);
+    AdminUserRow(AdminUser entry, QWidget* parent = nullptr);
 
-    const Json& entry() const { return m_entry; }
+    const AdminUser& entry() const { return m_entry; }
     // The user's round picture: the letter over the accent ground, covered by the picture once one has arrived.
     Avatar* avatar() const { return m_avatar; }
     QLabel* nameLabel() const { return m_name; }
@@ -61,7 +61,7 @@ private:
     void retranslate();
     void elide();
 
-    Json m_entry;
+    AdminUser m_entry;
     QString m_shownName;
     Avatar* m_avatar;
     QLabel* m_name;
@@ -84,7 +84,7 @@ public:
 
     bool busy() const { return m_busy; }
     std::int64_t total() const { return m_total; }
-    const std::vector<Json>& users() const { return m_users; }
+    const std::vector<AdminUser>& users() const { return m_users; }
     std::optional<QString> error() const { return m_error; }
 
     AdminList* list() const { return m_list; }
@@ -96,19 +96,19 @@ public:
     std::vector<AdminUserRow*> rows() const;
 
     QCoro::Task<> load(bool more = false);
-    QCoro::Task<> openUser(Json entry);
+    QCoro::Task<> openUser(AdminUser entry);
 
 private:
     void onSearchChanged();
     void setBusy(bool busy);
-    void showUsers(const std::vector<Json>& added, bool replace);
-    void addRows(const std::vector<Json>& added, bool replace);
+    void showUsers(std::vector<AdminUser> added, bool replace);
+    void addRows(std::vector<AdminUser> added, bool replace);
     void refresh();
     void retranslate();
     void loadPicture(AdminUserRow* row);
 
     AppScope& m_scope;
-    std::vector<Json> m_users;
+    std::vector<AdminUser> m_users;
     std::int64_t m_total = 0;
     bool m_busy = true;
     std::optional<QString> m_error;

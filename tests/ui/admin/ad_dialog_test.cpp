@@ -1,7 +1,6 @@
 #include "ui/admin/ad_dialog.h"
 
 #include "support/answer_gate.h"
-#include "data/account_api.h"
 #include "data/api.h"
 #include "data/api_exception.h"
 #include "l10n/l10n_context.h"
@@ -90,7 +89,10 @@ protected:
 
     AdDialog* open(std::optional<Json> ad = std::nullopt)
     {
-        m_showing = shell.showDialog(new AdDialog(scope(), std::move(ad)));
+        std::optional<AdminAd> entry;
+        if (ad)
+            entry = AdminAd::fromJson(*ad);
+        m_showing = shell.showDialog(new AdDialog(scope(), std::move(entry)));
         auto* dialog = shell.topDialogAs<AdDialog>();
         EXPECT_TRUE(dialog);
         return dialog;
@@ -101,6 +103,14 @@ protected:
     {
         const std::int64_t id = ads->addAd(std::move(fields));
         return *ads->ad(id);
+    }
+
+    // The stored ad gets this picture, as a save that sends only the picture gives it.
+    void givePicture(std::int64_t id, const QByteArray& png)
+    {
+        Json body{{"image_base64", png.toBase64().toStdString()}, {"image_mime", "image/png"}};
+        await(scope().api().call(QStringLiteral("PUT"), QStringLiteral("/admin/ads/") + QString::number(id),
+                                 {.body = std::move(body)}));
     }
 
     // Feeds the next pick with exactly these bytes.
@@ -219,7 +229,7 @@ TEST_F(AdDialogTest, WeightIsSentAsAWholeNumberOrOne)
     AdDialog* dialog = open();
     for (const auto& c : cases) {
         dialog->weightField()->setText(QString::fromLatin1(c.typed));
-        EXPECT_EQ(dialog->savedBody()["weight"], c.sent) << c.typed;
+        EXPECT_EQ(dialog->savedBody().toJson()["weight"], c.sent) << c.typed;
     }
 }
 
@@ -263,15 +273,14 @@ TEST_F(AdDialogTest, ALanguageWithoutANameHereIsKeptAsItIs)
     const Json ad = stored({{"title", "Hallo"}, {"url", "https://example.test"}, {"locale", "de"}});
     AdDialog* dialog = open(ad);
     EXPECT_EQ(dialog->localeChoice()->currentText(), QStringLiteral("de"));
-    EXPECT_EQ(dialog->savedBody()["locale"], "de");
+    EXPECT_EQ(dialog->savedBody().toJson()["locale"], "de");
 }
 
 TEST_F(AdDialogTest, RemovingThePictureSendsAnEmptyTextAndNoMediaType)
 {
     const Json ad = stored({{"title", "Pic"}, {"url", "https://example.test"}});
     const std::int64_t id = ad["id"].get<std::int64_t>();
-    await(scope().accountApi().adminSaveAd(
-        id, Json{{"image_base64", adDialogPng(8, 8).toBase64().toStdString()}, {"image_mime", "image/png"}}));
+    givePicture(id, adDialogPng(8, 8));
     const Json withPicture = *ads->ad(id);
     ASSERT_TRUE(withPicture["image_url"].is_string());
     service().clearRequests();
@@ -340,7 +349,7 @@ TEST_F(AdDialogTest, MediaTypeFollowsTheFileNameInLowerCase)
     for (const auto& c : cases) {
         pick(dialog, QString::fromLatin1(c.name), adDialogPng(3, 3));
         EXPECT_EQ(dialog->imageMime(), QString::fromLatin1(c.mime)) << c.name;
-        EXPECT_EQ(dialog->savedBody()["image_mime"], c.mime) << c.name;
+        EXPECT_EQ(dialog->savedBody().toJson()["image_mime"], c.mime) << c.name;
     }
 }
 
@@ -615,8 +624,7 @@ TEST_F(AdDialogTest, TheKeysDoNotLandOnDeleteAfterThePictureIsRemoved)
 {
     const Json ad = stored({{"title", "Pic"}, {"url", "https://example.test"}});
     const std::int64_t id = ad["id"].get<std::int64_t>();
-    await(scope().accountApi().adminSaveAd(
-        id, Json{{"image_base64", adDialogPng(8, 8).toBase64().toStdString()}, {"image_mime", "image/png"}}));
+    givePicture(id, adDialogPng(8, 8));
     const Json withPicture = *ads->ad(id);
     AdDialog* dialog = open(withPicture);
     QApplication::setActiveWindow(shell.host());

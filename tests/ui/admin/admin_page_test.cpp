@@ -5,7 +5,7 @@
 #include "platform/async.h"
 #include "state/account_notifier.h"
 #include "state/auth_notifier.h"
-#include "data/account_api.h"
+#include "data/admin_api.h"
 #include "support/fake_admin_users_service.h"
 #include "support/answer_gate.h"
 #include "support/screen_test.h"
@@ -431,7 +431,7 @@ TEST_F(AdminPageTest, AServerSendingAllItsUsersInOneAnswerShowsAPageOfThem)
     const std::string body = compact(Json{{"users", std::move(all)}, {"total", kAll}});
     env.service.on("GET", "/admin/users",
                    [&body](const FakeRequest&) { return FakeAnswer::text(200, body, "application/json"); });
-    openLoaded(AccountApi::kAdminUsersPage);
+    openLoaded(AdminApi::kAdminUsersPage);
     EXPECT_EQ(tab()->total(), kAll);
     EXPECT_EQ(tab()->rows().front()->shownName(), u"user1@example.test"_qs);
     EXPECT_EQ(tab()->rows().back()->shownName(), u"user50@example.test"_qs);
@@ -670,7 +670,7 @@ TEST_F(AdminPageTest, TheAvatarLetterIsTheFirstWholeCharacterInUpperCase)
         {Json::object(), u"?"_qs},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(adminAvatarLetter(c.entry), c.letter) << c.entry.dump();
+        EXPECT_EQ(adminAvatarLetter(AdminUser::fromJson(c.entry)), c.letter) << c.entry.dump();
 }
 
 TEST_F(AdminPageTest, ALongNameIsCutInsideTheRow)
@@ -1075,7 +1075,7 @@ TEST_F(AdminPageTest, AUserEntryThatDoesNotReadShowsTheErrorAndCannotBeSaved)
     };
     for (const Json& entry : cases) {
         SCOPED_TRACE(entry.dump());
-        auto showing = shell.showDialog(new UserDialog(scope(), entry));
+        auto showing = shell.showDialog(new UserDialog(scope(), AdminUser::fromJson(entry)));
         auto* dialog = shell.topDialogAs<UserDialog>();
         ASSERT_NE(dialog, nullptr);
         EXPECT_TRUE(dialog->unreadable());

@@ -107,8 +107,9 @@ TEST_F(AdsTabTest, RowsShowTitlePlacementLanguageCountsAndWhetherTheAdIsOn)
                                             {"url", "https://example.test/b"},
                                             {"locale", "ja"},
                                             {"active", false}});
-    await(scope().accountApi().adminSaveAd(
-        second, Json{{"image_base64", adsTabPng().toBase64().toStdString()}, {"image_mime", "image/png"}}));
+    await(scope().api().call(
+        QStringLiteral("PUT"), QStringLiteral("/admin/ads/") + QString::number(second),
+        {.body = Json{{"image_base64", adsTabPng().toBase64().toStdString()}, {"image_mime", "image/png"}}}));
 
     AdsTab* tab = show<AdsTab>();
     ASSERT_TRUE(waitUntil([&] { return tab->rows().size() == 2; }));
@@ -142,7 +143,8 @@ TEST_F(AdsTabTest, APlacementThisVersionDoesNotKnowReadsAsATranslatedText)
     setLanguage("en");
     for (const Json& placement : {Json(nullptr), Json(""), Json(5), Json("banner.x")}) {
         SCOPED_TRACE(placement.dump());
-        EXPECT_TRUE(AdRow::detailText(Json{{"placement", placement}}).startsWith(u"Other placement · "_qs));
+        EXPECT_TRUE(
+            AdRow::detailText(AdminAd::fromJson(Json{{"placement", placement}})).startsWith(u"Other placement · "_qs));
     }
 }
 
@@ -178,7 +180,7 @@ TEST_F(AdsTabTest, ALongListShowsASliceAndShowMoreAddsTheNextUntilAllAreShown)
     EXPECT_EQ(titles(tab), expected);
 
     setLanguage("ru");
-    tab->preview(std::vector<Json>(AdsTab::kRowsStep + 1, Json{{"title", "Same"}}), std::nullopt);
+    tab->preview(std::vector<AdminAd>(AdsTab::kRowsStep + 1, AdminAd::fromJson(Json{{"title", "Same"}})), std::nullopt);
     EXPECT_EQ(tab->rows().size(), AdsTab::kRowsStep) << "a new list starts from the first slice again";
     EXPECT_TRUE(more->isVisible());
     EXPECT_EQ(more->text(), QStringLiteral("Показать ещё"));
@@ -355,7 +357,7 @@ TEST_F(AdsTabTest, StatsTextFormOfEachFigure)
                  {Json{{"users", nullptr}}, "null"},
                  {Json::object(), "null"}};
     for (const auto& c : cases)
-        EXPECT_EQ(StatsTab::figureText(c.stats, "users"), QString::fromLatin1(c.users)) << c.stats.dump();
+        EXPECT_EQ(AdminStats::fromJson(c.stats).users, QString::fromLatin1(c.users)) << c.stats.dump();
 }
 
 TEST_F(AdsTabTest, StatsSpinWhileWaitingAndShowTheFailureInstead)

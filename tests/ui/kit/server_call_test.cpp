@@ -1,6 +1,6 @@
 #include "ui/kit/server_call.h"
 
-#include "data/account_api.h"
+#include "data/admin_api.h"
 #include "data/api_exception.h"
 #include "models/errors.h"
 #include "support/answer_gate.h"
@@ -81,10 +81,10 @@ TEST_P(ServerCallAnswerTest, AnAnswerIsHandedBackAndAFailureIsShownWhereAskedAnd
     const AnswerCase& c = GetParam();
     service().on("GET", "/admin/stats", [&](const FakeRequest&) { return c.answer(); });
     QLabel owner;
-    const CallResult<Json> result = await(serverCall(WorkGuard(&owner), scope().accountApi().adminStats(), line()));
+    const CallResult<AdminStats> result = await(serverCall(WorkGuard(&owner), scope().adminApi().adminStats(), line()));
     if (!c.failure) {
         ASSERT_TRUE(result);
-        EXPECT_EQ(*result, (Json{{"users", 3}}));
+        EXPECT_EQ(result->users, u"3"_qs);
         EXPECT_TRUE(shown.isEmpty());
         EXPECT_TRUE(loggedFailures().isEmpty());
         return;
@@ -121,8 +121,8 @@ TEST_F(ServerCallTest, ALateFailureOfAScreenThatHasGoneIsLoggedButShowsNothing)
     auto owner = std::make_unique<QLabel>();
     bool done = false;
     auto calling = [&]() -> QCoro::Task<> {
-        auto pending = serverCall(WorkGuard(owner.get()), scope().accountApi().adminStats(), line());
-        const CallResult<Json> result = co_await std::move(pending);
+        auto pending = serverCall(WorkGuard(owner.get()), scope().adminApi().adminStats(), line());
+        const CallResult<AdminStats> result = co_await std::move(pending);
         EXPECT_TRUE(result.failed());
         done = true;
     };
@@ -139,16 +139,16 @@ TEST_F(ServerCallTest, WorkOfSeveralWaitsFailsWithWhatItThrowsAndAttemptsTellNob
 {
     service().on("GET", "/admin/stats", FakeAnswer::json(Json{{"users", 3}}));
     QLabel owner;
-    AccountApi& api = scope().accountApi();
+    AdminApi& api = scope().adminApi();
     // A check of the answer that refuses it is the call's failure, told like any other.
     const CallResult<int> checked = await(serverCall(
         WorkGuard(&owner),
         [&]() -> QCoro::Task<int> {
             auto pending = api.adminStats();
-            const Json stats = co_await std::move(pending);
-            if (!stats.contains("new_this_week"))
+            const AdminStats stats = co_await std::move(pending);
+            if (stats.newThisWeek == u"null")
                 throw TypeError("admin/stats: no \"new_this_week\"");
-            co_return stats.at("users").get<int>();
+            co_return stats.users.toInt();
         },
         line()));
     ASSERT_TRUE(checked.failed());
@@ -158,8 +158,8 @@ TEST_F(ServerCallTest, WorkOfSeveralWaitsFailsWithWhatItThrowsAndAttemptsTellNob
     // An attempt hands back the same, for a report of the caller's own.
     const CallResult<int> counted = await(attemptCall([&]() -> QCoro::Task<int> {
         auto pending = api.adminStats();
-        const Json stats = co_await std::move(pending);
-        co_return stats.at("users").get<int>();
+        const AdminStats stats = co_await std::move(pending);
+        co_return stats.users.toInt();
     }));
     ASSERT_TRUE(counted);
     EXPECT_EQ(*counted, 3);
