@@ -13,7 +13,7 @@
 
 namespace wb {
 
-// The account, documents, public report, survey, house-ad and administration endpoints. Every call goes
+// The account, public report, survey, house-ad and administration endpoints. Every call goes
 // through Api::call, so they share its address, token and error rules. Objects and lists come back as Json.
 class AccountApi
 {
@@ -34,20 +34,6 @@ public:
 
     // The server's client records (GET "/employers").
     QCoro::Task<Json> employers();
-    QCoro::Task<Json> documents();
-    struct NewDocument
-    {
-        QString kind;
-        QString format;
-        std::int64_t employerId = 0;
-        QDate from;
-        QDate to;
-        QString currency;
-        bool includePaid = false;
-    };
-    QCoro::Task<Json> createDocument(NewDocument document);
-    QCoro::Task<Json> documentRequirements(std::int64_t employerId, QString format);
-    QCoro::Task<> deleteDocument(std::int64_t id);
     QCoro::Task<Json> updateEmployerRequisites(std::int64_t employerId, Json requisites);
 
     // `code` is the public report's code as the link holds it; it is encoded here.

@@ -2,6 +2,7 @@
 
 #include "data/account_api.h"
 #include "data/api.h"
+#include "data/documents_api.h"
 #include "data/store.h"
 #include "data/sync_engine.h"
 #include "platform/app_config.h"
@@ -64,6 +65,13 @@ AccountApi& AppScope::accountApi()
     if (!m_accountApi)
         m_accountApi = std::make_unique<AccountApi>(api());
     return *m_accountApi;
+}
+
+DocumentsApi& AppScope::documentsApi()
+{
+    if (!m_documentsApi)
+        m_documentsApi = std::make_unique<DocumentsApi>(api());
+    return *m_documentsApi;
 }
 
 SecureStore& AppScope::secureStorage()

@@ -15,6 +15,7 @@ class AccountApi;
 class AccountNotifier;
 class Api;
 class AuthNotifier;
+class DocumentsApi;
 class EmployerFilterNotifier;
 class PrefsNotifier;
 class PrefsStore;
@@ -50,6 +51,7 @@ public:
 
     Api& api();
     AccountApi& accountApi();
+    DocumentsApi& documentsApi();
     SecureStore& secureStorage();
     AppDb& db();
     Store& store();
@@ -73,6 +75,7 @@ private:
     Overrides m_overrides;
     std::unique_ptr<Api> m_api;
     std::unique_ptr<AccountApi> m_accountApi;
+    std::unique_ptr<DocumentsApi> m_documentsApi;
     std::unique_ptr<SecureStore> m_secureStore;
     std::unique_ptr<AppDb> m_db;
     std::unique_ptr<Store> m_store;
