@@ -4,7 +4,6 @@
 #include "models/json_read.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 
 #include <charconv>
 #include <exception>
@@ -15,21 +14,38 @@ namespace {
 
 // ----- the data, by the PDF's rules: a field the layout needs that is absent or of another kind fails it --------
 
-[[noreturn]] void malformed(const std::string& where, const std::exception& error)
+// Where in the data a reader is: a failure names the place. The failing reader's own exception travels up
+// unchanged and is worded once, where the reading is caught, so a list of thousands of documents without the data
+// a PDF needs costs one exception a document, not one for every level it passes.
+struct Place
 {
-    throw TypeError("billing document: " + where + error.what());
+    const char* part = nullptr; // none: the data's top
+    std::optional<std::size_t> index;
+};
+
+// Runs a reader in a part of the data (an element of it when `index` is given); the place stays set when the
+// reader fails.
+template <typename F> auto within(Place& place, const char* part, std::optional<std::size_t> index, F&& read)
+{
+    place = {part, index};
+    auto result = read();
+    place = {};
+    return result;
 }
 
-// Runs a reader and names the place it read from in its failure.
-template <typename F> auto within(const std::string& where, F&& read)
+// The failure's words: "billing document: ", and for a part of the data that prefix again with the part named.
+QString faultText(const Place& place, const std::exception& error)
 {
-    try {
-        return read();
-    } catch (const TypeError& e) {
-        malformed(where, e);
-    } catch (const FormatError& e) {
-        malformed(where, e);
+    std::string text = "billing document: ";
+    if (place.part) {
+        text += "billing document: ";
+        text += place.part;
+        if (place.index)
+            text += "[" + std::to_string(*place.index) + "]";
+        text += ": ";
     }
+    text += error.what();
+    return QString::fromStdString(text);
 }
 
 const Json& requiredObject(const Json& obj, const char* key)
@@ -80,13 +96,27 @@ QString urgencyForm(const Json& value)
     return fromStd(text);
 }
 
+// A date alone, as ^\d{4}-\d{2}-\d{2}$ finds it (ASCII digits; the end may be a final line break).
+bool isDateOnly(const QString& text)
+{
+    const qsizetype size = text.size();
+    if (size != 10 && !(size == 11 && text.at(10) == QLatin1Char('\n')))
+        return false;
+    for (qsizetype i = 0; i < 10; ++i) {
+        const char16_t c = text.at(i).unicode();
+        const bool ok = (i == 4 || i == 7) ? c == u'-' : (c >= u'0' && c <= u'9');
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 // A calendar day from an ISO-8601 date or date-time text. The issue date keeps the day as written; the period's
 // days are read in local time.
 QDate readDay(const QString& text, const char* key, bool inLocalTime)
 {
-    static const QRegularExpression dateOnly(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
     QDate day;
-    if (dateOnly.match(text).hasMatch()) {
+    if (isDateOnly(text)) {
         day = QDate::fromString(text, Qt::ISODate);
     } else {
         const QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
@@ -114,56 +144,55 @@ BillingDocumentItem readItem(const Json& item)
     return out;
 }
 
-BillingDocumentData readData(const Json& document)
+BillingDocumentData readData(const Json& document, Place& place)
 {
-    return within("", [&] {
-        jsonread::requireObject(document, "document");
-        const Json& data = requiredObject(document, "data");
-        BillingDocumentData doc;
-        doc.ru = jsonread::optText(data, "format") == QStringLiteral("ru");
-        doc.kind = jsonread::text(data, "kind");
-        doc.number = readNumber(data);
-        doc.issued = readDay(jsonread::text(data, "issued_on"), "issued_on", false);
-        doc.currency = jsonread::text(data, "currency");
-        doc.executor = within("executor: ", [&] {
-            return readRequisites(requiredObject(data, "executor"),
-                                  {"company_name", "full_name", "legal_status", "inn", "kpp", "ogrn", "address",
-                                   "account", "bank_name", "bik", "corr_account", "country", "iban", "swift", "email",
-                                   "phone"});
-        });
-        within("customer: ", [&] {
-            const Json& customer = requiredObject(data, "customer");
-            doc.customer = readRequisites(customer, {"legal_name", "name", "legal_status", "inn", "kpp", "ogrn",
-                                                     "address", "contract", "country", "email", "phone"});
-            const auto legalName = doc.customer.find("legal_name");
-            doc.customerName = legalName != doc.customer.end() ? legalName->second : jsonread::text(customer, "name");
-        });
-        const Json* items = jsonread::field(data, "items");
-        if (!items)
-            throw TypeError("\"items\" is required");
-        if (!items->is_array())
-            throw TypeError(std::string("\"items\": expected a list, got ") + items->type_name());
-        doc.items.reserve(items->size());
-        for (std::size_t i = 0; i < items->size(); ++i)
-            doc.items.push_back(within("items[" + std::to_string(i) + "]: ", [&] { return readItem((*items)[i]); }));
-        if (const Json* period = jsonread::field(data, "period")) {
-            within("period: ", [&] {
-                jsonread::requireObject(*period, "\"period\"");
-                if (const auto from = jsonread::optText(*period, "from"))
-                    doc.from = readDay(*from, "from", true);
-                if (const auto to = jsonread::optText(*period, "to"))
-                    doc.to = readDay(*to, "to", true);
-            });
-        }
-        doc.total = jsonread::real(data, "total");
-        doc.totalWords = jsonread::optText(data, "total_words").value_or(QString());
-        if (const Json* vat = jsonread::field(data, "vat_note")) {
-            if (!vat->is_boolean())
-                throw TypeError(std::string("\"vat_note\": expected a boolean, got ") + vat->type_name());
-            doc.vatNote = vat->get<bool>();
-        }
-        return doc;
+    jsonread::requireObject(document, "document");
+    const Json& data = requiredObject(document, "data");
+    BillingDocumentData doc;
+    doc.ru = jsonread::optText(data, "format") == QStringLiteral("ru");
+    doc.kind = jsonread::text(data, "kind");
+    doc.number = readNumber(data);
+    doc.issued = readDay(jsonread::text(data, "issued_on"), "issued_on", false);
+    doc.currency = jsonread::text(data, "currency");
+    doc.executor = within(place, "executor", std::nullopt, [&] {
+        return readRequisites(requiredObject(data, "executor"),
+                              {"company_name", "full_name", "legal_status", "inn", "kpp", "ogrn", "address", "account",
+                               "bank_name", "bik", "corr_account", "country", "iban", "swift", "email", "phone"});
     });
+    within(place, "customer", std::nullopt, [&] {
+        const Json& customer = requiredObject(data, "customer");
+        doc.customer = readRequisites(customer, {"legal_name", "name", "legal_status", "inn", "kpp", "ogrn", "address",
+                                                 "contract", "country", "email", "phone"});
+        const auto legalName = doc.customer.find("legal_name");
+        doc.customerName = legalName != doc.customer.end() ? legalName->second : jsonread::text(customer, "name");
+        return true;
+    });
+    const Json* items = jsonread::field(data, "items");
+    if (!items)
+        throw TypeError("\"items\" is required");
+    if (!items->is_array())
+        throw TypeError(std::string("\"items\": expected a list, got ") + items->type_name());
+    doc.items.reserve(items->size());
+    for (std::size_t i = 0; i < items->size(); ++i)
+        doc.items.push_back(within(place, "items", i, [&] { return readItem((*items)[i]); }));
+    if (const Json* period = jsonread::field(data, "period")) {
+        within(place, "period", std::nullopt, [&] {
+            jsonread::requireObject(*period, "\"period\"");
+            if (const auto from = jsonread::optText(*period, "from"))
+                doc.from = readDay(*from, "from", true);
+            if (const auto to = jsonread::optText(*period, "to"))
+                doc.to = readDay(*to, "to", true);
+            return true;
+        });
+    }
+    doc.total = jsonread::real(data, "total");
+    doc.totalWords = jsonread::optText(data, "total_words").value_or(QString());
+    if (const Json* vat = jsonread::field(data, "vat_note")) {
+        if (!vat->is_boolean())
+            throw TypeError(std::string("\"vat_note\": expected a boolean, got ") + vat->type_name());
+        doc.vatNote = vat->get<bool>();
+    }
+    return doc;
 }
 
 QStringList textsOf(const Json& list)
@@ -190,10 +219,13 @@ BillingDocument BillingDocument::fromJson(const Json& document)
     out.currency = textOf(document, "currency");
     out.employerId = integerOf(document, "employer_id");
     out.dataKind = textOf(objectOf(document, "data"), "kind");
+    Place place;
     try {
-        out.data = readData(document);
+        out.data = readData(document, place);
     } catch (const TypeError& e) {
-        out.dataFault = QString::fromStdString(e.what());
+        out.dataFault = faultText(place, e);
+    } catch (const FormatError& e) {
+        out.dataFault = faultText(place, e);
     }
     return out;
 }
