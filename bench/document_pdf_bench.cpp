@@ -55,7 +55,8 @@ QByteArray buildOnce(const Json& doc)
     QEventLoop loop;
     QByteArray out;
     auto run = [&]() -> QCoro::Task<> {
-        out = co_await buildDocumentPdf(doc);
+        auto building = buildDocumentPdf(BillingDocument::fromJson(doc));
+        out = co_await std::move(building);
         loop.quit();
     }();
     if (out.isEmpty())

@@ -10,6 +10,7 @@
 #include "bench_support.h"
 
 #include "data/account_api.h"
+#include "data/documents_api.h"
 #include "data/api.h"
 #include "state/app_scope.h"
 #include "support/fake_service.h"
@@ -152,25 +153,24 @@ double documentsScreen(bool warm)
     return static_cast<double>(clock.elapsed());
 }
 
-QCoro::Task<> fillPlainList(AccountApi& api, QListWidget& list, bool& done)
+QCoro::Task<> fillPlainList(AppScope& scope, QListWidget& list, bool& done)
 {
-    auto clients = api.employers();
+    auto clients = scope.accountApi().employers();
     co_await std::move(clients);
-    auto asking = api.documents();
-    const Json documents = co_await std::move(asking);
-    for (const Json& d : documents)
-        list.addItem(QString::number(d.value("number", 0)) + QStringLiteral(" · ") +
-                     QString::fromStdString(d.value("issued_on", std::string())));
+    auto asking = scope.documentsApi().documents();
+    const std::vector<BillingDocument> documents = co_await std::move(asking);
+    for (const BillingDocument& d : documents)
+        list.addItem(d.number + QStringLiteral(" · ") + d.issuedOn);
     done = true;
 }
 
-void showPlainList(AccountApi& api)
+void showPlainList(AppScope& scope)
 {
     QListWidget list;
     list.resize(1100, 900);
     list.show();
     bool done = false;
-    auto filling = fillPlainList(api, list, done);
+    auto filling = fillPlainList(scope, list, done);
     test::waitUntil([&] { return done; }, 60000);
     QCoreApplication::processEvents();
     list.repaint();
@@ -180,10 +180,10 @@ double documentsFloor(bool warm)
 {
     Env env(warm);
     if (warm)
-        showPlainList(env.scope->accountApi());
+        showPlainList(*env.scope);
     QElapsedTimer clock;
     clock.start();
-    showPlainList(env.scope->accountApi());
+    showPlainList(*env.scope);
     return static_cast<double>(clock.elapsed());
 }
 

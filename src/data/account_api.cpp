@@ -102,44 +102,6 @@ QCoro::Task<std::vector<ServerEmployer>> AccountApi::employers()
     co_return employers;
 }
 
-QCoro::Task<Json> AccountApi::documents()
-{
-    auto pending = send(kGet, QStringLiteral("/documents"));
-    auto answer = co_await std::move(pending);
-    co_return apiwire::requireObjectList(std::move(answer), "documents");
-}
-
-QCoro::Task<Json> AccountApi::createDocument(NewDocument document)
-{
-    Json body = Json::object({
-        {"kind", toStd(document.kind)},
-        {"format", toStd(document.format)},
-        {"employer_id", document.employerId},
-        {"from", toStd(apiwire::isoDate(document.from))},
-        {"to", toStd(apiwire::isoDate(document.to))},
-        {"tz", apiwire::localUtcOffsetMinutes()},
-        {"currency", toStd(document.currency)},
-        {"include_paid", document.includePaid},
-    });
-    auto pending = send(kPost, QStringLiteral("/documents"), {.body = std::move(body)});
-    auto answer = co_await std::move(pending);
-    co_return apiwire::requireObject(answer, "documents");
-}
-
-QCoro::Task<Json> AccountApi::documentRequirements(std::int64_t employerId, QString format)
-{
-    ApiQuery query{{QStringLiteral("employer_id"), QString::number(employerId)}, {QStringLiteral("format"), format}};
-    auto pending = send(kGet, QStringLiteral("/documents/requirements"), {.query = std::move(query)});
-    auto answer = co_await std::move(pending);
-    co_return apiwire::requireObject(answer, "documents/requirements");
-}
-
-QCoro::Task<> AccountApi::deleteDocument(std::int64_t id)
-{
-    auto pending = send(kDelete, withId("/documents/", id));
-    co_await std::move(pending);
-}
-
 QCoro::Task<ServerEmployer> AccountApi::updateEmployerRequisites(std::int64_t employerId, Requisites requisites)
 {
     Json body = Json::object();

@@ -15,8 +15,9 @@
 
 namespace wb {
 
-// The account, documents, public report, survey and house-ad endpoints. Every call goes
-// through Api::call, so they share its address, token and error rules. Objects and lists come back as Json.
+// The account and profile endpoints, and the server's client records with their requisites. Every call goes
+// through Api::call, so they share its address, token and error rules; answers come back as the records of
+// models/account.h.
 class AccountApi
 {
 public:
@@ -36,20 +37,6 @@ public:
 
     // The server's client records (GET "/employers").
     QCoro::Task<std::vector<ServerEmployer>> employers();
-    QCoro::Task<Json> documents();
-    struct NewDocument
-    {
-        QString kind;
-        QString format;
-        std::int64_t employerId = 0;
-        QDate from;
-        QDate to;
-        QString currency;
-        bool includePaid = false;
-    };
-    QCoro::Task<Json> createDocument(NewDocument document);
-    QCoro::Task<Json> documentRequirements(std::int64_t employerId, QString format);
-    QCoro::Task<> deleteDocument(std::int64_t id);
     QCoro::Task<ServerEmployer> updateEmployerRequisites(std::int64_t employerId, Requisites requisites);
 
 

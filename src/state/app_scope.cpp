@@ -4,6 +4,7 @@
 #include "data/ads_api.h"
 #include "data/admin_api.h"
 #include "data/api.h"
+#include "data/documents_api.h"
 #include "data/reports_api.h"
 #include "data/store.h"
 #include "data/survey_api.h"
@@ -96,6 +97,13 @@ AdminApi& AppScope::adminApi()
     if (!m_adminApi)
         m_adminApi = std::make_unique<AdminApi>(api());
     return *m_adminApi;
+}
+
+DocumentsApi& AppScope::documentsApi()
+{
+    if (!m_documentsApi)
+        m_documentsApi = std::make_unique<DocumentsApi>(api());
+    return *m_documentsApi;
 }
 
 SecureStore& AppScope::secureStorage()

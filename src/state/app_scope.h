@@ -19,6 +19,7 @@ class AdminApi;
 class AccountNotifier;
 class Api;
 class AuthNotifier;
+class DocumentsApi;
 class EmployerFilterNotifier;
 class PrefsNotifier;
 class PrefsStore;
@@ -58,6 +59,7 @@ public:
     AdsApi& adsApi();
     ReportsApi& reportsApi();
     AdminApi& adminApi();
+    DocumentsApi& documentsApi();
     SecureStore& secureStorage();
     AppDb& db();
     Store& store();
@@ -85,6 +87,7 @@ private:
     std::unique_ptr<AdsApi> m_adsApi;
     std::unique_ptr<ReportsApi> m_reportsApi;
     std::unique_ptr<AdminApi> m_adminApi;
+    std::unique_ptr<DocumentsApi> m_documentsApi;
     std::unique_ptr<SecureStore> m_secureStore;
     std::unique_ptr<AppDb> m_db;
     std::unique_ptr<Store> m_store;

@@ -220,27 +220,6 @@ std::vector<EndpointCase> endpointCases()
                      "POST", "/auth/me/delete", "", R"({"password":"pw"})", kJson, FakeAnswer::empty(), Json()});
     cases.push_back({"employers", reading([](Api&, AccountApi& acc) { return acc.employers(); }, employersRead), "GET",
                      "/employers", "", "", "", list, Json::array({1, 2})});
-    cases.push_back({"documents", [](Api&, AccountApi& acc) { return acc.documents(); }, "GET", "/documents", "", "",
-                     "", list, kList});
-    cases.push_back(
-        {"createDocument",
-         [](Api&, AccountApi& acc) {
-             return acc.createDocument({.kind = qs("act"),
-                                        .format = qs("ru"),
-                                        .employerId = 9,
-                                        .from = QDate(2024, 1, 1),
-                                        .to = QDate(2024, 1, 31),
-                                        .currency = qs("RUB"),
-                                        .includePaid = false});
-         },
-         "POST", "/documents", "",
-         R"({"kind":"act","format":"ru","employer_id":9,"from":"2024-01-01","to":"2024-01-31","tz":330,"currency":"RUB","include_paid":false})",
-         kJson, obj, kObject});
-    cases.push_back({"documentRequirements",
-                     [](Api&, AccountApi& acc) { return acc.documentRequirements(9, qs("en")); }, "GET",
-                     "/documents/requirements", "employer_id=9&format=en", "", "", obj, kObject});
-    cases.push_back({"deleteDocument", noResult([](Api&, AccountApi& acc) { return acc.deleteDocument(5); }), "DELETE",
-                     "/documents/5", "", "", "", ignored, Json()});
     cases.push_back({"updateEmployerRequisites",
                      reading(
                          [](Api&, AccountApi& acc) {

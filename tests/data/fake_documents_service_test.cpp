@@ -1,8 +1,8 @@
 // The documents stand-in answers the documents screen in its tests and by hand, so what it serves is checked here
 // through the real client over loopback: the clients and tasks arrive through the sync endpoint as the app's
-// engine sends them, and every document call is the real AccountApi call.
-#include "data/account_api.h"
+// engine sends them, and every document call is the request the documents client sends.
 #include "data/api.h"
+#include "data/documents_api.h"
 #include "support/coro.h"
 #include "support/fake_auth.h"
 #include "support/fake_clients_service.h"
@@ -43,6 +43,55 @@ const Json kUserRu = Json::parse(R"({"legal_status":"ip","inn":"500100732259","o
     "bank_name":"АО «Банк»","bik":"044525225","account":"40802810000000000001","address":"Москва"})");
 const Json kClientRu = Json::parse(R"({"legal_name":"ООО «Ромашка»","inn":"7701234567","address":"Москва"})");
 
+// The document calls with the documents client's requests, their answers kept as the stand-in wrote them: what is
+// checked here is all that the stand-in serves, of which the client's records keep only what the app shows.
+class DocumentCalls
+{
+public:
+    explicit DocumentCalls(Api& api) : m_api(api) {}
+
+    QCoro::Task<Json> documents()
+    {
+        auto pending = m_api.call(QStringLiteral("GET"), QStringLiteral("/documents"));
+        auto answer = co_await std::move(pending);
+        co_return apiwire::requireObjectList(std::move(answer), "documents");
+    }
+    QCoro::Task<Json> createDocument(DocumentsApi::NewDocument document)
+    {
+        Json body = Json::object({
+            {"kind", toStd(document.kind)},
+            {"format", toStd(document.format)},
+            {"employer_id", document.employerId},
+            {"from", toStd(apiwire::isoDate(document.from))},
+            {"to", toStd(apiwire::isoDate(document.to))},
+            {"tz", apiwire::localUtcOffsetMinutes()},
+            {"currency", toStd(document.currency)},
+            {"include_paid", document.includePaid},
+        });
+        auto pending = m_api.call(QStringLiteral("POST"), QStringLiteral("/documents"), {.body = std::move(body)});
+        auto answer = co_await std::move(pending);
+        co_return apiwire::requireObject(std::move(answer), "documents");
+    }
+    QCoro::Task<Json> documentRequirements(std::int64_t employerId, QString format)
+    {
+        ApiQuery query{{QStringLiteral("employer_id"), QString::number(employerId)},
+                       {QStringLiteral("format"), std::move(format)}};
+        auto pending =
+            m_api.call(QStringLiteral("GET"), QStringLiteral("/documents/requirements"), {.query = std::move(query)});
+        auto answer = co_await std::move(pending);
+        co_return apiwire::requireObject(std::move(answer), "documents/requirements");
+    }
+    QCoro::Task<> deleteDocument(std::int64_t id)
+    {
+        DocumentsApi client(m_api);
+        auto pending = client.deleteDocument(id);
+        co_await std::move(pending);
+    }
+
+private:
+    Api& m_api;
+};
+
 class FakeDocumentsServiceTest : public ::testing::Test
 {
 protected:
@@ -54,7 +103,8 @@ protected:
     FakeClientsService clients{service, sync};
     FakeDocumentsService documents{service, sync, clients, auth, "alice"};
     Api api{service.baseUrl()};
-    AccountApi account{api};
+    DocumentCalls account{api};
+    DocumentsApi typed{api};
     std::int64_t seq = 0;
 
     void SetUp() override
@@ -104,7 +154,7 @@ protected:
         auth.setFullName(user, std::move(fullName));
     }
 
-    AccountApi::NewDocument march(std::int64_t clientId, const char* kind = "act", const char* format = "ru")
+    DocumentsApi::NewDocument march(std::int64_t clientId, const char* kind = "act", const char* format = "ru")
     {
         return {.kind = QString::fromLatin1(kind),
                 .format = QString::fromLatin1(format),
@@ -263,6 +313,29 @@ TEST_F(FakeDocumentsServiceTest, CreatedActBillsEachFinishedTaskOfThePeriodAtThe
     EXPECT_EQ(await(account.documents()), Json::array({made}));
 }
 
+// What the stand-in issues is what the app lays out: the documents client reads it with data the PDF can use.
+TEST_F(FakeDocumentsServiceTest, TheDocumentsClientReadsWhatTheStandInIssues)
+{
+    userRequisites("alice", kUserRu);
+    const std::int64_t id = client("c-1", "Acme", 2000);
+    task("t-logo", "Logo", "c-1", {{"2026-03-02T09:00:00Z", 3600}}, 1.5);
+
+    const BillingDocument made = await(typed.createDocument(march(id)));
+    ASSERT_TRUE(made.data) << made.dataFault.toStdString();
+    EXPECT_EQ(made.employerId, id);
+    EXPECT_EQ(made.number, QStringLiteral("1"));
+    EXPECT_EQ(made.data->customerName, QStringLiteral("ООО «Ромашка»"));
+    ASSERT_EQ(made.data->items.size(), 1u);
+    EXPECT_EQ(made.data->items[0].urgency, QStringLiteral("1.5"));
+    EXPECT_EQ(made.data->from, QDate(2026, 3, 1));
+
+    const std::vector<BillingDocument> list = await(typed.documents());
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].id, made.id);
+    EXPECT_TRUE(list[0].data);
+    EXPECT_TRUE(await(typed.documentRequirements(id, QStringLiteral("ru"))).complete());
+}
+
 TEST_F(FakeDocumentsServiceTest, InternationalInvoiceSpellsItsTotalInEnglishWithoutTheVatNote)
 {
     userRequisites("alice", Json{{"address", "Berlin"}, {"iban", "DE89370400440532013000"}}, "Ivan Petrov");
@@ -298,7 +371,7 @@ TEST_F(FakeDocumentsServiceTest, NothingUnbilledInThePeriodAnswersConflict)
     EXPECT_EQ(e.json().value_or(Json()).value("detail", Json()), "nothing to bill");
     EXPECT_TRUE(await(account.documents()).empty());
 
-    AccountApi::NewDocument withPaid = march(id);
+    DocumentsApi::NewDocument withPaid = march(id);
     withPaid.includePaid = true;
     const Json made = await(account.createDocument(withPaid));
     ASSERT_EQ(made.at("data").at("items").size(), 1u);
@@ -389,7 +462,7 @@ TEST_F(FakeDocumentsServiceTest, CreationRefusesABadBodyAndAnUnknownClient)
     struct Case
     {
         const char* what;
-        std::function<void(AccountApi::NewDocument&)> change;
+        std::function<void(DocumentsApi::NewDocument&)> change;
         int status;
         const char* field;
     };
@@ -403,7 +476,7 @@ TEST_F(FakeDocumentsServiceTest, CreationRefusesABadBodyAndAnUnknownClient)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        AccountApi::NewDocument d = march(id);
+        DocumentsApi::NewDocument d = march(id);
         c.change(d);
         const ApiException e = failure([&] { return account.createDocument(d); });
         EXPECT_EQ(e.status, c.status);

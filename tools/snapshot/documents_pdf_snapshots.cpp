@@ -81,7 +81,8 @@ QByteArray build(const Json& doc)
     QByteArray out;
     bool done = false;
     auto run = [&]() -> QCoro::Task<> {
-        out = co_await buildDocumentPdf(doc);
+        auto building = buildDocumentPdf(BillingDocument::fromJson(doc));
+        out = co_await std::move(building);
         done = true;
         loop.quit();
     }();

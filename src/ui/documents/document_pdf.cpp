@@ -1,7 +1,6 @@
 #include "ui/documents/document_pdf.h"
 
 #include "models/errors.h"
-#include "models/json_read.h"
 #include "platform/async.h"
 #include "ui/kit/format.h"
 
@@ -17,7 +16,6 @@
 #include <QtDebug>
 
 #include <algorithm>
-#include <charconv>
 #include <coroutine>
 #include <functional>
 #include <map>
@@ -58,74 +56,9 @@ const QString kBoldFontFile = QStringLiteral(":/fonts/Manrope-700.ttf");
 // ---------------------------------------------------------------------------------------------------------------
 // Reading the document
 
-using Requisites = std::map<std::string, QString>;
-
-struct Item
-{
-    QString title;
-    double hours = 0;
-    double rate = 0;
-    double amount = 0;
-    QString urgency; // the text after "×"
-    bool rush = false;
-};
-
-struct Document
-{
-    bool ru = false;
-    QString kind;
-    QString number;
-    QDate issued;
-    QString currency;
-    Requisites executor;
-    Requisites customer;
-    QString customerName;
-    std::vector<Item> items;
-    std::optional<QDate> from;
-    std::optional<QDate> to;
-    double total = 0;
-    QString totalWords;
-    bool vatNote = false;
-};
-
-[[noreturn]] void malformed(const std::string& where, const std::exception& error)
-{
-    throw TypeError("billing document: " + where + error.what());
-}
-
-// Runs a reader and names the place it read from in its failure.
-template <typename F> auto within(const std::string& where, F&& read)
-{
-    try {
-        return read();
-    } catch (const TypeError& e) {
-        malformed(where, e);
-    } catch (const FormatError& e) {
-        malformed(where, e);
-    }
-}
-
-const Json& requiredObject(const Json& obj, const char* key)
-{
-    const Json* v = jsonread::field(obj, key);
-    if (!v)
-        throw TypeError(std::string("\"") + key + "\" is required");
-    if (!v->is_object())
-        throw TypeError(std::string("\"") + key + "\": expected an object, got " + v->type_name());
-    return *v;
-}
-
-// Requisite values are texts; an empty one counts as absent, so only non-empty values are kept.
-Requisites readRequisites(const Json& party, std::initializer_list<const char*> keys)
-{
-    Requisites out;
-    for (const char* key : keys) {
-        const QString value = jsonread::optText(party, key).value_or(QString());
-        if (!value.isEmpty())
-            out.emplace(key, value);
-    }
-    return out;
-}
+using Requisites = BillingRequisites;
+using Item = BillingDocumentItem;
+using Document = BillingDocumentData;
 
 QString requisite(const Requisites& r, const char* key)
 {
@@ -136,119 +69,6 @@ QString requisite(const Requisites& r, const char* key)
 bool has(const Requisites& r, const char* key)
 {
     return r.find(key) != r.end();
-}
-
-// The number is written as it came: a text unchanged, a number in its JSON form.
-QString readNumber(const Json& data)
-{
-    const Json* v = jsonread::field(data, "number");
-    if (!v)
-        return {};
-    if (v->is_string() || v->is_number())
-        return writtenText(*v);
-    throw TypeError(std::string("\"number\": expected a number or text, got ") + v->type_name());
-}
-
-// A rush multiplier in the JSON number's own form: an integer without fraction digits, any other number in its
-// shortest decimal form with at least one fraction digit (2.0 stays "2.0").
-QString urgencyForm(const Json& value)
-{
-    if (value.is_number_integer())
-        return fromStd(value.dump());
-    const double d = value.get<double>();
-    char buffer[400];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed);
-    std::string text(buffer, written.ptr);
-    if (text.find('.') == std::string::npos)
-        text += ".0";
-    return fromStd(text);
-}
-
-// A calendar day from an ISO-8601 date or date-time text. The issue date keeps the day as written; the period's
-// days are read in local time.
-QDate readDay(const QString& text, const char* key, bool inLocalTime)
-{
-    static const QRegularExpression dateOnly(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    QDate day;
-    if (dateOnly.match(text).hasMatch()) {
-        day = QDate::fromString(text, Qt::ISODate);
-    } else {
-        const QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
-        if (moment.isValid())
-            day = inLocalTime ? moment.toLocalTime().date() : moment.date();
-    }
-    if (!day.isValid())
-        throw FormatError(std::string("\"") + key + "\": not an ISO-8601 date: " + toStd(text));
-    return day;
-}
-
-Item readItem(const Json& item)
-{
-    jsonread::requireObject(item, "item");
-    Item out;
-    out.title = jsonread::text(item, "title");
-    out.hours = jsonread::real(item, "hours");
-    out.rate = jsonread::real(item, "rate");
-    out.amount = jsonread::real(item, "amount");
-    if (const Json* urgency = jsonread::field(item, "urgency")) {
-        jsonread::optReal(item, "urgency"); // kind and finiteness
-        out.urgency = urgencyForm(*urgency);
-        out.rush = urgency->get<double>() != 1.0;
-    } else {
-        out.urgency = QStringLiteral("1");
-    }
-    return out;
-}
-
-Document readDocument(const Json& document)
-{
-    return within("", [&] {
-        jsonread::requireObject(document, "document");
-        const Json& data = requiredObject(document, "data");
-        Document doc;
-        doc.ru = jsonread::optText(data, "format") == QStringLiteral("ru");
-        doc.kind = jsonread::text(data, "kind");
-        doc.number = readNumber(data);
-        doc.issued = readDay(jsonread::text(data, "issued_on"), "issued_on", false);
-        doc.currency = jsonread::text(data, "currency");
-        doc.executor = within("executor: ", [&] {
-            return readRequisites(requiredObject(data, "executor"),
-                                  {"company_name", "full_name", "legal_status", "inn", "kpp", "ogrn", "address",
-                                   "account", "bank_name", "bik", "corr_account", "country", "iban", "swift", "email",
-                                   "phone"});
-        });
-        within("customer: ", [&] {
-            const Json& customer = requiredObject(data, "customer");
-            doc.customer = readRequisites(customer, {"legal_name", "name", "legal_status", "inn", "kpp", "ogrn",
-                                                     "address", "contract", "country", "email", "phone"});
-            doc.customerName = has(doc.customer, "legal_name") ? requisite(doc.customer, "legal_name")
-                                                               : jsonread::text(customer, "name");
-        });
-        const Json* items = jsonread::field(data, "items");
-        if (!items)
-            throw TypeError("\"items\" is required");
-        if (!items->is_array())
-            throw TypeError(std::string("\"items\": expected a list, got ") + items->type_name());
-        for (std::size_t i = 0; i < items->size(); ++i)
-            doc.items.push_back(within("items[" + std::to_string(i) + "]: ", [&] { return readItem((*items)[i]); }));
-        if (const Json* period = jsonread::field(data, "period")) {
-            within("period: ", [&] {
-                jsonread::requireObject(*period, "\"period\"");
-                if (const auto from = jsonread::optText(*period, "from"))
-                    doc.from = readDay(*from, "from", true);
-                if (const auto to = jsonread::optText(*period, "to"))
-                    doc.to = readDay(*to, "to", true);
-            });
-        }
-        doc.total = jsonread::real(data, "total");
-        doc.totalWords = jsonread::optText(data, "total_words").value_or(QString());
-        if (const Json* vat = jsonread::field(data, "vat_note")) {
-            if (!vat->is_boolean())
-                throw TypeError(std::string("\"vat_note\": expected a boolean, got ") + vat->type_name());
-            doc.vatNote = vat->get<bool>();
-        }
-        return doc;
-    });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1168,15 +988,17 @@ QByteArray finishPdf(QByteArray pdf, QSizeF writtenSize, const QString& title, c
 
 } // namespace
 
-QCoro::Task<QByteArray> buildDocumentPdf(Json document)
+QCoro::Task<QByteArray> buildDocumentPdf(BillingDocument document)
 {
     return buildDocumentPdf(std::move(document), kRegularFontFile, kBoldFontFile);
 }
 
-QCoro::Task<QByteArray> buildDocumentPdf(Json document, QString regularFontFile, QString boldFontFile)
+QCoro::Task<QByteArray> buildDocumentPdf(BillingDocument document, QString regularFontFile, QString boldFontFile)
 {
     // Everything is checked before the first byte: a malformed document or an unreadable font gives nothing.
-    const Document doc = readDocument(document);
+    if (!document.data)
+        throw TypeError(document.dataFault.toStdString());
+    const Document doc = std::move(*document.data);
     const DocumentFonts fonts(regularFontFile, boldFontFile);
     const QString title = titleLine(doc);
     const QString author = executorName(doc);

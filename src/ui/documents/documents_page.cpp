@@ -4,6 +4,7 @@
 #include "ui/kit/page_scaffold.h"
 
 #include "data/account_api.h"
+#include "data/documents_api.h"
 #include "data/api_exception.h"
 #include "l10n/l10n_context.h"
 #include "models/clock.h"
@@ -450,32 +451,16 @@ private:
 
 // ----- document facts ---------------------------------------------------------------------------------------
 
-QString documentNumberText(const Json& document)
+QString documentPrintName(const BillingDocument& document)
 {
-    const Json* number = document.is_object() ? jsonread::field(document, "number") : nullptr;
-    return number ? writtenText(*number) : QString();
-}
-
-QString documentPrintName(const Json& document)
-{
-    const bool act = textOf(objectOf(document, "data"), "kind") == QLatin1String("act");
-    QString number = documentNumberText(document);
+    const bool act = document.dataKind == QLatin1String("act");
+    QString number = document.number;
     for (QChar& ch : number) {
         if (ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch.category() == QChar::Other_Control)
             ch = QLatin1Char('_');
     }
     return (act ? QStringLiteral("act") : QStringLiteral("invoice")) + QLatin1Char('-') + number +
            QStringLiteral(".pdf");
-}
-
-QStringList missingKeys(const Json& requirements, const char* list)
-{
-    QStringList keys;
-    for (const Json& key : listOf(requirements, list)) {
-        if (key.is_string())
-            keys << QString::fromStdString(key.get<std::string>());
-    }
-    return keys;
 }
 
 // ----- MissingRequisitesDialog ------------------------------------------------------------------------------
@@ -762,9 +747,9 @@ QDate DocumentsPage::lastPickableDay()
     return Clock::now().toDateTime().toLocalTime().addDays(366).date();
 }
 
-const std::vector<Json>& DocumentsPage::documents() const
+const std::vector<BillingDocument>& DocumentsPage::documents() const
 {
-    static const std::vector<Json> none;
+    static const std::vector<BillingDocument> none;
     return m_documents ? *m_documents : none;
 }
 
@@ -787,8 +772,8 @@ QCoro::Task<> DocumentsPage::load()
         const std::vector<ServerEmployer> clients = co_await std::move(askingClients);
         if (!guard)
             co_return;
-        auto askingDocuments = m_scope.accountApi().documents();
-        Json documents = co_await std::move(askingDocuments);
+        auto askingDocuments = m_scope.documentsApi().documents();
+        std::vector<BillingDocument> documents = co_await std::move(askingDocuments);
         if (!guard)
             co_return;
         std::vector<Client> loaded;
@@ -798,8 +783,7 @@ QCoro::Task<> DocumentsPage::load()
             loaded.push_back({*client.id, client.name, client});
         }
         m_clients = std::move(loaded);
-        m_documents =
-            std::vector<Json>(std::make_move_iterator(documents.begin()), std::make_move_iterator(documents.end()));
+        m_documents = std::move(documents);
         m_error.clear();
         if (!m_clientId && !m_clients->empty())
             m_clientId = m_clients->front().id;
@@ -889,7 +873,7 @@ QCoro::Task<> DocumentsPage::createDocument()
     WorkGuard guard(this);
     setBusy(true);
     // The request is the one the form showed when the user pressed the button, whatever changes meanwhile.
-    AccountApi::NewDocument request;
+    DocumentsApi::NewDocument request;
     request.kind = m_kind;
     request.format = m_format;
     request.employerId = *m_clientId;
@@ -900,15 +884,15 @@ QCoro::Task<> DocumentsPage::createDocument()
 
     // A failure is told below in the words of its kind, or only logged.
     auto creating = attemptCall([&]() -> QCoro::Task<> {
-        auto asking = m_scope.accountApi().documentRequirements(request.employerId, request.format);
-        const Json requirements = co_await std::move(asking);
+        auto asking = m_scope.documentsApi().documentRequirements(request.employerId, request.format);
+        DocumentRequirements requirements = co_await std::move(asking);
         if (!guard)
             co_return;
-        auto checking = _ensureRequisites(requirements);
+        auto checking = _ensureRequisites(std::move(requirements));
         const bool complete = co_await std::move(checking);
         if (complete && guard) {
-            auto creating = m_scope.accountApi().createDocument(request);
-            Json document = co_await std::move(creating);
+            auto creating = m_scope.documentsApi().createDocument(request);
+            BillingDocument document = co_await std::move(creating);
             if (!guard)
                 co_return;
             if (!m_documents)
@@ -921,16 +905,15 @@ QCoro::Task<> DocumentsPage::createDocument()
     });
     const CallResult<void> created = co_await std::move(creating);
 
-    std::optional<Json> missing;
+    std::optional<DocumentRequirements> missing;
     if (created.failed() && guard) {
         try {
             std::rethrow_exception(created.failure());
         } catch (const ApiException& e) {
-            if (e.code() == QStringLiteral("requisites_missing"))
-                missing = e.json().value_or(Json::object());
-            else if (e.status == 409)
+            missing = DocumentsApi::missingRequisites(e);
+            if (!missing && e.status == 409)
                 showSnack(t(QStringLiteral("docs.nothing")));
-            else
+            else if (!missing)
                 showSnack(errorText(e));
         } catch (...) {
             // Not the server's answer (a document the PDF builder cannot lay out): not shown, only logged.
@@ -955,10 +938,10 @@ QCoro::Task<> DocumentsPage::createDocument()
         setBusy(false);
 }
 
-QCoro::Task<bool> DocumentsPage::_ensureRequisites(Json requirements)
+QCoro::Task<bool> DocumentsPage::_ensureRequisites(DocumentRequirements requirements)
 {
-    const QStringList user = missingKeys(requirements, "missing_user");
-    const QStringList employer = missingKeys(requirements, "missing_employer");
+    const QStringList user = std::move(requirements.missingUser);
+    const QStringList employer = std::move(requirements.missingEmployer);
     if (user.isEmpty() && employer.isEmpty())
         co_return true;
     Shell* shell = Shell::current();
@@ -996,7 +979,7 @@ QCoro::Task<bool> DocumentsPage::_ensureRequisites(Json requirements)
 
 // ----- printing and deleting --------------------------------------------------------------------------------
 
-QCoro::Task<> DocumentsPage::printDocument(Json document)
+QCoro::Task<> DocumentsPage::printDocument(BillingDocument document)
 {
     WorkGuard guard(this);
     const QString name = documentPrintName(document);
@@ -1008,33 +991,33 @@ QCoro::Task<> DocumentsPage::printDocument(Json document)
     co_await std::move(printing);
 }
 
-QCoro::Task<> DocumentsPage::removeDocument(Json document)
+QCoro::Task<> DocumentsPage::removeDocument(BillingDocument document)
 {
-    const std::optional<std::int64_t> id = integerOf(document, "id");
+    const std::optional<std::int64_t> id = document.id;
     if (!id)
         co_return;
     WorkGuard guard(this);
     auto asking = ConfirmDialog::ask(
-        t(QStringLiteral("docs.deleteConfirm"), {{QStringLiteral("number"), shownText(documentNumberText(document))}}),
+        t(QStringLiteral("docs.deleteConfirm"), {{QStringLiteral("number"), shownText(document.number)}}),
         t(QStringLiteral("common.delete")));
     const bool yes = co_await std::move(asking);
     if (!yes || !guard)
         co_return;
-    auto deleting = serverCall(guard, m_scope.accountApi().deleteDocument(*id), showSnack);
+    auto deleting = serverCall(guard, m_scope.documentsApi().deleteDocument(*id), showSnack);
     const CallResult<void> deleted = co_await std::move(deleting);
     if (!deleted || !guard)
         co_return;
     if (m_documents) {
-        std::erase_if(*m_documents, [&](const Json& d) { return integerOf(d, "id") == id; });
+        std::erase_if(*m_documents, [&](const BillingDocument& d) { return d.id == id; });
         rebuildList();
     }
 }
 
 // ----- drawing ----------------------------------------------------------------------------------------------
 
-QString DocumentsPage::clientName(const Json& document) const
+QString DocumentsPage::clientName(const BillingDocument& document) const
 {
-    const std::optional<std::int64_t> employerId = integerOf(document, "employer_id");
+    const std::optional<std::int64_t> employerId = document.employerId;
     if (!employerId || !m_clients)
         return QString();
     for (const Client& client : *m_clients) {
@@ -1130,7 +1113,7 @@ void DocumentsPage::rebuildList()
         m_documents->size(), [this](size_t index) { return documentRow((*m_documents)[index], index); }, m_create);
 }
 
-QWidget* DocumentsPage::documentRow(const Json& document, size_t index)
+QWidget* DocumentsPage::documentRow(const BillingDocument& document, size_t index)
 {
     const WbColors& c = wb();
     auto* row = new QWidget(m_list);
@@ -1139,7 +1122,7 @@ QWidget* DocumentsPage::documentRow(const Json& document, size_t index)
     line->setContentsMargins(0, 8, 0, 8);
     line->setSpacing(12);
 
-    const bool act = textOf(document, "kind") == QLatin1String("act");
+    const bool act = document.kind == QLatin1String("act");
     auto* icon = new QLabel(row);
     icon->setObjectName(act ? QStringLiteral("docIconAct") : QStringLiteral("docIconInvoice"));
     icon->setFixedSize(36, 36);
@@ -1154,18 +1137,17 @@ QWidget* DocumentsPage::documentRow(const Json& document, size_t index)
     title->setFont(wbFont(15, QFont::DemiBold));
     textColour(title, c.text);
     title->setText(t(act ? QStringLiteral("docs.act") : QStringLiteral("docs.invoice")) + QStringLiteral(" № ") +
-                   rowText(documentNumberText(document)) + QStringLiteral(" · ") + rowText(clientName(document)));
+                   rowText(document.number) + QStringLiteral(" · ") + rowText(clientName(document)));
     texts->addWidget(title);
 
-    const QString issuedOn = textOf(document, "issued_on");
+    const QString& issuedOn = document.issuedOn;
     const QDate issued = QDate::fromString(issuedOn.left(10), Qt::ISODate);
     auto* subtitle = new WrappedLabel(row);
     subtitle->setObjectName(QStringLiteral("docSubtitle"));
     subtitle->setFont(wbFont(13));
     textColour(subtitle, c.textMuted);
     subtitle->setText((issued.isValid() ? dayText(issued, language()) : rowText(issuedOn)) + QStringLiteral(" · ") +
-                      money(numberOf(document, "total").value_or(0.0), language()) + QLatin1Char(' ') +
-                      rowText(textOf(document, "currency")));
+                      money(document.total.value_or(0.0), language()) + QLatin1Char(' ') + rowText(document.currency));
     texts->addWidget(subtitle);
     line->addLayout(texts, 1);
 

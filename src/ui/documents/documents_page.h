@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/account.h"
+#include "models/documents.h"
 #include "models/json.h"
 #include "ui/kit/page_scaffold.h"
 #include "ui/kit/dialog_card.h"
@@ -32,17 +33,10 @@ namespace wb {
 class AppScope;
 class DocumentRowColumn;
 
-// The number of a billing document as the server gave it: a text unchanged, a number in its JSON form.
-QString documentNumberText(const Json& document);
-
 // The name the print dialog offers for a billing document: "act" when its data says the kind "act", else
 // "invoice", then "-", the number and ".pdf" (act-12.pdf). Path separators and control characters of the
 // server's number become "_", so the name can never lead out of the folder a file is saved in.
-QString documentPrintName(const Json& document);
-
-// The requirement lists of a `DocumentRequirements` answer: the keys of one list ("missing_user" or
-// "missing_employer"); absent, null or anything but a list reads as empty, entries that are not texts are skipped.
-QStringList missingKeys(const Json& requirements, const char* list);
+QString documentPrintName(const BillingDocument& document);
 
 // The question shown when a document cannot be issued yet: which requisites of the user's profile and of the
 // client are missing, and the one way to fill them in. Answers "profile", "employer" or nothing (cancelled).
@@ -90,7 +84,7 @@ public:
     // The state, for tests and the snapshot tool.
     bool clientsLoaded() const { return m_clients.has_value(); }
     bool documentsLoaded() const { return m_documents.has_value(); }
-    const std::vector<Json>& documents() const;
+    const std::vector<BillingDocument>& documents() const;
     const QString& errorMessage() const { return m_error; }
     const QString& kind() const { return m_kind; }
     const QString& format() const { return m_format; }
@@ -105,8 +99,8 @@ public:
     QCoro::Task<> createDocument();
     QCoro::Task<> pickDate(bool start);
     QCoro::Task<> editEmployer();
-    QCoro::Task<> printDocument(Json document);
-    QCoro::Task<> removeDocument(Json document);
+    QCoro::Task<> printDocument(BillingDocument document);
+    QCoro::Task<> removeDocument(BillingDocument document);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -119,10 +113,10 @@ private:
         ServerEmployer object;
     };
 
-    QCoro::Task<bool> _ensureRequisites(Json requirements);
+    QCoro::Task<bool> _ensureRequisites(DocumentRequirements requirements);
     // The first loaded client with the chosen id.
     std::optional<Client> _employer() const;
-    QString clientName(const Json& document) const;
+    QString clientName(const BillingDocument& document) const;
 
     // The screen's parts, built once in this order.
     void addStatusRows();
@@ -140,14 +134,14 @@ private:
     void refreshForm();
     void rebuildClients();
     void rebuildList();
-    QWidget* documentRow(const Json& document, size_t index);
+    QWidget* documentRow(const BillingDocument& document, size_t index);
 
     AppScope& m_scope;
     LatestWork m_loads{this};
     bool m_started = false;
 
     std::optional<std::vector<Client>> m_clients;
-    std::optional<std::vector<Json>> m_documents;
+    std::optional<std::vector<BillingDocument>> m_documents;
     QString m_error;
     QString m_kind = QStringLiteral("act");
     QString m_format = QStringLiteral("ru");

@@ -33,7 +33,7 @@ using test::sampleDocument;
 
 QByteArray buildPdf(const Json& document)
 {
-    return test::await(buildDocumentPdf(document));
+    return test::await(buildDocumentPdf(BillingDocument::fromJson(document)));
 }
 
 Json& dataOf(Json& document)
@@ -668,12 +668,15 @@ TEST(DocumentPdfTest, UnreadableFontFailsWithoutBytes)
     const QString bold = QStringLiteral(":/fonts/Manrope-700.ttf");
     for (const QString& regular : {dir.file(QStringLiteral("missing.ttf")), notAFont}) {
         SCOPED_TRACE(regular.toStdString());
-        EXPECT_THROW(test::await(buildDocumentPdf(sampleDocument(), regular, bold)), std::exception);
-        EXPECT_THROW(test::await(buildDocumentPdf(sampleDocument(), bold, regular)), std::exception);
+        EXPECT_THROW(test::await(buildDocumentPdf(BillingDocument::fromJson(sampleDocument()), regular, bold)),
+                     std::exception);
+        EXPECT_THROW(test::await(buildDocumentPdf(BillingDocument::fromJson(sampleDocument()), bold, regular)),
+                     std::exception);
     }
     // The bundled files themselves build.
-    EXPECT_FALSE(
-        test::await(buildDocumentPdf(sampleDocument(), QStringLiteral(":/fonts/Manrope-400.ttf"), bold)).isEmpty());
+    EXPECT_FALSE(test::await(buildDocumentPdf(BillingDocument::fromJson(sampleDocument()),
+                                              QStringLiteral(":/fonts/Manrope-400.ttf"), bold))
+                     .isEmpty());
 }
 
 // The decoded stream of the PDF object `number`; empty when it is not there.

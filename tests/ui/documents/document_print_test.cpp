@@ -30,7 +30,9 @@ QByteArray samplePdf(int items)
     static std::map<int, QByteArray> built;
     auto it = built.find(items);
     if (it == built.end())
-        it = built.emplace(items, test::await(buildDocumentPdf(test::sampleWithItems(items)))).first;
+        it =
+            built.emplace(items, test::await(buildDocumentPdf(BillingDocument::fromJson(test::sampleWithItems(items)))))
+                .first;
     return it->second;
 }
 

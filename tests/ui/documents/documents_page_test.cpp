@@ -172,8 +172,8 @@ protected:
     std::vector<std::int64_t> listedIds() const
     {
         std::vector<std::int64_t> ids;
-        for (const Json& d : page->documents())
-            ids.push_back(d.at("id").get<std::int64_t>());
+        for (const BillingDocument& d : page->documents())
+            ids.push_back(d.id.value_or(-1));
         return ids;
     }
 
@@ -228,7 +228,7 @@ TEST(DocumentPrintName, FollowsTheDataKindAndTheNumber)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.document);
-        EXPECT_EQ(documentPrintName(Json::parse(c.document)), QString::fromLatin1(c.name));
+        EXPECT_EQ(documentPrintName(BillingDocument::fromJson(Json::parse(c.document))), QString::fromLatin1(c.name));
     }
 }
 
@@ -252,9 +252,9 @@ TEST(DocumentRequirements, ReadsEachListOrNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
-        const Json body = Json::parse(c.body);
-        EXPECT_EQ(missingKeys(body, "missing_user"), c.user);
-        EXPECT_EQ(missingKeys(body, "missing_employer"), c.employer);
+        const DocumentRequirements body = DocumentRequirements::fromJson(Json::parse(c.body));
+        EXPECT_EQ(body.missingUser, c.user);
+        EXPECT_EQ(body.missingEmployer, c.employer);
     }
 }
 

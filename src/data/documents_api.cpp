@@ -1,0 +1,58 @@
+#include "data/documents_api.h"
+
+#include "data/api_exception.h"
+
+namespace wb {
+
+QCoro::Task<std::vector<BillingDocument>> DocumentsApi::documents()
+{
+    auto pending = m_api.call(QStringLiteral("GET"), QStringLiteral("/documents"));
+    std::optional<Json> received = co_await std::move(pending);
+    const Json answer = apiwire::requireObjectList(std::move(received), "documents");
+    std::vector<BillingDocument> documents;
+    documents.reserve(answer.size());
+    for (const Json& document : answer)
+        documents.push_back(BillingDocument::fromJson(document));
+    co_return documents;
+}
+
+QCoro::Task<BillingDocument> DocumentsApi::createDocument(NewDocument document)
+{
+    Json body = Json::object({
+        {"kind", toStd(document.kind)},
+        {"format", toStd(document.format)},
+        {"employer_id", document.employerId},
+        {"from", toStd(apiwire::isoDate(document.from))},
+        {"to", toStd(apiwire::isoDate(document.to))},
+        {"tz", apiwire::localUtcOffsetMinutes()},
+        {"currency", toStd(document.currency)},
+        {"include_paid", document.includePaid},
+    });
+    auto pending = m_api.call(QStringLiteral("POST"), QStringLiteral("/documents"), {.body = std::move(body)});
+    auto answer = co_await std::move(pending);
+    co_return BillingDocument::fromJson(apiwire::requireObject(std::move(answer), "documents"));
+}
+
+QCoro::Task<DocumentRequirements> DocumentsApi::documentRequirements(std::int64_t employerId, QString format)
+{
+    ApiQuery query{{QStringLiteral("employer_id"), QString::number(employerId)}, {QStringLiteral("format"), format}};
+    auto pending =
+        m_api.call(QStringLiteral("GET"), QStringLiteral("/documents/requirements"), {.query = std::move(query)});
+    auto answer = co_await std::move(pending);
+    co_return DocumentRequirements::fromJson(apiwire::requireObject(std::move(answer), "documents/requirements"));
+}
+
+QCoro::Task<> DocumentsApi::deleteDocument(std::int64_t id)
+{
+    auto pending = m_api.call(QStringLiteral("DELETE"), QStringLiteral("/documents/") + QString::number(id));
+    co_await std::move(pending);
+}
+
+std::optional<DocumentRequirements> DocumentsApi::missingRequisites(const ApiException& refusal)
+{
+    if (refusal.code() != QStringLiteral("requisites_missing"))
+        return std::nullopt;
+    return DocumentRequirements::fromJson(refusal.json().value_or(Json::object()));
+}
+
+} // namespace wb
