@@ -9,7 +9,6 @@
 #include "l10n/l10n_context.h"
 #include "models/clock.h"
 #include "models/errors.h"
-#include "models/json_read.h"
 #include "platform/async.h"
 #include "state/account_notifier.h"
 #include "state/app_scope.h"

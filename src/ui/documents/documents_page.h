@@ -2,7 +2,6 @@
 
 #include "models/account.h"
 #include "models/documents.h"
-#include "models/json.h"
 #include "ui/kit/page_scaffold.h"
 #include "ui/kit/dialog_card.h"
 #include "ui/kit/inline_message.h"
