@@ -141,8 +141,8 @@ int LivePulse::frameDelay(qint64 at)
         const qreal v = static_cast<qreal>(ms % LiveDot::kPeriodMs) / LiveDot::kPeriodMs;
         return v < 0.5 ? 2 * v : 2 * (1 - v);
     };
-    // Where the ring is widest it has all but faded out (under 14 % opacity), and a frame there changes next
-    // to nothing on screen: it is left out, and the one after it drawn instead.
+    // Where the ring is widest it has all but faded out, and a frame there changes next to nothing on screen:
+    // it is left out, and the one after it drawn instead.
     return pulseAt(at + LiveDot::kFrameMs) > 0.75 ? 2 * LiveDot::kFrameMs : LiveDot::kFrameMs;
 }
 

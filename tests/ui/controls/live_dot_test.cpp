@@ -123,14 +123,14 @@ protected:
     }
 };
 
-TEST_F(LiveDotTest, RepaintsTwelveTimesAPeriodWhateverTheDisplayRate)
+TEST_F(LiveDotTest, RepaintsEightTimesAPeriodWhateverTheDisplayRate)
 {
     LiveDot dot;
     showAndWait(dot);
     LivePulse::instance().pause();
     PaintCounter counter;
     dot.installEventFilter(&counter);
-    // Two periods in steps of a display frame and of a millisecond: each twelfth of a period paints once.
+    // Two periods in steps of a display frame and of a millisecond: each eighth of a period paints once.
     for (int step : {16, 1}) {
         SCOPED_TRACE(step);
         LivePulse::instance().setCurrentTime(0);
@@ -223,9 +223,9 @@ TEST_F(LiveDotTimedTest, EachFrameRepaintsTheDotsSquareAloneAndNothingBetweenFra
         }
         last = ms;
     }
-    // Ten frames a period: the two faintest of each twelve are left out.
-    EXPECT_GE(frames.size(), 19u);
-    EXPECT_LE(frames.size(), 20u);
+    // Seven frames a period: of each eight, the one where the ring is widest and has faded out is left out.
+    EXPECT_GE(frames.size(), 13u);
+    EXPECT_LE(frames.size(), 14u);
 }
 
 TEST_F(LiveDotTimedTest, TheWindowMinimisedOrHiddenStopsThePulseAndShowingItAgainRestartsIt)
