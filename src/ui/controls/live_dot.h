@@ -97,6 +97,9 @@ public:
     qreal pulse() const;
     qreal haloSpread() const { return kMaxSpread * pulse(); }
     qreal haloOpacity() const { return 0.55 * (1 - pulse()); }
+    // The pulse as drawn: that of the frame nearest the pulse's time, so each of the few frames of a period
+    // always looks the same and a dot on a solid backdrop draws it from a picture made once.
+    qreal shownPulse() const;
 
     // Whether the dot follows the shared pulse (it does while shown).
     bool pulsing() const { return m_pulsing; }
