@@ -66,8 +66,19 @@ constexpr int kGap = 10;
 constexpr int kOverscan = 300;
 constexpr int kFirstEstimate = 170;
 
+// The client and project are looked at where they are listed: a board of tens of thousands of tasks would
+// otherwise copy a client and a project for each of them.
+template <typename Record>
+const Record* listedRecord(const QHash<QString, Record>& all, const std::optional<QString>& uuid)
+{
+    if (!uuid)
+        return nullptr;
+    const auto it = all.constFind(*uuid);
+    return it == all.constEnd() ? nullptr : &*it;
+}
+
 // What a card's height depends on: its texts, pills, badges and bands. The width is kept apart.
-size_t lookOf(const Task& t, const std::optional<Employer>& client, const std::optional<Project>& project)
+size_t lookOf(const Task& t, const Employer* client, const Project* project)
 {
     size_t seed =
         qHashMulti(0, t.title, t.description, static_cast<int>(t.status), t.activeSince.has_value(),
@@ -261,7 +272,9 @@ void BoardColumn::setTasks(std::shared_ptr<const std::vector<Task>> rows, std::v
             }
         }
         const bool sameAsBefore = was >= 0 && sameLook(*old[was], t);
-        m_looks.push_back(sameAsBefore ? oldLooks[was] : lookOf(t, clientOf(t), projectOf(t)));
+        m_looks.push_back(
+            sameAsBefore ? oldLooks[was]
+                         : lookOf(t, listedRecord(m_clients, t.employerUuid), listedRecord(m_projects, t.projectUuid)));
     }
     m_placement->setItems(m_looks);
     // A card that stays keeps its widget, and with it its hover and timer; it is rebuilt only when what it shows

@@ -87,7 +87,10 @@ FilterRow::FilterRow(AppScope& scope, FilterNotifier& filter, QWidget* parent)
     });
     connect(&m_filter, &FilterNotifier::changed, this, [this] { rebuild(); });
     connect(&scope.syncEngine(), &SyncEngine::downloadingChanged, this, [this] { rebuild(); });
-    followThemeAndLanguage(this, [this] { rebuild(); });
+    followThemeAndLanguage(this, [this] {
+        m_builtFor.reset();
+        rebuild();
+    });
 }
 
 QList<WbFilterChip*> FilterRow::chips() const
@@ -95,8 +98,27 @@ QList<WbFilterChip*> FilterRow::chips() const
     return m_chips;
 }
 
+QStringList FilterRow::shownInputs() const
+{
+    if (!ready() || m_scope.syncEngine().downloading())
+        return {};
+    QStringList inputs{QStringLiteral("ready")};
+    for (const Choice& c : choices())
+        inputs << c.uuid << c.color.name(QColor::HexArgb) << c.label;
+    inputs << QString();
+    inputs += m_filter.value();
+    return inputs;
+}
+
 void FilterRow::rebuild()
 {
+    // A start or a sync announces the lists and the download several times over, mostly with nothing new for
+    // this row: its chips stay as they are then, rather than being made again (which costs the board's start
+    // a visible share and would take the keyboard focus from a chip that holds it).
+    QStringList inputs = shownInputs();
+    if (m_builtFor && *m_builtFor == inputs)
+        return;
+    m_builtFor = std::move(inputs);
     m_chips.clear();
     m_all = m_add = nullptr;
     if (QWidget* old = m_scroll->takeWidget()) {

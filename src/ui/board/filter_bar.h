@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QHBoxLayout;
 class QMenu;
@@ -65,6 +67,9 @@ protected:
     virtual bool buildEmpty(QHBoxLayout* row) = 0;
     virtual bool hideWhileLoading() const = 0;
     virtual int topMargin() const = 0;
+    // What the row shows follows from these alone (besides the theme and the language): the records offered
+    // and the selection once the row is ready, nothing before.
+    QStringList shownInputs() const;
 
     AppScope& m_scope;
     FilterNotifier& m_filter;
@@ -75,6 +80,8 @@ private:
     WbFilterChip* m_all = nullptr;
     WbFilterChip* m_add = nullptr;
     QList<WbFilterChip*> m_chips;
+    // What the chips were made from; none before the first rebuild or after a theme or language change.
+    std::optional<QStringList> m_builtFor;
 };
 
 // The client row: the chosen clients as removable chips, an all-chip and a menu to add one.

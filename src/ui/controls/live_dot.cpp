@@ -7,9 +7,13 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QImage>
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
 
 namespace wb {
 
@@ -141,8 +145,8 @@ int LivePulse::frameDelay(qint64 at)
         const qreal v = static_cast<qreal>(ms % LiveDot::kPeriodMs) / LiveDot::kPeriodMs;
         return v < 0.5 ? 2 * v : 2 * (1 - v);
     };
-    // Where the ring is widest it has all but faded out (under 14 % opacity), and a frame there changes next
-    // to nothing on screen: it is left out, and the one after it drawn instead.
+    // Where the ring is widest it has all but faded out, and a frame there changes next to nothing on screen:
+    // it is left out, and the one after it drawn instead.
     return pulseAt(at + LiveDot::kFrameMs) > 0.75 ? 2 * LiveDot::kFrameMs : LiveDot::kFrameMs;
 }
 
@@ -167,6 +171,61 @@ void LivePulse::tick()
     for (LiveDot* dot : m_dots)
         dot->advance(frame);
 }
+
+namespace {
+
+qreal pulseOfFrame(qint64 frame)
+{
+    const qreal v = static_cast<qreal>(frame) / LiveDot::kFramesPerPeriod;
+    return v < 0.5 ? 2 * v : 2 * (1 - v);
+}
+
+void drawDot(QPainter& p, const QRectF& box, qreal pulse)
+{
+    const QColor live = wb().live;
+    const QPointF centre = box.center();
+    const qreal r = LiveDot::kDot / 2.0;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const qreal spread = LiveDot::kMaxSpread * pulse;
+    if (spread > 0) {
+        p.setBrush(withOpacity(live, 0.55 * (1 - pulse)));
+        p.drawEllipse(centre, r + spread, r + spread);
+    }
+    p.setBrush(live);
+    p.drawEllipse(centre, r, r);
+}
+
+// The frames of the pulse over a solid backdrop, each drawn once: a frame then costs a copy of its picture.
+const QImage& framePicture(qint64 frame, QColor backdrop, QSize size, qreal dpr)
+{
+    using Key = std::tuple<qint64, QRgb, QRgb, int, int, int>;
+    static std::map<Key, QImage> pictures;
+    const Key key{frame, backdrop.rgba(), wb().live.rgba(), size.width(), size.height(), qRound(dpr * 100)};
+    auto it = pictures.find(key);
+    if (it != pictures.end())
+        return it->second;
+    // The theme's two backdrops and the frames of a period: a few dozen small pictures at most, unless the
+    // display's scale keeps changing.
+    if (pictures.size() > 256)
+        pictures.clear();
+    QImage picture(size * dpr, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(backdrop);
+    QPainter p(&picture);
+    drawDot(p, QRectF(QPointF(), QSizeF(size)), pulseOfFrame(frame));
+    p.end();
+    return pictures.emplace(key, std::move(picture)).first->second;
+}
+
+qint64 shownFrame()
+{
+    const qint64 at = LivePulse::instance().currentTime() % LiveDot::kPeriodMs;
+    return std::llround(static_cast<double>(at) * LiveDot::kFramesPerPeriod / LiveDot::kPeriodMs) %
+           LiveDot::kFramesPerPeriod;
+}
+
+} // namespace
 
 LiveDot::LiveDot(QWidget* parent) : QWidget(parent)
 {
@@ -207,6 +266,11 @@ qreal LiveDot::pulse() const
     return v < 0.5 ? 2 * v : 2 * (1 - v);
 }
 
+qreal LiveDot::shownPulse() const
+{
+    return pulseOfFrame(shownFrame());
+}
+
 void LiveDot::advance(qint64 frame)
 {
     if (frame == m_paintedFrame)
@@ -236,21 +300,12 @@ void LiveDot::hideEvent(QHideEvent* event)
 
 void LiveDot::paintEvent(QPaintEvent*)
 {
-    const QColor live = wb().live;
-    const QPointF centre = QRectF(rect()).center();
-    const qreal r = kDot / 2.0;
     QPainter p(this);
-    if (testAttribute(Qt::WA_OpaquePaintEvent))
-        p.fillRect(rect(), m_backdrop());
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    const qreal spread = haloSpread();
-    if (spread > 0) {
-        p.setBrush(withOpacity(live, haloOpacity()));
-        p.drawEllipse(centre, r + spread, r + spread);
+    if (testAttribute(Qt::WA_OpaquePaintEvent)) {
+        p.drawImage(0, 0, framePicture(shownFrame(), m_backdrop(), size(), devicePixelRatioF()));
+        return;
     }
-    p.setBrush(live);
-    p.drawEllipse(centre, r, r);
+    drawDot(p, rect(), shownPulse());
 }
 
 } // namespace wb

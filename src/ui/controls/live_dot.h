@@ -13,11 +13,11 @@ class LiveDot;
 class Timer;
 class TimerSource;
 
-// The clock every pulsing dot shares: one timer firing every frame (133 ms, a twelfth of a period, but for the
-// faintest two of each period, which are left out) while at least one dot is shown, so a board full of running
-// cards wakes the program about six times a second in all rather than at the display's rate for each dot, and not
-// at all while no dot is on screen (a hidden or minimised window hides its dots). The pulse starts over when the
-// first dot is shown.
+// The clock every pulsing dot shares: one timer firing every frame (200 ms, an eighth of a period, but for the
+// one where the ring is widest and has faded out, which is left out) while at least one dot is shown, so a board
+// full of running cards wakes the program under five times a second in all rather than at the display's rate for
+// each dot, and not at all while no dot is on screen (a hidden or minimised window hides its dots). The pulse
+// starts over when the first dot is shown.
 class LivePulse : public QObject
 {
     Q_OBJECT
@@ -72,9 +72,10 @@ private:
 
 // The pulsing green dot of a running timer: an 8 px dot whose halo ring spreads up to 5 px while fading and
 // comes back, every 1600 ms without end. The widget is 18 px square so the halo has room around the dot.
-// The pulse runs only while the dot is shown, and repaints its own square at most twelve times a period: the halo
-// moves under a pixel a frame, which the eye takes for a slow swell at this size, for a fraction of the cost of
-// the display's rate.
+// The pulse runs only while the dot is shown, and repaints its own square at most eight times a period: the halo
+// moves about a pixel a frame, which the eye takes for a slow swell at this size, for a fraction of the cost of
+// the display's rate. Each frame costs the program and the display server a wake-up and a flush whatever is
+// drawn, so the count of frames is what an idle board's processor share comes down to.
 class LiveDot : public QWidget
 {
     Q_OBJECT
@@ -84,7 +85,7 @@ public:
     static constexpr int kMaxSpread = 5;
     static constexpr int kPeriodMs = 1600;
     // The pulse is drawn anew this many times a period, about every kFrameMs milliseconds.
-    static constexpr int kFramesPerPeriod = 12;
+    static constexpr int kFramesPerPeriod = 8;
     static constexpr int kFrameMs = kPeriodMs / kFramesPerPeriod;
 
     explicit LiveDot(QWidget* parent = nullptr);
@@ -96,6 +97,9 @@ public:
     qreal pulse() const;
     qreal haloSpread() const { return kMaxSpread * pulse(); }
     qreal haloOpacity() const { return 0.55 * (1 - pulse()); }
+    // The pulse as drawn: that of the frame nearest the pulse's time, so each of the few frames of a period
+    // always looks the same and a dot on a solid backdrop draws it from a picture made once.
+    qreal shownPulse() const;
 
     // Whether the dot follows the shared pulse (it does while shown).
     bool pulsing() const { return m_pulsing; }

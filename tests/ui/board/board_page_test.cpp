@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include "ui/style/brand.h"
@@ -1050,6 +1051,53 @@ TEST_F(FilterRowTest, ChoosingAndRemovingClients)
     EXPECT_EQ(scope().employerFilter().value(), (QStringList{beta.uuid}));
     clients->allChip()->click();
     EXPECT_TRUE(scope().employerFilter().value().isEmpty());
+}
+
+TEST_F(FilterRowTest, AChipKeepsItsWidgetAndTheKeyboardFocusWhileTheListsAndTheDownloadBringNothingNewForItsRow)
+{
+    setLanguage("en");
+    const Employer acme = client(QStringLiteral("Acme"), 10);
+    project(QStringLiteral("Site"), acme.uuid);
+    BoardPage& page = open();
+    auto* clients = page.findChild<EmployerFilter*>();
+    auto* projects = page.findChild<ProjectFilter*>();
+    QPointer<WbFilterChip> focused = clients->allChip();
+    QPointer<WbFilterChip> projectChip = projects->allChip();
+    ASSERT_TRUE(focused && projectChip);
+    focused->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(focused->hasFocus());
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> announce;
+    };
+    const Case cases[] = {
+        {"the download", [&] { Q_EMIT scope().syncEngine().downloadingChanged(); }},
+        {"the client list", [&] { Q_EMIT scope().employers()->updated(); }},
+        {"the project list", [&] { Q_EMIT scope().projects()->updated(); }},
+        {"a task written", [&] { task(QStringLiteral("Unrelated")); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        k.announce();
+        settle();
+        ASSERT_TRUE(focused) << "the chip was made again";
+        EXPECT_EQ(clients->allChip(), focused.data());
+        EXPECT_EQ(projects->allChip(), projectChip.data());
+        EXPECT_TRUE(focused->hasFocus());
+    }
+
+    // Something new for the row still shows.
+    client(QStringLiteral("Beta"), 10);
+    waitUntil([&] { return menuLabels(clients).size() == 2; });
+    EXPECT_EQ(menuLabels(clients), (QStringList{QStringLiteral("Acme"), QStringLiteral("Beta")}));
+    scope().employerFilter().toggle(acme.uuid);
+    EXPECT_EQ(labels(clients), (QStringList{QStringLiteral("All"), QStringLiteral("*Acme"), QStringLiteral("Filter")}));
+    // So does a change of language, with the same records.
+    setLanguage("ru");
+    settle();
+    EXPECT_NE(labels(clients).front(), QStringLiteral("All"));
 }
 
 TEST_F(FilterRowTest, AProjectOfAnUnchosenClientKeepsFilteringWithoutAChip)

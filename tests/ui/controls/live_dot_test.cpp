@@ -108,6 +108,50 @@ TEST_F(LiveDotTest, LeavesRoomForTheFullHalo)
     EXPECT_EQ(wb::wb().live, QColor(0xFF3DDC97));
 }
 
+TEST_F(LiveDotTest, ADotOnASolidBackdropDrawsEachFrameAsTheDotDrawnOverThatColourAndAlwaysTheSameWithinAFrame)
+{
+    LivePulse& pulse = LivePulse::instance();
+    // One dot that paints its backdrop itself, one that is drawn over a parent of that colour.
+    const auto onColour = [](QColor colour, bool backdrop) {
+        auto box = std::make_unique<QWidget>();
+        box->setAutoFillBackground(true);
+        QPalette pal = box->palette();
+        pal.setColor(QPalette::Window, colour);
+        box->setPalette(pal);
+        box->resize(40, 40);
+        auto* dot = new LiveDot(box.get());
+        dot->move(11, 11);
+        if (backdrop)
+            dot->setBackdrop([colour] { return colour; });
+        return box;
+    };
+    for (QColor colour : {QColor(Qt::darkBlue), QColor(0xFF6D4AFF), QColor(Qt::white)}) {
+        SCOPED_TRACE(colour.name().toStdString());
+        auto own = onColour(colour, true);
+        auto over = onColour(colour, false);
+        showAndWait(*own);
+        showAndWait(*over);
+        pulse.pause();
+        for (int frame = 0; frame < LiveDot::kFramesPerPeriod; ++frame) {
+            SCOPED_TRACE(frame);
+            const int at = frame * LiveDot::kFrameMs;
+            // Anywhere within the frame's reach it looks the same.
+            for (int ms : {at, at + LiveDot::kFrameMs / 2 - 1, at + LiveDot::kPeriodMs - LiveDot::kFrameMs / 2}) {
+                pulse.setCurrentTime(ms);
+                auto* mine = own->findChild<LiveDot*>();
+                auto* other = over->findChild<LiveDot*>();
+                EXPECT_DOUBLE_EQ(mine->shownPulse(), frame * 2.0 / LiveDot::kFramesPerPeriod > 1
+                                                         ? 2 - frame * 2.0 / LiveDot::kFramesPerPeriod
+                                                         : frame * 2.0 / LiveDot::kFramesPerPeriod);
+                const QImage drawn = own->grab(mine->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+                const QImage expected = over->grab(other->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+                EXPECT_EQ(drawn, expected) << ms;
+            }
+        }
+        pulse.resume();
+    }
+}
+
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject
 {
@@ -123,14 +167,14 @@ protected:
     }
 };
 
-TEST_F(LiveDotTest, RepaintsTwelveTimesAPeriodWhateverTheDisplayRate)
+TEST_F(LiveDotTest, RepaintsEightTimesAPeriodWhateverTheDisplayRate)
 {
     LiveDot dot;
     showAndWait(dot);
     LivePulse::instance().pause();
     PaintCounter counter;
     dot.installEventFilter(&counter);
-    // Two periods in steps of a display frame and of a millisecond: each twelfth of a period paints once.
+    // Two periods in steps of a display frame and of a millisecond: each eighth of a period paints once.
     for (int step : {16, 1}) {
         SCOPED_TRACE(step);
         LivePulse::instance().setCurrentTime(0);
@@ -223,9 +267,9 @@ TEST_F(LiveDotTimedTest, EachFrameRepaintsTheDotsSquareAloneAndNothingBetweenFra
         }
         last = ms;
     }
-    // Ten frames a period: the two faintest of each twelve are left out.
-    EXPECT_GE(frames.size(), 19u);
-    EXPECT_LE(frames.size(), 20u);
+    // Seven frames a period: of each eight, the one where the ring is widest and has faded out is left out.
+    EXPECT_GE(frames.size(), 13u);
+    EXPECT_LE(frames.size(), 14u);
 }
 
 TEST_F(LiveDotTimedTest, TheWindowMinimisedOrHiddenStopsThePulseAndShowingItAgainRestartsIt)
