@@ -77,6 +77,29 @@ void BM_StartTimer(benchmark::State& state)
     }
 }
 
+// An edit as the task editor saves it: every field, client and project set.
+void BM_UpdateTask(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    AppDb db([&] { return dir.path(); });
+    Store store(db);
+    fill(db, static_cast<int>(state.range(0)));
+    Task t = run(store.createTask({.title = QStringLiteral("a")}));
+    for (auto _ : state) {
+        TaskChange change{.title = QStringLiteral("edited"),
+                          .description = QStringLiteral("a description of some length"),
+                          .employerUuid = QStringLiteral("e-1"),
+                          .employerId = 11,
+                          .projectUuid = QStringLiteral("p-1"),
+                          .projectId = 21,
+                          .projectName = QStringLiteral("Website"),
+                          .projectColor = QStringLiteral("#445566"),
+                          .projectCode = QStringLiteral("WEB"),
+                          .urgency = 2.0};
+        t = run(store.updateTask(t, std::move(change)));
+    }
+}
+
 // From a write to the moment the live list of 2,000 tasks has been delivered again.
 void BM_LiveQueryReemit(benchmark::State& state)
 {
@@ -113,6 +136,7 @@ void BM_LiveQueryReemit(benchmark::State& state)
 // Medians: run with --benchmark_repetitions=5 --benchmark_report_aggregates_only=true.
 BENCHMARK(BM_CreateTask)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StartTimer)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateTask)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LiveQueryReemit)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 int main(int argc, char** argv)

@@ -3,9 +3,10 @@
 #include "data/meta_keys.h"
 #include "models/clock.h"
 #include "models/errors.h"
-#include "models/json_read.h"
 
 #include <QUuid>
+
+#include <cmath>
 
 namespace wb {
 
@@ -30,33 +31,12 @@ Json updatePayload(const QString& uuid, Json changes)
     return p;
 }
 
-// A change is read as strictly as the record it changes: a value of the wrong kind, or a number the field cannot
-// hold, throws rather than being cut or wrapped.
-std::optional<QString> textChange(const Json& changes, const char* key)
+// A number that is not finite has no form on the wire (it would go out as null), so it is refused as a value of
+// the wrong kind read from outside would be.
+void requireFinite(const char* key, double value)
 {
-    return jsonread::optText(changes, key);
-}
-
-std::optional<std::int64_t> intChange(const Json& changes, const char* key)
-{
-    return jsonread::optInt(changes, key);
-}
-
-std::optional<double> realChange(const Json& changes, const char* key)
-{
-    return jsonread::optReal(changes, key);
-}
-
-void requireChangeMap(const Json& changes)
-{
-    if (!changes.is_object())
-        throw TypeError("changes must be an object");
-}
-
-bool presentAsNull(const Json& changes, const char* key)
-{
-    const auto it = changes.find(key);
-    return it != changes.end() && it->is_null();
+    if (!std::isfinite(value))
+        throw TypeError(std::string("\"") + key + "\": " + Json(value).dump() + " is not a finite number");
 }
 
 } // namespace
@@ -135,50 +115,39 @@ QCoro::Task<Task> Store::createTask(NewTask f)
     co_return t;
 }
 
-QCoro::Task<Task> Store::updateTask(Task task, Json changes)
+QCoro::Task<Task> Store::updateTask(Task task, TaskChange change)
 {
-    requireChangeMap(changes);
-    // Reading every change first means a value of the wrong kind fails before anything is written.
-    const auto status = textChange(changes, "status");
-    const auto title = textChange(changes, "title");
-    const auto description = textChange(changes, "description");
-    const auto employerId = intChange(changes, "employer_id");
-    const auto employerUuid = textChange(changes, "employer_uuid");
-    const auto projectId = intChange(changes, "project_id");
-    const auto projectUuid = textChange(changes, "project_uuid");
-    const auto projectName = textChange(changes, "project_name");
-    const auto projectColor = textChange(changes, "project_color");
-    const auto projectCode = textChange(changes, "project_code");
-    const auto urgency = realChange(changes, "urgency");
+    if (change.urgency)
+        requireFinite("urgency", *change.urgency);
 
     const Instant now = Clock::now();
     TaskPatch patch;
-    if (status) {
-        patch.status = TaskStatusX::fromApi(*status);
+    if (change.status) {
+        patch.status = change.status;
         if (*patch.status != TaskStatus::inProgress && task.activeSince) {
             patch.totalSeconds = task.totalSeconds + elapsedSeconds(*task.activeSince, now);
             patch.clearActiveSince = true;
         }
     }
-    patch.title = title;
-    patch.description = description;
-    patch.employerId = employerId;
-    patch.employerUuid = employerUuid;
-    patch.projectId = projectId;
-    patch.projectUuid = projectUuid;
-    patch.projectName = projectName;
-    patch.projectColor = projectColor;
-    patch.projectCode = projectCode;
-    patch.urgency = urgency;
-    patch.clearEmployer = presentAsNull(changes, "employer_uuid");
-    patch.clearProject = presentAsNull(changes, "project_uuid");
+    patch.title = change.title;
+    patch.description = change.description;
+    patch.employerId = change.employerId.value();
+    patch.employerUuid = change.employerUuid.value();
+    patch.projectId = change.projectId.value();
+    patch.projectUuid = change.projectUuid.value();
+    patch.projectName = change.projectName.value();
+    patch.projectColor = change.projectColor.value();
+    patch.projectCode = change.projectCode.value();
+    patch.urgency = change.urgency;
+    patch.clearEmployer = change.employerUuid.isCleared();
+    patch.clearProject = change.projectUuid.isCleared();
     patch.updatedAt = now;
     patch.pending = true;
     const Task row = task.copyWith(patch);
 
-    auto step = m_db.transaction([row, changes = std::move(changes)](AppDbTxn& txn) mutable {
+    auto step = m_db.transaction([row, payload = updatePayload(row.uuid, change.toJson())](AppDbTxn& txn) mutable {
         txn.upsertTask(row);
-        _enqueue(txn, QStringLiteral("task.update"), updatePayload(row.uuid, std::move(changes)));
+        _enqueue(txn, QStringLiteral("task.update"), std::move(payload));
     });
     co_await step;
     co_return row;
@@ -332,23 +301,21 @@ QCoro::Task<Project> Store::createProject(QString name, QString color, std::opti
     co_return p;
 }
 
-QCoro::Task<Project> Store::updateProject(Project project, Json changes)
+QCoro::Task<Project> Store::updateProject(Project project, ProjectChange change)
 {
-    requireChangeMap(changes);
-    Json copy = changes;
-    const auto code = textChange(copy, "code");
-    if (code)
-        copy["code"] = normalizeCode(*code).toStdString();
+    if (change.code)
+        change.code = normalizeCode(*change.code);
     const Instant now = Clock::now();
-    const Project row = project.copyWith({.name = textChange(copy, "name"),
-                                          .color = textChange(copy, "color"),
-                                          .code = code ? std::optional(normalizeCode(*code)) : std::nullopt,
-                                          .employerUuid = textChange(copy, "employer_uuid"),
+    const Project row = project.copyWith({.name = change.name,
+                                          .color = change.color,
+                                          .code = change.code,
+                                          .employerUuid = change.employerUuid.value(),
                                           .updatedAt = now,
-                                          .pending = true});
-    auto step = m_db.transaction([row, copy = std::move(copy)](AppDbTxn& txn) mutable {
+                                          .pending = true,
+                                          .clearEmployer = change.employerUuid.isCleared()});
+    auto step = m_db.transaction([row, payload = updatePayload(row.uuid, change.toJson())](AppDbTxn& txn) mutable {
         txn.upsertProject(row);
-        _enqueue(txn, QStringLiteral("project.update"), updatePayload(row.uuid, std::move(copy)));
+        _enqueue(txn, QStringLiteral("project.update"), std::move(payload));
     });
     co_await step;
     co_return row;
@@ -390,18 +357,19 @@ QCoro::Task<Employer> Store::createEmployer(QString name, double hourlyRate, QSt
     co_return e;
 }
 
-QCoro::Task<Employer> Store::updateEmployer(Employer employer, Json changes)
+QCoro::Task<Employer> Store::updateEmployer(Employer employer, EmployerChange change)
 {
-    requireChangeMap(changes);
+    if (change.hourlyRate)
+        requireFinite("hourly_rate", *change.hourlyRate);
     const Instant now = Clock::now();
-    const Employer row = employer.copyWith({.name = textChange(changes, "name"),
-                                            .hourlyRate = realChange(changes, "hourly_rate"),
-                                            .color = textChange(changes, "color"),
+    const Employer row = employer.copyWith({.name = change.name,
+                                            .hourlyRate = change.hourlyRate,
+                                            .color = change.color,
                                             .updatedAt = now,
                                             .pending = true});
-    auto step = m_db.transaction([row, changes = std::move(changes)](AppDbTxn& txn) mutable {
+    auto step = m_db.transaction([row, payload = updatePayload(row.uuid, change.toJson())](AppDbTxn& txn) mutable {
         txn.upsertEmployer(row);
-        _enqueue(txn, QStringLiteral("employer.update"), updatePayload(row.uuid, std::move(changes)));
+        _enqueue(txn, QStringLiteral("employer.update"), std::move(payload));
     });
     co_await step;
     co_return row;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/app_db.h"
+#include "models/changes.h"
 #include "models/records.h"
 
 #include <qcoro/qcorotask.h>
@@ -35,7 +36,8 @@ public:
         double urgency = 1.0;
     };
     QCoro::Task<Task> createTask(NewTask fields);
-    QCoro::Task<Task> updateTask(Task task, Json changes);
+    // Throws TypeError, writing nothing, for an urgency that is not a finite number.
+    QCoro::Task<Task> updateTask(Task task, TaskChange change);
     QCoro::Task<Task> deleteTask(Task task);
     QCoro::Task<Task> archiveTask(Task task);
     QCoro::Task<Task> unarchiveTask(Task task);
@@ -44,11 +46,13 @@ public:
     QCoro::Task<Task> stopTimerAt(Task task, Instant moment);
 
     QCoro::Task<Project> createProject(QString name, QString color, std::optional<QString> employerUuid, QString code);
-    QCoro::Task<Project> updateProject(Project project, Json changes);
+    // A new code is stored and sent normalised.
+    QCoro::Task<Project> updateProject(Project project, ProjectChange change);
     QCoro::Task<Project> deleteProject(Project project);
 
     QCoro::Task<Employer> createEmployer(QString name, double hourlyRate, QString color);
-    QCoro::Task<Employer> updateEmployer(Employer employer, Json changes);
+    // Throws TypeError, writing nothing, for a rate that is not a finite number.
+    QCoro::Task<Employer> updateEmployer(Employer employer, EmployerChange change);
     QCoro::Task<Employer> deleteEmployer(Employer employer);
 
     // Trimmed, upper case, at most five characters.

@@ -6,13 +6,6 @@
 namespace wb {
 namespace {
 
-// True when a member is absent, null or of the wanted kind.
-template <typename Kind> bool absentOr(const Json& object, const char* key, Kind isKind)
-{
-    const auto it = object.find(key);
-    return it == object.end() || it->is_null() || isKind(*it);
-}
-
 bool readableDocument(const Json& account)
 {
     if (!account.is_object() || !integerOf(account, "id") || !account.contains("username") ||

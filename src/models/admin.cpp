@@ -16,13 +16,6 @@ const Json* memberOf(const Json& object, const char* key)
     return it == members->end() ? nullptr : &it->second;
 }
 
-// Absent or null, or of the kind asked.
-template <typename Holds> bool absentOr(const Json& object, const char* key, Holds holds)
-{
-    const Json* value = memberOf(object, key);
-    return !value || value->is_null() || holds(*value);
-}
-
 QString figureOf(const Json& stats, const char* key)
 {
     const Json* value = memberOf(stats, key);

@@ -51,6 +51,12 @@ bool isTrue(const Json& object, const char* key);
 std::optional<std::int64_t> integerOf(const Json& object, const char* key);
 // Any finite number.
 std::optional<double> numberOf(const Json& object, const char* key);
+// Absent, null, or a value `holds` accepts: how an optional member's kind is checked.
+template <typename Holds> bool absentOr(const Json& object, const char* key, Holds holds)
+{
+    const Json* value = jsonread::field(object, key);
+    return !value || holds(*value);
+}
 // The list or the object under the key; an empty one for anything else.
 const Json& listOf(const Json& object, const char* key);
 const Json& objectOf(const Json& object, const char* key);

@@ -230,6 +230,8 @@ Project Project::copyWith(const ProjectPatch& p) const
         r.deletedAt = p.deletedAt;
     if (p.pending)
         r.pending = *p.pending;
+    if (p.clearEmployer)
+        r.employerUuid.reset();
     return r;
 }
 

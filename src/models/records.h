@@ -123,6 +123,7 @@ struct ProjectPatch
     std::optional<Instant> updatedAt;
     std::optional<Instant> deletedAt;
     std::optional<bool> pending;
+    bool clearEmployer = false;
 };
 
 struct EmployerPatch;

@@ -135,7 +135,7 @@ struct FakePublicReportServiceTest : ::testing::Test
             t = await(store.stopTimer(t));
             clock.advanceSeconds(60);
         }
-        await(store.updateTask(local(t.uuid), Json::parse(R"({"status":"done"})")));
+        await(store.updateTask(local(t.uuid), {.status = TaskStatus::done}));
         await(engine.push());
         return local(t.uuid);
     }

@@ -134,7 +134,7 @@ struct FakeReportsServiceTest : ::testing::Test
     }
     Task finish(const Task& t)
     {
-        await(store.updateTask(local(t.uuid), Json::parse(R"({"status":"done"})")));
+        await(store.updateTask(local(t.uuid), {.status = TaskStatus::done}));
         await(engine.push());
         return local(t.uuid);
     }

@@ -171,26 +171,29 @@ TEST_F(StoreTest, UpdateTaskChangeMaps)
                                        .projectName = QStringLiteral("Site"),
                                        .projectColor = QStringLiteral("#101010"),
                                        .projectCode = QStringLiteral("WEB")}));
-    const Task cleared = await(m_store.updateTask(t, Json::parse(R"({"project_uuid":null,"project_name":"X"})")));
+    const Task cleared = await(
+        m_store.updateTask(t, {.projectUuid = Clearable<QString>::cleared(), .projectName = QStringLiteral("X")}));
     EXPECT_FALSE(cleared.projectId || cleared.projectUuid || cleared.projectName || cleared.projectColor ||
                  cleared.projectCode);
     EXPECT_EQ(cleared.employerId, 3);
 
-    const Task moved = await(m_store.updateTask(t, Json::parse(R"({"project_uuid":"q","project_name":null})")));
+    const Task moved = await(
+        m_store.updateTask(t, {.projectUuid = QStringLiteral("q"), .projectName = Clearable<QString>::cleared()}));
     EXPECT_EQ(moved.projectUuid, QStringLiteral("q"));
     EXPECT_EQ(moved.projectName, QStringLiteral("Site"));
 
-    const Task noClient = await(m_store.updateTask(t, Json::parse(R"({"employer_uuid":null,"employer_id":5})")));
+    const Task noClient =
+        await(m_store.updateTask(t, {.employerUuid = Clearable<QString>::cleared(), .employerId = 5}));
     EXPECT_FALSE(noClient.employerId || noClient.employerUuid);
 
     const Task urgent =
-        await(m_store.updateTask(t, Json::parse(R"({"urgency":2,"title":"b","status":"in_progress"})")));
+        await(m_store.updateTask(t, {.title = QStringLiteral("b"), .urgency = 2.0, .status = TaskStatus::inProgress}));
     EXPECT_EQ(urgent.urgency, 2.0);
     EXPECT_EQ(urgent.title, QStringLiteral("b"));
     EXPECT_EQ(urgent.status, TaskStatus::inProgress);
     EXPECT_FALSE(urgent.activeSince) << "only startTimer starts a timer";
     EXPECT_EQ(compact(ops().back().payload), R"({"uuid":")" + t.uuid.toStdString() +
-                                                 R"(","changes":{"urgency":2,"title":"b","status":"in_progress"}})");
+                                                 R"(","changes":{"title":"b","urgency":2.0,"status":"in_progress"}})");
 }
 
 TEST_F(StoreTest, StatusChangeEndsARunningTimerWithoutATimerStop)
@@ -198,7 +201,7 @@ TEST_F(StoreTest, StatusChangeEndsARunningTimerWithoutATimerStop)
     Task t = await(m_store.startTimer(newTask(QStringLiteral("a"))));
     m_clock.set(at(42.4));
     const size_t before = ops().size();
-    const Task done = await(m_store.updateTask(t, Json::parse(R"({"status":"done"})")));
+    const Task done = await(m_store.updateTask(t, {.status = TaskStatus::done}));
     EXPECT_EQ(done.status, TaskStatus::done);
     EXPECT_EQ(done.totalSeconds, 42.0);
     EXPECT_FALSE(done.activeSince);
@@ -208,7 +211,7 @@ TEST_F(StoreTest, StatusChangeEndsARunningTimerWithoutATimerStop)
 
 TEST_F(StoreTest, ArchiveAndUnarchive)
 {
-    Task done = await(m_store.updateTask(newTask(QStringLiteral("a")), Json::parse(R"({"status":"done"})")));
+    Task done = await(m_store.updateTask(newTask(QStringLiteral("a")), {.status = TaskStatus::done}));
     m_clock.set(at(10));
     const Task archived = await(m_store.archiveTask(done));
     EXPECT_EQ(archived.status, TaskStatus::todo) << "the local row always becomes to do";
@@ -249,7 +252,7 @@ TEST_F(StoreTest, ProjectsAndClients)
         await(m_store.createProject(QStringLiteral("X"), QStringLiteral("#000000"), std::nullopt, QString()));
     EXPECT_EQ(empty.code, QString());
 
-    const Project renamed = await(m_store.updateProject(p, Json::parse(R"({"code":" xy "})")));
+    const Project renamed = await(m_store.updateProject(p, {.code = QStringLiteral(" xy ")}));
     EXPECT_EQ(renamed.code, QStringLiteral("XY"));
     EXPECT_EQ(renamed.name, QStringLiteral("Site"));
     EXPECT_EQ(compact(ops().back().payload["changes"]), R"({"code":"XY"})");
@@ -259,7 +262,7 @@ TEST_F(StoreTest, ProjectsAndClients)
     const Employer e = await(m_store.createEmployer(QStringLiteral("Acme"), 50, QStringLiteral("#123456")));
     EXPECT_EQ(compact(ops().back().payload),
               R"({"uuid":")" + e.uuid.toStdString() + R"(","name":"Acme","hourly_rate":50.0,"color":"#123456"})");
-    const Employer raised = await(m_store.updateEmployer(e, Json::parse(R"({"hourly_rate":75})")));
+    const Employer raised = await(m_store.updateEmployer(e, {.hourlyRate = 75.0}));
     EXPECT_EQ(raised.hourlyRate, 75.0);
     EXPECT_EQ(raised.name, QStringLiteral("Acme"));
     EXPECT_EQ(ops().back().type, QStringLiteral("employer.update"));
@@ -277,15 +280,24 @@ TEST_F(StoreTest, ClientIdIsMadeOnceAndReplacesAnEmptyOne)
     EXPECT_NE(await(m_store.clientId()), id);
 }
 
-TEST_F(StoreTest, WrongKindInChangesWritesNothing)
+TEST_F(StoreTest, ANumberThatIsNotFiniteWritesNothing)
 {
     const Task t = newTask(QStringLiteral("a"));
+    const Employer e = await(m_store.createEmployer(QStringLiteral("Acme"), 50, QStringLiteral("#123456")));
     const size_t before = ops().size();
-    EXPECT_THROW(await(m_store.updateTask(t, Json::parse(R"({"title":5})"))), TypeError);
-    EXPECT_THROW(await(m_store.updateTask(t, Json::parse(R"({"employer_id":"3"})"))), TypeError);
-    EXPECT_THROW(await(m_store.updateEmployer(Employer{}, Json::parse(R"({"hourly_rate":"5"})"))), TypeError);
+    for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()}) {
+        EXPECT_THROW(await(m_store.updateTask(t, {.title = QStringLiteral("changed"), .urgency = bad})), TypeError);
+        EXPECT_THROW(await(m_store.updateEmployer(e, {.name = QStringLiteral("changed"), .hourlyRate = bad})),
+                     TypeError);
+    }
     EXPECT_EQ(ops().size(), before);
     EXPECT_EQ(stored(t.uuid).title, QStringLiteral("a"));
+    EXPECT_EQ(stored(t.uuid).urgency, 1.0);
+    const std::vector<Employer> employers = await(m_db.allEmployers());
+    ASSERT_EQ(employers.size(), 1u);
+    EXPECT_EQ(employers[0].name, QStringLiteral("Acme"));
+    EXPECT_EQ(employers[0].hourlyRate, 50.0);
 }
 
 TEST_F(StoreTest, RowAndQueuedChangeAreAllOrNothing)
@@ -302,7 +314,7 @@ TEST_F(StoreTest, RowAndQueuedChangeAreAllOrNothing)
     await(m_db.setMeta(QStringLiteral("next_seq"), QStringLiteral("9223372036854775807")));
     const auto before = opSummary();
 
-    EXPECT_THROW(await(m_store.updateTask(t, Json::parse(R"({"title":"changed"})"))), UserError);
+    EXPECT_THROW(await(m_store.updateTask(t, {.title = QStringLiteral("changed")})), UserError);
     EXPECT_THROW(await(m_store.startTimer(t)), UserError);
     EXPECT_EQ(stored(t.uuid).title, QStringLiteral("a"));
     EXPECT_EQ(stored(t.uuid).status, TaskStatus::todo);

@@ -124,7 +124,7 @@ TEST_F(ScriptedTest, EmptyOutboxAndOfflinePushesSendNothing)
 TEST_F(ScriptedTest, ResultsRemoveTheirChangesAndWriteCopiesOnlyWhenNothingElseWaits)
 {
     const Task t = await(app.store.createTask({.title = QStringLiteral("local")}));
-    await(app.store.updateTask(t, Json::parse(R"({"title":"local 2"})")));
+    await(app.store.updateTask(t, {.title = QStringLiteral("local 2")}));
     const Task other = await(app.store.createTask({.title = QStringLiteral("other")}));
     Json first = serverTask(t.uuid, QStringLiteral("first copy"), QStringLiteral("2026-03-02T09:00:01Z"));
     Json second =
@@ -543,7 +543,7 @@ TEST_F(ScriptedTest, ARowWithNoChangeLeftQueuedTakesTheServerCopyAgain)
     const Task refused = await(app.store.createTask({.title = QStringLiteral("refused locally")}));
     const Task unreadable = await(app.store.createTask({.title = QStringLiteral("unreadable locally")}));
     const Task waiting = await(app.store.createTask({.title = QStringLiteral("waiting locally")}));
-    await(app.store.updateTask(waiting, Json::parse(R"({"title":"waiting locally 2"})")));
+    await(app.store.updateTask(waiting, {.title = QStringLiteral("waiting locally 2")}));
     const std::vector<SyncOp> ops = await(app.db.allOps());
     ASSERT_EQ(ops.size(), 4u);
 
@@ -1044,7 +1044,7 @@ TEST_F(TwoInstallations, ChangesTravelBetweenInstallations)
     EXPECT_EQ(onA.totalSeconds, tracked);
 
     clock.advanceSeconds(5);
-    await(b.store.updateTask(*b.task(t.uuid), Json::parse(R"({"title":"Logo v2"})")));
+    await(b.store.updateTask(*b.task(t.uuid), {.title = QStringLiteral("Logo v2")}));
     await(b.engine.push());
     settle();
     EXPECT_EQ(a.task(t.uuid)->title, QStringLiteral("Logo v2"));
@@ -1062,7 +1062,7 @@ TEST_F(TwoInstallations, FaultsNeverLoseOrRepeatAChange)
         server.failPushes(fault);
         clock.advanceSeconds(3);
         const Task current = a.task(t.uuid).value();
-        await(a.store.updateTask(current, Json::parse(R"({"title":"after fault"})")));
+        await(a.store.updateTask(current, {.title = QStringLiteral("after fault")}));
         await(a.engine.push());
         EXPECT_GE(a.queued(), 1u) << "an unanswered change stays queued";
         EXPECT_TRUE(a.engine.state().lastError);
@@ -1083,7 +1083,7 @@ TEST_F(TwoInstallations, FaultsNeverLoseOrRepeatAChange)
         },
         30000));
     clock.advanceSeconds(3);
-    await(a.store.updateTask(a.task(t.uuid).value(), Json::parse(R"({"title":"after reconnect"})")));
+    await(a.store.updateTask(a.task(t.uuid).value(), {.title = QStringLiteral("after reconnect")}));
     await(a.engine.push());
     settle();
     EXPECT_EQ(b.task(t.uuid)->title, QStringLiteral("after reconnect"));
@@ -1135,7 +1135,7 @@ TEST_P(TwoInstallationsSoak, RandomWorkAndFaultsEndConsistent)
                 break;
             case 6:
             case 7:
-                await(inst.store.updateTask(t, Json::object({{"title", "edit " + std::to_string(i)}})));
+                await(inst.store.updateTask(t, {.title = QStringLiteral("edit %1").arg(i)}));
                 break;
             case 8:
                 if (t.archivedAt)

@@ -1,12 +1,20 @@
 // Outside JSON through both JSON readings, which must agree, and through the record readers, as the
 // synchronisation engine reads it. A reader either gives a record or fails with its typed error; a record it
-// gives writes back to JSON that reads as the same record. The text is also read as a time, which either fails
+// gives writes back to JSON that reads as the same record. The readers of the other answers (the account,
+// documents, reports, survey, ads, administration) take the same text and must give a record or their typed
+// error, never anything else; requisites also write back as they read. The text is also read as a time, which either fails
 // with a format error or writes back the same instant.
 
 #include "models/errors.h"
 #include "models/instant.h"
 #include "models/json.h"
+#include "models/account.h"
+#include "models/admin.h"
+#include "models/documents.h"
+#include "models/house_ad.h"
 #include "models/records.h"
+#include "models/reports.h"
+#include "models/survey.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +35,41 @@ template <typename Record> void readBack(const wb::Json& j)
     }
     const wb::Json written = r.toJson();
     if (Record::fromJson(written).toJson() != written)
+        std::abort();
+}
+
+// A lenient reader: whatever it is handed, a record or a typed error.
+template <typename Read> void readLenient(Read read)
+{
+    try {
+        read();
+    } catch (const wb::TypeError&) {
+    } catch (const wb::FormatError&) {
+    }
+}
+
+void readAnswers(const wb::Json& j)
+{
+    readLenient([&] { return wb::Account::fromJson(j); });
+    readLenient([&] { return wb::AccountSession::fromJson(j); });
+    readLenient([&] { return wb::ServerEmployer::fromJson(j); });
+    readLenient([&] { return wb::BillingDocument::fromJson(j); });
+    readLenient([&] { return wb::DocumentRequirements::fromJson(j); });
+    readLenient([&] { return wb::Report::fromJson(j); });
+    readLenient([&] { return wb::ReportLink::fromJson(j); });
+    readLenient([&] { return wb::NewReportLink::fromJson(j); });
+    readLenient([&] { return wb::PublicReport::fromJson(j); });
+    readLenient([&] { return wb::Survey::fromJson(j); });
+    readLenient([&] { return wb::SurveyResults::fromJson(j); });
+    readLenient([&] { return wb::SurveyResults::Answer::fromJson(j); });
+    readLenient([&] { return wb::HouseAd::fromJson(j); });
+    readLenient([&] { return wb::AdReply::fromJson(j); });
+    readLenient([&] { return wb::AdminUsersPage::fromJson(j); });
+    readLenient([&] { return wb::AdminStats::fromJson(j); });
+    readLenient([&] { return wb::AdminAd::fromJson(j); });
+    // Requisites are sent back as they were read: what is written reads as the same requisites.
+    const wb::Json written = wb::Requisites::fromJson(j).toJson();
+    if (wb::Requisites::fromJson(written).toJson() != written)
         std::abort();
 }
 
@@ -68,5 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     readBack<wb::Task>(j);
     readBack<wb::Project>(j);
     readBack<wb::Employer>(j);
+    readAnswers(j);
     return 0;
 }

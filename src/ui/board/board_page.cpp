@@ -377,9 +377,7 @@ QCoro::Task<> moveTo(Store& store, Task task, TaskStatus status)
         auto writing = store.startTimer(std::move(task));
         co_await writing;
     } else {
-        Json changes = Json::object();
-        changes["status"] = TaskStatusX::api(status).toStdString();
-        auto writing = store.updateTask(std::move(task), std::move(changes));
+        auto writing = store.updateTask(std::move(task), TaskChange{.status = status});
         co_await writing;
     }
 }

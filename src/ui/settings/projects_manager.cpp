@@ -34,13 +34,13 @@ bool isCodeLetter(QChar c)
     return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
 }
 
-void restoreField(Project& row, const Project& before, const std::string& key)
+void restoreFields(Project& row, const Project& before, const ProjectChange& change)
 {
-    if (key == "name")
+    if (change.name)
         row.name = before.name;
-    else if (key == "code")
+    if (change.code)
         row.code = before.code;
-    else if (key == "color")
+    if (change.color)
         row.color = before.color;
 }
 
@@ -476,7 +476,7 @@ void ProjectsManager::_updateName(ProjectRow* row, const QString& text)
     if (name.isEmpty() || name == before.name)
         return;
     row->localCopy().name = name;
-    detach(_writeChange(before.uuid, before, {{"name", name.toStdString()}}));
+    detach(_writeChange(before.uuid, before, {.name = name}));
 }
 
 void ProjectsManager::_updateCode(ProjectRow* row, const QString& text)
@@ -490,7 +490,7 @@ void ProjectsManager::_updateCode(ProjectRow* row, const QString& text)
         return;
     }
     row->localCopy().code = code;
-    detach(_writeChange(before.uuid, before, {{"code", code.toStdString()}}));
+    detach(_writeChange(before.uuid, before, {.code = code}));
 }
 
 QCoro::Task<> ProjectsManager::_pickColor(QString uuid)
@@ -510,7 +510,7 @@ QCoro::Task<> ProjectsManager::_pickColor(QString uuid)
         co_return;
     const Project before = row->project();
     row->localCopy().color = *color;
-    auto writing = self->_writeChange(uuid, before, {{"color", color->toStdString()}});
+    auto writing = self->_writeChange(uuid, before, {.color = *color});
     co_await writing;
 }
 
@@ -536,21 +536,19 @@ QCoro::Task<> ProjectsManager::_delete(QString uuid)
     co_await deleting;
 }
 
-QCoro::Task<> ProjectsManager::_writeChange(QString uuid, Project before, Json changes)
+QCoro::Task<> ProjectsManager::_writeChange(QString uuid, Project before, ProjectChange change)
 {
     const WorkGuard guard(this);
     AppScope& scope = m_scope;
-    auto writing = runUserAction(scope.syncEngine(), scope.store().updateProject(before, changes));
+    auto writing = runUserAction(scope.syncEngine(), scope.store().updateProject(before, change));
     const bool written = co_await writing;
     if (written)
         co_return;
     auto* self = guard.get<ProjectsManager>();
     if (!self)
         co_return;
-    if (ProjectRow* row = self->m_rows.value(uuid)) {
-        for (const auto& [key, value] : changes.items())
-            restoreField(row->localCopy(), before, key);
-    }
+    if (ProjectRow* row = self->m_rows.value(uuid))
+        restoreFields(row->localCopy(), before, change);
 }
 
 } // namespace wb

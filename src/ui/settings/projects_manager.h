@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/changes.h"
 #include "models/records.h"
 #include "ui/kit/dialog_card.h"
 #include "ui/kit/inline_message.h"
@@ -207,7 +208,7 @@ private:
     QCoro::Task<> _pickColor(QString uuid);
     QCoro::Task<> _delete(QString uuid);
     // Writes one change of a project, then pushes; a failed write gives the row back the copy it had.
-    QCoro::Task<> _writeChange(QString uuid, Project before, Json changes);
+    QCoro::Task<> _writeChange(QString uuid, Project before, ProjectChange change);
 
     AppScope& m_scope;
     Employer m_employer;

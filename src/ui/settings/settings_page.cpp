@@ -212,17 +212,14 @@ void EmployerRow::applyPending()
     m_palette->setChosen(m_employer.color);
 }
 
-QCoro::Task<bool> EmployerRow::write(Employer before, Json changes)
+QCoro::Task<bool> EmployerRow::write(Employer before, EmployerChange change)
 {
     // Taken into the row's own copy at once: a second commit before the list brings the written row back
     // finds nothing new to send.
     Pending mine;
-    if (const auto it = changes.find("name"); it != changes.end())
-        mine.name = QString::fromStdString(it->get<std::string>());
-    if (const auto it = changes.find("hourly_rate"); it != changes.end())
-        mine.hourlyRate = it->get<double>();
-    if (const auto it = changes.find("color"); it != changes.end())
-        mine.color = QString::fromStdString(it->get<std::string>());
+    mine.name = change.name;
+    mine.hourlyRate = change.hourlyRate;
+    mine.color = change.color;
     if (mine.name)
         m_pending.name = mine.name;
     if (mine.hourlyRate)
@@ -236,7 +233,7 @@ QCoro::Task<bool> EmployerRow::write(Employer before, Json changes)
     SyncEngine& engine = m_scope.syncEngine();
     auto written = std::make_shared<bool>(false);
     auto acting =
-        runUserAction(engine, noteWritten(m_scope.store().updateEmployer(before, std::move(changes)), written));
+        runUserAction(engine, noteWritten(m_scope.store().updateEmployer(before, std::move(change)), written));
     co_await acting;
     if (!guard)
         co_return *written;
@@ -268,23 +265,23 @@ QCoro::Task<bool> EmployerRow::write(Employer before, Json changes)
 
 QCoro::Task<> EmployerRow::commit()
 {
-    Json changes = Json::object();
+    EmployerChange change;
     const QString name = m_name->text().trimmed();
     if (name != m_employer.name)
-        changes["name"] = name.toStdString();
+        change.name = name;
     const QString typedRate = m_rate->text();
     if (typedRate != m_rateShown) {
         const std::optional<double> rate = parseDecimal(typedRate, L10nContext::instance().language());
         if (!rate)
             showSnack(t(QStringLiteral("employers.rateNotNumber")));
         else if (*rate != m_employer.hourlyRate)
-            changes["hourly_rate"] = *rate;
+            change.hourlyRate = rate;
     }
-    if (changes.empty())
+    if (!change.name && !change.hourlyRate)
         co_return;
-    const bool sendsRate = changes.contains("hourly_rate");
+    const bool sendsRate = change.hourlyRate.has_value();
     WorkGuard guard(this);
-    auto writing = write(m_employer, std::move(changes));
+    auto writing = write(m_employer, std::move(change));
     const bool written = co_await writing;
     // The stored rate is now what the field holds: left as it is, it is no change, so a later rename never sends
     // it back over a rate another installation set meanwhile.
@@ -294,9 +291,7 @@ QCoro::Task<> EmployerRow::commit()
 
 QCoro::Task<> EmployerRow::changeColor(QString color)
 {
-    Json changes = Json::object();
-    changes["color"] = color.toStdString();
-    auto writing = write(m_employer, std::move(changes));
+    auto writing = write(m_employer, EmployerChange{.color = color});
     co_await writing;
 }
 

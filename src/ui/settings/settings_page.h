@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/json.h"
+#include "models/changes.h"
 #include "models/records.h"
 
 #include <QFrame>
@@ -96,7 +96,7 @@ private:
         std::optional<QString> color;
         int writes = 0;
     };
-    QCoro::Task<bool> write(Employer before, Json changes);
+    QCoro::Task<bool> write(Employer before, EmployerChange change);
     void applyPending();
     void refresh();
 

@@ -2,23 +2,7 @@
 
 #include "data/app_db.h"
 
-#include <type_traits>
-
 namespace wb {
-
-namespace {
-
-template <typename T> Json jsonOr(const std::optional<T>& value)
-{
-    if (!value)
-        return nullptr;
-    if constexpr (std::is_same_v<T, QString>)
-        return value->toStdString();
-    else
-        return *value;
-}
-
-} // namespace
 
 bool canSave(const TaskEditorChoices& choices)
 {
@@ -66,25 +50,25 @@ Store::NewTask newTaskFields(const TaskEditorChoices& choices, const std::option
     return fields;
 }
 
-Json taskEditChanges(const Task& task, const TaskEditorChoices& choices, const std::optional<Employer>& employer,
-                     const std::optional<Project>& project)
+TaskChange taskEditChange(const Task& task, const TaskEditorChoices& choices, const std::optional<Employer>& employer,
+                          const std::optional<Project>& project)
 {
-    Json changes = Json::object();
-    changes["title"] = choices.title.trimmed().toStdString();
-    changes["description"] = choices.description.toStdString();
-    changes["employer_uuid"] = jsonOr(choices.employerUuid);
-    changes["employer_id"] = employer ? jsonOr(employer->id) : Json(nullptr);
-    changes["project_uuid"] = jsonOr(choices.projectUuid);
-    changes["project_id"] = project ? jsonOr(project->id) : Json(nullptr);
-    changes["project_name"] = project ? Json(project->name.toStdString()) : Json(nullptr);
-    changes["project_color"] = project ? Json(project->color.toStdString()) : Json(nullptr);
-    changes["project_code"] = project ? Json(project->code.toStdString()) : Json(nullptr);
+    TaskChange change;
+    change.title = choices.title.trimmed();
+    change.description = choices.description;
+    change.employerUuid = Clearable<QString>::setOrCleared(choices.employerUuid);
+    change.employerId = Clearable<std::int64_t>::setOrCleared(employer ? employer->id : std::nullopt);
+    change.projectUuid = Clearable<QString>::setOrCleared(choices.projectUuid);
+    change.projectId = Clearable<std::int64_t>::setOrCleared(project ? project->id : std::nullopt);
+    change.projectName = Clearable<QString>::setOrCleared(project ? std::optional(project->name) : std::nullopt);
+    change.projectColor = Clearable<QString>::setOrCleared(project ? std::optional(project->color) : std::nullopt);
+    change.projectCode = Clearable<QString>::setOrCleared(project ? std::optional(project->code) : std::nullopt);
     if (choices.urgency != task.urgency)
-        changes["urgency"] = choices.urgency;
+        change.urgency = choices.urgency;
     const bool statusChanged = choices.status && *choices.status != task.status;
     if (statusChanged && *choices.status != TaskStatus::inProgress)
-        changes["status"] = TaskStatusX::api(*choices.status).toStdString();
-    return changes;
+        change.status = choices.status;
+    return change;
 }
 
 bool startsTimer(const Task& task, const TaskEditorChoices& choices)
@@ -115,7 +99,7 @@ QCoro::Task<> writeTaskEditorSave(Store& store, LiveQuery<Task>* tasks, std::opt
         co_await created;
         co_return;
     }
-    auto updating = store.updateTask(*task, taskEditChanges(*task, choices, employer, project));
+    auto updating = store.updateTask(*task, taskEditChange(*task, choices, employer, project));
     const Task saved = co_await updating;
     if (startsTimer(*task, choices)) {
         const auto rows = tasks && tasks->hasValue() ? tasks->rows() : nullptr;

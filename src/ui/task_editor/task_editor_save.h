@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/store.h"
+#include "models/changes.h"
 #include "models/records.h"
 
 #include <QString>
@@ -39,11 +40,11 @@ std::optional<Project> findProject(const std::vector<Project>& projects, const s
 Store::NewTask newTaskFields(const TaskEditorChoices& choices, const std::optional<Employer>& employer,
                              const std::optional<Project>& project);
 
-// The change map of an edit. Title, description, client and project keys are always there, in this order;
-// "urgency" only when it changed, "status" only when it changed to anything but in progress (a move to in
-// progress is the timer's start instead).
-Json taskEditChanges(const Task& task, const TaskEditorChoices& choices, const std::optional<Employer>& employer,
-                     const std::optional<Project>& project);
+// The change of an edit. Title, description, client and project are always in it, a client or project that is
+// not chosen (or has no server id yet) as cleared; urgency only when it changed, status only when it changed to
+// anything but in progress (a move to in progress is the timer's start instead).
+TaskChange taskEditChange(const Task& task, const TaskEditorChoices& choices, const std::optional<Employer>& employer,
+                          const std::optional<Project>& project);
 
 // Whether saving the edit moves the task to in progress, which starts its timer after the update.
 bool startsTimer(const Task& task, const TaskEditorChoices& choices);

@@ -96,7 +96,7 @@ TEST_F(BoardPageTest, ColumnsHoldTheTasksOfTheirStatusInCreationOrder)
     const Task c = task(QStringLiteral("C"));
     const Task d = task(QStringLiteral("D"));
     await(store().startTimer(b));
-    await(store().updateTask(current(c.uuid), Json{{"status", "done"}}));
+    await(store().updateTask(current(c.uuid), {.status = TaskStatus::done}));
     BoardPage& page = open();
 
     EXPECT_EQ(page.bodyState(), QStringLiteral("board"));
@@ -327,7 +327,7 @@ TEST_F(BoardPageTest, DropRules)
         if (c.running) {
             await(store().startTimer(t));
         } else if (c.from != TaskStatus::todo) {
-            await(store().updateTask(t, Json{{"status", TaskStatusX::api(c.from).toStdString()}}));
+            await(store().updateTask(t, {.status = c.from}));
         }
         if (c.paid) {
             t = current(t.uuid);
@@ -391,7 +391,7 @@ TEST_F(BoardPageTest, NarrowBelow720ShowsTabsWithCounts)
     setLanguage("en");
     task(QStringLiteral("A"));
     const Task b = task(QStringLiteral("B"));
-    await(store().updateTask(current(b.uuid), Json{{"status", "done"}}));
+    await(store().updateTask(current(b.uuid), {.status = TaskStatus::done}));
     BoardPage& page = open(719);
     EXPECT_TRUE(page.isNarrow());
     EXPECT_TRUE(page.header()->isNarrow());
@@ -1247,7 +1247,7 @@ TEST_F(BoardPageTest, TabFollowsReadingOrderThroughHeaderFiltersAndCardsAlsoAfte
     const Task c = task(QStringLiteral("C"));
     const Task d = task(QStringLiteral("D"));
     await(store().startTimer(c));
-    await(store().updateTask(current(d.uuid), Json{{"status", "done"}}));
+    await(store().updateTask(current(d.uuid), {.status = TaskStatus::done}));
     BoardPage& page = open(1400);
 
     const std::vector<QWidget*> expected = readingOrder(page);

@@ -142,9 +142,8 @@ TEST_F(DatabaseRefusalTest, AFullOrReadOnlyDatabaseIsToldInTheInterfaceLanguage)
 
         // A description larger than the pages left, so the write needs pages the file may not get.
         Task changed = current(t.uuid);
-        const bool done = await(
-            runUserAction(scope().syncEngine(),
-                          store().updateTask(changed, Json::object({{"description", std::string(64 * 1024, 'x')}}))));
+        const bool done = await(runUserAction(scope().syncEngine(),
+                                              store().updateTask(changed, {.description = QString(64 * 1024, u'x')})));
         EXPECT_FALSE(done);
         ASSERT_EQ(shell.snacks.size(), 1);
         EXPECT_EQ(shell.snacks[0], QString::fromUtf8(c.sentence));
@@ -156,7 +155,7 @@ TEST_F(DatabaseRefusalTest, AFullOrReadOnlyDatabaseIsToldInTheInterfaceLanguage)
     }
     // Once the disk has room again, the same change goes through.
     const bool done = await(runUserAction(
-        scope().syncEngine(), store().updateTask(current(t.uuid), Json::object({{"description", "written"}}))));
+        scope().syncEngine(), store().updateTask(current(t.uuid), {.description = QStringLiteral("written")})));
     EXPECT_TRUE(done);
     EXPECT_EQ(current(t.uuid).description, QStringLiteral("written"));
 }

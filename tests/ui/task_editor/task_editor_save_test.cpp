@@ -41,14 +41,6 @@ Project web()
     return p;
 }
 
-std::vector<std::string> keysOf(const Json& map)
-{
-    std::vector<std::string> keys;
-    for (auto it = map.begin(); it != map.end(); ++it)
-        keys.push_back(it.key());
-    return keys;
-}
-
 TEST(TaskEditorSave, ABlankTitleSavesNothing)
 {
     for (const char* title : {"", "   ", "\t\n "}) {
@@ -61,25 +53,32 @@ TEST(TaskEditorSave, ABlankTitleSavesNothing)
     EXPECT_TRUE(canSave(c));
 }
 
-TEST(TaskEditorSave, TheChangeMapKeepsItsKeysInOrderAndAddsUrgencyAndStatusOnlyWhenChanged)
+TEST(TaskEditorSave, TheChangeHoldsEveryFieldAndUrgencyAndStatusOnlyWhenChanged)
 {
-    const std::vector<std::string> always{"title",      "description",  "employer_uuid", "employer_id", "project_uuid",
-                                          "project_id", "project_name", "project_color", "project_code"};
+    const TaskChange always{.title = QStringLiteral("New title"),
+                            .description = QStringLiteral(" as typed "),
+                            .employerUuid = QStringLiteral("e-acme"),
+                            .employerId = 11,
+                            .projectUuid = QStringLiteral("p-web"),
+                            .projectId = 21,
+                            .projectName = QStringLiteral("Website"),
+                            .projectColor = QStringLiteral("#445566"),
+                            .projectCode = QStringLiteral("WEB")};
     struct Case
     {
         const char* name;
         double urgency;
         std::optional<TaskStatus> status;
-        std::vector<std::string> extra;
-        const char* statusText;
+        std::optional<double> changedUrgency;
+        std::optional<TaskStatus> changedStatus;
     };
     const Case cases[] = {
-        {"nothing else changed", 1.5, TaskStatus::todo, {}, nullptr},
-        {"no status field", 1.5, std::nullopt, {}, nullptr},
-        {"urgency changed", 2.0, TaskStatus::todo, {"urgency"}, nullptr},
-        {"to done", 1.5, TaskStatus::done, {"status"}, "done"},
-        {"to in progress is the timer's start", 1.5, TaskStatus::inProgress, {}, nullptr},
-        {"both", 3.0, TaskStatus::done, {"urgency", "status"}, "done"},
+        {"nothing else changed", 1.5, TaskStatus::todo, std::nullopt, std::nullopt},
+        {"no status field", 1.5, std::nullopt, std::nullopt, std::nullopt},
+        {"urgency changed", 2.0, TaskStatus::todo, 2.0, std::nullopt},
+        {"to done", 1.5, TaskStatus::done, std::nullopt, TaskStatus::done},
+        {"to in progress is the timer's start", 1.5, TaskStatus::inProgress, std::nullopt, std::nullopt},
+        {"both", 3.0, TaskStatus::done, 3.0, TaskStatus::done},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,23 +89,15 @@ TEST(TaskEditorSave, TheChangeMapKeepsItsKeysInOrderAndAddsUrgencyAndStatusOnlyW
         choices.projectUuid = QStringLiteral("p-web");
         choices.urgency = c.urgency;
         choices.status = c.status;
-        const Json map = taskEditChanges(storedTask(), choices, acme(), web());
-        std::vector<std::string> expected = always;
-        expected.insert(expected.end(), c.extra.begin(), c.extra.end());
-        EXPECT_EQ(keysOf(map), expected);
-        EXPECT_EQ(map["title"], "New title");
-        EXPECT_EQ(map["description"], " as typed ");
-        EXPECT_EQ(map["employer_id"], 11);
-        EXPECT_EQ(map["project_id"], 21);
-        EXPECT_EQ(map["project_code"], "WEB");
-        if (c.statusText) {
-            EXPECT_EQ(map["status"], c.statusText);
-        }
+        TaskChange expected = always;
+        expected.urgency = c.changedUrgency;
+        expected.status = c.changedStatus;
+        EXPECT_EQ(taskEditChange(storedTask(), choices, acme(), web()), expected);
         EXPECT_EQ(startsTimer(storedTask(), choices), c.status == TaskStatus::inProgress);
     }
 }
 
-TEST(TaskEditorSave, AClientOrProjectThatIsGoneSendsItsUuidWithNulls)
+TEST(TaskEditorSave, AClientOrProjectThatIsGoneOrNotChosenIsSentCleared)
 {
     TaskEditorChoices choices;
     choices.title = QStringLiteral("T");
@@ -118,11 +109,35 @@ TEST(TaskEditorSave, AClientOrProjectThatIsGoneSendsItsUuidWithNulls)
     const auto project = findProject(projects, choices.projectUuid);
     EXPECT_FALSE(employer);
     EXPECT_FALSE(project);
-    const Json map = taskEditChanges(storedTask(), choices, employer, project);
-    EXPECT_EQ(map["employer_uuid"], "e-gone");
-    EXPECT_EQ(map["project_uuid"], "p-gone");
-    for (const char* key : {"employer_id", "project_id", "project_name", "project_color", "project_code"})
-        EXPECT_TRUE(map[key].is_null()) << key;
+    const TaskChange gone = taskEditChange(storedTask(), choices, employer, project);
+    EXPECT_EQ(gone.employerUuid, Clearable<QString>(QStringLiteral("e-gone")));
+    EXPECT_EQ(gone.projectUuid, Clearable<QString>(QStringLiteral("p-gone")));
+    EXPECT_TRUE(gone.employerId.isCleared());
+    EXPECT_TRUE(gone.projectId.isCleared());
+    EXPECT_TRUE(gone.projectName.isCleared());
+    EXPECT_TRUE(gone.projectColor.isCleared());
+    EXPECT_TRUE(gone.projectCode.isCleared());
+
+    // A client and project known to the list but not yet to the server: their uuids, no ids.
+    Employer fresh = acme();
+    fresh.id.reset();
+    Project freshProject = web();
+    freshProject.id.reset();
+    choices.employerUuid = fresh.uuid;
+    choices.projectUuid = freshProject.uuid;
+    const TaskChange unsynced = taskEditChange(storedTask(), choices, fresh, freshProject);
+    EXPECT_EQ(unsynced.employerUuid, Clearable<QString>(QStringLiteral("e-acme")));
+    EXPECT_TRUE(unsynced.employerId.isCleared());
+    EXPECT_TRUE(unsynced.projectId.isCleared());
+    EXPECT_EQ(unsynced.projectName, Clearable<QString>(QStringLiteral("Website")));
+
+    choices.employerUuid.reset();
+    choices.projectUuid.reset();
+    const TaskChange none = taskEditChange(storedTask(), choices, std::nullopt, std::nullopt);
+    EXPECT_TRUE(none.employerUuid.isCleared());
+    EXPECT_TRUE(none.employerId.isCleared());
+    EXPECT_TRUE(none.projectUuid.isCleared());
+    EXPECT_TRUE(none.projectName.isCleared());
 
     // The project is looked up in the whole list, not only among the chosen client's.
     EXPECT_TRUE(findProject(projects, QStringLiteral("p-web")));
