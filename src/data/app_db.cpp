@@ -63,7 +63,7 @@ std::string syncRowsSql(const char* table, const char* tail)
 {
     const bool tasks = std::strcmp(table, "tasks") == 0;
     return std::string("SELECT \"uuid\", \"pending\", \"updated_at\", \"v\", ") +
-           (tasks ? "\"active_since\"" : "NULL") + ", rowid FROM \"" + table + "\"" + tail;
+           (tasks ? "\"active_since\"" : "NULL") + " FROM \"" + table + "\"" + tail;
 }
 
 // Appends the row `st` stands on, unless its times cannot be read.
@@ -73,7 +73,6 @@ void appendSyncRow(const SqliteStatement& st, std::vector<AppDbTxn::SyncRow>& ou
     row.uuid = st.text(0);
     row.pending = st.int64(1) != 0;
     row.v = st.int64(3);
-    row.rowid = st.int64(5);
     try {
         row.updatedAt = Instant::parseStored(st.text(2));
         if (!st.isNull(4))
@@ -162,46 +161,6 @@ void AppDbTxn::upsertTask(const Task& t)
         m_c.active = {};
     st.step();
     st.reset();
-}
-
-namespace {
-
-// An update of every column but the key, its parameters numbered as in upsertSql (the key is the first) and the
-// rowid after them; the key is compared, not written, so its index is left as it is.
-std::string updateAtSql(const char* table)
-{
-    const schema::Table& t = schema::table(table);
-    std::string sql = std::string("UPDATE \"") + table + "\" SET ";
-    int keyAt = 0;
-    bool first = true;
-    for (std::size_t i = 0; i < t.columns.size(); ++i) {
-        const int at = static_cast<int>(i) + 1;
-        if (std::strcmp(t.columns[i].name, t.key) == 0) {
-            keyAt = at;
-            continue;
-        }
-        sql += (first ? "\"" : ", \"") + std::string(t.columns[i].name) + "\" = ?" + std::to_string(at);
-        first = false;
-    }
-    return sql + " WHERE rowid = ?" + std::to_string(t.columns.size() + 1) + " AND \"" + t.key + "\" = ?" +
-           std::to_string(keyAt);
-}
-
-} // namespace
-
-void AppDbTxn::updateTaskAt(std::int64_t rowid, const Task& t)
-{
-    SqliteStatement& st = statement("updateTaskAt", [] { return updateAtSql("tasks"); });
-    dbrows::bindTask(st, t);
-    st.bind(static_cast<int>(schema::table("tasks").columns.size()) + 1, rowid);
-    m_touched |= kTasksTable;
-    if (m_c.active.valid && !m_c.active.noteWritten(t.uuid))
-        m_c.active = {};
-    st.step();
-    const bool written = sqlite3_changes(m_c.db.handle()) > 0;
-    st.reset();
-    if (!written)
-        upsertTask(t);
 }
 
 void AppDbTxn::upsertProject(const Project& p)

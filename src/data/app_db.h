@@ -63,8 +63,6 @@ public:
         Instant updatedAt;
         std::int64_t v = 0;
         std::optional<Instant> activeSince; // tasks only
-        // Where the row is stored, for a write of the same row later in the step that read it.
-        std::int64_t rowid = 0;
     };
     // Every row of "tasks", "employers" or "projects"; a row whose times cannot be read is left out, as the
     // record lists leave it out.
@@ -76,9 +74,6 @@ public:
     std::int64_t countRows(const char* table);
 
     void upsertTask(const Task& t);
-    // Writes `t` over the task stored at `rowid` (read by syncRows in the same step) without touching the uuid's
-    // index, as an upsert of an existing row does; a row that is not there, or holds another uuid, is upserted.
-    void updateTaskAt(std::int64_t rowid, const Task& t);
     void upsertProject(const Project& p);
     void upsertEmployer(const Employer& e);
 

@@ -111,6 +111,11 @@ struct PullCopies
     QString serverTime;
     // The last of an answer's batches: what was read, the server time included.
     bool complete = false;
+    // How long the server said each list is, where it said so before its copies: how many rows the copies will
+    // name in all.
+    std::size_t tasksListed = 0;
+    std::size_t employersListed = 0;
+    std::size_t projectsListed = 0;
 
     std::size_t size() const { return tasks.size() + employers.size() + projects.size(); }
 };
@@ -152,6 +157,14 @@ void readPullAnswer(const QByteArray& bytes, bool incremental, PullCopies& out,
     std::size_t handedEmployers = 0;
     std::size_t handedProjects = 0;
     bool restarted = false;
+    std::size_t listedTasks = 0;
+    std::size_t listedEmployers = 0;
+    std::size_t listedProjects = 0;
+    const auto noteListed = [&] {
+        out.tasksListed = listedTasks;
+        out.employersListed = listedEmployers;
+        out.projectsListed = listedProjects;
+    };
     Json serverTime = Json::object();
     // A list whose length is known is given its room at once: growing a list of ten thousand copies moves every
     // copy made so far into new memory, again and again. The length is the server's: room for more than a
@@ -160,16 +173,19 @@ void readPullAnswer(const QByteArray& bytes, bool incremental, PullCopies& out,
         const std::size_t count = std::min<std::size_t>(listed, hand ? kCopiesPerBatch : kMaxCopiesAhead);
         if (key == "tasks") {
             tasks = how;
+            listedTasks = listed;
             restarted = restarted || handedTasks > 0;
             out.tasks.clear();
             out.tasks.reserve(count);
         } else if (key == "employers") {
             employers = how;
+            listedEmployers = listed;
             restarted = restarted || handedEmployers > 0;
             out.employers.clear();
             out.employers.reserve(count);
         } else if (key == "projects") {
             projects = how;
+            listedProjects = listed;
             restarted = restarted || handedProjects > 0;
             out.projects.clear();
             out.projects.reserve(count);
@@ -188,6 +204,7 @@ void readPullAnswer(const QByteArray& bytes, bool incremental, PullCopies& out,
             handedTasks += out.tasks.size();
             handedEmployers += out.employers.size();
             handedProjects += out.projects.size();
+            noteListed();
             hand(std::exchange(out, PullCopies{}));
         }
     };
@@ -220,6 +237,7 @@ void readPullAnswer(const QByteArray& bytes, bool incremental, PullCopies& out,
         throw TypeError("pull answer: \"projects\" must be a list");
     if (incremental)
         out.serverTime = jsonread::text(serverTime, "server_time");
+    noteListed();
     out.complete = true;
 }
 
@@ -325,8 +343,9 @@ class LocalRows
 public:
     LocalRows(AppDbTxn& txn, const char* table) : m_txn(txn), m_table(table) {}
 
-    // Reads the rows of those uuids that are not known yet.
-    void lookUp(const std::vector<QString>& uuids)
+    // Reads the rows of those uuids that are not known yet; `listed` is how many the copies will name in all, when
+    // known.
+    void lookUp(const std::vector<QString>& uuids, std::size_t listed)
     {
         if (m_whole)
             return;
@@ -340,7 +359,7 @@ public:
         if (m_rows < 0)
             m_rows = m_txn.countRows(m_table);
         // Looking rows up one by one costs several times what reading them in a row does.
-        if (static_cast<std::int64_t>(m_named) * 4 >= m_rows) {
+        if (static_cast<std::int64_t>(std::max(m_named, listed)) * 4 >= m_rows) {
             m_whole = true;
             keep(m_txn.syncRows(m_table));
             return;
@@ -380,10 +399,10 @@ private:
 // neither clearly newer nor of a later version (and, for tasks, a stop that predates the local timer start);
 // write the rest. A row that is still marked pending but has no change queued any more (the server refused the
 // change, or its answer could not be read) holds nothing that will ever be sent: the server's copy replaces it,
-// or the two installations would stay apart for good. `write` gets the local row, when there is one.
-template <typename Record, typename Write>
-void mergeCopies(const std::vector<ServerCopy<Record>>& copies, const QSet<QString>& queued, LocalRows& local,
-                 Write write)
+// or the two installations would stay apart for good.
+template <typename Record, typename Upsert>
+void mergeCopies(const std::vector<ServerCopy<Record>>& copies, std::size_t listed, const QSet<QString>& queued,
+                 LocalRows& local, Upsert upsert)
 {
     // Only the local rows the copies name are read: a pull that brings nothing reads nothing.
     std::vector<QString> named;
@@ -391,7 +410,7 @@ void mergeCopies(const std::vector<ServerCopy<Record>>& copies, const QSet<QStri
     for (const ServerCopy<Record>& copy : copies)
         if (!queued.contains(copy.record.uuid))
             named.push_back(copy.record.uuid);
-    local.lookUp(named);
+    local.lookUp(named, listed);
     for (const ServerCopy<Record>& copy : copies) {
         const Record& rec = copy.record;
         if (queued.contains(rec.uuid))
@@ -409,7 +428,7 @@ void mergeCopies(const std::vector<ServerCopy<Record>>& copies, const QSet<QStri
             if (row->activeSince && copy.showsStopped && rec.updatedAt < *row->activeSince)
                 continue;
         }
-        write(rec, row);
+        upsert(rec);
     }
 }
 
@@ -896,16 +915,12 @@ QCoro::Task<> SyncEngine::pullIncremental()
                 LocalRows employers(txn, "employers");
                 LocalRows projects(txn, "projects");
                 const QString serverTime = takeCopies(*body, true, overlapped, [&](const PullCopies& copies) {
-                    mergeCopies(copies.tasks, queued, tasks, [&txn](const Task& t, const AppDbTxn::SyncRow* row) {
-                        if (row)
-                            txn.updateTaskAt(row->rowid, t);
-                        else
-                            txn.upsertTask(t);
-                    });
-                    mergeCopies(copies.employers, queued, employers,
-                                [&txn](const Employer& e, const AppDbTxn::SyncRow*) { txn.upsertEmployer(e); });
-                    mergeCopies(copies.projects, queued, projects,
-                                [&txn](const Project& p, const AppDbTxn::SyncRow*) { txn.upsertProject(p); });
+                    mergeCopies(copies.tasks, copies.tasksListed, queued, tasks,
+                                [&txn](const Task& t) { txn.upsertTask(t); });
+                    mergeCopies(copies.employers, copies.employersListed, queued, employers,
+                                [&txn](const Employer& e) { txn.upsertEmployer(e); });
+                    mergeCopies(copies.projects, copies.projectsListed, queued, projects,
+                                [&txn](const Project& p) { txn.upsertProject(p); });
                 });
                 txn.setMeta(metakey::kLastPullAt, serverTime);
             };

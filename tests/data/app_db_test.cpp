@@ -428,59 +428,6 @@ TEST(AppDbRows, UpsertReplacesTheWholeRow)
     EXPECT_FALSE(rows[0].activeSince);
 }
 
-TEST(AppDbRows, AWriteAtARowidReplacesThatRowAndOnlyWhenItHoldsTheSameTask)
-{
-    test::TempDir dir;
-    AppDb db([&] { return dir.path(); });
-    await(db.transaction([](AppDbTxn& txn) {
-        for (const char* uuid : {"a", "b"})
-            txn.upsertTask(sampleTask(QString::fromLatin1(uuid)));
-    }));
-    const auto rowids = await(db.run([](AppDbTxn& txn) {
-        std::map<QString, std::int64_t> out;
-        for (const AppDbTxn::SyncRow& r : txn.syncRows("tasks"))
-            out[r.uuid] = r.rowid;
-        return out;
-    }));
-    ASSERT_EQ(rowids.size(), 2u);
-    struct Case
-    {
-        const char* name;
-        QString uuid;
-        std::int64_t rowid;
-    };
-    const Case cases[] = {
-        {"its own row", QStringLiteral("a"), rowids.at(QStringLiteral("a"))},
-        {"the row of another task", QStringLiteral("b"), rowids.at(QStringLiteral("a"))},
-        {"a row that is not there", QStringLiteral("c"), 1000},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        Task t = sampleTask(k.uuid);
-        t.title = QStringLiteral("written ") + QString::fromLatin1(k.name);
-        t.projectName = QStringLiteral("P");
-        t.activeSince = Instant::fromMicros(1767261600123456);
-        await(db.transaction([&](AppDbTxn& txn) { txn.updateTaskAt(k.rowid, t); }));
-        std::map<QString, Task> byUuid;
-        for (Task& row : await(db.allTasks()))
-            byUuid.emplace(row.uuid, std::move(row));
-        ASSERT_TRUE(byUuid.count(k.uuid));
-        EXPECT_EQ(byUuid.at(k.uuid).title, t.title);
-        EXPECT_EQ(byUuid.at(k.uuid).projectName, t.projectName);
-        EXPECT_EQ(byUuid.at(k.uuid).activeSince, t.activeSince);
-        if (k.uuid != QLatin1String("a")) {
-            EXPECT_EQ(byUuid.at(QStringLiteral("a")).title, QStringLiteral("written its own row"))
-                << "another task's row is left as it was";
-        }
-    }
-    const auto after = await(db.run([](AppDbTxn& txn) { return txn.syncRows("tasks"); }));
-    ASSERT_EQ(after.size(), 3u);
-    for (const AppDbTxn::SyncRow& r : after)
-        if (rowids.count(r.uuid)) {
-            EXPECT_EQ(r.rowid, rowids.at(r.uuid)) << "a task keeps its place: " << r.uuid.toStdString();
-        }
-}
-
 TEST(AppDbRows, LiveListsFilterAndSort)
 {
     test::TempDir dir;
