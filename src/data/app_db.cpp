@@ -118,14 +118,8 @@ std::vector<AppDbTxn::SyncRow> AppDbTxn::syncRows(const char* table, const std::
     // Looking rows up one by one costs several times what reading them in a row does: a list that names a good
     // share of the table reads the table.
     constexpr std::size_t kFewRows = 64;
-    if (uuids.size() > kFewRows) {
-        SqliteStatement& count = statement((std::string("countRows ") + table).c_str(),
-                                           [table] { return std::string("SELECT COUNT(*) FROM \"") + table + "\""; });
-        const std::int64_t rows = count.step() ? count.int64(0) : 0;
-        count.reset();
-        if (static_cast<std::int64_t>(uuids.size()) * 4 >= rows)
-            return syncRows(table);
-    }
+    if (uuids.size() > kFewRows && static_cast<std::int64_t>(uuids.size()) * 4 >= countRows(table))
+        return syncRows(table);
     SqliteStatement& st = statement((std::string("syncRow ") + table).c_str(),
                                     [table] { return syncRowsSql(table, " WHERE \"uuid\" = ?"); });
     std::vector<SyncRow> out;
@@ -146,6 +140,16 @@ std::vector<AppDbTxn::SyncRow> AppDbTxn::syncRows(const char* table, const std::
         st.reset();
     }
     return out;
+}
+
+std::int64_t AppDbTxn::countRows(const char* table)
+{
+    table = syncedTable(table);
+    SqliteStatement& count = statement((std::string("countRows ") + table).c_str(),
+                                       [table] { return std::string("SELECT COUNT(*) FROM \"") + table + "\""; });
+    const std::int64_t rows = count.step() ? count.int64(0) : 0;
+    count.reset();
+    return rows;
 }
 
 void AppDbTxn::upsertTask(const Task& t)

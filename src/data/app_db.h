@@ -70,6 +70,8 @@ public:
     // The rows among them whose uuid is in `uuids` (each once, in no defined order); a list that names a good
     // share of the table may be answered with every row.
     std::vector<SyncRow> syncRows(const char* table, const std::vector<QString>& uuids);
+    // How many rows "tasks", "employers" or "projects" holds.
+    std::int64_t countRows(const char* table);
 
     void upsertTask(const Task& t);
     void upsertProject(const Project& p);

@@ -14,8 +14,16 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 
 namespace wb {
@@ -94,13 +102,22 @@ template <typename Record> void readCopy(const Json& obj, const char* kind, std:
     }
 }
 
-// A pull or full-download answer, read on the database worker.
+// A pull or full-download answer, or a batch of its copies.
 struct PullCopies
 {
     std::vector<ServerCopy<Task>> tasks;
     std::vector<ServerCopy<Employer>> employers;
     std::vector<ServerCopy<Project>> projects;
     QString serverTime;
+    // The last of an answer's batches: what was read, the server time included.
+    bool complete = false;
+    // How long the server said each list is, where it said so before its copies: how many rows the copies will
+    // name in all.
+    std::size_t tasksListed = 0;
+    std::size_t employersListed = 0;
+    std::size_t projectsListed = 0;
+
+    std::size_t size() const { return tasks.size() + employers.size() + projects.size(); }
 };
 
 // How one of the answer's lists arrived; the last of two equal keys counts.
@@ -115,30 +132,61 @@ enum class ListMember
 // The most copies of one list given room before they are read.
 constexpr std::size_t kMaxCopiesAhead = 100'000;
 
-// The answer is read one record at a time straight into server copies: ten thousand tasks never exist as one
-// JSON value, and an unreadable record (a number beyond range, say) is skipped on its own.
-PullCopies readPullAnswer(const QByteArray& bytes, bool incremental)
+// A list of the answer began again after copies of it had been handed over to be written (a key given twice):
+// those copies no longer count, so the answer is read again whole before anything is written.
+struct ListRestarted : std::runtime_error
 {
-    PullCopies out;
+    ListRestarted() : std::runtime_error("a list of the pull answer began again") {}
+};
+
+// Copies handed over in one batch while the answer is still being read.
+constexpr std::size_t kCopiesPerBatch = 512;
+
+// The answer is read one record at a time straight into server copies: ten thousand tasks never exist as one
+// JSON value, and an unreadable record (a number beyond range, say) is skipped on its own. With `hand`, the
+// copies go to it in batches as they are read and `out` ends with the last of them; `wanted` returning false
+// reads past the rest of the records without building them.
+void readPullAnswer(const QByteArray& bytes, bool incremental, PullCopies& out,
+                    const std::function<void(PullCopies&&)>& hand = {}, const std::function<bool()>& wanted = {})
+{
     ListMember tasks = ListMember::absent;
     ListMember employers = ListMember::absent;
     ListMember projects = ListMember::absent;
+    // Copies of each list handed over so far; a restart of a list with some is a ListRestarted.
+    std::size_t handedTasks = 0;
+    std::size_t handedEmployers = 0;
+    std::size_t handedProjects = 0;
+    bool restarted = false;
+    std::size_t listedTasks = 0;
+    std::size_t listedEmployers = 0;
+    std::size_t listedProjects = 0;
+    const auto noteListed = [&] {
+        out.tasksListed = listedTasks;
+        out.employersListed = listedEmployers;
+        out.projectsListed = listedProjects;
+    };
     Json serverTime = Json::object();
     // A list whose length is known is given its room at once: growing a list of ten thousand copies moves every
     // copy made so far into new memory, again and again. The length is the server's: room for more than a
     // plausible account's records is not taken ahead.
     const auto restart = [&](const std::string& key, ListMember how, std::size_t listed = 0) {
-        const std::size_t count = std::min<std::size_t>(listed, kMaxCopiesAhead);
+        const std::size_t count = std::min<std::size_t>(listed, hand ? kCopiesPerBatch : kMaxCopiesAhead);
         if (key == "tasks") {
             tasks = how;
+            listedTasks = listed;
+            restarted = restarted || handedTasks > 0;
             out.tasks.clear();
             out.tasks.reserve(count);
         } else if (key == "employers") {
             employers = how;
+            listedEmployers = listed;
+            restarted = restarted || handedEmployers > 0;
             out.employers.clear();
             out.employers.reserve(count);
         } else if (key == "projects") {
             projects = how;
+            listedProjects = listed;
+            restarted = restarted || handedProjects > 0;
             out.projects.clear();
             out.projects.reserve(count);
         }
@@ -152,6 +200,13 @@ PullCopies readPullAnswer(const QByteArray& bytes, bool incremental)
             readCopy<Employer>(item, "client", out.employers);
         else if (key == "projects")
             readCopy<Project>(item, "project", out.projects);
+        if (hand && out.size() >= kCopiesPerBatch) {
+            handedTasks += out.tasks.size();
+            handedEmployers += out.employers.size();
+            handedProjects += out.projects.size();
+            noteListed();
+            hand(std::exchange(out, PullCopies{}));
+        }
     };
     members.onValue = [&](const std::string& key, Json&& value) {
         if (key == "server_time")
@@ -159,6 +214,8 @@ PullCopies readPullAnswer(const QByteArray& bytes, bool incremental)
         else
             restart(key, value.is_null() ? ListMember::null : ListMember::other);
     };
+    if (hand || wanted)
+        members.wantsItem = [&](const std::string&, std::size_t) { return !restarted && (!wanted || wanted()); };
     const std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
     switch (streamJsonMembers(text, members)) {
     case JsonStreamEnd::complete:
@@ -170,6 +227,8 @@ PullCopies readPullAnswer(const QByteArray& bytes, bool incremental)
     case JsonStreamEnd::notJson:
         throw FormatError("pull answer is not JSON");
     }
+    if (restarted)
+        throw ListRestarted();
     if (tasks != ListMember::list)
         throw TypeError("pull answer: \"tasks\" must be a list");
     if (employers != ListMember::list)
@@ -178,8 +237,163 @@ PullCopies readPullAnswer(const QByteArray& bytes, bool incremental)
         throw TypeError("pull answer: \"projects\" must be a list");
     if (incremental)
         out.serverTime = jsonread::text(serverTime, "server_time");
-    return out;
+    noteListed();
+    out.complete = true;
 }
+
+// Batches of copies from the thread that reads an answer to the database step that writes them.
+class CopyPipe
+{
+public:
+    void put(PullCopies&& batch)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_batches.push_back(std::move(batch));
+        }
+        m_ready.notify_one();
+    }
+    void end(std::exception_ptr failure)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_ended = true;
+            m_failure = std::move(failure);
+        }
+        m_ready.notify_one();
+    }
+    // The next batch, waiting for it; none once the reading has ended and every batch was taken. A failure of
+    // the reading is thrown after the batches read before it.
+    std::optional<PullCopies> next()
+    {
+        std::unique_lock lock(m_mutex);
+        m_ready.wait(lock, [this] { return m_ended || !m_batches.empty(); });
+        if (!m_batches.empty()) {
+            PullCopies batch = std::move(m_batches.front());
+            m_batches.pop_front();
+            return batch;
+        }
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        return std::nullopt;
+    }
+    // The writing has ended early: the rest is read past, not built.
+    void stop() { m_stopped = true; }
+    bool stopped() const { return m_stopped; }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<PullCopies> m_batches;
+    bool m_ended = false;
+    std::exception_ptr m_failure;
+    std::atomic<bool> m_stopped = false;
+};
+
+// Hands the answer's copies to `take`, on this thread, and returns the answer's server time. With `overlapped`,
+// a thread of its own reads the answer while `take` writes what has been read, batch by batch, so that the
+// reading and the writing of tens of thousands of records take about as long as the longer of the two, and a
+// batch is freed as soon as it is written; a ListRestarted then means that the copies taken no longer count.
+template <typename Take> QString takeCopies(const QByteArray& body, bool incremental, bool overlapped, Take take)
+{
+    if (!overlapped) {
+        PullCopies all;
+        readPullAnswer(body, incremental, all);
+        take(all);
+        return all.serverTime;
+    }
+    CopyPipe pipe;
+    std::thread reader([&pipe, &body, incremental] {
+        try {
+            PullCopies rest;
+            readPullAnswer(
+                body, incremental, rest, [&pipe](PullCopies&& batch) { pipe.put(std::move(batch)); },
+                [&pipe] { return !pipe.stopped(); });
+            pipe.put(std::move(rest));
+            pipe.end(nullptr);
+        } catch (...) {
+            pipe.end(std::current_exception());
+        }
+    });
+    // However the writing ends, the reader is done with the answer before it goes.
+    struct Join
+    {
+        CopyPipe& pipe;
+        std::thread& thread;
+        ~Join()
+        {
+            pipe.stop();
+            thread.join();
+        }
+    } join{pipe, reader};
+    QString serverTime;
+    while (std::optional<PullCopies> batch = pipe.next()) {
+        take(*batch);
+        if (batch->complete)
+            serverTime = batch->serverTime;
+    }
+    return serverTime;
+}
+
+// The local rows of one table that a merge's rules compare the server's copies with, as they were before the
+// merge wrote any of them. Only the rows the copies name are read, batch by batch, until the copies have named a
+// good share of the table: then the table is read once and whole.
+class LocalRows
+{
+public:
+    LocalRows(AppDbTxn& txn, const char* table) : m_txn(txn), m_table(table) {}
+
+    // Reads the rows of those uuids that are not known yet; `listed` is how many the copies will name in all, when
+    // known.
+    void lookUp(const std::vector<QString>& uuids, std::size_t listed)
+    {
+        if (m_whole)
+            return;
+        std::vector<QString> unknown;
+        for (const QString& uuid : uuids)
+            if (!m_known.contains(uuid))
+                unknown.push_back(uuid);
+        if (unknown.empty())
+            return;
+        m_named += unknown.size();
+        if (m_rows < 0)
+            m_rows = m_txn.countRows(m_table);
+        // Looking rows up one by one costs several times what reading them in a row does.
+        if (static_cast<std::int64_t>(std::max(m_named, listed)) * 4 >= m_rows) {
+            m_whole = true;
+            keep(m_txn.syncRows(m_table));
+            return;
+        }
+        keep(m_txn.syncRows(m_table, unknown));
+        // Known to have no row (or none that can be read) before this merge, also once a copy has written one.
+        for (QString& uuid : unknown)
+            m_known.emplace(std::move(uuid), std::nullopt);
+    }
+
+    // The row as it was before the merge; none when there was none.
+    const AppDbTxn::SyncRow* find(const QString& uuid) const
+    {
+        const auto it = m_known.find(uuid);
+        return it != m_known.end() && it->second ? &*it->second : nullptr;
+    }
+
+private:
+    // Rows known already stay as they were first read: a row read again may hold a copy this merge wrote.
+    void keep(std::vector<AppDbTxn::SyncRow>&& rows)
+    {
+        for (AppDbTxn::SyncRow& r : rows) {
+            QString uuid = r.uuid;
+            m_known.emplace(std::move(uuid), std::move(r));
+        }
+    }
+
+    AppDbTxn& m_txn;
+    const char* m_table;
+    std::unordered_map<QString, std::optional<AppDbTxn::SyncRow>> m_known;
+    std::size_t m_named = 0;
+    std::int64_t m_rows = -1;
+    bool m_whole = false;
+};
 
 // The incremental pull's rules, one kind of record: skip copies with a queued change and copies that are
 // neither clearly newer nor of a later version (and, for tasks, a stop that predates the local timer start);
@@ -187,8 +401,8 @@ PullCopies readPullAnswer(const QByteArray& bytes, bool incremental)
 // change, or its answer could not be read) holds nothing that will ever be sent: the server's copy replaces it,
 // or the two installations would stay apart for good.
 template <typename Record, typename Upsert>
-void mergeCopies(AppDbTxn& txn, const char* table, const std::vector<ServerCopy<Record>>& copies,
-                 const QSet<QString>& queued, Upsert upsert)
+void mergeCopies(const std::vector<ServerCopy<Record>>& copies, std::size_t listed, const QSet<QString>& queued,
+                 LocalRows& local, Upsert upsert)
 {
     // Only the local rows the copies name are read: a pull that brings nothing reads nothing.
     std::vector<QString> named;
@@ -196,28 +410,22 @@ void mergeCopies(AppDbTxn& txn, const char* table, const std::vector<ServerCopy<
     for (const ServerCopy<Record>& copy : copies)
         if (!queued.contains(copy.record.uuid))
             named.push_back(copy.record.uuid);
-    std::vector<AppDbTxn::SyncRow> rows = txn.syncRows(table, named);
-    std::unordered_map<QString, AppDbTxn::SyncRow> local;
-    local.reserve(rows.size());
-    for (AppDbTxn::SyncRow& r : rows) {
-        QString uuid = r.uuid;
-        local.emplace(std::move(uuid), std::move(r));
-    }
+    local.lookUp(named, listed);
     for (const ServerCopy<Record>& copy : copies) {
         const Record& rec = copy.record;
         if (queued.contains(rec.uuid))
             continue;
-        if (const auto it = local.find(rec.uuid); it != local.end() && !it->second.pending) {
-            const AppDbTxn::SyncRow& row = it->second;
+        const AppDbTxn::SyncRow* row = local.find(rec.uuid);
+        if (row && !row->pending) {
             // Two installations may change a record within the two seconds; the server's version number
             // still tells which copy is later, so they converge instead of staying apart for good.
-            if (copy.hasUpdatedAt && rec.updatedAt.plusSeconds(-SyncEngine::kNewerBySeconds) < row.updatedAt &&
-                rec.v <= row.v)
+            if (copy.hasUpdatedAt && rec.updatedAt.plusSeconds(-SyncEngine::kNewerBySeconds) < row->updatedAt &&
+                rec.v <= row->v)
                 continue;
             // A timer that runs here is not stopped by a copy from before it started. A stop made after the
             // start on another installation is taken, or that installation's stop would never show here and
             // the timer would run on for ever.
-            if (row.activeSince && copy.showsStopped && rec.updatedAt < *row.activeSince)
+            if (row->activeSince && copy.showsStopped && rec.updatedAt < *row->activeSince)
                 continue;
         }
         upsert(rec);
@@ -694,25 +902,40 @@ QCoro::Task<> SyncEngine::pullIncremental()
             noteSession(answer.status == 401);
         if (answer.status != 200)
             co_return;
-        // Parsing a large answer would freeze the window; the database worker does it.
-        auto reading = m_db.run([body = std::move(answer.body)](AppDbTxn&) { return readPullAnswer(body, true); });
-        PullCopies copies = co_await reading;
-        if (!session.live())
-            co_return;
-
-        // The whole merge is one step on the database worker: one read of the local rows, in-memory decisions,
-        // and one commit for however many rows the server sent.
-        auto merge = m_db.transaction([copies = std::move(copies), owner](AppDbTxn& txn) {
-            if (txn.getMeta(metakey::kOwnerId) != owner)
-                return;
-            const QSet<QString> queued = queuedUuids(txn.allOps());
-            mergeCopies(txn, "tasks", copies.tasks, queued, [&txn](const Task& t) { txn.upsertTask(t); });
-            mergeCopies(txn, "employers", copies.employers, queued,
-                        [&txn](const Employer& e) { txn.upsertEmployer(e); });
-            mergeCopies(txn, "projects", copies.projects, queued, [&txn](const Project& p) { txn.upsertProject(p); });
-            txn.setMeta(metakey::kLastPullAt, copies.serverTime);
-        });
-        co_await merge;
+        // The whole merge is one step on the database worker, which also reads the answer (parsing a large one
+        // would freeze the window): the local rows the copies name are read once, the decisions are made in
+        // memory, and one commit ends it however many rows the server sent.
+        const auto body = std::make_shared<const QByteArray>(std::move(answer.body));
+        const auto merging = [body, owner](bool overlapped) {
+            return [body, owner, overlapped](AppDbTxn& txn) {
+                if (txn.getMeta(metakey::kOwnerId) != owner)
+                    return;
+                const QSet<QString> queued = queuedUuids(txn.allOps());
+                LocalRows tasks(txn, "tasks");
+                LocalRows employers(txn, "employers");
+                LocalRows projects(txn, "projects");
+                const QString serverTime = takeCopies(*body, true, overlapped, [&](const PullCopies& copies) {
+                    mergeCopies(copies.tasks, copies.tasksListed, queued, tasks,
+                                [&txn](const Task& t) { txn.upsertTask(t); });
+                    mergeCopies(copies.employers, copies.employersListed, queued, employers,
+                                [&txn](const Employer& e) { txn.upsertEmployer(e); });
+                    mergeCopies(copies.projects, copies.projectsListed, queued, projects,
+                                [&txn](const Project& p) { txn.upsertProject(p); });
+                });
+                txn.setMeta(metakey::kLastPullAt, serverTime);
+            };
+        };
+        bool restarted = false;
+        try {
+            auto merge = m_db.transaction(merging(true));
+            co_await merge;
+        } catch (const ListRestarted&) {
+            restarted = true;
+        }
+        if (restarted && session.live()) {
+            auto merge = m_db.transaction(merging(false));
+            co_await merge;
+        }
     } catch (...) {
         // A failed pull changes nothing; the next one asks again from the same cursor.
     }
@@ -734,21 +957,32 @@ QCoro::Task<bool> SyncEngine::bootstrapFull()
             noteSession(answer.status == 401);
         if (answer.status != 200)
             throw ApiException(answer.status, QString::fromUtf8(answer.body));
-        auto reading = m_db.run([body = std::move(answer.body)](AppDbTxn&) { return readPullAnswer(body, false); });
-        PullCopies copies = co_await reading;
-        if (!session.live())
-            co_return false;
-
-        auto write = m_db.transaction([copies = std::move(copies), owner](AppDbTxn& txn) {
-            if (txn.getMeta(metakey::kOwnerId) != owner)
-                return false;
-            const QSet<QString> queued = queuedUuids(txn.allOps());
-            writeUnlessQueued(copies.employers, queued, [&txn](const Employer& e) { txn.upsertEmployer(e); });
-            writeUnlessQueued(copies.projects, queued, [&txn](const Project& p) { txn.upsertProject(p); });
-            writeUnlessQueued(copies.tasks, queued, [&txn](const Task& t) { txn.upsertTask(t); });
-            return true;
-        });
-        const bool written = co_await write;
+        const auto body = std::make_shared<const QByteArray>(std::move(answer.body));
+        const auto writing = [body, owner](bool overlapped) {
+            return [body, owner, overlapped](AppDbTxn& txn) {
+                if (txn.getMeta(metakey::kOwnerId) != owner)
+                    return false;
+                const QSet<QString> queued = queuedUuids(txn.allOps());
+                takeCopies(*body, false, overlapped, [&](const PullCopies& copies) {
+                    writeUnlessQueued(copies.employers, queued, [&txn](const Employer& e) { txn.upsertEmployer(e); });
+                    writeUnlessQueued(copies.projects, queued, [&txn](const Project& p) { txn.upsertProject(p); });
+                    writeUnlessQueued(copies.tasks, queued, [&txn](const Task& t) { txn.upsertTask(t); });
+                });
+                return true;
+            };
+        };
+        bool written = false;
+        bool restarted = false;
+        try {
+            auto write = m_db.transaction(writing(true));
+            written = co_await write;
+        } catch (const ListRestarted&) {
+            restarted = true;
+        }
+        if (restarted && session.live()) {
+            auto write = m_db.transaction(writing(false));
+            written = co_await write;
+        }
         co_return written&& session.live();
     } catch (...) {
         if (!session.live())

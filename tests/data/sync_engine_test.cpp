@@ -685,6 +685,57 @@ TEST_F(ScriptedTest, PullRules)
     }
 }
 
+// More copies than are written in one go while the answer is still being read.
+constexpr int kManyCopies = 1500;
+
+TEST_F(ScriptedTest, AListGivenTwiceCountsOnlyAsItsLastOneAlsoAfterManyCopies)
+{
+    std::string first;
+    for (int i = 0; i < kManyCopies; ++i)
+        first += (i ? "," : "") + compact(serverTask(QStringLiteral("first-%1").arg(i), QStringLiteral("first"),
+                                                     QStringLiteral("2026-03-02T09:00:00Z")));
+    const std::string last =
+        compact(serverTask(QStringLiteral("last"), QStringLiteral("last"), QStringLiteral("2026-03-02T09:00:00Z")));
+    const std::string body = "{\"tasks\": [" + first + "], \"employers\": [], \"tasks\": [" + last +
+                             "], \"server_time\": \"2026-03-02T10:00:00Z\"}";
+    http.on("GET", "/sync/pull", FakeAnswer::text(200, body, "application/json"));
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full download" : "pull");
+        await(app.db.clearAll());
+        if (full)
+            EXPECT_TRUE(await(app.engine.bootstrapFull()));
+        else
+            await(app.engine.pullIncremental());
+        const std::vector<Task> rows = app.tasks();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].uuid, QStringLiteral("last"));
+        if (!full) {
+            EXPECT_EQ(await(app.db.getMeta(QStringLiteral("last_pull_at"))), QStringLiteral("2026-03-02T10:00:00Z"));
+        }
+    }
+}
+
+TEST_F(ScriptedTest, TwoCopiesOfOneTaskFarApartInAnAnswerAreBothMeasuredAgainstTheLocalRow)
+{
+    Task local = await(app.store.createTask({.title = QStringLiteral("local")}));
+    clearOutbox(app.db);
+    local.pending = false;
+    local.updatedAt = Instant::parse(QStringLiteral("2026-03-02T09:00:00Z"));
+    await(app.db.upsertTask(local));
+    // The second copy is newer than the local row but older than the first copy: measured against the row as it
+    // was before the pull, it is the one taken, as it would be in an answer of two copies.
+    Json tasks = Json::array();
+    tasks.push_back(serverTask(local.uuid, QStringLiteral("first"), QStringLiteral("2026-03-02T09:00:10Z")));
+    for (int i = 0; i < kManyCopies; ++i)
+        tasks.push_back(serverTask(QStringLiteral("other-%1").arg(i), QStringLiteral("other"),
+                                   QStringLiteral("2026-03-02T09:00:00Z")));
+    tasks.push_back(serverTask(local.uuid, QStringLiteral("second"), QStringLiteral("2026-03-02T09:00:05Z")));
+    http.on("GET", "/sync/pull", FakeAnswer::json(pullAnswer(tasks)));
+    await(app.engine.pullIncremental());
+    EXPECT_EQ(app.task(local.uuid)->title, QStringLiteral("second"));
+    EXPECT_EQ(app.tasks().size(), static_cast<std::size_t>(kManyCopies) + 1);
+}
+
 TEST_F(ScriptedTest, EventsDebounceIntoOnePullAndOwnEventsAreIgnored)
 {
     auto stream = http.streamOn("/sync/events");
