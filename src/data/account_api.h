@@ -39,7 +39,6 @@ public:
     QCoro::Task<std::vector<ServerEmployer>> employers();
     QCoro::Task<ServerEmployer> updateEmployerRequisites(std::int64_t employerId, Requisites requisites);
 
-
 private:
     QCoro::Task<std::optional<Json>> send(QString method, QString path, ApiCallOptions options = {});
 

@@ -26,10 +26,7 @@ public:
         return c;
     }
     // Set to the value there is, cleared when there is none.
-    static Clearable setOrCleared(std::optional<T> value)
-    {
-        return value ? Clearable(std::move(*value)) : cleared();
-    }
+    static Clearable setOrCleared(std::optional<T> value) { return value ? Clearable(std::move(*value)) : cleared(); }
 
     bool isLeftAlone() const { return m_state == State::leftAlone; }
     bool isCleared() const { return m_state == State::cleared; }
