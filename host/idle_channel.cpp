@@ -8,10 +8,10 @@ namespace wb {
 
 namespace {
 
-QCoro::Task<MethodResult> answer(std::shared_ptr<IdleSourceChain> sources, MethodCall call)
+QCoro::Task<HostAnswer> answer(std::shared_ptr<IdleSourceChain> sources, HostCall call)
 {
     if (call.method != kGetIdleSecondsMethod)
-        co_return MethodResult::notImplemented();
+        co_return HostAnswer::notImplemented();
     std::optional<double> seconds;
     try {
         auto asking = sources->idleSeconds();
@@ -20,19 +20,19 @@ QCoro::Task<MethodResult> answer(std::shared_ptr<IdleSourceChain> sources, Metho
         qWarning().noquote() << "idle source failed:" << e.what();
     }
     // A source that has stopped answering leaves the machine looking active rather than failing the caller.
-    co_return MethodResult::success(seconds.value_or(0.0));
+    co_return HostAnswer::success(seconds.value_or(0.0));
 }
 
 } // namespace
 
-MethodCallHandler IdleChannel::handler(std::shared_ptr<IdleSourceChain> sources)
+HostCallHandler IdleChannel::handler(std::shared_ptr<IdleSourceChain> sources)
 {
     // Not a coroutine lambda: the call's coroutine owns its own reference, whatever happens to this function
     // object while it runs.
-    return [sources = std::move(sources)](MethodCall call) { return answer(sources, std::move(call)); };
+    return [sources = std::move(sources)](HostCall call) { return answer(sources, std::move(call)); };
 }
 
-QCoro::Task<bool> IdleChannel::open(MethodChannelRegistry& registry, std::shared_ptr<IdleSourceChain> sources)
+QCoro::Task<bool> IdleChannel::open(HostCallRegistry& registry, std::shared_ptr<IdleSourceChain> sources)
 {
     auto probing = sources->probe();
     const bool answers = co_await probing;

@@ -2,7 +2,7 @@
 
 #include "idle_source.h"
 
-#include "platform/method_channel.h"
+#include "platform/host_calls.h"
 
 #include <memory>
 
@@ -13,11 +13,11 @@ namespace wb {
 class IdleChannel
 {
 public:
-    static MethodCallHandler handler(std::shared_ptr<IdleSourceChain> sources);
+    static HostCallHandler handler(std::shared_ptr<IdleSourceChain> sources);
 
     // Opens the channel when one of the sources answers; otherwise leaves it without a handler, so the library
     // takes the machine as always active. Returns whether the channel has a handler now.
-    static QCoro::Task<bool> open(MethodChannelRegistry& registry, std::shared_ptr<IdleSourceChain> sources);
+    static QCoro::Task<bool> open(HostCallRegistry& registry, std::shared_ptr<IdleSourceChain> sources);
 };
 
 } // namespace wb

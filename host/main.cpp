@@ -6,7 +6,7 @@
 
 #include "app/app_library.h"
 #include "platform/app_paths.h"
-#include "platform/method_channel.h"
+#include "platform/host_calls.h"
 #include "platform/single_instance.h"
 #include "platform/session_bus.h"
 #include "platform/thread_arenas.h"
@@ -27,13 +27,13 @@ QCoro::Task<> startHost(QMainWindow& window, QStringList arguments, wb::SingleIn
 {
     try {
         wb::registerNativeServices();
-        auto opening = wb::IdleChannel::open(wb::MethodChannelRegistry::instance(),
+        auto opening = wb::IdleChannel::open(wb::HostCallRegistry::instance(),
                                              std::make_shared<wb::IdleSourceChain>(wb::platformIdleSources()));
         co_await opening;
         wb::HostServices services;
         services.window = &window;
         services.arguments = std::move(arguments);
-        services.channels = &wb::MethodChannelRegistry::instance();
+        services.channels = &wb::HostCallRegistry::instance();
         services.instance = instance;
         wb::startApp(services);
         window.show();
@@ -95,6 +95,6 @@ int main(int argc, char** argv)
     const int status = QApplication::exec();
 
     // The idle sources hold bus connections; let them go while the application still exists.
-    wb::MethodChannelRegistry::instance().setHandler(wb::kIdleChannelName, {});
+    wb::HostCallRegistry::instance().setHandler(wb::kIdleChannelName, {});
     return status;
 }

@@ -14,7 +14,7 @@ class QWidget;
 
 namespace wb {
 
-class MethodChannelRegistry;
+class HostCallRegistry;
 class SingleInstance;
 
 // The library's version text, for the host's about line and as a link check.
@@ -28,7 +28,7 @@ struct HostServices
     // The program's arguments after the program name: "--api-url <url>" and the start route
     // ("/report/abc", "/verify-email?token=…") as the first other argument.
     QStringList arguments;
-    MethodChannelRegistry* channels = nullptr;
+    HostCallRegistry* channels = nullptr;
     // This run's hold on its data folder, through which later starts on the same folder hand over their
     // arguments; the window then comes to the front and opens their start route. None when not held.
     SingleInstance* instance = nullptr;

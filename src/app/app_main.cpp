@@ -147,7 +147,7 @@ private:
     }
 
     QString m_route;
-    MethodChannelRegistry* m_channels;
+    HostCallRegistry* m_channels;
     Brightness m_system;
     QVBoxLayout* m_layout;
     std::unique_ptr<QtWindowController> m_window;

@@ -7,7 +7,7 @@
 #include "l10n/l10n_context.h"
 #include "l10n/toolkit_translations.h"
 #include "platform/async.h"
-#include "platform/method_channel.h"
+#include "platform/host_calls.h"
 #include "state/app_scope.h"
 #include "state/auth_notifier.h"
 #include "state/idle_detector.h"
@@ -208,11 +208,11 @@ void RootView::_ensureIdleDetector()
 {
     if (m_detector)
         return;
-    MethodChannelRegistry& registry = m_options.channels ? *m_options.channels : MethodChannelRegistry::instance();
+    HostCallRegistry& registry = m_options.channels ? *m_options.channels : HostCallRegistry::instance();
     SyncEngine* engine = &m_scope.syncEngine();
     m_detector = new IdleDetector(
-        m_scope.store(), [engine] { return engine->push(); }, MethodChannel(kIdleChannelName, registry),
-        m_options.window, &m_scope.timers(), this);
+        m_scope.store(), [engine] { return engine->push(); }, HostCalls(kIdleChannelName, registry), m_options.window,
+        &m_scope.timers(), this);
     m_detector->start();
     wrapInIdleHost();
 }

@@ -27,7 +27,7 @@ class AppScope;
 class DialogStack;
 class IdleDetector;
 class IdleWarningHost;
-class MethodChannelRegistry;
+class HostCallRegistry;
 class WindowController;
 struct AuthState;
 struct Prefs;
@@ -36,7 +36,7 @@ struct Prefs;
 struct AppOptions
 {
     // Where the host answers the "hourloom/idle" channel; the process-wide registry when null.
-    MethodChannelRegistry* channels = nullptr;
+    HostCallRegistry* channels = nullptr;
     // The window the idle warning pins on top; may be null.
     WindowController* window = nullptr;
     QString initialRoute = QStringLiteral("/");

@@ -89,7 +89,6 @@ public:
     bool pushing() const { return m_pushing; }
     bool streaming() const { return m_streaming; }
     const QString& cachedClientId() const { return m_cachedClientId; }
-    EventStream* currentStream() const { return m_currentStream.get(); }
 
 Q_SIGNALS:
     // Every replacement of the state, also when no field changed.

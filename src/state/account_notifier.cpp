@@ -15,11 +15,6 @@ AccountNotifier::AccountNotifier(AuthNotifier& auth, Api& api, QObject* parent)
     recompute(m_auth.value());
 }
 
-AccountNotifier::~AccountNotifier()
-{
-    *m_alive = false;
-}
-
 void AccountNotifier::setValue(AccountValue next)
 {
     m_value = std::move(next);
@@ -28,18 +23,17 @@ void AccountNotifier::setValue(AccountValue next)
 
 void AccountNotifier::recompute(const AuthState& auth)
 {
-    const unsigned generation = ++m_generation;
+    const WorkTicket work = m_loads.begin();
     if (!auth.online()) {
         setValue(AccountValue::dataValue(std::nullopt));
         return;
     }
     setValue(AccountValue::loadingValue());
-    detach(load(generation));
+    detach(load(work));
 }
 
-QCoro::Task<> AccountNotifier::load(unsigned generation)
+QCoro::Task<> AccountNotifier::load(WorkTicket work)
 {
-    const auto alive = m_alive;
     std::optional<Account> document;
     std::exception_ptr failure;
     try {
@@ -48,27 +42,26 @@ QCoro::Task<> AccountNotifier::load(unsigned generation)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!*alive || generation != m_generation)
+    if (!work.live())
         co_return;
     setValue(failure ? AccountValue::errorValue(failure) : AccountValue::dataValue(std::move(document)));
 }
 
 QCoro::Task<> AccountNotifier::refresh()
 {
-    const auto alive = m_alive;
-    const unsigned generation = m_generation;
+    const WorkTicket work = m_loads.current();
     auto asking = m_api.me();
     Account document = Account::fromJson(co_await std::move(asking));
     // A change of the sign-in state meanwhile has started a load of its own, which is the one to show.
-    if (!*alive || generation != m_generation)
+    if (!work.live())
         co_return;
-    ++m_generation;
+    m_loads.cancel();
     setValue(AccountValue::dataValue(std::move(document)));
 }
 
 void AccountNotifier::set(std::optional<Account> account)
 {
-    ++m_generation;
+    m_loads.cancel();
     setValue(AccountValue::dataValue(std::move(account)));
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "models/account.h"
+#include "platform/late_work.h"
 
 #include <QObject>
 
 #include <qcoro/qcorotask.h>
 
 #include <exception>
-#include <memory>
 #include <optional>
 
 namespace wb {
@@ -38,7 +38,6 @@ class AccountNotifier : public QObject
     Q_OBJECT
 public:
     AccountNotifier(AuthNotifier& auth, Api& api, QObject* parent = nullptr);
-    ~AccountNotifier() override;
 
     const AccountValue& value() const { return m_value; }
 
@@ -52,15 +51,14 @@ Q_SIGNALS:
 
 private:
     void recompute(const AuthState& auth);
-    QCoro::Task<> load(unsigned generation);
+    QCoro::Task<> load(WorkTicket work);
     void setValue(AccountValue next);
 
     AuthNotifier& m_auth;
     Api& m_api;
     AccountValue m_value;
-    // Bumped by every recompute and set; an answer for an older generation is dropped.
-    unsigned m_generation = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Moved on by every recompute and set; an answer to an older load is dropped.
+    WorkSeries m_loads;
 };
 
 // True only for an account document whose "is_admin" is exactly true.

@@ -30,7 +30,6 @@ class SyncEngine;
 class TimerSource;
 
 // Owns every shared service of one run, each made on first use; screens read or watch them through it.
-// The getters are named after the providers they stand for (tasks() is tasksProvider, …).
 class AppScope : public QObject
 {
     Q_OBJECT

@@ -158,11 +158,6 @@ AuthNotifier::AuthNotifier(Api& api, SecureStore& storage, AppDb& db, SyncEngine
     detach(_restore());
 }
 
-AuthNotifier::~AuthNotifier()
-{
-    *m_alive = false;
-}
-
 void AuthNotifier::setState(AuthState next)
 {
     AuthState old = std::exchange(m_state, std::move(next));
@@ -171,10 +166,8 @@ void AuthNotifier::setState(AuthState next)
 
 QCoro::Task<> AuthNotifier::_restore()
 {
-    const auto alive = m_alive;
-    const unsigned epoch = m_epoch;
-    // Only while no other operation has decided the session in the meantime.
-    auto stillMine = [&] { return *alive && m_epoch == epoch; };
+    // Live only while no other operation has decided the session in the meantime.
+    const WorkTicket session = m_session.current();
 
     std::optional<QString> token;
     bool storeFailed = false;
@@ -185,12 +178,12 @@ QCoro::Task<> AuthNotifier::_restore()
         qCWarning(lcAuth).noquote() << "The stored session could not be read:" << exceptionText(e);
         storeFailed = true;
     }
-    if (!stillMine())
+    if (!session.live())
         co_return;
     if (storeFailed) {
         auto dropping = dropStoredToken();
         co_await std::move(dropping);
-        if (stillMine())
+        if (session.live())
             setState(AuthState::signedOut());
         co_return;
     }
@@ -215,7 +208,7 @@ QCoro::Task<> AuthNotifier::_restore()
     } catch (const std::exception&) {
         qCWarning(lcAuth) << "The stored session was dropped: the account answer could not be read";
     }
-    if (!stillMine())
+    if (!session.live())
         co_return;
 
     if (who) {
@@ -226,7 +219,7 @@ QCoro::Task<> AuthNotifier::_restore()
     } else {
         auto dropping = dropStoredToken();
         co_await std::move(dropping);
-        if (!stillMine())
+        if (!session.live())
             co_return;
         m_api.setToken(std::nullopt);
         setState(AuthState::signedOut());
@@ -258,7 +251,7 @@ QCoro::Task<> AuthNotifier::removeStoredToken()
 
 QCoro::Task<std::optional<QString>> AuthNotifier::login(QString username, QString password)
 {
-    ++m_epoch;
+    m_session.cancel();
     m_loginProblem.reset();
     setState(AuthState::signingIn());
     std::optional<QString> failureKey;
@@ -291,7 +284,7 @@ QCoro::Task<bool> AuthNotifier::acceptSession(Json session)
 
 QCoro::Task<bool> AuthNotifier::acceptSession(AccountSession session)
 {
-    ++m_epoch;
+    m_session.cancel();
     if (session.fault)
         throw TypeError(*session.fault);
     const QString token = session.token;
@@ -419,7 +412,7 @@ QCoro::Task<int> AuthNotifier::pushBeforeSignOut(SyncEngine& engine)
         std::exception_ptr failure;
         FirstOf done;
     };
-    const auto alive = m_alive;
+    const WorkTicket session = m_session.current();
     auto race = std::make_shared<Race>();
     detach([](SyncEngine& engine, std::shared_ptr<Race> race) -> QCoro::Task<> {
         try {
@@ -439,7 +432,7 @@ QCoro::Task<int> AuthNotifier::pushBeforeSignOut(SyncEngine& engine)
         std::rethrow_exception(race->failure);
     if (race->left)
         co_return *race->left;
-    if (!*alive)
+    if (session.seriesGone())
         co_return 0;
     // The server is slow to answer: what it has not answered yet counts as unsent, and the user decides.
     qCInfo(lcAuth) << "The push before signing out got no answer in time";
@@ -452,7 +445,7 @@ QCoro::Task<bool> AuthNotifier::logout()
     // A second press while the first one still sends or asks is the same sign-out.
     if (m_signingOut)
         co_return false;
-    const auto alive = m_alive;
+    const WorkTicket session = m_session.current();
     setSigningOut(true);
     bool leave = true;
     try {
@@ -465,7 +458,7 @@ QCoro::Task<bool> AuthNotifier::logout()
             auto counting = m_db.allOps();
             unsent = static_cast<int>((co_await std::move(counting)).size());
         }
-        if (!*alive)
+        if (session.seriesGone())
             co_return false;
         if (unsent > 0) {
             auto asking = askAboutUnsent(unsent, UnsentCase::signOut);
@@ -476,13 +469,13 @@ QCoro::Task<bool> AuthNotifier::logout()
         qCWarning(lcAuth).noquote() << "The unsent changes could not be counted before signing out:"
                                     << exceptionText(e);
     }
-    if (!*alive)
+    if (session.seriesGone())
         co_return false;
     if (!leave) {
         setSigningOut(false);
         co_return false;
     }
-    ++m_epoch;
+    m_session.cancel();
     // The server forgets the session by itself; signing out here must neither depend on reaching it nor wait
     // for a slow answer.
     endSessionQuietly(m_api.token().value_or(QString()));
@@ -491,7 +484,7 @@ QCoro::Task<bool> AuthNotifier::logout()
         auto removing = removeStoredToken();
         co_await std::move(removing);
     } catch (...) {
-        if (*alive)
+        if (!session.seriesGone())
             setSigningOut(false);
         throw;
     }
@@ -504,7 +497,7 @@ QCoro::Task<bool> AuthNotifier::logout()
 
 QCoro::Task<> AuthNotifier::forget()
 {
-    ++m_epoch;
+    m_session.cancel();
     stopSyncEngine();
     auto removing = removeStoredToken();
     co_await std::move(removing);
@@ -519,8 +512,7 @@ QCoro::Task<> AuthNotifier::syncLocale(QString locale)
 {
     if (!m_state.online() || m_state.locale == locale)
         co_return;
-    const auto alive = m_alive;
-    const unsigned epoch = m_epoch;
+    const WorkTicket session = m_session.current();
     try {
         auto storing = m_api.setLocale(locale);
         co_await std::move(storing);
@@ -528,7 +520,7 @@ QCoro::Task<> AuthNotifier::syncLocale(QString locale)
         // Tried again on the next call.
         co_return;
     }
-    if (!*alive || m_epoch != epoch || !m_state.online())
+    if (!session.live() || !m_state.online())
         co_return;
     AuthState next = m_state;
     next.locale = locale;

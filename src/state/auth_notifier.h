@@ -3,6 +3,7 @@
 #include "data/api_exception.h"
 #include "models/account.h"
 #include "models/json.h"
+#include "platform/late_work.h"
 
 #include <QObject>
 #include <QString>
@@ -11,7 +12,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace wb {
@@ -77,7 +77,6 @@ public:
     // wait for the push is timed by `timers` (the system's when none is given).
     AuthNotifier(Api& api, SecureStore& storage, AppDb& db, SyncEngineAccess syncEngine, TimerSource* timers = nullptr,
                  QObject* parent = nullptr);
-    ~AuthNotifier() override;
 
     const AuthState& value() const { return m_state; }
 
@@ -152,10 +151,10 @@ private:
     bool m_signingOut = false;
     bool m_memoryOnly = false;
     std::optional<ApiException> m_loginProblem;
-    // Bumped by every operation that decides the session, so the start-up restore never overrides one of
-    // them when its answer arrives later.
-    unsigned m_epoch = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Moved on by every operation that decides the session, so the start-up restore or a stored language
+    // never overrides one of them when its answer arrives later. Work that only has to outlive the notifier
+    // asks its ticket whether the series has gone.
+    WorkSeries m_session;
 };
 
 } // namespace wb

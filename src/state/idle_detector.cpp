@@ -45,7 +45,7 @@ const IdleState& IdleState::hidden()
     return state;
 }
 
-IdleDetector::IdleDetector(Store& store, ChangeCallback onChange, MethodChannel channel, WindowController* window,
+IdleDetector::IdleDetector(Store& store, ChangeCallback onChange, HostCalls channel, WindowController* window,
                            TimerSource* timers, QObject* parent)
     : QObject(parent), m_store(store), m_onChange(std::move(onChange)), m_channel(std::move(channel)), m_window(window),
       m_timers(timers ? *timers : TimerSource::system())
@@ -106,14 +106,14 @@ void IdleDetector::publish(const IdleState& next)
 QCoro::Task<double> IdleDetector::_getIdleSeconds()
 {
     try {
-        auto asking = m_channel.invokeMethod(kGetIdleSecondsMethod);
+        auto asking = m_channel.ask(kGetIdleSecondsMethod);
         const QVariant answer = co_await asking;
         if (!answer.isValid() || answer.isNull())
             co_return 0.0;
         bool ok = false;
         const double seconds = answer.toDouble(&ok);
         co_return ok ? seconds : 0.0;
-    } catch (const MissingPluginException&) {
+    } catch (const HostCallUnanswered&) {
         // No host answers here (a run without the native side): the machine always looks active.
         co_return 0.0;
     } catch (...) {

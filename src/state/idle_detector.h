@@ -2,7 +2,7 @@
 
 #include "models/instant.h"
 #include "models/records.h"
-#include "platform/method_channel.h"
+#include "platform/host_calls.h"
 
 #include <QObject>
 
@@ -53,7 +53,7 @@ public:
     static constexpr double kActivitySeconds = 5;
 
     // The window may be null (nothing to pin). The store, window and timer source must outlive the detector.
-    IdleDetector(Store& store, ChangeCallback onChange, MethodChannel channel = MethodChannel(kIdleChannelName),
+    IdleDetector(Store& store, ChangeCallback onChange, HostCalls channel = HostCalls(kIdleChannelName),
                  WindowController* window = nullptr, TimerSource* timers = nullptr, QObject* parent = nullptr);
     ~IdleDetector() override;
 
@@ -90,7 +90,7 @@ private:
 
     Store& m_store;
     ChangeCallback m_onChange;
-    MethodChannel m_channel;
+    HostCalls m_channel;
     WindowController* m_window;
     TimerSource& m_timers;
 

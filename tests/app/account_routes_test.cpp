@@ -1,7 +1,7 @@
 #include "app/root_view.h"
 #include "app/routes.h"
 #include "l10n/l10n_context.h"
-#include "platform/method_channel.h"
+#include "platform/host_calls.h"
 #include "state/auth_notifier.h"
 #include "state/idle_detector.h"
 #include "support/coro.h"
@@ -36,7 +36,7 @@ protected:
     AccountRoutesTest()
     {
         m_channels.setHandler(kIdleChannelName,
-                              [](MethodCall) -> QCoro::Task<MethodResult> { co_return MethodResult::success(0.0); });
+                              [](HostCall) -> QCoro::Task<HostAnswer> { co_return HostAnswer::success(0.0); });
         for (RouteScreen screen : {RouteScreen::registration, RouteScreen::verifyEmail, RouteScreen::forgotPassword,
                                    RouteScreen::resetPassword})
             unregisterPage(screen);
@@ -87,7 +87,7 @@ protected:
     }
 
     test::ShellScope env;
-    MethodChannelRegistry m_channels;
+    HostCallRegistry m_channels;
     std::unique_ptr<RootView> app;
 };
 

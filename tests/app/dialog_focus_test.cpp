@@ -4,7 +4,7 @@
 #include "app/routes.h"
 #include "data/app_db.h"
 #include "l10n/l10n_context.h"
-#include "platform/method_channel.h"
+#include "platform/host_calls.h"
 #include "state/idle_detector.h"
 #include "support/coro.h"
 #include "support/shell_scope.h"

@@ -4,7 +4,7 @@
 #include "data/app_db.h"
 #include "data/store.h"
 #include "l10n/l10n_context.h"
-#include "platform/method_channel.h"
+#include "platform/host_calls.h"
 #include "state/idle_detector.h"
 #include "support/coro.h"
 #include "support/fake_clock.h"
@@ -37,9 +37,8 @@ protected:
     IdleWarningHostTest()
     {
         L10nContext::instance().setLanguage(QStringLiteral("ru"));
-        m_registry.setHandler(kIdleChannelName, [this](MethodCall) -> QCoro::Task<MethodResult> {
-            co_return MethodResult::success(m_idle);
-        });
+        m_registry.setHandler(kIdleChannelName,
+                              [this](HostCall) -> QCoro::Task<HostAnswer> { co_return HostAnswer::success(m_idle); });
 
         auto* page = new QWidget;
         auto* column = new QVBoxLayout(page);
@@ -107,7 +106,7 @@ protected:
     test::FakeTimerSource m_timers;
     AppDb m_db{[this] { return m_dir.path(); }};
     Store m_store{m_db};
-    MethodChannelRegistry m_registry;
+    HostCallRegistry m_registry;
     double m_idle = 0;
     int m_pushes = 0;
     IdleDetector m_detector{m_store,
@@ -115,7 +114,7 @@ protected:
                                 ++m_pushes;
                                 co_return;
                             },
-                            MethodChannel(kIdleChannelName, m_registry), nullptr, &m_timers};
+                            HostCalls(kIdleChannelName, m_registry), nullptr, &m_timers};
     QPushButton* m_below = nullptr;
     int m_belowClicks = 0;
     std::unique_ptr<IdleWarningHost> m_host;
@@ -240,7 +239,7 @@ TEST_F(IdleWarningHostTest, FollowsLanguageAndTheme)
 TEST_F(IdleWarningHostTest, DroppedDetectorTakesTheOverlayAlong)
 {
     auto detector = std::make_unique<IdleDetector>(m_store, IdleDetector::ChangeCallback{},
-                                                   MethodChannel(kIdleChannelName, m_registry), nullptr, &m_timers);
+                                                   HostCalls(kIdleChannelName, m_registry), nullptr, &m_timers);
     auto host = std::make_unique<IdleWarningHost>(detector.get(), new QWidget);
     host->resize(600, 400);
     host->show();

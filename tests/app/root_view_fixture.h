@@ -4,7 +4,7 @@
 
 #include "app/root_view.h"
 #include "l10n/l10n_context.h"
-#include "platform/method_channel.h"
+#include "platform/host_calls.h"
 #include "support/shell_scope.h"
 #include "ui/style/theme.h"
 
@@ -22,7 +22,7 @@ protected:
     RootViewFixture()
     {
         m_channels.setHandler(kIdleChannelName,
-                              [](MethodCall) -> QCoro::Task<MethodResult> { co_return MethodResult::success(0.0); });
+                              [](HostCall) -> QCoro::Task<HostAnswer> { co_return HostAnswer::success(0.0); });
     }
     ~RootViewFixture() override
     {
@@ -33,7 +33,7 @@ protected:
     }
 
     ShellScope env;
-    MethodChannelRegistry m_channels;
+    HostCallRegistry m_channels;
     std::unique_ptr<RootView> app;
 };
 

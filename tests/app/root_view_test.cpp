@@ -7,7 +7,7 @@
 #include "data/sync_engine.h"
 #include "l10n/l10n_context.h"
 #include "l10n/toolkit_translations.h"
-#include "platform/method_channel.h"
+#include "platform/host_calls.h"
 #include "state/auth_notifier.h"
 #include "state/idle_detector.h"
 #include "state/prefs.h"

@@ -27,14 +27,14 @@ std::shared_ptr<FakeIdleSource::Shared> answering(std::optional<double> seconds)
 
 TEST(IdleChannel, getIdleSecondsAnswersARealNumberThroughTheLibrarysChannel)
 {
-    MethodChannelRegistry registry;
+    HostCallRegistry registry;
     ASSERT_TRUE(test::await(IdleChannel::open(registry, chainOf({answering(std::nullopt), answering(131.5)}))));
     ASSERT_TRUE(registry.hasHandler(kIdleChannelName));
 
-    const MethodChannel channel(kIdleChannelName, registry);
+    const HostCalls channel(kIdleChannelName, registry);
     // Arguments are ignored.
     for (const QVariant& arguments : {QVariant(), QVariant(QStringLiteral("x")), QVariant(QVariantList{1, 2})}) {
-        const QVariant answer = test::await(channel.invokeMethod(kGetIdleSecondsMethod, arguments));
+        const QVariant answer = test::await(channel.ask(kGetIdleSecondsMethod, arguments));
         EXPECT_EQ(answer.metaType(), QMetaType::fromType<double>());
         EXPECT_DOUBLE_EQ(answer.toDouble(), 131.5);
     }
@@ -43,25 +43,25 @@ TEST(IdleChannel, getIdleSecondsAnswersARealNumberThroughTheLibrarysChannel)
 TEST(IdleChannel, otherMethodsAreNotImplemented)
 {
     auto source = answering(3.0);
-    const MethodCallHandler handler = IdleChannel::handler(chainOf({source}));
+    const HostCallHandler handler = IdleChannel::handler(chainOf({source}));
     for (const QString& method : {QStringLiteral("getIdle"), QStringLiteral("GETIDLESECONDS"), QString(),
                                   QStringLiteral("getIdleSeconds "), QStringLiteral("setIdleSeconds")}) {
-        const MethodResult result = test::await(handler(MethodCall{method, QVariant(1)}));
-        EXPECT_EQ(result.kind(), MethodResult::Kind::notImplemented) << method.toStdString();
+        const HostAnswer result = test::await(handler(HostCall{method, QVariant(1)}));
+        EXPECT_EQ(result.kind(), HostAnswer::Kind::notImplemented) << method.toStdString();
     }
     EXPECT_EQ(source->calls, 0);
 
-    MethodChannelRegistry registry;
+    HostCallRegistry registry;
     registry.setHandler(kIdleChannelName, handler);
-    const MethodChannel channel(kIdleChannelName, registry);
-    EXPECT_THROW(test::await(channel.invokeMethod(QStringLiteral("getIdle"))), MissingPluginException);
+    const HostCalls channel(kIdleChannelName, registry);
+    EXPECT_THROW(test::await(channel.ask(QStringLiteral("getIdle"))), HostCallUnanswered);
 }
 
 TEST(IdleChannel, neverAnswersWithAnErrorWhenSourcesFailLater)
 {
     auto source = answering(10.0);
-    const MethodCallHandler handler = IdleChannel::handler(chainOf({source}));
-    ASSERT_EQ(test::await(handler(MethodCall{kGetIdleSecondsMethod, {}})).value().toDouble(), 10.0);
+    const HostCallHandler handler = IdleChannel::handler(chainOf({source}));
+    ASSERT_EQ(test::await(handler(HostCall{kGetIdleSecondsMethod, {}})).value().toDouble(), 10.0);
 
     struct Case
     {
@@ -71,8 +71,8 @@ TEST(IdleChannel, neverAnswersWithAnErrorWhenSourcesFailLater)
     for (const Case& c : {Case{"stopped answering", false}, Case{"threw", true}}) {
         source->answer.reset();
         source->throws = c.throws;
-        const MethodResult result = test::await(handler(MethodCall{kGetIdleSecondsMethod, {}}));
-        EXPECT_EQ(result.kind(), MethodResult::Kind::success) << c.what;
+        const HostAnswer result = test::await(handler(HostCall{kGetIdleSecondsMethod, {}}));
+        EXPECT_EQ(result.kind(), HostAnswer::Kind::success) << c.what;
         EXPECT_EQ(result.value().metaType(), QMetaType::fromType<double>()) << c.what;
         EXPECT_EQ(result.value().toDouble(), 0.0) << c.what;
     }
@@ -80,7 +80,7 @@ TEST(IdleChannel, neverAnswersWithAnErrorWhenSourcesFailLater)
 
 TEST(IdleChannel, noAnsweringSourceLeavesTheChannelWithoutHandler)
 {
-    MethodChannelRegistry registry;
+    HostCallRegistry registry;
     // A handler from before (or from anyone else) must not survive: no handler is what tells the library.
     registry.setHandler(kIdleChannelName, IdleChannel::handler(chainOf({answering(1.0)})));
 
@@ -89,8 +89,8 @@ TEST(IdleChannel, noAnsweringSourceLeavesTheChannelWithoutHandler)
     EXPECT_FALSE(test::await(IdleChannel::open(registry, chainOf({}))));
     EXPECT_FALSE(registry.hasHandler(kIdleChannelName));
 
-    const MethodChannel channel(kIdleChannelName, registry);
-    EXPECT_THROW(test::await(channel.invokeMethod(kGetIdleSecondsMethod)), MissingPluginException);
+    const HostCalls channel(kIdleChannelName, registry);
+    EXPECT_THROW(test::await(channel.ask(kGetIdleSecondsMethod)), HostCallUnanswered);
 }
 
 } // namespace idle_channel_test

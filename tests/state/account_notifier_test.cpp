@@ -19,6 +19,24 @@ using wb::test::FakeAnswer;
 using wb::test::FakeRequest;
 using wb::test::qs;
 
+namespace {
+
+// From now on the first GET "/auth/me" waits at `gate` and then answers Alice's document with the locale "old";
+// every later one answers at once with the locale "new". Counts the requests.
+std::shared_ptr<std::atomic<int>> holdFirstAccountAnswer(test::FakeService& service, const test::FakeGate& gate)
+{
+    const FakeAnswer late = gate.hold(FakeAnswer::json(Json{{"id", 1}, {"username", "alice"}, {"locale", "old"}}));
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    service.on("GET", "/auth/me", [late, calls](const FakeRequest&) {
+        if (++*calls == 1)
+            return late;
+        return FakeAnswer::json(Json{{"id", 1}, {"username", "alice"}, {"locale", "new"}});
+    });
+    return calls;
+}
+
+} // namespace
+
 TEST_F(AuthFixture, AccountValueFollowsTheSignInState)
 {
     auto auth = makeAuth();
@@ -79,13 +97,7 @@ TEST_F(AuthFixture, ALateAnswerForAnOlderStateIsIgnored)
     auto auth = signedIn(alice);
     // The first account request is held back until the second, made for a newer state, has been answered.
     test::FakeGate gate;
-    const FakeAnswer late = gate.hold(FakeAnswer::json(Json{{"id", 1}, {"username", "alice"}, {"locale", "old"}}));
-    auto calls = std::make_shared<std::atomic<int>>(0);
-    service.on("GET", "/auth/me", [late, calls](const FakeRequest&) {
-        if (++*calls == 1)
-            return late;
-        return FakeAnswer::json(Json{{"id", 1}, {"username", "alice"}, {"locale", "new"}});
-    });
+    const auto calls = holdFirstAccountAnswer(service, gate);
     AccountNotifier account(*auth, api);
     ASSERT_TRUE(test::waitUntil([&] { return gate.arrived() == 1; }));
     await(auth->syncLocale(qs("de")));
@@ -98,6 +110,41 @@ TEST_F(AuthFixture, ALateAnswerForAnOlderStateIsIgnored)
     EXPECT_EQ(gate.passed(), 1);
     EXPECT_EQ(*calls, 2);
     EXPECT_EQ(account.value().data->locale, QStringLiteral("new"));
+}
+
+TEST_F(AuthFixture, ARefreshAnsweredAfterTheSignInStateChangedIsDropped)
+{
+    auto auth = signedIn(alice);
+    AccountNotifier account(*auth, api);
+    ASSERT_TRUE(test::waitUntil([&] { return account.value().data.has_value(); }));
+    // The refresh's request is held back until the load of the newer state has been answered.
+    test::FakeGate gate;
+    holdFirstAccountAnswer(service, gate);
+    auto refreshing = account.refresh();
+    ASSERT_TRUE(test::waitUntil([&] { return gate.arrived() == 1; }));
+    await(auth->syncLocale(qs("de")));
+    ASSERT_TRUE(test::waitUntil([&] { return !account.value().loading; }));
+    ASSERT_EQ(account.value().data->locale, QStringLiteral("new"));
+
+    gate.open();
+    await(std::move(refreshing));
+    EXPECT_EQ(gate.passed(), 1);
+    EXPECT_EQ(account.value().data->locale, QStringLiteral("new"));
+}
+
+TEST_F(AuthFixture, AnAnswerAfterTheNotifierWentTouchesNothing)
+{
+    auto auth = signedIn(alice);
+    test::FakeGate gate;
+    service.on("GET", "/auth/me", gate.hold(FakeAnswer::json(Json{{"id", 1}, {"username", "alice"}})));
+    auto account = std::make_unique<AccountNotifier>(*auth, api);
+    ASSERT_TRUE(test::waitUntil([&] { return gate.arrived() == 1; }));
+    account.reset();
+
+    const auto replies = countRepliesLetGo();
+    gate.open();
+    ASSERT_TRUE(test::waitUntil([&] { return *replies == 1; }));
+    EXPECT_EQ(gate.passed(), 1);
 }
 
 TEST(IsAdmin, OnlyExactlyTrue)

@@ -208,6 +208,23 @@ TEST_F(AuthFixture, ARestoreAnsweredAfterAnotherSessionWasAcceptedChangesNothing
     EXPECT_EQ(api.token(), QString::fromStdString(token));
 }
 
+TEST_F(AuthFixture, ARestoreAnsweredAfterTheNotifierWentTouchesNothing)
+{
+    test::FakeGate gate;
+    service.on("GET", "/auth/me", gate.hold(FakeAnswer::json(Json{{"detail", "expired"}}, 401)));
+    storeToken("old-token");
+    auto auth = makeAuth();
+    ASSERT_TRUE(test::waitUntil([&] { return gate.arrived() == 1; }));
+    auth.reset();
+
+    const auto replies = countRepliesLetGo("Bearer old-token");
+    const int removesBefore = storage.removes;
+    gate.open();
+    ASSERT_TRUE(test::waitUntil([&] { return *replies == 1; }));
+    EXPECT_EQ(storage.removes, removesBefore) << "the refusal reaches no notifier that could remove the token";
+    EXPECT_EQ(storage.values.value(kTokenKey), qs("old-token"));
+}
+
 // ----- Signing in -------------------------------------------------------------------------------------------
 
 TEST_F(AuthFixture, LoginOutcomes)
@@ -718,6 +735,22 @@ TEST_F(AuthFixture, SyncLocaleUploadsOnlyWhenNeeded)
     await(auth->logout());
     await(auth->syncLocale(qs("ja")));
     EXPECT_EQ(requests("PATCH", "/auth/me"), 2u) << "signed out: nothing to upload";
+}
+
+TEST_F(AuthFixture, ALanguageStoredAfterAnotherSessionWasAcceptedIsNotGivenToIt)
+{
+    auto auth = signedIn(alice);
+    test::FakeGate gate;
+    service.on("PATCH", "/auth/me", gate.hold(FakeAnswer::json(Json{{"ok", true}})));
+    auto storing = auth->syncLocale(qs("fr"));
+    ASSERT_TRUE(test::waitUntil([&] { return gate.arrived() == 1; }));
+
+    await(auth->acceptSession(test::FakeAuth::session(bob, fakeAuth.issueToken("bob"))));
+    ASSERT_EQ(auth->value(), signedInAs(bob));
+    gate.open();
+    await(std::move(storing));
+    EXPECT_EQ(gate.passed(), 1);
+    EXPECT_EQ(auth->value(), signedInAs(bob)) << "Alice's language is not Bob's";
 }
 
 TEST_F(AuthFixture, SyncLocaleUploadsForAUserWithoutAStoredLanguage)

@@ -3,7 +3,7 @@
 #include "data/app_db.h"
 #include "data/store.h"
 #include "platform/async.h"
-#include "platform/method_channel.h"
+#include "platform/host_calls.h"
 #include "platform/window_controller.h"
 #include "support/coro.h"
 #include "support/fake_clock.h"
@@ -83,16 +83,16 @@ protected:
     // The host answers every call with this (a number, or an invalid variant for null).
     void answerSeconds(QVariant seconds)
     {
-        m_registry.setHandler(kIdleChannelName, [this, seconds](MethodCall call) -> QCoro::Task<MethodResult> {
+        m_registry.setHandler(kIdleChannelName, [this, seconds](HostCall call) -> QCoro::Task<HostAnswer> {
             ++m_calls;
             if (call.method != kGetIdleSecondsMethod)
-                co_return MethodResult::notImplemented();
-            co_return MethodResult::success(seconds);
+                co_return HostAnswer::notImplemented();
+            co_return HostAnswer::success(seconds);
         });
     }
-    void answer(std::function<MethodResult()> reply)
+    void answer(std::function<HostAnswer()> reply)
     {
-        m_registry.setHandler(kIdleChannelName, [this, reply](MethodCall) -> QCoro::Task<MethodResult> {
+        m_registry.setHandler(kIdleChannelName, [this, reply](HostCall) -> QCoro::Task<HostAnswer> {
             ++m_calls;
             co_return reply();
         });
@@ -109,7 +109,7 @@ protected:
                         throw std::runtime_error("push failed");
                     co_return;
                 },
-                MethodChannel(kIdleChannelName, m_registry), &m_window, &m_timers);
+                HostCalls(kIdleChannelName, m_registry), &m_window, &m_timers);
         }
         return *m_detector;
     }
@@ -178,7 +178,7 @@ protected:
     Instant m_start = m_clock.now();
     AppDb m_db{[this] { return m_dir.path(); }};
     Store m_store{m_db};
-    MethodChannelRegistry m_registry;
+    HostCallRegistry m_registry;
     FakeWindow m_window;
     std::unique_ptr<IdleDetector> m_detector;
     int m_calls = 0;
@@ -189,44 +189,44 @@ protected:
     QtMessageHandler m_previousHandler = nullptr;
 };
 
-TEST(MethodChannelTest, AnswersErrorsAndMissingHandlers)
+TEST(HostCallsTest, AnswersErrorsAndMissingHandlers)
 {
-    MethodChannelRegistry registry;
-    MethodChannel channel(QStringLiteral("hourloom/idle"), registry);
-    EXPECT_THROW(await(channel.invokeMethod(QStringLiteral("getIdleSeconds"))), MissingPluginException);
+    HostCallRegistry registry;
+    HostCalls channel(QStringLiteral("hourloom/idle"), registry);
+    EXPECT_THROW(await(channel.ask(QStringLiteral("getIdleSeconds"))), HostCallUnanswered);
 
-    registry.setHandler(channel.name(), [](MethodCall call) -> QCoro::Task<MethodResult> {
+    registry.setHandler(channel.name(), [](HostCall call) -> QCoro::Task<HostAnswer> {
         if (call.method == QStringLiteral("getIdleSeconds"))
-            co_return MethodResult::success(12.5);
+            co_return HostAnswer::success(12.5);
         if (call.method == QStringLiteral("echo"))
-            co_return MethodResult::success(call.arguments);
+            co_return HostAnswer::success(call.arguments);
         if (call.method == QStringLiteral("fail"))
-            co_return MethodResult::error(QStringLiteral("E_IO"), QStringLiteral("disk"), 7);
-        co_return MethodResult::notImplemented();
+            co_return HostAnswer::error(QStringLiteral("E_IO"), QStringLiteral("disk"), 7);
+        co_return HostAnswer::notImplemented();
     });
-    EXPECT_EQ(await(channel.invokeMethod(QStringLiteral("getIdleSeconds"))).toDouble(), 12.5);
-    EXPECT_EQ(await(channel.invokeMethod(QStringLiteral("echo"), QStringLiteral("x"))).toString(), QStringLiteral("x"));
+    EXPECT_EQ(await(channel.ask(QStringLiteral("getIdleSeconds"))).toDouble(), 12.5);
+    EXPECT_EQ(await(channel.ask(QStringLiteral("echo"), QStringLiteral("x"))).toString(), QStringLiteral("x"));
     try {
-        await(channel.invokeMethod(QStringLiteral("fail")));
+        await(channel.ask(QStringLiteral("fail")));
         ADD_FAILURE() << "no error";
-    } catch (const PlatformException& e) {
+    } catch (const HostCallFailed& e) {
         EXPECT_EQ(e.code(), QStringLiteral("E_IO"));
         EXPECT_EQ(e.message(), QStringLiteral("disk"));
         EXPECT_EQ(e.details().toInt(), 7);
         EXPECT_STREQ(e.what(), "PlatformException(E_IO, disk)");
     }
     try {
-        await(channel.invokeMethod(QStringLiteral("other")));
+        await(channel.ask(QStringLiteral("other")));
         ADD_FAILURE() << "no error";
-    } catch (const MissingPluginException& e) {
+    } catch (const HostCallUnanswered& e) {
         EXPECT_STREQ(e.what(), "No implementation found for method other on channel hourloom/idle");
     }
     // Another channel's handler does not answer for this one.
-    EXPECT_THROW(await(MethodChannel(QStringLiteral("other/channel"), registry).invokeMethod(QStringLiteral("x"))),
-                 MissingPluginException);
+    EXPECT_THROW(await(HostCalls(QStringLiteral("other/channel"), registry).ask(QStringLiteral("x"))),
+                 HostCallUnanswered);
     registry.setHandler(channel.name(), {});
     EXPECT_FALSE(registry.hasHandler(channel.name()));
-    EXPECT_THROW(await(channel.invokeMethod(QStringLiteral("getIdleSeconds"))), MissingPluginException);
+    EXPECT_THROW(await(channel.ask(QStringLiteral("getIdleSeconds"))), HostCallUnanswered);
 }
 
 // The whole life of one watched task: a warning that the user answers by moving the mouse, a second one that
@@ -583,13 +583,13 @@ TEST_F(IdleDetectorTest, ChannelErrorsArePrintedAndCountAsInput)
     startWatching();
     struct Case
     {
-        std::function<MethodResult()> reply;
+        std::function<HostAnswer()> reply;
         QString line;
     };
     const Case cases[] = {
-        {[] { return MethodResult::error(QStringLiteral("E_IDLE"), QStringLiteral("no session")); },
+        {[] { return HostAnswer::error(QStringLiteral("E_IDLE"), QStringLiteral("no session")); },
          QStringLiteral("[IDLE] channel error: PlatformException(E_IDLE, no session)")},
-        {[]() -> MethodResult { throw std::runtime_error("host crashed"); },
+        {[]() -> HostAnswer { throw std::runtime_error("host crashed"); },
          QStringLiteral("[IDLE] channel error: host crashed")},
     };
     for (const Case& c : cases) {
@@ -656,12 +656,12 @@ TEST_F(IdleDetectorTest, TicksAreNotAwaited)
     startWatching();
     // A host that takes 2.5 s to answer.
     int answered = 0;
-    m_registry.setHandler(kIdleChannelName, [this, &answered](MethodCall) -> QCoro::Task<MethodResult> {
+    m_registry.setHandler(kIdleChannelName, [this, &answered](HostCall) -> QCoro::Task<HostAnswer> {
         ++m_calls;
         auto waiting = m_timers.delay(2500);
         co_await waiting;
         ++answered;
-        co_return MethodResult::success(400);
+        co_return HostAnswer::success(400);
     });
     seconds(3);
     EXPECT_EQ(m_calls, 3) << "a new tick every second while earlier ones still wait";
@@ -696,10 +696,10 @@ TEST_F(IdleDetectorTest, DisposeStopsPollingAndUnpins)
 TEST_F(IdleDetectorTest, TickWaitingForTheHostDoesNothingAfterDispose)
 {
     startWatching();
-    m_registry.setHandler(kIdleChannelName, [this](MethodCall) -> QCoro::Task<MethodResult> {
+    m_registry.setHandler(kIdleChannelName, [this](HostCall) -> QCoro::Task<HostAnswer> {
         auto waiting = m_timers.delay(1500);
         co_await waiting;
-        co_return MethodResult::success(900);
+        co_return HostAnswer::success(900);
     });
     seconds(1);
     detector().disposeDetector();

@@ -6,7 +6,7 @@
 #include "data/store.h"
 #include "models/clock.h"
 #include "platform/async.h"
-#include "platform/method_channel.h"
+#include "platform/host_calls.h"
 #include "state/idle_detector.h"
 #include "app/idle_warning_host.h"
 
@@ -27,12 +27,12 @@ Store& snapshotStore()
     return *store;
 }
 
-MethodChannelRegistry& idleHost()
+HostCallRegistry& idleHost()
 {
-    static MethodChannelRegistry registry;
+    static HostCallRegistry registry;
     static const bool ready = [] {
         registry.setHandler(kIdleChannelName,
-                            [](MethodCall) -> QCoro::Task<MethodResult> { co_return MethodResult::success(300.0); });
+                            [](HostCall) -> QCoro::Task<HostAnswer> { co_return HostAnswer::success(300.0); });
         return true;
     }();
     (void)ready;
@@ -68,7 +68,7 @@ QWidget* warningOverPage(int secondsGone)
     Instant now = Instant::fromDateTime(nine);
     Clock::setSource([&now] { return now; });
 
-    auto* detector = new IdleDetector(snapshotStore(), {}, MethodChannel(kIdleChannelName, idleHost()));
+    auto* detector = new IdleDetector(snapshotStore(), {}, HostCalls(kIdleChannelName, idleHost()));
     Task task;
     task.uuid = QStringLiteral("snapshot");
     task.status = TaskStatus::inProgress;

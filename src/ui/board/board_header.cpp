@@ -326,7 +326,6 @@ void BoardHeader::rebuild()
     }
     m_timer = nullptr;
     m_newTask = nullptr;
-    m_roundNew = nullptr;
     m_logo = nullptr;
     m_avatar = nullptr;
 
@@ -350,7 +349,6 @@ void BoardHeader::rebuild()
             if (m_onNewTask)
                 m_onNewTask();
         });
-        m_roundNew = plus;
         m_row->addWidget(plus);
         auto* more = iconButton("menu", WbText([] { return t(QStringLiteral("nav.menu")); }), this);
         more->setObjectName(QStringLiteral("boardMenuButton"));

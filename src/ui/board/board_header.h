@@ -41,7 +41,6 @@ public:
     bool showsAdmin() const;
     HeaderTimer* timer() const { return m_timer; }
     QPushButton* newTaskButton() const { return m_newTask; }
-    QWidget* roundNewTaskButton() const { return m_roundNew; }
     QWidget* navLink(const QString& route) const;
     // The picture the profile button shows, or a null image while it shows the person outline.
     QImage avatarPicture() const;
@@ -69,7 +68,6 @@ private:
     bool m_narrow = false;
     HeaderTimer* m_timer = nullptr;
     QPushButton* m_newTask = nullptr;
-    QWidget* m_roundNew = nullptr;
     BrandLogo* m_logo = nullptr;
     // The profile button of the current layout (the wide form only).
     Avatar* m_avatar = nullptr;

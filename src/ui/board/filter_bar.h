@@ -33,8 +33,9 @@ private:
     QString m_key;
 };
 
-// What both filter rows share: a row of chips that scrolls sideways, rebuilt from the providers on every
-// change, and the pruning of uuids whose records are gone.
+// What both filter rows share: a row of chips that scrolls sideways, rebuilt whenever the live list of its
+// records, its filter, the first download, the theme or the language change, and the pruning of uuids whose
+// records are gone.
 class FilterRow : public QWidget
 {
     Q_OBJECT

@@ -41,21 +41,19 @@ void RemotePictures::fetch(const QString& url, QObject* context, Done done, Fail
     pending.waiters.push_back({context, std::move(done), std::move(failed)});
     if (running)
         return;
-    pending.generation = ++m_generation;
     if (!m_net)
         m_net = new QNetworkAccessManager(this);
     QNetworkRequest request(address);
     // A picture replaced under the same address must come from the server, not from a cache on the way.
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     QNetworkReply* reply = m_net->get(request);
-    const int generation = pending.generation;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url, generation] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url, work = pending.request.current()] {
         reply->deleteLater();
-        const auto it = m_pending.find(url);
         // A refresh while this ran: its answer may be the old picture.
-        if (it == m_pending.end() || it->generation != generation)
+        if (!work.live())
             return;
-        const std::vector<Waiter> waiters = std::move(it->waiters);
+        const auto it = m_pending.find(url);
+        const std::vector<Waiter> waiters = std::move(it->second.waiters);
         m_pending.erase(it);
         QPixmap picture;
         if (reply->error() != QNetworkReply::NoError || !picture.loadFromData(reply->readAll())) {
@@ -79,7 +77,7 @@ void RemotePictures::refresh(const QString& url)
     const auto it = m_pending.find(url);
     std::vector<Waiter> waiters;
     if (it != m_pending.end()) {
-        waiters = std::move(it->waiters);
+        waiters = std::move(it->second.waiters);
         m_pending.erase(it);
     }
     Q_EMIT stale(url);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/late_work.h"
+
 #include <QHash>
 #include <QObject>
 #include <QPixmap>
@@ -7,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -50,16 +53,18 @@ private:
         Done done;
         Failed failed;
     };
+    // The one request running for an address. Forgetting it (a refresh) ends the ticket of its request, so
+    // whatever that request answers later is dropped.
     struct Pending
     {
-        int generation = 0;
+        WorkSeries request;
         std::vector<Waiter> waiters;
     };
 
     QNetworkAccessManager* m_net = nullptr;
     QHash<QString, QPixmap> m_pictures;
-    QHash<QString, Pending> m_pending;
-    int m_generation = 0;
+    // A map, not a QHash: an entry holds its series in place.
+    std::map<QString, Pending> m_pending;
 };
 
 } // namespace wb

@@ -62,7 +62,6 @@ public:
 
     QDateTime periodStart() const { return m_periodStart; }
     QDateTime periodEnd() const { return m_periodEnd; }
-    const std::vector<std::int64_t>& selectedClients() const { return m_selectedClients; }
     const QStringList& selectedProjects() const { return m_selectedProjects; }
     // True from the request until the report of its answer is made in full (or the request failed).
     bool isLoading() const;
@@ -72,12 +71,12 @@ public:
     QCoro::Task<> load();
     // Confirms, then changes the paid marks of these tasks, pulls the server's changes and loads again.
     QCoro::Task<> setPaid(QList<qint64> ids, bool paid, QString confirmation);
-    QCoro::Task<> pickPeriod();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QCoro::Task<> pickPeriod();
     void rebuild();
     void _initFromEmployers();
     void followProjects();

@@ -6,11 +6,15 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <vector>
 
 using namespace wb;
 using wb::test::FakeAnswer;
@@ -141,4 +145,40 @@ TEST_F(RemotePicturesTest, AFailedFetchAndAnAnswerThatIsNoPictureFailAndAreAsked
         ASSERT_TRUE(waitUntil([&] { return failed; }));
         EXPECT_EQ(service.requestsTo("GET", path).size(), 2u);
     }
+}
+
+TEST_F(RemotePicturesTest, AnAnswerBegunBeforeARefreshIsDroppedAndTheAskerGetsTheNewPicture)
+{
+    const std::string path = freshPath("replaced.png");
+    test::AnswerGate oldGate;
+    test::AnswerGate newGate;
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    service.on("GET", path,
+               [calls, old = oldGate.holding(pngAnswer(Qt::red)), replaced = newGate.holding(pngAnswer(Qt::green))](
+                   const test::FakeRequest& r) { return ++*calls == 1 ? old(r) : replaced(r); });
+    QObject asker;
+    std::vector<QColor> got;
+    RemotePictures::instance().fetch(
+        addressOf(path), &asker, [&](const QPixmap& picture) { got.push_back(picture.toImage().pixelColor(0, 0)); });
+    ASSERT_TRUE(waitUntil([&] { return oldGate.arrived() == 1; }));
+    RemotePictures::instance().refresh(addressOf(path));
+    ASSERT_TRUE(waitUntil([&] { return newGate.arrived() == 1; })) << "whoever waited asks again";
+
+    // The old picture arrives while the new request still runs: it reaches nobody and is not kept.
+    auto* net = RemotePictures::instance().findChild<QNetworkAccessManager*>();
+    ASSERT_NE(net, nullptr);
+    auto letGo = std::make_shared<int>(0);
+    QObject::connect(net, &QNetworkAccessManager::finished, &asker, [letGo](QNetworkReply* reply) {
+        QObject::connect(reply, &QObject::destroyed, [letGo] { ++*letGo; });
+    });
+    oldGate.open();
+    ASSERT_TRUE(waitUntil([&] { return *letGo == 1; }));
+    EXPECT_TRUE(got.empty());
+    EXPECT_FALSE(RemotePictures::instance().cached(addressOf(path)));
+
+    newGate.open();
+    ASSERT_TRUE(waitUntil([&] { return got.size() == 1; }));
+    EXPECT_EQ(got.front(), QColor(Qt::green));
+    EXPECT_EQ(RemotePictures::instance().cached(addressOf(path))->toImage().pixelColor(0, 0), QColor(Qt::green));
+    EXPECT_EQ(service.requestsTo("GET", path).size(), 2u);
 }

@@ -12,14 +12,14 @@
 namespace wb {
 
 // One call on a named channel between the library and the host program.
-struct MethodCall
+struct HostCall
 {
     QString method;
     QVariant arguments;
 };
 
 // What the host's handler answers: a value, an error, or that it does not know the method.
-class MethodResult
+class HostAnswer
 {
 public:
     enum class Kind
@@ -29,9 +29,9 @@ public:
         notImplemented
     };
 
-    static MethodResult success(QVariant value = {});
-    static MethodResult error(QString code, QString message = {}, QVariant details = {});
-    static MethodResult notImplemented();
+    static HostAnswer success(QVariant value = {});
+    static HostAnswer error(QString code, QString message = {}, QVariant details = {});
+    static HostAnswer notImplemented();
 
     Kind kind() const { return m_kind; }
     const QVariant& value() const { return m_value; }
@@ -47,17 +47,17 @@ private:
 };
 
 // Nobody on the host's side answers: no handler for the channel, or the handler does not know the method.
-class MissingPluginException : public std::runtime_error
+class HostCallUnanswered : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
 };
 
 // The host's handler answered with an error.
-class PlatformException : public std::runtime_error
+class HostCallFailed : public std::runtime_error
 {
 public:
-    PlatformException(QString code, QString message, QVariant details = {});
+    HostCallFailed(QString code, QString message, QVariant details = {});
     const QString& code() const { return m_code; }
     const QString& message() const { return m_message; }
     const QVariant& details() const { return m_details; }
@@ -68,40 +68,40 @@ private:
     QVariant m_details;
 };
 
-using MethodCallHandler = std::function<QCoro::Task<MethodResult>(MethodCall call)>;
+using HostCallHandler = std::function<QCoro::Task<HostAnswer>(HostCall call)>;
 
 // The host's handlers by channel name. The host registers its handlers here before the library makes its
 // first call; everything runs on the interface thread.
-class MethodChannelRegistry
+class HostCallRegistry
 {
 public:
     // The registry the host program and the library share.
-    static MethodChannelRegistry& instance();
+    static HostCallRegistry& instance();
 
     // Replaces the channel's handler; an empty handler removes it.
-    void setHandler(const QString& channel, MethodCallHandler handler);
+    void setHandler(const QString& channel, HostCallHandler handler);
     bool hasHandler(const QString& channel) const;
-    MethodCallHandler handler(const QString& channel) const;
+    HostCallHandler handler(const QString& channel) const;
 
 private:
-    QHash<QString, MethodCallHandler> m_handlers;
+    QHash<QString, HostCallHandler> m_handlers;
 };
 
 // The library's end of a named channel to the host.
-class MethodChannel
+class HostCalls
 {
 public:
-    explicit MethodChannel(QString name, MethodChannelRegistry& registry = MethodChannelRegistry::instance());
+    explicit HostCalls(QString name, HostCallRegistry& registry = HostCallRegistry::instance());
 
     const QString& name() const { return m_name; }
 
-    // The handler's answer. Throws MissingPluginException when nobody answers the method, PlatformException
-    // for an error answer, and whatever the handler itself throws.
-    QCoro::Task<QVariant> invokeMethod(QString method, QVariant arguments = {}) const;
+    // The handler's answer. Throws HostCallUnanswered when nobody answers the method, HostCallFailed for an
+    // error answer, and whatever the handler itself throws.
+    QCoro::Task<QVariant> ask(QString method, QVariant arguments = {}) const;
 
 private:
     QString m_name;
-    MethodChannelRegistry* m_registry;
+    HostCallRegistry* m_registry;
 };
 
 inline const QString kIdleChannelName = QStringLiteral("hourloom/idle");
