@@ -9,6 +9,7 @@
 #include "state/app_scope.h"
 #include "support/fake_service.h"
 #include "ui/documents/documents_page.h"
+#include "ui/documents/missing_requisites_dialog.h"
 #include "l10n/l10n_context.h"
 #include "ui/kit/format.h"
 #include "ui/kit/date_pick_dialog.h"

@@ -11,6 +11,7 @@
 #include "state/account_notifier.h"
 #include "state/app_scope.h"
 #include "state/auth_notifier.h"
+#include "ui/account/delete_account_dialog.h"
 #include "ui/account/profile_page.h"
 #include "ui/style/theme.h"
 

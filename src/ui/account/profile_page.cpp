@@ -1,4 +1,7 @@
 #include "ui/account/profile_page.h"
+#include "ui/account/delete_account_dialog.h"
+#include "ui/account/link_tile.h"
+#include "ui/account/profile_links.h"
 #include "ui/kit/error_text.h"
 #include "ui/kit/format.h"
 #include "ui/kit/page_scaffold.h"
@@ -34,10 +37,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -65,133 +65,14 @@ QString firstCharacterUpper(const QString& text)
 
 } // namespace
 
-// ----- requisites and pictures --------------------------------------------------------------------------------
-
-const std::vector<std::pair<QString, QStringList>>& requisiteFieldsByStatus()
-{
-    static const std::vector<std::pair<QString, QStringList>> table = {
-        {QStringLiteral("self_employed"),
-         {QStringLiteral("inn"), QStringLiteral("bank_name"), QStringLiteral("bik"), QStringLiteral("account"),
-          QStringLiteral("corr_account")}},
-        {QStringLiteral("ip"),
-         {QStringLiteral("inn"), QStringLiteral("ogrn"), QStringLiteral("address"), QStringLiteral("bank_name"),
-          QStringLiteral("bik"), QStringLiteral("account"), QStringLiteral("corr_account")}},
-        {QStringLiteral("ooo"),
-         {QStringLiteral("company_name"), QStringLiteral("inn"), QStringLiteral("kpp"), QStringLiteral("ogrn"),
-          QStringLiteral("address"), QStringLiteral("director"), QStringLiteral("bank_name"), QStringLiteral("bik"),
-          QStringLiteral("account"), QStringLiteral("corr_account")}},
-        {QStringLiteral("foreign"),
-         {QStringLiteral("address"), QStringLiteral("country"), QStringLiteral("bank_name"), QStringLiteral("account"),
-          QStringLiteral("iban"), QStringLiteral("swift")}},
-    };
-    return table;
-}
-
-bool isNumericRequisiteField(const QString& key)
-{
-    static const QStringList numeric = {QStringLiteral("inn"),     QStringLiteral("kpp"),
-                                        QStringLiteral("ogrn"),    QStringLiteral("bik"),
-                                        QStringLiteral("account"), QStringLiteral("corr_account")};
-    return numeric.contains(key);
-}
-
-QStringList requisiteKeysFor(const std::optional<QString>& legalStatus)
-{
-    QStringList keys;
-    if (legalStatus) {
-        for (const auto& [status, fields] : requisiteFieldsByStatus()) {
-            if (status == *legalStatus)
-                keys = fields;
-        }
-    }
-    keys << QStringLiteral("phone") << QStringLiteral("email");
-    return keys;
-}
+// ----- the avatar ---------------------------------------------------------------------------------------------
 
 AvatarUpload prepareAvatar(const QString& path)
 {
     return preparePictureFile(path, PictureFit::box(kAvatarBox));
 }
 
-std::optional<QUrl> privacyPolicyLink(const QString& address)
-{
-    // Only a web address goes to the system's browser, whatever the build was configured with.
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return std::nullopt;
-    return url;
-}
-
-std::optional<QUrl> supportMailLink(const QString& address)
-{
-    // Only a plain address: nothing that would add recipients, headers or a body to the mail.
-    const QString trimmed = address.trimmed();
-    static const QRegularExpression plain(QStringLiteral("^[^\\s@?&#/:%,;<>\"]+@[^\\s@?&#/:%,;<>\"]+$"));
-    if (!plain.match(trimmed).hasMatch())
-        return std::nullopt;
-    const QUrl url(QStringLiteral("mailto:") + trimmed, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    return url;
-}
-
-// ----- a row of the "more" section ----------------------------------------------------------------------------
-
 namespace {
-
-class LinkTile : public QAbstractButton
-{
-public:
-    LinkTile(const char* icon, const QString& objectName, QWidget* parent)
-        : QAbstractButton(parent), m_icon(wbIcon(QString::fromLatin1(icon)))
-    {
-        setObjectName(objectName);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setMinimumHeight(46);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setAttribute(Qt::WA_Hover);
-    }
-
-    QSize sizeHint() const override
-    {
-        return {QFontMetrics(wbFont(14, QFont::DemiBold)).horizontalAdvance(text()) + 80, 46};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const WbColors& c = wb();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (underMouse() || isDown() || (hasFocus() && showsFocusRing(this))) {
-            QPainterPath bg;
-            bg.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-            p.fillPath(bg, c.hover);
-            if (hasFocus() && showsFocusRing(this)) {
-                p.setPen(QPen(c.accent, 2));
-                p.drawPath(bg);
-            }
-        }
-        const qreal mid = height() / 2.0;
-        paintIcon(p, m_icon, QRectF(8, mid - 10, 20, 20), c.accentText);
-        p.setPen(c.text);
-        p.setFont(wbFont(14, QFont::DemiBold));
-        const QRect textRect(40, 0, width() - 40 - 36, height());
-        p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                   p.fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
-        // The chevron points to the right: the arrow-down icon turned a quarter.
-        p.save();
-        p.translate(width() - 18, mid);
-        p.rotate(-90);
-        paintIcon(p, wbIcon(u"chevron-down"), QRectF(-8, -8, 16, 16), c.textMuted);
-        p.restore();
-    }
-
-private:
-    QIcon m_icon;
-};
 
 ProfilePage::ImageChooser& avatarChooser()
 {
@@ -208,68 +89,6 @@ QString chooseAvatarFile(QWidget* parent)
 }
 
 } // namespace
-
-// ----- DeleteAccountDialog ------------------------------------------------------------------------------------
-
-DeleteAccountDialog::DeleteAccountDialog(QWidget* parent)
-    : DialogCard(WbText([] { return t(QStringLiteral("profile.deleteTitle")); }), kBodyWidth, parent)
-{
-    setObjectName(QStringLiteral("deleteAccountDialog"));
-    QVBoxLayout* col = body();
-    col->setSpacing(0);
-    m_text = new QLabel(bodyWidget());
-    m_text->setObjectName(QStringLiteral("deleteAccountText"));
-    m_text->setWordWrap(true);
-    col->addWidget(m_text);
-    col->addSpacing(12);
-    m_passwordLabel = new QLabel(bodyWidget());
-    m_passwordLabel->setFont(wbFont(13, QFont::DemiBold));
-    col->addWidget(m_passwordLabel);
-    col->addSpacing(6);
-    m_password = new QLineEdit(bodyWidget());
-    m_password->setObjectName(QStringLiteral("deleteAccountPassword"));
-    m_password->setEchoMode(QLineEdit::Password);
-    m_passwordLabel->setBuddy(m_password);
-    col->addWidget(m_password);
-    col->addStretch(1);
-
-    m_cancel = addAction(WbText([] { return t(QStringLiteral("common.cancel")); }), ActionKind::text,
-                         QStringLiteral("deleteAccountCancel"));
-    m_confirm = addAction(WbText([] { return t(QStringLiteral("profile.deleteForever")); }), ActionKind::filled,
-                          QStringLiteral("deleteAccountConfirm"));
-    m_confirm->setEnabled(false);
-    connect(m_password, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_confirm->setEnabled(!text.isEmpty()); });
-    connect(m_cancel, &QPushButton::clicked, this, [this] { finish(); });
-    connect(m_confirm, &QPushButton::clicked, this, [this] {
-        if (!m_password->text().isEmpty())
-            finish(m_password->text());
-    });
-    connect(m_password, &QLineEdit::returnPressed, m_confirm, &QPushButton::click);
-
-    followThemeAndLanguage(this, [this] { restyle(); });
-    restyle();
-}
-
-void DeleteAccountDialog::showEvent(QShowEvent* event)
-{
-    DialogCard::showEvent(event);
-    m_password->setFocus(Qt::OtherFocusReason);
-}
-
-void DeleteAccountDialog::restyle()
-{
-    const WbColors& c = wb();
-    m_text->setText(t(QStringLiteral("profile.deleteText")));
-    m_passwordLabel->setText(t(QStringLiteral("login.password")));
-    m_passwordLabel->setStyleSheet(QStringLiteral("color: %1;").arg(c.textMuted.name()));
-    m_confirm->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: %1; border-color: %1; color: %2; }"
-                       "QPushButton:disabled { background-color: %3; border-color: transparent; color: %4; }")
-            // The dark theme's red is light: dark text reads on it, white would not.
-            .arg(c.danger.name(), (currentBrightness() == Brightness::dark ? c.bg : c.white).name(), c.dangerBg.name(),
-                 c.textMuted.name()));
-}
 
 // ----- ProfilePage --------------------------------------------------------------------------------------------
 
@@ -612,30 +431,12 @@ void ProfilePage::updateLetter()
     m_avatar->setLetter(firstCharacterUpper(name.isEmpty() ? m_displayNameText.trimmed() : name));
 }
 
-ProfilePage::RequisiteRow& ProfilePage::rowOf(const QString& key)
+RequisiteRow& ProfilePage::rowOf(const QString& key)
 {
     auto it = m_rows.find(key);
     if (it != m_rows.end())
         return it->second;
-    RequisiteRow row;
-    row.row = new QWidget;
-    auto* col = new QVBoxLayout(row.row);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(6);
-    row.label = new QLabel(row.row);
-    row.label->setObjectName(QStringLiteral("requisiteLabel_") + key);
-    row.label->setFont(wbFont(13, QFont::DemiBold));
-    row.label->setText(requisiteLabel(key));
-    row.label->setStyleSheet(QStringLiteral("color: %1;").arg(wb().textMuted.name()));
-    row.edit = new QLineEdit(row.row);
-    holdWholeText(row.edit);
-    row.edit->setObjectName(QStringLiteral("requisite_") + key);
-    if (isNumericRequisiteField(key))
-        row.edit->setInputMethodHints(Qt::ImhDigitsOnly);
-    row.label->setBuddy(row.edit);
-    col->addWidget(row.label);
-    col->addWidget(row.edit);
-    row.row->hide();
+    RequisiteRow row = makeRequisiteRow(key);
     m_requisites->addWidget(row.row);
     return m_rows.emplace(key, row).first->second;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "models/account.h"
+#include "ui/account/requisite_form.h"
 #include "ui/controls/avatar.h"
 #include "ui/kit/page_scaffold.h"
-#include "ui/kit/dialog_card.h"
 #include "ui/kit/picked_image.h"
 
 #include <QByteArray>
@@ -34,50 +34,10 @@ class AppScope;
 class StatusView;
 struct AccountValue;
 
-// The legal statuses of the status choice, in their order, with the requisite fields each one asks for.
-const std::vector<std::pair<QString, QStringList>>& requisiteFieldsByStatus();
-// Fields that take digits only; a hint to the input method, any text is accepted.
-bool isNumericRequisiteField(const QString& key);
-// The keys a profile save sends for a status: its fields (none for no or an unknown status), then "phone" and
-// "email".
-QStringList requisiteKeysFor(const std::optional<QString>& legalStatus);
-
-// The address the privacy-policy link opens: only an http(s) address with a host, else none.
-std::optional<QUrl> privacyPolicyLink(const QString& address);
-// The "mailto:" link of the support address; none for anything but one plain address.
-std::optional<QUrl> supportMailLink(const QString& address);
-
 // A picked avatar made ready for upload: decoded, scaled to fit 1024 × 1024 and encoded in the format its name
 // says. Throws when the file is no picture this build can read.
 using AvatarUpload = PreparedPicture;
 AvatarUpload prepareAvatar(const QString& path);
-
-// Asks for the password before the account is deleted; answers the typed text, or nothing when cancelled.
-class DeleteAccountDialog : public DialogCard
-{
-    Q_OBJECT
-
-public:
-    static constexpr int kBodyWidth = 400;
-
-    explicit DeleteAccountDialog(QWidget* parent = nullptr);
-
-    QLineEdit* passwordField() const { return m_password; }
-    QPushButton* cancelButton() const { return m_cancel; }
-    QPushButton* confirmButton() const { return m_confirm; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    void restyle();
-
-    QLabel* m_text;
-    QLabel* m_passwordLabel;
-    QLineEdit* m_password;
-    QPushButton* m_cancel;
-    QPushButton* m_confirm;
-};
 
 // The signed-in user's account: avatar and full name, the legal status with its requisites, links to the
 // documents, administration, privacy policy and support, and the deletion of the account. Everything shown
@@ -119,13 +79,6 @@ public:
     QPushButton* deleteButton() const { return m_delete; }
 
 private:
-    struct RequisiteRow
-    {
-        QWidget* row = nullptr;
-        QLabel* label = nullptr;
-        QLineEdit* edit = nullptr;
-    };
-
     QWidget* buildAccountSection();
     QWidget* buildRequisitesSection();
     QWidget* buildMoreSection();

@@ -27,13 +27,12 @@
 #include "ui/controls/segmented.h"
 #include "ui/controls/toggle_switch.h"
 #include "ui/controls/wheel_guard.h"
+#include "ui/controls/wrapped_label.h"
+#include "ui/documents/document_row_column.h"
+#include "ui/documents/missing_requisites_dialog.h"
 
 #include <QAbstractButton>
-#include <QAbstractScrollArea>
-#include <QApplication>
-#include <QCalendarWidget>
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -41,14 +40,7 @@
 #include <QProgressBar>
 #include <QPromise>
 #include <QPushButton>
-#include <QScopedValueRollback>
-#include <QScrollBar>
 #include <QStyle>
-#include <QTableView>
-#include <QTextBoundaryFinder>
-#include <QTextCharFormat>
-#include <QToolButton>
-#include <QTransform>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorofuture.h>
@@ -69,13 +61,20 @@ QString language()
     return L10nContext::instance().language();
 }
 
-// The page's form sits in one column; each control row is a plain box.
-QHBoxLayout* rowOf(QWidget* owner)
+// The page's form sits in one column; each control row is a plain box on a widget of its own.
+struct FormRow
 {
-    auto* row = new QHBoxLayout(owner);
+    QWidget* widget;
+    QHBoxLayout* box;
+};
+
+FormRow formRow(QWidget* parent)
+{
+    auto* widget = new QWidget(parent);
+    auto* row = new QHBoxLayout(widget);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    return row;
+    return {widget, row};
 }
 
 // Waits for an object to be destroyed. The wait resumes from the event loop, never from inside the
@@ -128,325 +127,7 @@ void textColour(QWidget* label, const QColor& colour)
     label->setPalette(palette);
 }
 
-// A wrapping label that measures its text once. QLabel lays a wrapped text out several times over for its size
-// hints, and again for every width a layout asks about; most rows' texts fit on one line, and a text that fits
-// at some width is one line high at every greater one.
-class WrappedLabel : public QLabel
-{
-public:
-    explicit WrappedLabel(QWidget* parent) : QLabel(parent) { setWordWrap(true); }
-
-    QSize sizeHint() const override
-    {
-        const Measure& m = measure();
-        const int width = std::min(m.natural, fontMetrics().averageCharWidth() * 80);
-        return {width + m.margins.width(), heightForWidth(width + m.margins.width())};
-    }
-
-    QSize minimumSizeHint() const override
-    {
-        const Measure& m = measure();
-        return {m.longestWord + m.margins.width(), m.oneLine};
-    }
-
-    int heightForWidth(int width) const override
-    {
-        const Measure& m = measure();
-        if (width - m.margins.width() >= m.natural)
-            return m.oneLine;
-        for (const auto& [known, height] : m_heights) {
-            if (known == width)
-                return height;
-        }
-        const int height = QLabel::heightForWidth(width);
-        if (m_heights.size() >= 8)
-            m_heights.clear();
-        m_heights.emplace_back(width, height);
-        return height;
-    }
-
-protected:
-    void changeEvent(QEvent* event) override
-    {
-        // A new font or style measures the text differently.
-        m_measured.reset();
-        m_heights.clear();
-        QLabel::changeEvent(event);
-    }
-
-private:
-    struct Measure
-    {
-        QString text;
-        int natural = 0;
-        int longestWord = 0;
-        // The whole height of the text on one line: a line with characters of a fallback font (Japanese beside
-        // Latin, say) is taller than the label's own font tells.
-        int oneLine = 0;
-        QSize margins;
-    };
-
-    const Measure& measure() const
-    {
-        if (!m_measured || m_measured->text != text()) {
-            m_heights.clear();
-            const QFontMetrics fm = fontMetrics();
-            Measure m;
-            m.text = text();
-            m.natural = fm.horizontalAdvance(m.text);
-            // A zero width space is a place to break too (see rowText).
-            const QStringView all(m.text);
-            qsizetype start = 0;
-            for (qsizetype i = 0; i <= all.size(); ++i) {
-                if (i < all.size() && all[i] != u' ' && all[i] != QChar(0x200B))
-                    continue;
-                if (i > start)
-                    m.longestWord =
-                        std::max(m.longestWord, fm.horizontalAdvance(all.sliced(start, i - start).toString()));
-                start = i + 1;
-            }
-            m.oneLine = QLabel::heightForWidth(QWIDGETSIZE_MAX);
-            const QMargins edge = contentsMargins();
-            const int indentation = 2 * margin();
-            m.margins = QSize(edge.left() + edge.right() + indentation, edge.top() + edge.bottom() + indentation);
-            m_measured = std::move(m);
-        }
-        return *m_measured;
-    }
-
-    mutable std::optional<Measure> m_measured;
-    mutable std::vector<std::pair<int, int>> m_heights;
-};
-
 } // namespace
-
-// ----- the list's rows --------------------------------------------------------------------------------------
-
-// A column of rows of which only those in and near the scrolling view exist as widgets, so that a list of
-// thousands costs what the few rows in sight cost, and its memory goes with the rows that scroll away. Each row
-// is measured when it is made, at the column's width; a row not made yet is taken to be as high as the last one
-// measured, which is exact for every row whose texts fit on one line.
-class DocumentRowColumn : public QWidget
-{
-public:
-    using Make = std::function<QWidget*(size_t index)>;
-
-    explicit DocumentRowColumn(QWidget* parent = nullptr) : QWidget(parent)
-    {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    // Drops every row and takes the new ones; `before` is the control that Tab reaches just before the first row.
-    void reset(size_t count, Make make, QWidget* before)
-    {
-        for (QWidget* row : m_rows) {
-            if (row) {
-                row->hide();
-                row->deleteLater();
-            }
-        }
-        m_rows.assign(count, nullptr);
-        m_heights.assign(count, 0);
-        m_make = std::move(make);
-        m_before = before;
-        m_measuredWidth = -1;
-        m_guess = 0;
-        m_minimumWidth = 0;
-        m_hintWidth = 0;
-        relayTops();
-        place();
-        updateGeometry();
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int) const override { return m_total; }
-    QSize sizeHint() const override { return {m_hintWidth, m_total}; }
-    QSize minimumSizeHint() const override { return {m_minimumWidth, m_total}; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QWidget::resizeEvent(event);
-        place();
-    }
-    void showEvent(QShowEvent* event) override
-    {
-        QWidget::showEvent(event);
-        place();
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == m_view && event->type() == QEvent::Resize)
-            place();
-        return QWidget::eventFilter(watched, event);
-    }
-
-private:
-    // Rows made beyond each end of the view: the next control Tab goes to exists before it is reached, and the
-    // scrolling area brings a control that takes the focus into view, which makes the rows beyond it in turn.
-    static constexpr size_t kSpare = 2;
-    static constexpr int kFirstGuess = 52;
-
-    // The scrolling area the column lies in, found once it has one.
-    void watchView()
-    {
-        if (m_view)
-            return;
-        for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
-            if (auto* scroll = qobject_cast<QAbstractScrollArea*>(up)) {
-                m_view = scroll->viewport();
-                m_view->installEventFilter(this);
-                connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { place(); });
-                return;
-            }
-        }
-    }
-
-    int guess() const { return m_guess > 0 ? m_guess : kFirstGuess; }
-
-    void relayTops()
-    {
-        m_tops.resize(m_heights.size() + 1);
-        int y = 0;
-        for (size_t i = 0; i < m_heights.size(); ++i) {
-            m_tops[i] = y;
-            y += m_heights[i] > 0 ? m_heights[i] : guess();
-        }
-        m_tops[m_heights.size()] = y;
-        m_total = y;
-    }
-
-    // The first row whose bottom lies below `y`.
-    size_t rowAtY(int y) const
-    {
-        const auto after = std::upper_bound(m_tops.begin(), m_tops.end() - 1, y);
-        return after == m_tops.begin() ? 0 : static_cast<size_t>(after - m_tops.begin() - 1);
-    }
-
-    int measure(QWidget* row) const
-    {
-        row->ensurePolished();
-        const int h = row->hasHeightForWidth() ? row->heightForWidth(width()) : row->sizeHint().height();
-        // A box of rows would never give a row less than its layout's least height either.
-        return std::max({1, h, row->minimumSizeHint().height()});
-    }
-
-    void place()
-    {
-        if (m_placing || m_rows.empty() || !isVisible())
-            return;
-        const QScopedValueRollback<bool> placing(m_placing, true);
-        watchView();
-        const int before = m_total;
-        if (m_measuredWidth != width()) {
-            // Texts wrap differently at another width: every row made is measured again, the others forgotten.
-            m_measuredWidth = width();
-            m_guess = 0;
-            for (size_t i = 0; i < m_rows.size(); ++i) {
-                m_heights[i] = m_rows[i] ? measure(m_rows[i]) : 0;
-                if (m_guess <= 0 && m_heights[i] > 0)
-                    m_guess = m_heights[i];
-            }
-            relayTops();
-        }
-        QWidget* focus = QApplication::focusWidget();
-        bool widthsChanged = false;
-        size_t first = 0;
-        size_t last = 0;
-        // Measuring the rows made moves the ones below; a few rounds settle it.
-        for (int round = 0; round < 4; ++round) {
-            QWidget* view = m_view ? m_view.data() : window();
-            const QRect seen(mapFrom(view, QPoint(0, 0)), view->size());
-            const int top = std::max(0, seen.top());
-            const int bottom = std::min(m_total - 1, seen.bottom());
-            if (bottom < top) {
-                first = 1;
-                last = 0;
-            } else {
-                first = rowAtY(top);
-                last = rowAtY(bottom);
-                first = first > kSpare ? first - kSpare : 0;
-                last = std::min(m_rows.size() - 1, last + kSpare);
-            }
-            bool moved = false;
-            for (size_t i = first; i <= last && first <= last; ++i) {
-                if (m_rows[i])
-                    continue;
-                m_rows[i] = m_make(i);
-                m_rows[i]->ensurePolished();
-                // The column is as wide as the widest row made asks, as a box of all the rows would be.
-                const int hintWidth = std::max(m_hintWidth, m_rows[i]->sizeHint().width());
-                const int minimumWidth = std::max(m_minimumWidth, m_rows[i]->minimumSizeHint().width());
-                if (hintWidth != m_hintWidth || minimumWidth != m_minimumWidth) {
-                    m_hintWidth = hintWidth;
-                    m_minimumWidth = minimumWidth;
-                    widthsChanged = true;
-                }
-                const int h = measure(m_rows[i]);
-                // The first row measured sets the height of every row not made yet.
-                if (h != (m_heights[i] > 0 ? m_heights[i] : guess()) || m_guess <= 0)
-                    moved = true;
-                if (m_guess <= 0)
-                    m_guess = h;
-                m_heights[i] = h;
-            }
-            if (moved)
-                relayTops();
-            if (!moved)
-                break;
-        }
-        for (size_t i = 0; i < m_rows.size(); ++i) {
-            QWidget* row = m_rows[i];
-            if (!row)
-                continue;
-            const bool wanted = first <= last && i >= first && i <= last;
-            if (!wanted && !(focus && row->isAncestorOf(focus))) {
-                row->hide();
-                row->deleteLater();
-                m_rows[i] = nullptr;
-                continue;
-            }
-            row->setGeometry(0, m_tops[i], width(), m_heights[i]);
-            row->show();
-        }
-        chainTabOrder();
-        if (m_total != before || widthsChanged)
-            updateGeometry();
-    }
-
-    // Rows made late would come last in the window's Tab order; they go after the control before the list, in
-    // their order.
-    void chainTabOrder()
-    {
-        QWidget* previous = m_before;
-        for (QWidget* row : m_rows) {
-            if (!row)
-                continue;
-            for (QWidget* control : row->findChildren<QWidget*>()) {
-                if (!(control->focusPolicy() & Qt::TabFocus))
-                    continue;
-                if (previous)
-                    QWidget::setTabOrder(previous, control);
-                previous = control;
-            }
-        }
-    }
-
-    Make m_make;
-    std::vector<QWidget*> m_rows;
-    std::vector<int> m_heights;
-    std::vector<int> m_tops{0};
-    int m_total = 0;
-    int m_guess = 0;
-    int m_measuredWidth = -1;
-    int m_minimumWidth = 0;
-    int m_hintWidth = 0;
-    bool m_placing = false;
-    QPointer<QWidget> m_before;
-    QPointer<QWidget> m_view;
-};
 
 // ----- document facts ---------------------------------------------------------------------------------------
 
@@ -460,74 +141,6 @@ QString documentPrintName(const BillingDocument& document)
     }
     return (act ? QStringLiteral("act") : QStringLiteral("invoice")) + QLatin1Char('-') + number +
            QStringLiteral(".pdf");
-}
-
-// ----- MissingRequisitesDialog ------------------------------------------------------------------------------
-
-MissingRequisitesDialog::MissingRequisitesDialog(QStringList missingUser, QStringList missingEmployer,
-                                                 QString employerName, QWidget* parent)
-    : DialogCard(WbText([] { return t(QStringLiteral("docs.missingTitle")); }), kWidth, parent),
-      m_user(std::move(missingUser)), m_employer(std::move(missingEmployer)), m_employerName(std::move(employerName))
-{
-    setObjectName(QStringLiteral("missingRequisitesDialog"));
-    body()->setSpacing(4);
-    auto addGroup = [this](const char* titleName, const QStringList& keys, QList<QLabel*>& lines) {
-        auto* title = new QLabel(bodyWidget());
-        title->setObjectName(QString::fromLatin1(titleName));
-        title->setWordWrap(true);
-        title->setFont(wbFont(14, QFont::Bold));
-        body()->addWidget(title);
-        for (qsizetype i = 0; i < keys.size(); ++i) {
-            auto* line = new QLabel(bodyWidget());
-            line->setObjectName(QStringLiteral("missingLine"));
-            line->setWordWrap(true);
-            line->setFont(wbFont(14));
-            body()->addWidget(line);
-            lines << line;
-        }
-        return title;
-    };
-    if (!m_user.isEmpty()) {
-        m_userTitle = addGroup("missingUserTitle", m_user, m_userLines);
-        body()->addSpacing(8);
-    }
-    if (!m_employer.isEmpty())
-        m_employerTitle = addGroup("missingEmployerTitle", m_employer, m_employerLines);
-
-    m_cancel = addAction(WbText([] { return t(QStringLiteral("common.cancel")); }), ActionKind::text,
-                         QStringLiteral("missingCancel"));
-    // The profile comes first: with both groups missing, the client's requisites are filled after it.
-    const bool profile = !m_user.isEmpty();
-    m_fill = profile ? addAction(WbText([] { return t(QStringLiteral("docs.fillProfile")); }), ActionKind::filled,
-                                 QStringLiteral("missingFillProfile"))
-                     : addAction(WbText([] { return t(QStringLiteral("docs.fillEmployer")); }), ActionKind::filled,
-                                 QStringLiteral("missingFillEmployer"));
-    connect(m_cancel, &QPushButton::clicked, this, [this] { finish(); });
-    connect(m_fill, &QPushButton::clicked, this,
-            [this, profile] { finish(profile ? QStringLiteral("profile") : QStringLiteral("employer")); });
-    followThemeAndLanguage(this, [this] { retranslate(); });
-    retranslate();
-}
-
-void MissingRequisitesDialog::retranslate()
-{
-    const QString colour = QStringLiteral("color: %1;").arg(wb().text.name());
-    if (m_userTitle) {
-        m_userTitle->setText(t(QStringLiteral("docs.missingUser")));
-        m_userTitle->setStyleSheet(colour);
-    }
-    if (m_employerTitle) {
-        m_employerTitle->setText(t(QStringLiteral("docs.missingEmployer"), {{QStringLiteral("name"), m_employerName}}));
-        m_employerTitle->setStyleSheet(colour);
-    }
-    for (qsizetype i = 0; i < m_userLines.size(); ++i) {
-        m_userLines[i]->setText(QStringLiteral("• ") + requisiteLabel(m_user.at(i)));
-        m_userLines[i]->setStyleSheet(colour);
-    }
-    for (qsizetype i = 0; i < m_employerLines.size(); ++i) {
-        m_employerLines[i]->setText(QStringLiteral("• ") + requisiteLabel(m_employer.at(i)));
-        m_employerLines[i]->setStyleSheet(colour);
-    }
 }
 
 // ----- DocumentsPage ----------------------------------------------------------------------------------------
@@ -576,9 +189,9 @@ void DocumentsPage::addStatusRows()
 
 void DocumentsPage::addNewDocumentSection()
 {
-    m_noClients = new QLabel;
-    m_noClients->setObjectName(QStringLiteral("docsNoClients"));
-    m_noClients->setWordWrap(true);
+    m_noEmployers = new QLabel;
+    m_noEmployers->setObjectName(QStringLiteral("docsNoClients"));
+    m_noEmployers->setWordWrap(true);
 
     m_form = new QWidget;
     m_form->setObjectName(QStringLiteral("docsForm"));
@@ -604,15 +217,14 @@ void DocumentsPage::addNewDocumentSection()
     form->addWidget(m_create, 0, Qt::AlignLeft);
 
     m_newSection = new AccountSection(WbText([] { return t(QStringLiteral("docs.new")); }), std::nullopt, nullptr,
-                                      {m_noClients, m_form});
+                                      {m_noEmployers, m_form});
     m_newSection->setObjectName(QStringLiteral("docsNewSection"));
     addChild(m_newSection);
 }
 
 QWidget* DocumentsPage::kindAndFormatSelectors(QWidget* form)
 {
-    auto* selectors = new QWidget(form);
-    auto* selectorRow = rowOf(selectors);
+    const auto [selectors, selectorRow] = formRow(form);
     selectorRow->setSpacing(12);
     m_kindAct = segment("docKindAct", nullptr);
     m_kindInvoice = segment("docKindInvoice", nullptr);
@@ -633,8 +245,7 @@ QWidget* DocumentsPage::employerPicker(QWidget* form)
     m_employerLabel = new QLabel(employerColumn);
     m_employerLabel->setObjectName(QStringLiteral("docEmployerLabel"));
     employerBox->addWidget(m_employerLabel);
-    auto* employerRowWidget = new QWidget(employerColumn);
-    auto* employerRow = rowOf(employerRowWidget);
+    const auto [employerRowWidget, employerRow] = formRow(employerColumn);
     m_employerBox = new QComboBox(employerRowWidget);
     keepWheelForFocused(m_employerBox);
     m_employerBox->setObjectName(QStringLiteral("docEmployer"));
@@ -653,8 +264,7 @@ QWidget* DocumentsPage::employerPicker(QWidget* form)
 
 QWidget* DocumentsPage::periodPicker(QWidget* form)
 {
-    auto* period = new QWidget(form);
-    auto* periodRow = rowOf(period);
+    const auto [period, periodRow] = formRow(form);
     m_fromButton = new QPushButton(period);
     m_fromButton->setObjectName(QStringLiteral("docFrom"));
     m_toButton = new QPushButton(period);
@@ -681,8 +291,7 @@ QWidget* DocumentsPage::periodPicker(QWidget* form)
 
 QWidget* DocumentsPage::includePaidChoice(QWidget* form)
 {
-    auto* paidRowWidget = new QWidget(form);
-    auto* paidRow = rowOf(paidRowWidget);
+    const auto [paidRowWidget, paidRow] = formRow(form);
     m_includePaidLabel = new QLabel(paidRowWidget);
     m_includePaidLabel->setObjectName(QStringLiteral("docIncludePaidLabel"));
     m_includePaidLabel->setWordWrap(true);
@@ -723,7 +332,7 @@ void DocumentsPage::connectForm()
     connect(m_employerBox, &QComboBox::activated, this, [this](int index) {
         const QVariant id = m_employerBox->itemData(index);
         if (id.isValid())
-            m_clientId = id.toLongLong();
+            m_employerId = id.toLongLong();
     });
     connect(m_currencyBox, &QComboBox::activated, this, [this](int index) {
         m_currency = m_currencyBox->itemData(index).toString();
@@ -767,26 +376,26 @@ QCoro::Task<> DocumentsPage::load()
 {
     WorkGuard guard = m_loads.begin();
     auto loading = serverCall([&]() -> QCoro::Task<> {
-        auto askingClients = m_scope.accountApi().employers();
-        const std::vector<ServerEmployer> clients = co_await std::move(askingClients);
+        auto askingEmployers = m_scope.accountApi().employers();
+        const std::vector<ServerEmployer> listed = co_await std::move(askingEmployers);
         if (!guard)
             co_return;
         auto askingDocuments = m_scope.documentsApi().documents();
         std::vector<BillingDocument> documents = co_await std::move(askingDocuments);
         if (!guard)
             co_return;
-        std::vector<Client> loaded;
-        for (const ServerEmployer& client : clients) {
-            if (!client.wellFormed)
+        std::vector<Employer> loaded;
+        for (const ServerEmployer& employer : listed) {
+            if (!employer.wellFormed)
                 throw TypeError("a client without an integer id or a text name");
-            loaded.push_back({*client.id, client.name, client});
+            loaded.push_back({*employer.id, employer.name, employer});
         }
-        m_clients = std::move(loaded);
+        m_employers = std::move(loaded);
         m_documents = std::move(documents);
         m_error.clear();
-        if (!m_clientId && !m_clients->empty())
-            m_clientId = m_clients->front().id;
-        rebuildClients();
+        if (!m_employerId && !m_employers->empty())
+            m_employerId = m_employers->front().id;
+        rebuildEmployers();
         // The sections are shown before the rows go in: showing a section over a full list would lay every row
         // out again, once for each control whose visibility changes.
         refresh();
@@ -838,20 +447,20 @@ QCoro::Task<> DocumentsPage::pickDate(bool start)
     refreshForm();
 }
 
-std::optional<DocumentsPage::Client> DocumentsPage::_employer() const
+std::optional<DocumentsPage::Employer> DocumentsPage::selectedEmployer() const
 {
-    if (!m_clients || !m_clientId)
+    if (!m_employers || !m_employerId)
         return std::nullopt;
-    for (const Client& client : *m_clients) {
-        if (client.id == *m_clientId)
-            return client;
+    for (const Employer& employer : *m_employers) {
+        if (employer.id == *m_employerId)
+            return employer;
     }
     return std::nullopt;
 }
 
 QCoro::Task<> DocumentsPage::editEmployer()
 {
-    const std::optional<Client> employer = _employer();
+    const std::optional<Employer> employer = selectedEmployer();
     if (!employer)
         co_return;
     WorkGuard guard(this);
@@ -867,7 +476,7 @@ QCoro::Task<> DocumentsPage::editEmployer()
 
 QCoro::Task<> DocumentsPage::createDocument()
 {
-    if (!m_clientId || m_busy)
+    if (!m_employerId || m_busy)
         co_return;
     WorkGuard guard(this);
     setBusy(true);
@@ -875,7 +484,7 @@ QCoro::Task<> DocumentsPage::createDocument()
     DocumentsApi::NewDocument request;
     request.kind = m_kind;
     request.format = m_format;
-    request.employerId = *m_clientId;
+    request.employerId = *m_employerId;
     request.from = m_from;
     request.to = m_to;
     request.currency = m_currency;
@@ -947,8 +556,8 @@ QCoro::Task<bool> DocumentsPage::_ensureRequisites(DocumentRequirements requirem
     if (!shell)
         co_return false;
     WorkGuard guard(this);
-    const std::optional<Client> client = _employer();
-    auto* dialog = new MissingRequisitesDialog(user, employer, client ? shownText(client->name) : QString());
+    const std::optional<Employer> chosen = selectedEmployer();
+    auto* dialog = new MissingRequisitesDialog(user, employer, chosen ? shownText(chosen->name) : QString());
     auto asking = shell->showDialog(dialog);
     const QVariant answer = co_await std::move(asking);
     if (!guard)
@@ -1014,14 +623,14 @@ QCoro::Task<> DocumentsPage::removeDocument(BillingDocument document)
 
 // ----- drawing ----------------------------------------------------------------------------------------------
 
-QString DocumentsPage::clientName(const BillingDocument& document) const
+QString DocumentsPage::employerName(const BillingDocument& document) const
 {
     const std::optional<std::int64_t> employerId = document.employerId;
-    if (!employerId || !m_clients)
+    if (!employerId || !m_employers)
         return QString();
-    for (const Client& client : *m_clients) {
-        if (client.id == *employerId)
-            return client.name;
+    for (const Employer& employer : *m_employers) {
+        if (employer.id == *employerId)
+            return employer.name;
     }
     return QString();
 }
@@ -1033,14 +642,14 @@ void DocumentsPage::refresh()
     const QString plain = QStringLiteral("color: %1;").arg(c.text.name());
 
     m_errorLabel->setMessage(m_error.isEmpty() ? std::nullopt : std::optional<QString>(m_error));
-    m_progressRow->setVisible(!m_clients && m_error.isEmpty());
+    m_progressRow->setVisible(!m_employers && m_error.isEmpty());
 
-    m_newSection->setVisible(m_clients.has_value());
-    const bool anyClient = m_clients && !m_clients->empty();
-    m_noClients->setText(t(QStringLiteral("employers.empty")));
-    m_noClients->setStyleSheet(muted);
-    m_noClients->setVisible(!anyClient);
-    m_form->setVisible(anyClient);
+    m_newSection->setVisible(m_employers.has_value());
+    const bool anyEmployer = m_employers && !m_employers->empty();
+    m_noEmployers->setText(t(QStringLiteral("employers.empty")));
+    m_noEmployers->setStyleSheet(muted);
+    m_noEmployers->setVisible(!anyEmployer);
+    m_form->setVisible(anyEmployer);
     m_form->setStyleSheet(segmentSheet(c));
 
     m_kindAct->setText(t(QStringLiteral("docs.act")));
@@ -1081,16 +690,16 @@ void DocumentsPage::refreshForm()
     setControlEnabled(m_create, !m_busy);
 }
 
-void DocumentsPage::rebuildClients()
+void DocumentsPage::rebuildEmployers()
 {
     m_employerBox->clear();
-    if (!m_clients)
+    if (!m_employers)
         return;
-    for (const Client& client : *m_clients)
-        m_employerBox->addItem(shownText(client.name), QVariant::fromValue<qlonglong>(client.id));
+    for (const Employer& employer : *m_employers)
+        m_employerBox->addItem(shownText(employer.name), QVariant::fromValue<qlonglong>(employer.id));
     // A chosen client that is gone after a reload stays chosen; the drop-down then shows no entry.
-    m_employerBox->setCurrentIndex(m_clientId ? m_employerBox->findData(QVariant::fromValue<qlonglong>(*m_clientId))
-                                              : -1);
+    m_employerBox->setCurrentIndex(m_employerId ? m_employerBox->findData(QVariant::fromValue<qlonglong>(*m_employerId))
+                                                : -1);
 }
 
 void DocumentsPage::rebuildList()
@@ -1136,7 +745,7 @@ QWidget* DocumentsPage::documentRow(const BillingDocument& document, size_t inde
     title->setFont(wbFont(15, QFont::DemiBold));
     textColour(title, c.text);
     title->setText(t(act ? QStringLiteral("docs.act") : QStringLiteral("docs.invoice")) + QStringLiteral(" № ") +
-                   rowText(document.number) + QStringLiteral(" · ") + rowText(clientName(document)));
+                   rowText(document.number) + QStringLiteral(" · ") + rowText(employerName(document)));
     texts->addWidget(title);
 
     const QString& issuedOn = document.issuedOn;

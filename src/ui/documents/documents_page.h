@@ -3,15 +3,12 @@
 #include "models/account.h"
 #include "models/documents.h"
 #include "ui/kit/page_scaffold.h"
-#include "ui/kit/dialog_card.h"
 #include "ui/kit/inline_message.h"
 #include "ui/kit/work_guard.h"
 
 #include <QDate>
 #include <QPixmap>
-#include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -20,12 +17,10 @@
 #include <vector>
 
 class QAbstractButton;
-class QCalendarWidget;
 class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QVBoxLayout;
 
 namespace wb {
 
@@ -36,35 +31,6 @@ class DocumentRowColumn;
 // "invoice", then "-", the number and ".pdf" (act-12.pdf). Path separators and control characters of the
 // server's number become "_", so the name can never lead out of the folder a file is saved in.
 QString documentPrintName(const BillingDocument& document);
-
-// The question shown when a document cannot be issued yet: which requisites of the user's profile and of the
-// client are missing, and the one way to fill them in. Answers "profile", "employer" or nothing (cancelled).
-class MissingRequisitesDialog : public DialogCard
-{
-    Q_OBJECT
-
-public:
-    static constexpr int kWidth = 400;
-
-    MissingRequisitesDialog(QStringList missingUser, QStringList missingEmployer, QString employerName,
-                            QWidget* parent = nullptr);
-
-    QPushButton* cancelButton() const { return m_cancel; }
-    QPushButton* fillButton() const { return m_fill; }
-
-private:
-    void retranslate();
-
-    QStringList m_user;
-    QStringList m_employer;
-    QString m_employerName;
-    QList<QLabel*> m_userLines;
-    QList<QLabel*> m_employerLines;
-    QLabel* m_userTitle = nullptr;
-    QLabel* m_employerTitle = nullptr;
-    QPushButton* m_cancel;
-    QPushButton* m_fill;
-};
 
 // The screen of the user's billing documents ("/documents"): a form that asks the server for a new act or
 // invoice of one client over a period and prints it at once, and the list of every document the server keeps,
@@ -81,13 +47,13 @@ public:
     static QDate lastPickableDay();
 
     // The state, for tests and the snapshot tool.
-    bool clientsLoaded() const { return m_clients.has_value(); }
+    bool employersLoaded() const { return m_employers.has_value(); }
     bool documentsLoaded() const { return m_documents.has_value(); }
     const std::vector<BillingDocument>& documents() const;
     const QString& errorMessage() const { return m_error; }
     const QString& kind() const { return m_kind; }
     const QString& format() const { return m_format; }
-    std::optional<std::int64_t> clientId() const { return m_clientId; }
+    std::optional<std::int64_t> employerId() const { return m_employerId; }
     const QString& currency() const { return m_currency; }
     bool includePaid() const { return m_includePaid; }
     QDate from() const { return m_from; }
@@ -105,7 +71,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    struct Client
+    // An employer the server lists, under the id documents are asked for by.
+    struct Employer
     {
         std::int64_t id = 0;
         QString name;
@@ -113,9 +80,9 @@ private:
     };
 
     QCoro::Task<bool> _ensureRequisites(DocumentRequirements requirements);
-    // The first loaded client with the chosen id.
-    std::optional<Client> _employer() const;
-    QString clientName(const BillingDocument& document) const;
+    // The first loaded employer with the chosen id.
+    std::optional<Employer> selectedEmployer() const;
+    QString employerName(const BillingDocument& document) const;
 
     // The screen's parts, built once in this order.
     void addStatusRows();
@@ -131,7 +98,7 @@ private:
     void setBusy(bool busy);
     void refresh();
     void refreshForm();
-    void rebuildClients();
+    void rebuildEmployers();
     void rebuildList();
     QWidget* documentRow(const BillingDocument& document, size_t index);
 
@@ -139,12 +106,12 @@ private:
     LatestWork m_loads{this};
     bool m_started = false;
 
-    std::optional<std::vector<Client>> m_clients;
+    std::optional<std::vector<Employer>> m_employers;
     std::optional<std::vector<BillingDocument>> m_documents;
     QString m_error;
     QString m_kind = QStringLiteral("act");
     QString m_format = QStringLiteral("ru");
-    std::optional<std::int64_t> m_clientId;
+    std::optional<std::int64_t> m_employerId;
     QString m_currency = QStringLiteral("RUB");
     bool m_includePaid = false;
     QDate m_from;
@@ -155,7 +122,7 @@ private:
     QWidget* m_progressRow;
     QProgressBar* m_progress;
     AccountSection* m_newSection;
-    QLabel* m_noClients;
+    QLabel* m_noEmployers;
     QWidget* m_form;
     QPushButton* m_kindAct;
     QPushButton* m_kindInvoice;

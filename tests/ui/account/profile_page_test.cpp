@@ -1,3 +1,5 @@
+#include "ui/account/delete_account_dialog.h"
+#include "ui/account/profile_links.h"
 #include "ui/account/profile_page.h"
 
 #include "ui/board/board_header.h"

@@ -1,4 +1,5 @@
 #include "ui/documents/documents_page.h"
+#include "ui/documents/missing_requisites_dialog.h"
 #include "ui/kit/date_pick_dialog.h"
 
 #include "l10n/l10n_context.h"
@@ -136,7 +137,7 @@ protected:
         page->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
         ASSERT_TRUE(waitUntil(
-            [&] { return (page->clientsLoaded() && page->documentsLoaded()) || !page->errorMessage().isEmpty(); }));
+            [&] { return (page->employersLoaded() && page->documentsLoaded()) || !page->errorMessage().isEmpty(); }));
     }
 
     template <typename T = QWidget> T* part(const char* name) const
@@ -281,7 +282,7 @@ TEST_F(DocumentsPageTest, ShowsProgressUntilBothListsArriveThenTheFormAndTheList
     ASSERT_TRUE(waitUntil([&] { return page->documentsLoaded(); }));
     EXPECT_FALSE(part("docsProgress")->isVisible());
     EXPECT_TRUE(part("docsForm")->isVisible());
-    EXPECT_EQ(page->clientId(), 7) << "the first client is chosen";
+    EXPECT_EQ(page->employerId(), 7) << "the first client is chosen";
     EXPECT_EQ(part<QComboBox>("docEmployer")->currentText(), u"Acme"_qs);
     EXPECT_TRUE(part("docsEmpty")->isVisible());
     EXPECT_EQ(text("docsEmpty"), u"No documents yet."_qs);
@@ -315,7 +316,7 @@ TEST_F(DocumentsPageTest, ALoadThatFailsShowsTheErrorAndNoProgress)
         EXPECT_TRUE(part("docsError")->isVisible());
         EXPECT_EQ(text("docsError"), expected);
         EXPECT_FALSE(part("docsProgress")->isVisible());
-        EXPECT_FALSE(page->clientsLoaded());
+        EXPECT_FALSE(page->employersLoaded());
         EXPECT_FALSE(page->documentsLoaded());
         EXPECT_FALSE(part("docsNewSection")->isVisible());
         EXPECT_FALSE(part("docsListSection")->isVisible());
@@ -332,7 +333,7 @@ TEST_F(DocumentsPageTest, WithoutClientsTheFormSaysSoAndOffersNothing)
     EXPECT_EQ(text("docsNoClients"), u"Nothing here yet. Add your first client."_qs);
     EXPECT_FALSE(part("docsForm")->isVisible());
     EXPECT_FALSE(part("docCreate")->isVisible());
-    EXPECT_EQ(page->clientId(), std::nullopt);
+    EXPECT_EQ(page->employerId(), std::nullopt);
     EXPECT_TRUE(part("docsEmpty")->isVisible());
 }
 
