@@ -12,6 +12,7 @@
 #include "ui/kit/work_guard.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
+#include "ui/controls/field_label.h"
 #include "ui/controls/segmented.h"
 #include "ui/controls/toggle_switch.h"
 #include "ui/controls/wheel_guard.h"
@@ -347,8 +348,7 @@ void AdDialog::showUnreadable()
 
 QLabel* AdDialog::fieldLabel(WbText text, QWidget* buddy)
 {
-    auto* label = new QLabel(bodyWidget());
-    label->setFont(wbFont(13, QFont::DemiBold));
+    QLabel* label = wb::fieldLabel(bodyWidget());
     label->setBuddy(buddy);
     label->setObjectName(buddy->objectName() + QStringLiteral("Label"));
     m_labels.append({label, std::move(text)});

@@ -56,22 +56,13 @@ void AdThumb::paintEvent(QPaintEvent*)
 {
     const WbColors& c = wb();
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 8, 8);
-    p.setClipPath(shape);
+    const QPainterPath shape = clipToPictureFrame(p, QRectF(rect()), 8);
     if (m_picture.isNull()) {
         p.fillPath(shape, c.accentBg);
         paintIcon(p, wbIcon(u"megaphone"), QRectF(width() / 2.0 - 11, height() / 2.0 - 11, 22, 22), c.accentText);
         return;
     }
-    // Cropped to fill: the picture covers the whole box, centred, with its aspect kept.
-    const QSizeF source = m_picture.deviceIndependentSize();
-    const qreal scale = std::max(width() / source.width(), height() / source.height());
-    const QSizeF drawn = source * scale;
-    const QRectF target((width() - drawn.width()) / 2, (height() - drawn.height()) / 2, drawn.width(), drawn.height());
-    p.drawPixmap(target, m_picture, QRectF(m_picture.rect()));
+    paintCovering(p, QRectF(rect()), m_picture);
 }
 
 // ----- AdRow --------------------------------------------------------------------------------------------------

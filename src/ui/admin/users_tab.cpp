@@ -20,6 +20,7 @@
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
 #include "ui/controls/avatar.h"
+#include "ui/controls/elided_label.h"
 
 #include <QApplication>
 #include <QAction>
@@ -67,60 +68,6 @@ QString detailsOf(const AdminUser& entry)
     return parts.join(QStringLiteral(" · "));
 }
 
-// A one-line label that cuts its text with an ellipsis when the room is short; text() keeps the whole text.
-class ElidedLabel : public QLabel
-{
-public:
-    explicit ElidedLabel(QWidget* parent = nullptr) : QLabel(parent)
-    {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-
-    // Measuring a text lays it out; a list asks its rows for their sizes again whenever it changes, so the width is
-    // kept until the text or the font changes.
-    QSize sizeHint() const override
-    {
-        if (m_hintText != text() || !m_hint.isValid()) {
-            const QFontMetrics fm(font());
-            m_hintText = text();
-            m_hint = {fm.horizontalAdvance(m_hintText) + 1, fm.height()};
-        }
-        return m_hint;
-    }
-    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
-
-protected:
-    void changeEvent(QEvent* event) override
-    {
-        if (event->type() == QEvent::FontChange) {
-            m_hint = QSize();
-            m_shownFor = -1;
-        }
-        QLabel::changeEvent(event);
-    }
-
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setFont(font());
-        p.setPen(palette().color(QPalette::WindowText));
-        if (m_shownFor != width() || m_shownText != text()) {
-            m_shownText = text();
-            m_shownFor = width();
-            m_shown = fontMetrics().elidedText(m_shownText, Qt::ElideRight, m_shownFor);
-        }
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, m_shown);
-    }
-
-private:
-    mutable QString m_hintText;
-    mutable QSize m_hint;
-    QString m_shownText;
-    QString m_shown;
-    int m_shownFor = -1;
-};
-
 } // namespace
 
 QString adminShownName(const AdminUser& entry)
@@ -159,6 +106,7 @@ AdminUserRow::AdminUserRow(AdminUser entry, QWidget* parent)
     first->setContentsMargins(0, 0, 0, 0);
     first->setSpacing(6);
     m_name = new ElidedLabel(this);
+    m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_name->setObjectName(QStringLiteral("adminUserName"));
     m_name->setFont(wbFont(14, QFont::DemiBold));
     m_name->setText(m_shownName);
@@ -176,6 +124,7 @@ AdminUserRow::AdminUserRow(AdminUser entry, QWidget* parent)
     first->addStretch(1);
     lines->addLayout(first);
     m_details = new ElidedLabel(this);
+    m_details->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_details->setObjectName(QStringLiteral("adminUserDetails"));
     m_details->setFont(wbFont(12));
     lines->addWidget(m_details);

@@ -78,19 +78,12 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 6, 6);
-        p.setClipPath(shape);
+        clipToPictureFrame(p, QRectF(rect()), 6);
         if (m_picture.isNull()) {
             p.fillRect(rect(), wb().hover);
             return;
         }
-        // Covers the frame, cutting what sticks out on either side.
-        const QSize scaled = m_picture.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
-        const QRect target(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
-        p.drawPixmap(target, m_picture);
+        paintCovering(p, QRectF(rect()), m_picture);
     }
 
 private:

@@ -7,6 +7,7 @@
 #include "platform/timer_source.h"
 #include "ui/kit/format.h"
 #include "ui/controls/clock_text.h"
+#include "ui/controls/elided_label.h"
 #include "ui/controls/live_dot.h"
 #include "ui/controls/live_seconds.h"
 #include "ui/controls/wb_icon_button.h"
@@ -18,39 +19,6 @@
 #include <QResizeEvent>
 
 namespace wb {
-
-namespace {
-
-// A label that gives up its width first, eliding its text.
-class ElidedLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-    void setFullText(QString text)
-    {
-        m_full = std::move(text);
-        setToolTip(m_full);
-        elide();
-    }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-    QSize sizeHint() const override
-    {
-        return {fontMetrics().horizontalAdvance(m_full) + 2, QLabel::sizeHint().height()};
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QLabel::resizeEvent(e);
-        elide();
-    }
-
-private:
-    void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width())); }
-    QString m_full;
-};
-
-} // namespace
 
 HeaderTimer::HeaderTimer(Task task, TimerSource& timers, std::function<void(const Task&)> onStop, QWidget* parent)
     : QWidget(parent), m_task(std::move(task)), m_onStop(std::move(onStop)), m_timers(timers)
@@ -120,7 +88,9 @@ QSize HeaderTimer::sizeHint() const
     // What the whole pill would like, whether or not the dot and the title have given way just now, so the
     // header offers the room for them again when it has it.
     const int spacing = layout()->spacing();
-    const int full = compactWidth() + m_title->sizeHint().width() + spacing;
+    // A pixel of air past the title's own hint, which goes to the title as the one part that stretches: the
+    // bold letters reach a little beyond their advance.
+    const int full = compactWidth() + m_title->sizeHint().width() + 1 + spacing;
     return {std::min(full, kMaxWidth), QWidget::sizeHint().height()};
 }
 
@@ -136,7 +106,9 @@ void HeaderTimer::resizeEvent(QResizeEvent* event)
 void HeaderTimer::setTask(Task task)
 {
     m_task = std::move(task);
-    static_cast<ElidedLabel*>(m_title)->setFullText(shownText(m_task.title));
+    const QString title = shownText(m_task.title);
+    m_title->setText(title);
+    m_title->setToolTip(title);
     refresh();
     LiveSeconds::follow(
         m_timers, this, [this] { return taskvalues::microsToNextSecond(m_task, Clock::now()); }, [this] { refresh(); });

@@ -8,9 +8,11 @@
 #include "ui/kit/format.h"
 #include "ui/kit/work_guard.h"
 #include "ui/controls/accessible_role.h"
+#include "ui/controls/clamped_text.h"
 #include "ui/controls/clock_text.h"
 #include "ui/controls/live_dot.h"
 #include "ui/controls/live_seconds.h"
+#include "ui/controls/pill.h"
 #include "ui/controls/task_state_badges.h"
 #include "ui/controls/wb_icon_button.h"
 #include "ui/style/wb_paint.h"
@@ -74,87 +76,6 @@ QLabel* label(const QString& text, qreal px, QFont::Weight weight, const QColor&
     l->setStyleSheet(css(color));
     return l;
 }
-
-// A fully rounded one-line label, cut with an ellipsis beyond its maximum width.
-class Pill : public QWidget
-{
-public:
-    Pill(QString text, QColor fill, QColor ink, int maxWidth, QWidget* parent)
-        : QWidget(parent), m_text(std::move(text)), m_fill(fill), m_ink(ink), m_max(maxWidth)
-    {
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-        setToolTip(m_text);
-    }
-    QSize sizeHint() const override
-    {
-        const QFontMetricsF fm(wbFont(12, QFont::Bold));
-        const int w = qCeil(fm.horizontalAdvance(m_text)) + 20 + 1;
-        return {std::min(w, m_max), qCeil(fm.height()) + 4};
-    }
-    QSize minimumSizeHint() const override { return {24, sizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_fill);
-        const QRectF r = rect();
-        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-        p.setFont(wbFont(12, QFont::Bold));
-        p.setPen(m_ink);
-        const QRect inner = rect().adjusted(10, 0, -10, 0);
-        p.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetrics(p.font()).elidedText(m_text, Qt::ElideRight, inner.width()));
-    }
-
-private:
-    QString m_text;
-    QColor m_fill;
-    QColor m_ink;
-    int m_max;
-};
-
-// Text of at most two lines, the second cut with an ellipsis.
-class ClampedText : public QWidget
-{
-public:
-    ClampedText(const QString& text, QWidget* parent) : QWidget(parent), m_text(shownText(text))
-    {
-        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        sp.setHeightForWidth(true);
-        setSizePolicy(sp);
-    }
-    void setText(const QString& text)
-    {
-        QString shown = shownText(text);
-        if (shown == m_text)
-            return;
-        m_text = std::move(shown);
-        updateGeometry();
-        update();
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return qCeil(lineHeight() * lines(w).size()); }
-    QSize sizeHint() const override { return {200, heightForWidth(200)}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setFont(font());
-        p.setPen(wb().textMuted);
-        const auto ls = lines(width());
-        for (int i = 0; i < ls.size(); ++i)
-            p.drawText(QRectF(0, i * lineHeight(), width(), lineHeight()), Qt::AlignLeft | Qt::AlignVCenter, ls[i]);
-    }
-
-private:
-    qreal lineHeight() const { return 13 * 1.4; }
-    QStringList lines(int w) const { return cardDescriptionLines(m_text, wbFont(13), w); }
-    QString m_text;
-};
 
 QString uiText(const char* key)
 {
@@ -310,45 +231,6 @@ private:
 };
 
 } // namespace
-
-QStringList cardDescriptionLines(const QString& text, const QFont& font, int width)
-{
-    const int w = std::max(1, width);
-    // A typed line break ends a line as the width does; the layout knows it only as the line separator.
-    QString laid = text;
-    laid.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
-    laid.replace(QLatin1Char('\r'), QChar::LineSeparator);
-    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    const QFontMetrics metrics(font);
-    QTextLayout layout(laid, font);
-    QTextOption opt;
-    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(opt);
-    layout.beginLayout();
-    QStringList out;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(w);
-        if (out.size() == 1) {
-            // The last line shown: the rest of its own line, cut with an ellipsis when anything follows it.
-            const QString rest = laid.mid(line.textStart());
-            const qsizetype end = rest.indexOf(QChar::LineSeparator);
-            QString last = (end < 0 ? rest : rest.left(end)).simplified();
-            const bool more = end >= 0 && !rest.mid(end + 1).trimmed().isEmpty();
-            if (more)
-                last = metrics.elidedText(last + QChar(0x2026), Qt::ElideRight, w);
-            else
-                last = metrics.elidedText(last, Qt::ElideRight, w);
-            out << last;
-            break;
-        }
-        out << laid.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return out;
-}
 
 TaskCard::TaskCard(Task task, std::optional<Employer> client, std::optional<Project> project, TimerSource& timers,
                    TaskCardActions actions, QWidget* parent)
@@ -673,10 +555,10 @@ void TaskCard::showDescription()
     }
     setGap(m_column, m_descriptionGap, 6);
     if (m_description) {
-        static_cast<ClampedText*>(m_description)->setText(m_task.description);
+        static_cast<ClampedText*>(m_description)->setText(shownText(m_task.description));
         return;
     }
-    auto* d = new ClampedText(m_task.description, m_main);
+    auto* d = new ClampedText(shownText(m_task.description), m_main);
     d->setObjectName(QStringLiteral("taskDescription"));
     d->setFont(wbFont(13));
     m_description = d;

@@ -38,10 +38,6 @@ struct TaskCardActions
     std::function<void(const Task&)> stop;
 };
 
-// The lines a card shows of a description at this width: at most two, a typed line break ending a line, the
-// second cut with an ellipsis when more follows.
-QStringList cardDescriptionLines(const QString& text, const QFont& font, int width);
-
 // One task on the board: prefix, project and client pills, state badges, title, description, time and money,
 // the start/pause/copy/archive/delete buttons. A press and move drags it (its uuid as text) to another column;
 // a paid task cannot be dragged. Redraws its live values once a second from the given timer source.

@@ -42,12 +42,6 @@ WbFilterChip::WbFilterChip(WbText label, QWidget* parent)
     refresh();
 }
 
-void WbFilterChip::setLabel(WbText label)
-{
-    m_label = std::move(label);
-    refresh();
-}
-
 void WbFilterChip::setSelected(bool selected)
 {
     if (selected == m_selected)

@@ -28,7 +28,6 @@ public:
 
     explicit WbFilterChip(WbText label, QWidget* parent = nullptr);
 
-    void setLabel(WbText label);
     QString label() const { return text(); }
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
@@ -36,11 +35,8 @@ public:
     void setOnTap(std::function<void()> onTap);
     bool isTappable() const { return static_cast<bool>(m_onTap); }
     void setDotColor(std::optional<QColor> color);
-    const std::optional<QColor>& dotColor() const { return m_dotColor; }
     void setRemovable(bool removable);
-    bool isRemovable() const { return m_removable; }
     void setDropDown(bool dropDown);
-    bool isDropDown() const { return m_dropDown; }
     void setTooltipText(WbText tooltip);
 
     // The look the chip settles at (the painting gets there over kLookMs).

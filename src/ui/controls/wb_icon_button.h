@@ -25,9 +25,7 @@ public:
     WbIconButton(const QIcon& icon, WbText tooltip, QWidget* parent = nullptr);
 
     void setPrimary(bool primary);
-    bool isPrimary() const { return m_primary; }
     void setDanger(bool danger);
-    bool isDanger() const { return m_danger; }
     // The icon's side in logical pixels (15, 16 or 17 in the product).
     void setIconPixelSize(int px);
     int iconPixelSize() const { return iconSize().width(); }

@@ -22,6 +22,7 @@
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
 #include "ui/controls/color_palette.h"
+#include "ui/controls/field_label.h"
 #include "ui/controls/outside_press.h"
 #include "ui/controls/prefs_controls.h"
 #include "ui/controls/wb_icon_button.h"
@@ -48,14 +49,6 @@ namespace {
 
 constexpr int kSwatch = 20;
 constexpr int kSwatchSpacing = 6;
-
-QLabel* fieldLabel(QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setProperty("role", QStringLiteral("fieldLabel"));
-    label->setFont(wbFont(13, QFont::DemiBold));
-    return label;
-}
 
 // A free text field that never asks for more width than its share: long names scroll inside it.
 QLineEdit* textField(const char* objectName, QWidget* parent)

@@ -13,6 +13,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace wb {
@@ -204,6 +205,31 @@ void paintHairlineCard(QPainter& painter, const QPainterPath& shape)
     painter.fillPath(shape, wb().surface);
     painter.setPen(QPen(wb().border, 1));
     painter.drawPath(shape);
+}
+
+QPainterPath clipToPictureFrame(QPainter& painter, const QRectF& box, qreal radius)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath shape;
+    shape.addRoundedRect(box, radius, radius);
+    painter.setClipPath(shape);
+    return shape;
+}
+
+void paintCovering(QPainter& painter, const QRectF& box, const QPixmap& picture)
+{
+    if (picture.isNull() || box.isEmpty())
+        return;
+    const QSizeF source = picture.deviceIndependentSize();
+    const qreal scale = std::max(box.width() / source.width(), box.height() / source.height());
+    const QSizeF drawn = source * scale;
+    const QRectF target(box.x() + (box.width() - drawn.width()) / 2, box.y() + (box.height() - drawn.height()) / 2,
+                        drawn.width(), drawn.height());
+    painter.save();
+    painter.setClipRect(box, Qt::IntersectClip);
+    painter.drawPixmap(target, picture, QRectF(picture.rect()));
+    painter.restore();
 }
 
 QColor withOpacity(QColor color, qreal opacity)

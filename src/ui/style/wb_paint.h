@@ -12,6 +12,7 @@
 
 class QPainter;
 class QPainterPath;
+class QPixmap;
 class QVariantAnimation;
 class QWidget;
 
@@ -38,6 +39,13 @@ void paintHairlineCard(QPainter& painter, const QRectF& box, qreal radius);
 // along the edge). Qt draws the two forms' curves a little differently, so each screen keeps the form it has.
 QPainterPath hairlineCardShape(const QRectF& box, qreal radius);
 void paintHairlineCard(QPainter& painter, const QPainterPath& shape);
+
+// Readies the painter for a picture in a frame with rounded corners: smooth edges and scaling, and everything
+// after it clipped to the frame, whose outline it returns.
+QPainterPath clipToPictureFrame(QPainter& painter, const QRectF& box, qreal radius);
+// Draws a picture over the whole of `box`, centred and with its aspect kept, cut to the box where it sticks out
+// (a cover crop). Measured in logical pixels, so a picture of pixel ratio 2 covers the box as one of ratio 1 does.
+void paintCovering(QPainter& painter, const QRectF& box, const QPixmap& picture);
 
 QColor withOpacity(QColor color, qreal opacity);
 QColor blend(const QColor& from, const QColor& to, qreal t);

@@ -13,6 +13,7 @@
 #include "ui/style/wb_paint.h"
 
 #include "ui/controls/accessible_role.h"
+#include "ui/controls/field_label.h"
 #include "ui/controls/wheel_guard.h"
 #include "ui/controls/whole_text.h"
 
@@ -123,14 +124,6 @@ public:
     }
 };
 
-QLabel* editorFieldLabel(QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setProperty("role", QStringLiteral("fieldLabel"));
-    label->setFont(wbFont(13, QFont::DemiBold));
-    return label;
-}
-
 } // namespace
 
 const std::vector<double>& TaskEditor::standardUrgencies()
@@ -236,40 +229,40 @@ QWidget* TaskEditor::buildFields(const QString& initialTitle)
         col->addSpacing(8);
     };
 
-    m_titleLabel = editorFieldLabel(content);
+    m_titleLabel = fieldLabel(content);
     m_title = new QLineEdit(content);
     holdWholeText(m_title);
     m_title->setText(initialTitle);
     m_title->setObjectName(QStringLiteral("taskEditorTitle"));
     addField(m_titleLabel, m_title);
 
-    m_descLabel = editorFieldLabel(content);
+    m_descLabel = fieldLabel(content);
     m_desc = new DescriptionEdit(content);
     m_desc->setObjectName(QStringLiteral("taskEditorDescription"));
     m_desc->setPlainText(source ? source->description : QString());
     addField(m_descLabel, m_desc);
 
-    m_employerLabel = editorFieldLabel(content);
+    m_employerLabel = fieldLabel(content);
     m_employer = new QComboBox(content);
     keepWheelForFocused(m_employer);
     m_employer->setObjectName(QStringLiteral("taskEditorEmployer"));
     addField(m_employerLabel, m_employer);
 
-    m_projectLabel = editorFieldLabel(content);
+    m_projectLabel = fieldLabel(content);
     m_project = new QComboBox(content);
     keepWheelForFocused(m_project);
     m_project->setObjectName(QStringLiteral("taskEditorProject"));
     addField(m_projectLabel, m_project);
 
     if (m_mode == Mode::edit && !m_task->paidAt) {
-        m_statusLabel = editorFieldLabel(content);
+        m_statusLabel = fieldLabel(content);
         m_statusField = new QComboBox(content);
         keepWheelForFocused(m_statusField);
         m_statusField->setObjectName(QStringLiteral("taskEditorStatus"));
         addField(m_statusLabel, m_statusField);
     }
 
-    m_urgencyLabel = editorFieldLabel(content);
+    m_urgencyLabel = fieldLabel(content);
     m_urgencyField = new QComboBox(content);
     keepWheelForFocused(m_urgencyField);
     m_urgencyField->setObjectName(QStringLiteral("taskEditorUrgency"));

@@ -3,7 +3,9 @@
 #include "support/fake_clock.h"
 #include "support/fake_timers.h"
 #include "ui/kit/format.h"
+#include "ui/controls/clamped_text.h"
 #include "ui/controls/clock_text.h"
+#include "ui/controls/elided_label.h"
 #include "ui/controls/live_dot.h"
 #include "ui/board/header_timer.h"
 #include "ui/style/wb_paint.h"
@@ -668,7 +670,7 @@ TEST_F(TaskCardTest, ADescriptionWithLineBreaksShowsItsLinesWithinTwoAndAnEllips
         deliverPosted();
         auto* description = card.findChild<QWidget*>(u"taskDescription"_qs);
         ASSERT_NE(description, nullptr);
-        EXPECT_EQ(cardDescriptionLines(c.description, wbFont(13), description->width()), c.lines);
+        EXPECT_EQ(clampedLines(c.description, wbFont(13), description->width()), c.lines);
         EXPECT_EQ(description->height(), qCeil(lineHeight * c.lines.size()));
 
         // Every line is drawn whole in its own band: ink in the middle of each, none on the band's edges.
@@ -724,6 +726,26 @@ TEST_F(TaskCardTest, AHugeTitleShowsABoundedPrefixOnTheCardAndInTheHeader)
         EXPECT_LE(label->text().size(), kShownTextLimit) << label->objectName().toStdString();
         EXPECT_LE(label->toolTip().size(), kShownTextLimit) << label->objectName().toStdString();
     }
+}
+
+// The header's pill shows a title that looks like markup as it was written, and its tooltip holds the whole title
+// while the pill cuts it.
+TEST_F(TaskCardTest, HeaderTimerShowsATitleAsWrittenAndWholeInItsTooltip)
+{
+    Task t = makeTask();
+    t.title = QStringLiteral("<b>Release</b> &amp; notes for a client who asked for rather a lot");
+    HeaderTimer header(t, m_timers, {});
+    header.resize(header.minimumSizeHint().width() + 60, 40);
+    showAndWait(header);
+    deliverPosted();
+    auto* title = header.findChild<ElidedLabel*>();
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(header.showsTitle());
+    EXPECT_EQ(title->textFormat(), Qt::PlainText);
+    EXPECT_EQ(title->text(), t.title);
+    EXPECT_EQ(title->toolTip(), t.title);
+    EXPECT_TRUE(title->drawnText().startsWith(QStringLiteral("<b>"))) << title->drawnText().toStdString();
+    EXPECT_TRUE(title->drawnText().endsWith(QChar(0x2026)));
 }
 
 TEST_F(TaskCardTest, ARebuiltShownCardMeasuresItsContentAtOnce)

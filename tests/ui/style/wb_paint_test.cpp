@@ -120,4 +120,90 @@ TEST(HairlineCard, FillsTheSurfaceAndDrawsTheBorderOnTheOutermostPixels)
     EXPECT_EQ(shape.boundingRect(), QRectF(0.5, 0.5, 119, 59));
 }
 
+// A picture drawn to cover a box keeps its aspect and shows its middle, cut at the box's edges, whatever the
+// picture's pixel ratio, painted on a screen of pixel ratio 2. Each picture is four stripes across its long side;
+// covering a box of half its aspect shows the two middle ones, each over half of the box.
+TEST(PaintCovering, ShowsThePictureMiddleCutToTheBoxAtEitherPixelRatio)
+{
+    const QColor stripes[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
+    struct Case
+    {
+        const char* name;
+        QSize logical; // the picture's size in logical pixels
+        qreal ratio;
+        QRect box;
+    };
+    const Case cases[] = {
+        {"a wide picture of ratio 2", {200, 50}, 2, QRect(5, 5, 40, 20)},
+        {"a wide picture of ratio 1", {200, 50}, 1, QRect(5, 5, 40, 20)},
+        {"a tall picture of ratio 2", {50, 200}, 2, QRect(5, 5, 20, 40)},
+        {"a wide picture of ratio 2 in a box off the origin", {120, 30}, 2, QRect(13, 9, 30, 15)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool wide = c.logical.width() > c.logical.height();
+        QImage source(c.logical * c.ratio, QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter p(&source);
+            const int side = (wide ? source.width() : source.height()) / 4;
+            for (int i = 0; i < 4; ++i)
+                p.fillRect(wide ? QRect(i * side, 0, side, source.height()) : QRect(0, i * side, source.width(), side),
+                           stripes[i]);
+        }
+        QPixmap picture = QPixmap::fromImage(source);
+        picture.setDevicePixelRatio(c.ratio);
+
+        QImage screen(QSize(60, 60) * 2, QImage::Format_ARGB32_Premultiplied);
+        screen.setDevicePixelRatio(2);
+        screen.fill(Qt::transparent);
+        {
+            QPainter p(&screen);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            paintCovering(p, c.box, picture);
+        }
+        // Read in logical pixels, a little inside the edges and away from the stripes' seam.
+        const auto at = [&](int x, int y) { return screen.pixelColor(x * 2, y * 2); };
+        const QRect b = c.box;
+        const QPoint first = wide ? QPoint(b.left() + 2, b.center().y()) : QPoint(b.center().x(), b.top() + 2);
+        const QPoint firstEnd = wide ? QPoint(b.left() + b.width() / 2 - 2, b.center().y())
+                                     : QPoint(b.center().x(), b.top() + b.height() / 2 - 2);
+        const QPoint second = wide ? QPoint(b.left() + b.width() / 2 + 2, b.center().y())
+                                   : QPoint(b.center().x(), b.top() + b.height() / 2 + 2);
+        const QPoint last = wide ? QPoint(b.right() - 1, b.center().y()) : QPoint(b.center().x(), b.bottom() - 1);
+        EXPECT_EQ(at(first.x(), first.y()), stripes[1]);
+        EXPECT_EQ(at(firstEnd.x(), firstEnd.y()), stripes[1]);
+        EXPECT_EQ(at(second.x(), second.y()), stripes[2]);
+        EXPECT_EQ(at(last.x(), last.y()), stripes[2]);
+        // The box is covered to its last pixel, and nothing is drawn beside it.
+        for (const QPoint inside : {b.topLeft(), b.topRight(), b.bottomLeft(), b.bottomRight()})
+            EXPECT_EQ(at(inside.x(), inside.y()).alpha(), 255) << inside.x() << "," << inside.y();
+        for (const QPoint outside : {b.topLeft() - QPoint(1, 1), b.bottomRight() + QPoint(1, 1),
+                                     QPoint(b.left() - 1, b.center().y()), QPoint(b.right() + 1, b.center().y()),
+                                     QPoint(b.center().x(), b.top() - 1), QPoint(b.center().x(), b.bottom() + 1)})
+            EXPECT_EQ(at(outside.x(), outside.y()).alpha(), 0) << outside.x() << "," << outside.y();
+    }
+}
+
+// Where the picture sticks out by an odd number of pixels the middle still lands in the box's middle: on a screen
+// of pixel ratio 2 a half pixel is a whole device pixel, and rounding it away shows the picture off centre.
+TEST(PaintCovering, CentresThePictureToTheHalfPixel)
+{
+    QImage source(QSize(400, 100), QImage::Format_ARGB32_Premultiplied);
+    source.fill(Qt::red);
+    QPainter(&source).fillRect(QRect(200, 0, 200, 100), Qt::blue);
+    QPixmap picture = QPixmap::fromImage(source);
+    picture.setDevicePixelRatio(2);
+    QImage screen(QSize(120, 60), QImage::Format_ARGB32_Premultiplied);
+    screen.setDevicePixelRatio(2);
+    screen.fill(Qt::transparent);
+    {
+        QPainter p(&screen);
+        // 200 × 50 over 41 × 20: drawn 80 wide, 39 sticking out.
+        paintCovering(p, QRectF(5, 5, 41, 20), picture);
+    }
+    const int seam = 2 * 5 + 41; // the box's middle in device pixels
+    EXPECT_EQ(screen.pixelColor(seam - 1, 30), QColor(Qt::red));
+    EXPECT_EQ(screen.pixelColor(seam, 30), QColor(Qt::blue));
+}
+
 } // namespace wb_paint_test
