@@ -2,6 +2,7 @@
 #include "data/admin_api.h"
 #include "data/api.h"
 #include "models/errors.h"
+#include "support/api_client_test.h"
 #include "support/coro.h"
 #include "support/fake_service.h"
 
@@ -24,13 +25,11 @@ QString qs(const char* s)
     return QString::fromUtf8(s);
 }
 
-class AdminApiTest : public ::testing::Test
+class AdminApiTest : public test::ApiClientTest
 {
 protected:
     AdminApiTest() { api.setToken(qs("tok-123")); }
 
-    FakeService service;
-    Api api{service.baseUrl()};
     AdminApi admin{api};
 };
 

@@ -2,6 +2,7 @@
 #include "data/api.h"
 #include "data/reports_api.h"
 #include "models/errors.h"
+#include "support/api_client_test.h"
 #include "support/coro.h"
 #include "support/fake_clock.h"
 #include "support/fake_service.h"
@@ -30,30 +31,10 @@ QString qs(const char* s)
     return QString::fromUtf8(s);
 }
 
-class ApiTest : public ::testing::Test
+class ApiTest : public test::ApiClientTest
 {
 protected:
-    FakeService service;
-    Api api{service.baseUrl()};
     AccountApi account{api};
-
-    FakeRequest onlyRequest()
-    {
-        const auto all = service.requests();
-        EXPECT_EQ(all.size(), 1u);
-        return all.empty() ? FakeRequest{} : all.front();
-    }
-
-    ApiException failureOf(QCoro::Task<std::optional<Json>> task)
-    {
-        try {
-            await(std::move(task));
-        } catch (const ApiException& e) {
-            return e;
-        }
-        ADD_FAILURE() << "no ApiException";
-        return ApiException(-1, {});
-    }
 };
 
 // ----- Every endpoint: the exact request and how the answer is read --------------------------------------

@@ -1,6 +1,7 @@
 #include "data/api.h"
 #include "data/reports_api.h"
 #include "models/errors.h"
+#include "support/api_client_test.h"
 #include "support/coro.h"
 #include "support/fake_service.h"
 #include "support/scoped_time_zone.h"
@@ -22,11 +23,9 @@ QString qs(const char* s)
     return QString::fromUtf8(s);
 }
 
-class ReportsApiTest : public ::testing::Test
+class ReportsApiTest : public test::ApiClientTest
 {
 protected:
-    FakeService service;
-    Api api{service.baseUrl()};
     ReportsApi reports{api};
 };
 

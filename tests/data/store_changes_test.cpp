@@ -89,9 +89,11 @@ TEST_F(StoreChangesTest, TaskChanges)
           .urgency = 1.25},
          R"({"title":"T","description":"d","employer_uuid":"e-new","employer_id":null,"project_uuid":"p-new",)"
          R"("project_id":null,"project_name":"Fresh","project_color":"#000000","project_code":"","urgency":1.25})"},
-        {"a client that is gone", {.employerUuid = u"e-gone"_qs, .employerId = Clearable<std::int64_t>::cleared()},
+        {"a client that is gone",
+         {.employerUuid = u"e-gone"_qs, .employerId = Clearable<std::int64_t>::cleared()},
          R"({"employer_uuid":"e-gone","employer_id":null})"},
-        {"a large id", {.employerId = std::numeric_limits<std::int64_t>::max(), .projectId = std::int64_t{-1}},
+        {"a large id",
+         {.employerId = std::numeric_limits<std::int64_t>::max(), .projectId = std::int64_t{-1}},
          R"({"employer_id":9223372036854775807,"project_id":-1})"},
     };
     for (const Case& c : cases) {
@@ -117,7 +119,8 @@ TEST_F(StoreChangesTest, ProjectChanges)
         {"a colour", {.color = u"#112233"_qs}, R"({"color":"#112233"})"},
         {"another client", {.employerUuid = u"e-2"_qs}, R"({"employer_uuid":"e-2"})"},
         {"no client", {.employerUuid = Clearable<QString>::cleared()}, R"({"employer_uuid":null})"},
-        {"everything", {.name = u"N"_qs, .color = u"#abcdef"_qs, .code = u"ab"_qs, .employerUuid = u"e-3"_qs},
+        {"everything",
+         {.name = u"N"_qs, .color = u"#abcdef"_qs, .code = u"ab"_qs, .employerUuid = u"e-3"_qs},
          R"({"name":"N","color":"#abcdef","code":"AB","employer_uuid":"e-3"})"},
     };
     for (const Case& c : cases) {
@@ -155,10 +158,10 @@ TEST_F(StoreChangesTest, EmployerChanges)
         {"a rename", {.name = u"Acme 2"_qs}, R"({"name":"Acme 2"})"},
         {"a whole rate", {.hourlyRate = 75.0}, R"({"hourly_rate":75.0})"},
         {"a rate with a fraction", {.hourlyRate = 12.345}, R"({"hourly_rate":12.345})"},
-        {"a rename and a rate", {.name = u"B"_qs, .hourlyRate = 60.5},
-         R"({"name":"B","hourly_rate":60.5})"},
+        {"a rename and a rate", {.name = u"B"_qs, .hourlyRate = 60.5}, R"({"name":"B","hourly_rate":60.5})"},
         {"a colour", {.color = u"#abcdef"_qs}, R"({"color":"#abcdef"})"},
-        {"everything", {.name = u"C"_qs, .hourlyRate = 0.0, .color = u"#000000"_qs},
+        {"everything",
+         {.name = u"C"_qs, .hourlyRate = 0.0, .color = u"#000000"_qs},
          R"({"name":"C","hourly_rate":0.0,"color":"#000000"})"},
     };
     for (const Case& c : cases) {

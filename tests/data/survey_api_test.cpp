@@ -1,6 +1,7 @@
 #include "data/api.h"
 #include "data/survey_api.h"
 #include "models/errors.h"
+#include "support/api_client_test.h"
 #include "support/coro.h"
 #include "support/fake_service.h"
 
@@ -16,19 +17,10 @@ using wb::test::FakeService;
 
 namespace survey_api_test {
 
-class SurveyApiTest : public ::testing::Test
+class SurveyApiTest : public test::ApiClientTest
 {
 protected:
-    FakeService service;
-    Api api{service.baseUrl()};
     SurveyApi survey{api};
-
-    FakeRequest onlyRequest()
-    {
-        const auto all = service.requests();
-        EXPECT_EQ(all.size(), 1u);
-        return all.empty() ? FakeRequest{} : all.front();
-    }
 };
 
 TEST_F(SurveyApiTest, EveryEndpointSendsItsExactRequest)

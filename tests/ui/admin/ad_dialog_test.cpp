@@ -35,11 +35,6 @@ using wb::test::waitUntil;
 
 namespace ad_dialog_test {
 
-QString adDialogT(const char* key)
-{
-    return L10nContext::instance().t(QString::fromLatin1(key));
-}
-
 QByteArray adDialogPng(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -74,17 +69,9 @@ protected:
     }
     void TearDown() override
     {
-        for (const auto& gate : m_gates)
-            gate->open();
         AdDialog::setImageChooser({});
         setUncaughtHandler(printUncaught);
         ScreenTest::TearDown();
-    }
-
-    std::shared_ptr<test::AnswerGate> gate()
-    {
-        m_gates.push_back(std::make_shared<test::AnswerGate>());
-        return m_gates.back();
     }
 
     AdDialog* open(std::optional<Json> ad = std::nullopt)
@@ -145,9 +132,6 @@ protected:
 
     std::unique_ptr<test::FakeAdsService> ads;
     QCoro::Task<QVariant> m_showing;
-
-private:
-    std::vector<std::shared_ptr<test::AnswerGate>> m_gates;
 };
 
 TEST_F(AdDialogTest, NewAdSavedUnchangedSendsTheDefaultBodyInOrder)
@@ -554,7 +538,7 @@ TEST_F(AdDialogTest, FollowsALanguageSwitchWhileShown)
 {
     AdDialog* dialog = open();
     setLanguage("ru");
-    EXPECT_EQ(dialog->titleLabel()->text(), adDialogT("admin.adNew"));
+    EXPECT_EQ(dialog->titleLabel()->text(), t("admin.adNew"));
     EXPECT_EQ(dialog->localeChoice()->itemText(0), QStringLiteral("Все языки"));
     EXPECT_EQ(dialog->bannerSegment()->text(), QStringLiteral("Баннер"));
     EXPECT_EQ(dialog->imageButton()->text(), QStringLiteral("Картинка"));

@@ -58,16 +58,8 @@ protected:
     }
     void TearDown() override
     {
-        for (const auto& gate : m_gates)
-            gate->open();
         m_tab.clear();
         ScreenTest::TearDown();
-    }
-
-    std::shared_ptr<test::AnswerGate> gate()
-    {
-        m_gates.push_back(std::make_shared<test::AnswerGate>());
-        return m_gates.back();
     }
 
     // The tab as the administrators' screen shows it: a child of the window, shown at once.
@@ -91,7 +83,6 @@ protected:
     std::unique_ptr<test::FakeAdsService> ads;
 
 private:
-    std::vector<std::shared_ptr<test::AnswerGate>> m_gates;
     QPointer<QWidget> m_tab;
 };
 

@@ -21,11 +21,6 @@ using namespace wb::test;
 
 namespace interstitials_test {
 
-QString interstitialText(const char* key, const L10nParams& params = {})
-{
-    return L10nContext::instance().t(QString::fromLatin1(key), params);
-}
-
 // Collects what goes to the log at warning level or above while it lives.
 class InterstitialWarnings
 {
@@ -376,7 +371,7 @@ TEST_F(InterstitialsTest, AtZeroCloseIsEnabledAndClosesAndTheTimerStops)
     EXPECT_EQ(dialog->secondsLeft(), 0);
     EXPECT_FALSE(dialog->countdownRunning());
     EXPECT_TRUE(dialog->closeButton()->isEnabled());
-    EXPECT_EQ(dialog->closeButton()->text(), interstitialText("common.close"));
+    EXPECT_EQ(dialog->closeButton()->text(), t("common.close"));
     timers().advance(5000);
     EXPECT_EQ(dialog->secondsLeft(), 0);
     // A press beside it still does nothing; its own button closes it.
@@ -464,8 +459,8 @@ TEST_F(InterstitialsTest, TheDialogShowsWhatTheAdHas)
     ASSERT_TRUE(waitUntil([&] { return !frame->isVisible(); }));
     // A language change while it is shown follows at once.
     setLanguage("ru");
-    EXPECT_EQ(dialog->labelText()->text(), interstitialText("ad.label"));
-    EXPECT_EQ(dialog->closeButton()->text(), interstitialText("ad.closeIn", {{QStringLiteral("s"), 5}}));
+    EXPECT_EQ(dialog->labelText()->text(), t("ad.label"));
+    EXPECT_EQ(dialog->closeButton()->text(), t("ad.closeIn", {{QStringLiteral("s"), 5}}));
 }
 
 TEST_F(InterstitialsTest, ThePictureComesFromTheServerTheApiLivesOn)
