@@ -163,17 +163,8 @@ TEST_F(AdminApiTest, EveryEndpointSendsItsExactRequestAndReadsItsAnswer)
         } catch (const std::exception& e) {
             ADD_FAILURE() << "failed: " << e.what();
         }
-        const std::vector<FakeRequest> all = service.requests();
-        ASSERT_EQ(all.size(), 1u);
-        const FakeRequest& r = all.front();
-        EXPECT_EQ(r.method, c.method);
-        EXPECT_EQ(r.target.rfind("/api/", 0), 0u) << r.target;
-        EXPECT_EQ(r.path, c.path);
-        EXPECT_EQ(r.hasQuery, !c.query.empty());
-        EXPECT_EQ(r.query, c.query);
-        EXPECT_EQ(r.body, c.body);
-        EXPECT_EQ(r.header("Authorization"), "Bearer tok-123");
-        EXPECT_EQ(r.header("Content-Type"), c.body.empty() ? "" : "application/json");
+        ASSERT_NO_FATAL_FAILURE(
+            expectOnlyRequest({c.method, c.path, c.query, c.body, c.body.empty() ? "" : "application/json"}));
     }
 }
 

@@ -229,19 +229,8 @@ TEST_F(ApiTest, EveryEndpointSendsItsExactRequestAndReadsItsAnswer)
             ADD_FAILURE() << "failed: " << e.what();
         }
 
-        const FakeRequest r = onlyRequest();
-        EXPECT_EQ(r.method, c.method);
-        EXPECT_EQ(r.target.rfind("/api/", 0), 0u) << r.target;
-        EXPECT_EQ(r.path, c.path);
-        EXPECT_EQ(r.hasQuery, !c.query.empty());
-        EXPECT_EQ(r.query, c.query);
-        EXPECT_EQ(r.body, c.body);
-        EXPECT_EQ(r.header("Authorization"), "Bearer tok-123");
-        EXPECT_EQ(r.headers.count("Authorization"), 1u);
-        EXPECT_EQ(r.hasHeader("Content-Type"), !c.contentType.empty());
-        EXPECT_EQ(r.header("Content-Type"), c.contentType);
-        EXPECT_EQ(r.header("X-Report-Password"), c.reportPassword);
-        EXPECT_EQ(r.hasHeader("Cookie"), false);
+        ASSERT_NO_FATAL_FAILURE(
+            expectOnlyRequest({c.method, c.path, c.query, c.body, c.contentType, c.reportPassword}));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 
 namespace wb::test {
@@ -25,6 +26,37 @@ protected:
         const auto all = service.requests();
         EXPECT_EQ(all.size(), 1u);
         return all.empty() ? FakeRequest{} : all.front();
+    }
+
+    // What a request of the client under test must be; the session's token is "tok-123".
+    struct SentRequest
+    {
+        std::string method;
+        std::string path;
+        std::string query;               // raw; empty means no query at all
+        std::string body;                // raw bytes as sent
+        std::string contentType;         // empty: no Content-Type header
+        std::string reportPassword = {}; // expected "X-Report-Password", empty: absent
+    };
+    // Checks that the service has seen this one request and nothing else: below "/api/", with the session's bearer
+    // token once and no cookie.
+    void expectOnlyRequest(const SentRequest& want)
+    {
+        const auto all = service.requests();
+        ASSERT_EQ(all.size(), 1u);
+        const FakeRequest& r = all.front();
+        EXPECT_EQ(r.method, want.method);
+        EXPECT_EQ(r.target.rfind("/api/", 0), 0u) << r.target;
+        EXPECT_EQ(r.path, want.path);
+        EXPECT_EQ(r.hasQuery, !want.query.empty());
+        EXPECT_EQ(r.query, want.query);
+        EXPECT_EQ(r.body, want.body);
+        EXPECT_EQ(r.header("Authorization"), "Bearer tok-123");
+        EXPECT_EQ(r.headers.count("Authorization"), 1u);
+        EXPECT_EQ(r.hasHeader("Content-Type"), !want.contentType.empty());
+        EXPECT_EQ(r.header("Content-Type"), want.contentType);
+        EXPECT_EQ(r.header("X-Report-Password"), want.reportPassword);
+        EXPECT_EQ(r.hasHeader("Cookie"), false);
     }
 
     // What the call failed with; a failure when it did not fail so.

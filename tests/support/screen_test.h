@@ -84,6 +84,12 @@ protected:
     FakeService& service() { return env.service; }
     FakeSyncService& sync() { return *env.sync; }
     FakeTimerSource& timers() { return env.timers; }
+    // Shows the window around the screen at this size, as the dialogs under test open over it.
+    void showWindow(int width, int height)
+    {
+        shell.host()->resize(width, height);
+        showAndWait(*shell.host());
+    }
     // A gate of this test for scripted answers; it opens before the dialogs close at the end of the test.
     std::shared_ptr<AnswerGate> gate()
     {

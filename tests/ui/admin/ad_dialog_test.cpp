@@ -64,8 +64,7 @@ protected:
         setLanguage("en");
         scope().api().setToken(QStringLiteral("tok"));
         ads = std::make_unique<test::FakeAdsService>(service());
-        shell.host()->resize(760, 1000);
-        showAndWait(*shell.host());
+        showWindow(760, 1000);
     }
     void TearDown() override
     {

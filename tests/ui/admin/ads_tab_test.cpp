@@ -53,8 +53,7 @@ protected:
         setLanguage("en");
         scope().api().setToken(QStringLiteral("tok"));
         ads = std::make_unique<test::FakeAdsService>(service());
-        shell.host()->resize(900, 800);
-        showAndWait(*shell.host());
+        showWindow(900, 800);
     }
     void TearDown() override
     {

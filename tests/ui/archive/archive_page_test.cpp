@@ -7,7 +7,6 @@
 #include "ui/task_editor/task_editor.h"
 #include "ui/controls/task_state_badges.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -391,12 +390,8 @@ namespace archive_page_test {
 TEST(ArchivePageErrors, AListThatFailsShowsTheErrorInItsPlace)
 {
     // A data "directory" that is a plain file: the database cannot open, so the list fails.
-    test::TempDir dir;
-    QFile blocker(dir.file(u"not-a-dir"_qs));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
     test::ShellScope env;
-    env.dataDirectory = blocker.fileName();
+    ASSERT_TRUE(env.blockDataDirectory());
     AppScope& scope = env.make();
     L10nContext::instance().setLanguage(u"en"_qs);
     ArchivePage page(scope);

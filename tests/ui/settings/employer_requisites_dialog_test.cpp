@@ -28,8 +28,7 @@ protected:
     {
         ScreenTest::SetUp();
         setLanguage("en");
-        shell.host()->resize(640, 900);
-        showAndWait(*shell.host());
+        showWindow(640, 900);
     }
 
     static Json acme(Json requisites = Json::object())

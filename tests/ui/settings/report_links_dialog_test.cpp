@@ -36,8 +36,7 @@ protected:
     {
         ScreenTest::SetUp();
         setLanguage("en");
-        shell.host()->resize(760, 900);
-        showAndWait(*shell.host());
+        showWindow(760, 900);
     }
 
     static Employer acme()

@@ -18,7 +18,6 @@
 #include "ui/controls/wb_icon_button.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -894,12 +893,8 @@ TEST_F(SettingsPageTest, ShowsLoadingUntilTheListArrives)
 
 TEST(SettingsPageErrors, AListThatFailsShowsTheErrorInItsPlace)
 {
-    test::TempDir dir;
-    QFile blocker(dir.file(u"not-a-dir"_qs));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
     test::ShellScope env;
-    env.dataDirectory = blocker.fileName();
+    ASSERT_TRUE(env.blockDataDirectory());
     AppScope& scope = env.make();
     L10nContext::instance().setLanguage(u"en"_qs);
     SettingsPage page(scope);
