@@ -8,6 +8,7 @@
 #include "platform/async.h"
 #include "state/account_notifier.h"
 #include "state/auth_notifier.h"
+#include "support/solid_png.h"
 #include "support/answer_gate.h"
 #include "support/browser_catcher.h"
 #include "support/screen_test.h"
@@ -600,15 +601,7 @@ TEST_F(ProfilePageTest, ANewPictureUnderTheSameAddressShowsAtOnceHereAndInTheHea
 {
     // The server keeps one address for the user's picture and changes what it serves there.
     auto served = std::make_shared<std::atomic<QRgb>>(qRgb(255, 0, 0));
-    auto png = [](QRgb colour) {
-        QImage image(8, 8, QImage::Format_RGB32);
-        image.fill(colour);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes.toStdString();
-    };
+    auto png = [](QRgb colour) { return test::solidPng(8, 8, QColor(colour)).toStdString(); };
     env.service.on("GET", "/media/me.png", [served, png](const test::FakeRequest&) {
         FakeAnswer answer;
         answer.body = png(served->load());

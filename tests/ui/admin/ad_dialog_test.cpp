@@ -1,5 +1,6 @@
 #include "ui/admin/ad_dialog.h"
 
+#include "support/solid_png.h"
 #include "support/answer_gate.h"
 #include "data/api.h"
 #include "data/api_exception.h"
@@ -37,13 +38,7 @@ namespace ad_dialog_test {
 
 QByteArray adDialogPng(int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(0x33, 0x99, 0xcc));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return bytes;
+    return test::solidPng(width, height, QColor(0x33, 0x99, 0xcc));
 }
 
 // A real picture of exactly `size` bytes: a small PNG with the rest made up by bytes after its end, which

@@ -6,6 +6,7 @@
 #include "state/account_notifier.h"
 #include "state/auth_notifier.h"
 #include "data/admin_api.h"
+#include "support/solid_png.h"
 #include "support/fake_admin_users_service.h"
 #include "support/answer_gate.h"
 #include "support/screen_test.h"
@@ -681,12 +682,7 @@ TEST_F(AdminPageTest, ALongNameIsCutInsideTheRow)
 TEST_F(AdminPageTest, APictureCoversTheLetterAndAFailedOneLeavesIt)
 {
     signIn("root");
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const QByteArray png = test::solidPng(8, 8, Qt::red);
     env.service.on("GET", "/media/u11.png",
                    FakeAnswer{200, png.toStdString(), "image/png", {}, {}, false, {}, nullptr});
     env.service.on("GET", "/media/u12.png", FakeAnswer::text(404, "gone"));

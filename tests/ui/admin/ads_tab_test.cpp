@@ -1,6 +1,7 @@
 #include "ui/admin/ads_tab.h"
 #include "ui/kit/format.h"
 
+#include "support/solid_png.h"
 #include "support/answer_gate.h"
 #include "data/account_api.h"
 #include "data/ads_api.h"
@@ -35,13 +36,7 @@ namespace ads_tab_test {
 
 QByteArray adsTabPng()
 {
-    QImage image(120, 40, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return bytes;
+    return test::solidPng(120, 40, Qt::red);
 }
 
 class AdsTabTest : public test::ScreenTest

@@ -3,6 +3,7 @@
 #include "house_ads_fixture.h"
 #include "ui/ads/house_ad.h"
 #include "ui/ads/house_interstitial.h"
+#include "support/solid_png.h"
 #include "support/answer_gate.h"
 #include "ui/board/board_page.h"
 #include "ui/board/board_column.h"
@@ -465,12 +466,7 @@ TEST_F(InterstitialsTest, TheDialogShowsWhatTheAdHas)
 
 TEST_F(InterstitialsTest, ThePictureComesFromTheServerTheApiLivesOn)
 {
-    QImage image(160, 90, QImage::Format_RGB32);
-    image.fill(QColor(0x27, 0xAE, 0x60));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const QByteArray bytes = test::solidPng(160, 90, QColor(0x27, 0xAE, 0x60));
     service().on("GET", "/media/ads/7.png", FakeAnswer{200, bytes.toStdString(), "image/png"});
     Json ad = house();
     ad["image_url"] = "/api/media/ads/7.png";
