@@ -32,32 +32,11 @@
 #include <optional>
 
 using namespace wb;
+using wb::test::deliverPosted;
+using wb::test::DialogRun;
 using wb::test::waitUntil;
 
 namespace dialog_focus_test {
-
-void deliverPosted()
-{
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
-// Awaits a dialog in the background and keeps what it answered.
-struct DialogRun
-{
-    std::optional<QVariant> answer;
-    QCoro::Task<> running;
-
-    DialogRun(RootView& app, QWidget* card) : running(run(app, card)) {}
-
-private:
-    QCoro::Task<> run(RootView& app, QWidget* card)
-    {
-        auto showing = app.showDialog(card);
-        answer = co_await std::move(showing);
-    }
-};
 
 bool inside(const QWidget* area, const QWidget* w)
 {

@@ -13,8 +13,25 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace wb::test {
+
+// Awaits a dialog of the view in the background and keeps what it answered.
+struct DialogRun
+{
+    std::optional<QVariant> answer;
+    QCoro::Task<> running;
+
+    DialogRun(RootView& app, QWidget* card) : running(run(app, card)) {}
+
+private:
+    QCoro::Task<> run(RootView& app, QWidget* card)
+    {
+        auto showing = app.showDialog(card);
+        answer = co_await std::move(showing);
+    }
+};
 
 class RootViewFixture : public ::testing::Test
 {

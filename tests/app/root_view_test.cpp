@@ -45,18 +45,12 @@
 
 using namespace wb;
 using wb::test::await;
+using wb::test::deliverPosted;
+using wb::test::DialogRun;
 using wb::test::spin;
 using wb::test::waitUntil;
 
 namespace root_view_test {
-
-// Delivers what has been posted so far and what that posts in turn, without waiting for anything else.
-void deliverPosted()
-{
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 class RootViewTest : public test::RootViewFixture
 {
@@ -79,22 +73,6 @@ protected:
     }
 
     std::size_t localeUploads() const { return env.service.requestsTo("PATCH", "/auth/me").size(); }
-};
-
-// Awaits a dialog in the background and keeps what it answered.
-struct DialogRun
-{
-    std::optional<QVariant> answer;
-    QCoro::Task<> running;
-
-    DialogRun(RootView& app, QWidget* card) : running(run(app, card)) {}
-
-private:
-    QCoro::Task<> run(RootView& app, QWidget* card)
-    {
-        auto showing = app.showDialog(card);
-        answer = co_await std::move(showing);
-    }
 };
 
 QWidget* dialogCard(RootView& app, QPushButton** okButton = nullptr, QLineEdit** field = nullptr)

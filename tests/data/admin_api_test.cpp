@@ -2,6 +2,7 @@
 #include "data/admin_api.h"
 #include "data/api.h"
 #include "models/errors.h"
+#include "support/api_client_test.h"
 #include "support/coro.h"
 #include "support/fake_service.h"
 
@@ -24,13 +25,11 @@ QString qs(const char* s)
     return QString::fromUtf8(s);
 }
 
-class AdminApiTest : public ::testing::Test
+class AdminApiTest : public test::ApiClientTest
 {
 protected:
     AdminApiTest() { api.setToken(qs("tok-123")); }
 
-    FakeService service;
-    Api api{service.baseUrl()};
     AdminApi admin{api};
 };
 
@@ -164,17 +163,8 @@ TEST_F(AdminApiTest, EveryEndpointSendsItsExactRequestAndReadsItsAnswer)
         } catch (const std::exception& e) {
             ADD_FAILURE() << "failed: " << e.what();
         }
-        const std::vector<FakeRequest> all = service.requests();
-        ASSERT_EQ(all.size(), 1u);
-        const FakeRequest& r = all.front();
-        EXPECT_EQ(r.method, c.method);
-        EXPECT_EQ(r.target.rfind("/api/", 0), 0u) << r.target;
-        EXPECT_EQ(r.path, c.path);
-        EXPECT_EQ(r.hasQuery, !c.query.empty());
-        EXPECT_EQ(r.query, c.query);
-        EXPECT_EQ(r.body, c.body);
-        EXPECT_EQ(r.header("Authorization"), "Bearer tok-123");
-        EXPECT_EQ(r.header("Content-Type"), c.body.empty() ? "" : "application/json");
+        ASSERT_NO_FATAL_FAILURE(
+            expectOnlyRequest({c.method, c.path, c.query, c.body, c.body.empty() ? "" : "application/json"}));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "data/ads_api.h"
 #include "data/api.h"
 #include "models/errors.h"
+#include "support/api_client_test.h"
 #include "support/coro.h"
 #include "support/fake_service.h"
 
@@ -14,19 +15,10 @@ using wb::test::FakeService;
 
 namespace ads_api_test {
 
-class AdsApiTest : public ::testing::Test
+class AdsApiTest : public test::ApiClientTest
 {
 protected:
-    FakeService service;
-    Api api{service.baseUrl()};
     AdsApi ads{api};
-
-    FakeRequest onlyRequest()
-    {
-        const auto all = service.requests();
-        EXPECT_EQ(all.size(), 1u);
-        return all.empty() ? FakeRequest{} : all.front();
-    }
 };
 
 TEST_F(AdsApiTest, AnAdIsAskedForWithItsPlacementPlatformAndLocaleAndReadIntoAReply)

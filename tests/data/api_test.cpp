@@ -2,6 +2,7 @@
 #include "data/api.h"
 #include "data/reports_api.h"
 #include "models/errors.h"
+#include "support/api_client_test.h"
 #include "support/coro.h"
 #include "support/fake_clock.h"
 #include "support/fake_service.h"
@@ -30,30 +31,10 @@ QString qs(const char* s)
     return QString::fromUtf8(s);
 }
 
-class ApiTest : public ::testing::Test
+class ApiTest : public test::ApiClientTest
 {
 protected:
-    FakeService service;
-    Api api{service.baseUrl()};
     AccountApi account{api};
-
-    FakeRequest onlyRequest()
-    {
-        const auto all = service.requests();
-        EXPECT_EQ(all.size(), 1u);
-        return all.empty() ? FakeRequest{} : all.front();
-    }
-
-    ApiException failureOf(QCoro::Task<std::optional<Json>> task)
-    {
-        try {
-            await(std::move(task));
-        } catch (const ApiException& e) {
-            return e;
-        }
-        ADD_FAILURE() << "no ApiException";
-        return ApiException(-1, {});
-    }
 };
 
 // ----- Every endpoint: the exact request and how the answer is read --------------------------------------
@@ -248,19 +229,8 @@ TEST_F(ApiTest, EveryEndpointSendsItsExactRequestAndReadsItsAnswer)
             ADD_FAILURE() << "failed: " << e.what();
         }
 
-        const FakeRequest r = onlyRequest();
-        EXPECT_EQ(r.method, c.method);
-        EXPECT_EQ(r.target.rfind("/api/", 0), 0u) << r.target;
-        EXPECT_EQ(r.path, c.path);
-        EXPECT_EQ(r.hasQuery, !c.query.empty());
-        EXPECT_EQ(r.query, c.query);
-        EXPECT_EQ(r.body, c.body);
-        EXPECT_EQ(r.header("Authorization"), "Bearer tok-123");
-        EXPECT_EQ(r.headers.count("Authorization"), 1u);
-        EXPECT_EQ(r.hasHeader("Content-Type"), !c.contentType.empty());
-        EXPECT_EQ(r.header("Content-Type"), c.contentType);
-        EXPECT_EQ(r.header("X-Report-Password"), c.reportPassword);
-        EXPECT_EQ(r.hasHeader("Cookie"), false);
+        ASSERT_NO_FATAL_FAILURE(
+            expectOnlyRequest({c.method, c.path, c.query, c.body, c.contentType, c.reportPassword}));
     }
 }
 

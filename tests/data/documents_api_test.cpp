@@ -1,6 +1,7 @@
 #include "data/api.h"
 #include "data/documents_api.h"
 #include "models/errors.h"
+#include "support/api_client_test.h"
 #include "support/coro.h"
 #include "support/fake_clock.h"
 #include "support/fake_service.h"
@@ -19,30 +20,10 @@ using wb::test::FakeService;
 
 namespace documents_api_test {
 
-class DocumentsApiTest : public ::testing::Test
+class DocumentsApiTest : public test::ApiClientTest
 {
 protected:
-    FakeService service;
-    Api api{service.baseUrl()};
     DocumentsApi documents{api};
-
-    FakeRequest onlyRequest()
-    {
-        const auto all = service.requests();
-        EXPECT_EQ(all.size(), 1u);
-        return all.empty() ? FakeRequest{} : all.front();
-    }
-
-    template <typename T> ApiException failureOf(QCoro::Task<T> task)
-    {
-        try {
-            await(std::move(task));
-        } catch (const ApiException& e) {
-            return e;
-        }
-        ADD_FAILURE() << "no ApiException";
-        return ApiException(-1, {});
-    }
 };
 
 const Json kDocument = Json::parse(R"({"id":5,"kind":"invoice","number":"A-5","issued_on":"2024-02-01",
@@ -109,16 +90,7 @@ TEST_F(DocumentsApiTest, EveryCallSendsItsExactRequest)
         } catch (const std::exception& e) {
             ADD_FAILURE() << "failed: " << e.what();
         }
-        const FakeRequest r = onlyRequest();
-        EXPECT_EQ(r.method, c.method);
-        EXPECT_EQ(r.target.rfind("/api/", 0), 0u) << r.target;
-        EXPECT_EQ(r.path, c.path);
-        EXPECT_EQ(r.hasQuery, !c.query.empty());
-        EXPECT_EQ(r.query, c.query);
-        EXPECT_EQ(r.body, c.body);
-        EXPECT_EQ(r.header("Authorization"), "Bearer tok-123");
-        EXPECT_EQ(r.hasHeader("Content-Type"), !c.contentType.empty());
-        EXPECT_EQ(r.header("Content-Type"), c.contentType);
+        ASSERT_NO_FATAL_FAILURE(expectOnlyRequest({c.method, c.path, c.query, c.body, c.contentType}));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "support/fake_public_report_service.h"
 #include "support/fake_service.h"
 #include "support/fake_sync_service.h"
+#include "support/pushed_work_test.h"
 #include "support/fake_timers.h"
 #include "support/report_answers.h"
 #include "support/scoped_time_zone.h"
@@ -34,7 +35,7 @@ using wb::test::FakeSyncService;
 
 namespace fake_public_report_service_test {
 
-struct FakePublicReportServiceTest : ::testing::Test
+struct FakePublicReportServiceTest : test::PushedWorkTest
 {
     static QString q(const char* s) { return QString::fromUtf8(s); }
 
@@ -70,50 +71,14 @@ struct FakePublicReportServiceTest : ::testing::Test
         return out.toStdString();
     }
 
-    FakePublicReportServiceTest() { owner.setToken(q("tok")); }
-    ~FakePublicReportServiceTest() override { engine.dispose(); }
-
-    test::ScopedTimeZone zone{"UTC0"};
-    test::FakeClock clock;
-    FakeService http;
-    FakeSyncService sync{http};
     FakeClientsService clients{http, sync};
     FakePublicReportService reports{http, sync, clients};
-    test::FakeTimerSource timers;
-    test::TempDir dir;
-    AppDb db{[this] { return dir.path(); }};
-    Store store{db};
-    Api owner{http.baseUrl()};
+    Api& owner = api;
     test::ReportAnswers ownerLinks{owner};
-    SyncEngine engine{owner, db, store, timers};
     // The client who opens a link is not signed in.
     Api visitorApi{http.baseUrl()};
     test::ReportAnswers visitor{visitorApi};
 
-    Task local(const QString& uuid)
-    {
-        for (Task& t : await(db.allTasks()))
-            if (t.uuid == uuid)
-                return t;
-        ADD_FAILURE() << "no local task " << uuid.toStdString();
-        return {};
-    }
-    Employer client(const char* name, double rate, const char* color = "#112233")
-    {
-        const Employer made = await(store.createEmployer(q(name), rate, q(color)));
-        await(engine.push());
-        for (Employer& e : await(db.allEmployers()))
-            if (e.uuid == made.uuid && e.id)
-                return e;
-        ADD_FAILURE() << "the client has no server id";
-        return made;
-    }
-    Project project(const Employer& of, const char* name, const char* code, const char* color = "#445566")
-    {
-        const Project made = await(store.createProject(q(name), q(color), of.uuid, q(code)));
-        await(engine.push());
-        return made;
-    }
     // A finished task of the client, tracked in stretches of the given seconds one minute apart, starting now.
     Task finished(const char* title, const Employer& of, const std::optional<Project>& in,
                   std::initializer_list<int> stretches, double urgency = 1.0, const char* description = "")
@@ -128,13 +93,7 @@ struct FakePublicReportServiceTest : ::testing::Test
             fields.projectName = in->name;
             fields.projectCode = in->code;
         }
-        Task t = await(store.createTask(fields));
-        for (int seconds : stretches) {
-            t = await(store.startTimer(t));
-            clock.advanceSeconds(seconds);
-            t = await(store.stopTimer(t));
-            clock.advanceSeconds(60);
-        }
+        const Task t = timeStretches(await(store.createTask(fields)), stretches);
         await(store.updateTask(local(t.uuid), {.status = TaskStatus::done}));
         await(engine.push());
         return local(t.uuid);

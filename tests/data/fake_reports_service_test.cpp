@@ -10,6 +10,7 @@
 #include "support/fake_reports_service.h"
 #include "support/fake_service.h"
 #include "support/fake_sync_service.h"
+#include "support/pushed_work_test.h"
 #include "support/fake_timers.h"
 #include "support/scoped_time_zone.h"
 #include "support/temp_dir.h"
@@ -69,48 +70,11 @@ int statusOf(QCoro::Task<std::optional<Json>> call)
     return 200;
 }
 
-struct FakeReportsServiceTest : ::testing::Test
+struct FakeReportsServiceTest : test::PushedWorkTest
 {
-    FakeReportsServiceTest() { api.setToken(q("tok")); }
-    ~FakeReportsServiceTest() override { engine.dispose(); }
-
-    test::ScopedTimeZone zone{"UTC0"};
-    test::FakeClock clock;
-    FakeService http;
-    FakeSyncService sync{http};
     FakeReportsService reports{http, sync};
-    test::FakeTimerSource timers;
-    test::TempDir dir;
-    AppDb db{[this] { return dir.path(); }};
-    Store store{db};
-    Api api{http.baseUrl()};
     test::ReportAnswers answers{api};
-    SyncEngine engine{api, db, store, timers};
 
-    Task local(const QString& uuid)
-    {
-        for (Task& t : await(db.allTasks()))
-            if (t.uuid == uuid)
-                return t;
-        ADD_FAILURE() << "no local task " << uuid.toStdString();
-        return {};
-    }
-    Employer client(const char* name, double rate, const char* color = "#112233")
-    {
-        const Employer made = await(store.createEmployer(q(name), rate, q(color)));
-        await(engine.push());
-        for (Employer& e : await(db.allEmployers()))
-            if (e.uuid == made.uuid && e.id)
-                return e;
-        ADD_FAILURE() << "the client has no server id";
-        return made;
-    }
-    Project project(const Employer& owner, const char* name, const char* code, const char* color = "#445566")
-    {
-        const Project made = await(store.createProject(q(name), q(color), owner.uuid, q(code)));
-        await(engine.push());
-        return made;
-    }
     // A task of the client, tracked in stretches of the given seconds one minute apart, starting now.
     Task tracked(const char* title, const Employer& owner, const std::optional<Project>& in,
                  std::initializer_list<int> stretches, double urgency = 1.0)
@@ -122,13 +86,7 @@ struct FakeReportsServiceTest : ::testing::Test
             fields.projectName = in->name;
             fields.projectCode = in->code;
         }
-        Task t = await(store.createTask(fields));
-        for (int seconds : stretches) {
-            t = await(store.startTimer(t));
-            clock.advanceSeconds(seconds);
-            t = await(store.stopTimer(t));
-            clock.advanceSeconds(60);
-        }
+        const Task t = timeStretches(await(store.createTask(fields)), stretches);
         await(engine.push());
         return local(t.uuid);
     }

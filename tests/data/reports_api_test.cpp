@@ -1,6 +1,7 @@
 #include "data/api.h"
 #include "data/reports_api.h"
 #include "models/errors.h"
+#include "support/api_client_test.h"
 #include "support/coro.h"
 #include "support/fake_service.h"
 #include "support/scoped_time_zone.h"
@@ -22,11 +23,9 @@ QString qs(const char* s)
     return QString::fromUtf8(s);
 }
 
-class ReportsApiTest : public ::testing::Test
+class ReportsApiTest : public test::ApiClientTest
 {
 protected:
-    FakeService service;
-    Api api{service.baseUrl()};
     ReportsApi reports{api};
 };
 
@@ -172,21 +171,8 @@ TEST_F(ReportsApiTest, EveryEndpointSendsItsExactRequestAndReadsItsAnswer)
             ADD_FAILURE() << "failed: " << e.what();
         }
 
-        const auto all = service.requests();
-        ASSERT_EQ(all.size(), 1u);
-        const FakeRequest& r = all.front();
-        EXPECT_EQ(r.method, c.method);
-        EXPECT_EQ(r.target.rfind("/api/", 0), 0u) << r.target;
-        EXPECT_EQ(r.path, c.path);
-        EXPECT_EQ(r.hasQuery, !c.query.empty());
-        EXPECT_EQ(r.query, c.query);
-        EXPECT_EQ(r.body, c.body);
-        EXPECT_EQ(r.header("Authorization"), "Bearer tok-123");
-        EXPECT_EQ(r.headers.count("Authorization"), 1u);
-        EXPECT_EQ(r.hasHeader("Content-Type"), !c.contentType.empty());
-        EXPECT_EQ(r.header("Content-Type"), c.contentType);
-        EXPECT_EQ(r.header("X-Report-Password"), c.reportPassword);
-        EXPECT_EQ(r.hasHeader("Cookie"), false);
+        ASSERT_NO_FATAL_FAILURE(
+            expectOnlyRequest({c.method, c.path, c.query, c.body, c.contentType, c.reportPassword}));
     }
 }
 

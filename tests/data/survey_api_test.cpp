@@ -1,6 +1,7 @@
 #include "data/api.h"
 #include "data/survey_api.h"
 #include "models/errors.h"
+#include "support/api_client_test.h"
 #include "support/coro.h"
 #include "support/fake_service.h"
 
@@ -16,19 +17,10 @@ using wb::test::FakeService;
 
 namespace survey_api_test {
 
-class SurveyApiTest : public ::testing::Test
+class SurveyApiTest : public test::ApiClientTest
 {
 protected:
-    FakeService service;
-    Api api{service.baseUrl()};
     SurveyApi survey{api};
-
-    FakeRequest onlyRequest()
-    {
-        const auto all = service.requests();
-        EXPECT_EQ(all.size(), 1u);
-        return all.empty() ? FakeRequest{} : all.front();
-    }
 };
 
 TEST_F(SurveyApiTest, EveryEndpointSendsItsExactRequest)
@@ -71,15 +63,7 @@ TEST_F(SurveyApiTest, EveryEndpointSendsItsExactRequest)
         } catch (const std::exception& e) {
             ADD_FAILURE() << "failed: " << e.what();
         }
-        const FakeRequest r = onlyRequest();
-        EXPECT_EQ(r.method, c.method);
-        EXPECT_EQ(r.target.rfind("/api/", 0), 0u) << r.target;
-        EXPECT_EQ(r.path, c.path);
-        EXPECT_FALSE(r.hasQuery);
-        EXPECT_EQ(r.body, c.body);
-        EXPECT_EQ(r.header("Authorization"), "Bearer tok-123");
-        EXPECT_EQ(r.hasHeader("Content-Type"), !c.contentType.empty());
-        EXPECT_EQ(r.header("Content-Type"), c.contentType);
+        ASSERT_NO_FATAL_FAILURE(expectOnlyRequest({c.method, c.path, "", c.body, c.contentType}));
     }
 }
 

@@ -96,38 +96,22 @@ void FakeAdminUsersService::failChanges(int count, int status)
 
 void FakeAdminUsersService::holdLists(int count)
 {
-    std::lock_guard lock(m_mutex);
-    m_holds += count;
+    m_lists.holdNext(count);
 }
 
 int FakeAdminUsersService::heldLists() const
 {
-    std::lock_guard lock(m_mutex);
-    return static_cast<int>(m_held.size());
+    return m_lists.held();
 }
 
 std::vector<std::string> FakeAdminUsersService::heldQueries() const
 {
-    std::lock_guard lock(m_mutex);
-    std::vector<std::string> queries;
-    for (const Held& held : m_held)
-        queries.push_back(held.query);
-    return queries;
+    return m_lists.heldTags();
 }
 
 bool FakeAdminUsersService::releaseList(std::size_t index)
 {
-    Held held;
-    {
-        std::lock_guard lock(m_mutex);
-        if (index >= m_held.size())
-            return false;
-        held = std::move(m_held[index]);
-        m_held.erase(m_held.begin() + static_cast<std::ptrdiff_t>(index));
-    }
-    held.stream->push(std::move(held.body));
-    held.stream->end();
-    return true;
+    return m_lists.release(index);
 }
 
 Json FakeAdminUsersService::entryOf(const FakeAdminUser& user)
@@ -222,14 +206,7 @@ FakeAnswer FakeAdminUsersService::onList(const FakeRequest& r)
                 users.push_back(entryOf(u));
             ++total;
         }
-        answer = FakeAnswer::json(Json::object({{"users", std::move(users)}, {"total", total}}));
-        if (m_holds > 0) {
-            --m_holds;
-            auto stream = std::make_shared<FakeStream>();
-            m_held.push_back({stream, std::move(answer.body), r.query});
-            answer.body.clear();
-            answer.stream = std::move(stream);
-        }
+        answer = m_lists.pass(FakeAnswer::json(Json::object({{"users", std::move(users)}, {"total", total}})), r.query);
     }
     return answer;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/json.h"
+#include "support/answer_gate.h"
 #include "support/fake_service.h"
 
 #include <cstddef>
@@ -93,14 +94,8 @@ private:
     int m_failListStatus = 500;
     int m_failChanges = 0;
     int m_failChangeStatus = 500;
-    int m_holds = 0;
-    struct Held
-    {
-        std::shared_ptr<FakeStream> stream;
-        std::string body;
-        std::string query;
-    };
-    std::vector<Held> m_held;
+    // Tags each held answer with its raw query.
+    AnswerGate m_lists;
 };
 
 } // namespace wb::test

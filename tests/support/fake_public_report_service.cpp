@@ -90,29 +90,17 @@ void FakePublicReportService::setDelay(std::chrono::milliseconds delay)
 
 void FakePublicReportService::holdNext(int count)
 {
-    std::lock_guard lock(m_mutex);
-    m_holds += count;
+    m_answers.holdNext(count);
 }
 
 int FakePublicReportService::held() const
 {
-    std::lock_guard lock(m_mutex);
-    return static_cast<int>(m_held.size());
+    return m_answers.held();
 }
 
 bool FakePublicReportService::release()
 {
-    Held next;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_held.empty())
-            return false;
-        next = std::move(m_held.front());
-        m_held.pop_front();
-    }
-    next.stream->push(std::move(next.body));
-    next.stream->end();
-    return true;
+    return m_answers.release();
 }
 
 std::optional<FakeAnswer> FakePublicReportService::scripted(std::vector<int>& failures)
@@ -129,14 +117,7 @@ FakeAnswer FakePublicReportService::delivered(FakeAnswer answer)
 {
     std::lock_guard lock(m_mutex);
     answer.delay = m_delay;
-    if (m_holds > 0) {
-        --m_holds;
-        auto stream = std::make_shared<FakeStream>();
-        m_held.push_back({stream, std::move(answer.body)});
-        answer.body.clear();
-        answer.stream = std::move(stream);
-    }
-    return answer;
+    return m_answers.pass(std::move(answer));
 }
 
 std::variant<FakePublicReportService::Link, FakeAnswer> FakePublicReportService::linkOf(const FakeRequest& r) const

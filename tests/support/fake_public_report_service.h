@@ -1,12 +1,12 @@
 #pragma once
 
 #include "models/json.h"
+#include "support/answer_gate.h"
 #include "support/fake_clients_service.h"
 #include "support/fake_service.h"
 #include "support/fake_sync_service.h"
 
 #include <chrono>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -78,13 +78,7 @@ private:
     std::vector<int> m_failLoads;
     std::vector<int> m_failRejects;
     std::chrono::milliseconds m_delay{0};
-    int m_holds = 0;
-    struct Held
-    {
-        std::shared_ptr<FakeStream> stream;
-        std::string body;
-    };
-    std::deque<Held> m_held;
+    AnswerGate m_answers;
 };
 
 } // namespace wb::test

@@ -110,29 +110,17 @@ void FakeReportsService::setDelay(std::chrono::milliseconds delay)
 
 void FakeReportsService::holdLoads(int count)
 {
-    std::lock_guard lock(m_mutex);
-    m_holds += count;
+    m_loads.holdNext(count);
 }
 
 int FakeReportsService::heldLoads() const
 {
-    std::lock_guard lock(m_mutex);
-    return static_cast<int>(m_held.size());
+    return m_loads.held();
 }
 
 bool FakeReportsService::releaseLoad()
 {
-    Held held;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_held.empty())
-            return false;
-        held = std::move(m_held.front());
-        m_held.pop_front();
-    }
-    held.stream->push(std::move(held.body));
-    held.stream->end();
-    return true;
+    return m_loads.release();
 }
 
 bool FakeReportsService::authorised(const FakeRequest& r) const
@@ -149,32 +137,24 @@ FakeAnswer FakeReportsService::onReports(const FakeRequest& r)
 {
     if (!authorised(r))
         return FakeAnswer::json(Json::object({{"detail", "unauthorised"}}), 401);
-    bool fail = false, hold = false;
+    bool fail = false;
     std::chrono::milliseconds delay{0};
     {
         std::lock_guard lock(m_mutex);
         if (m_failLoads > 0) {
             --m_failLoads;
             fail = true;
-        } else if (m_holds > 0) {
-            --m_holds;
-            hold = true;
         }
         delay = m_delay;
     }
-    FakeAnswer answer =
-        fail ? FakeAnswer::text(500, "<html>Internal Server Error</html>", "text/html") : reportOf(m_sync, r.query);
-    answer.delay = delay;
-    if (hold) {
-        auto stream = std::make_shared<FakeStream>();
-        {
-            std::lock_guard lock(m_mutex);
-            m_held.push_back({stream, std::move(answer.body)});
-        }
-        answer.body.clear();
-        answer.stream = std::move(stream);
+    if (fail) {
+        FakeAnswer answer = FakeAnswer::text(500, "<html>Internal Server Error</html>", "text/html");
+        answer.delay = delay;
+        return answer;
     }
-    return answer;
+    FakeAnswer answer = reportOf(m_sync, r.query);
+    answer.delay = delay;
+    return m_loads.pass(std::move(answer));
 }
 
 // The report of a valid query, or the 400 answer of one that is not.

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "models/json.h"
+#include "support/answer_gate.h"
 #include "support/fake_service.h"
 #include "support/fake_sync_service.h"
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -64,14 +64,8 @@ private:
     std::function<bool(const std::string&)> m_tokenCheck;
     int m_failLoads = 0;
     int m_failPaid = 0;
-    int m_holds = 0;
     std::chrono::milliseconds m_delay{0};
-    struct Held
-    {
-        std::shared_ptr<FakeStream> stream;
-        std::string body;
-    };
-    std::deque<Held> m_held;
+    AnswerGate m_loads;
 };
 
 } // namespace wb::test

@@ -131,6 +131,13 @@ void spin(int ms)
     loop.exec();
 }
 
+void deliverPosted()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
 bool waitUntil(const std::function<bool()>& cond, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);

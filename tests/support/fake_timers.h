@@ -44,5 +44,8 @@ void spin(int ms = 5);
 // Runs the event loop until cond() holds or timeoutMs (real time) passes; returns cond(). The bound is generous
 // because it costs nothing while things work, and a loaded machine can be slow.
 bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 30000);
+// Delivers what has been posted so far (layouts, deferred placements, queued calls, deletions) and what that posts
+// in turn, without waiting for anything that has not happened yet.
+void deliverPosted();
 
 } // namespace wb::test

@@ -4,7 +4,10 @@
 #include "data/api.h"
 #include "data/sqlite.h"
 #include "data/store.h"
+#include "state/account_notifier.h"
 #include "state/app_scope.h"
+#include "state/auth_notifier.h"
+#include "support/answer_gate.h"
 #include "support/coro.h"
 #include "support/fake_shell.h"
 #include "support/shell_scope.h"
@@ -12,6 +15,10 @@
 #include "support/widget_fixture.h"
 #include "ui/controls/accessible_role.h"
 #include "ui/controls/button_keys.h"
+#include "ui/kit/confirm_dialog.h"
+
+#include <QPushButton>
+#include <QTest>
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -20,6 +27,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace wb::test {
@@ -57,6 +65,9 @@ protected:
     }
     void TearDown() override
     {
+        // A request still held would keep what is closed below waiting for its answer.
+        for (const auto& gate : m_gates)
+            gate->open();
         // Closed rather than dismissed: a dialog may refuse a dismissal.
         while (QWidget* open = shell.topDialog())
             shell.closeDialog(open);
@@ -73,8 +84,68 @@ protected:
     FakeService& service() { return env.service; }
     FakeSyncService& sync() { return *env.sync; }
     FakeTimerSource& timers() { return env.timers; }
+    // Shows the window around the screen at this size, as the dialogs under test open over it.
+    void showWindow(int width, int height)
+    {
+        shell.host()->resize(width, height);
+        showAndWait(*shell.host());
+    }
+    // A gate of this test for scripted answers; it opens before the dialogs close at the end of the test.
+    std::shared_ptr<AnswerGate> gate()
+    {
+        m_gates.push_back(std::make_shared<AnswerGate>());
+        return m_gates.back();
+    }
     // The replies the scope's network manager has finished so far.
     const FinishedReplies& finished() const { return *m_finished; }
+
+    // Signs in as the account with a session the server confirmed, and waits for its account document.
+    void signIn(const std::string& username)
+    {
+        const std::string token = env.auth.issueToken(username);
+        const Json document = *env.auth.documentOf(username);
+        Json session{{"token", token}, {"id", document["id"]}, {"username", username}, {"locale", "en"}};
+        await(scope().auth().acceptSession(std::move(session)));
+        ASSERT_TRUE(waitUntil([&] {
+            const AccountValue& v = scope().account().value();
+            return !v.loading && v.data.has_value();
+        }));
+    }
+
+    // The three ways out of a deletion's confirmation; only a yes deletes.
+    enum class ConfirmAnswer
+    {
+        cancel,
+        dismiss,
+        yes
+    };
+    static constexpr ConfirmAnswer kConfirmAnswers[] = {ConfirmAnswer::cancel, ConfirmAnswer::dismiss,
+                                                        ConfirmAnswer::yes};
+    // Checks that the confirmation on top asks `question` with a Cancel and a filled Delete (in English) and answers
+    // it so; the caller waits for what its screen shows once it has closed.
+    void answerDeleteConfirm(const QString& question, ConfirmAnswer answer)
+    {
+        auto* confirm = shell.topDialogAs<ConfirmDialog>();
+        ASSERT_TRUE(confirm);
+        EXPECT_EQ(confirm->question(), question);
+        auto* no = confirm->findChild<QPushButton*>(QStringLiteral("confirmNo"));
+        auto* yes = confirm->findChild<QPushButton*>(QStringLiteral("confirmYes"));
+        ASSERT_TRUE(no && yes);
+        EXPECT_EQ(no->text(), QStringLiteral("Cancel"));
+        EXPECT_EQ(yes->text(), QStringLiteral("Delete"));
+        EXPECT_EQ(yes->property("kind").toString(), QStringLiteral("filled"));
+        switch (answer) {
+        case ConfirmAnswer::cancel:
+            QTest::mouseClick(no, Qt::LeftButton);
+            break;
+        case ConfirmAnswer::dismiss:
+            shell.dismissTop();
+            break;
+        case ConfirmAnswer::yes:
+            QTest::mouseClick(yes, Qt::LeftButton);
+            break;
+        }
+    }
 
     // Makes every later write of a task row fail inside the database, as a full disk or a damaged file would.
     void failTaskWrites()
@@ -253,6 +324,7 @@ protected:
 private:
     Server m_server;
     std::unique_ptr<FinishedReplies> m_finished;
+    std::vector<std::shared_ptr<AnswerGate>> m_gates;
 };
 
 } // namespace wb::test

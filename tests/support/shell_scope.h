@@ -14,6 +14,8 @@
 #include "support/memory_secure_store.h"
 #include "support/temp_dir.h"
 
+#include <QFile>
+
 #include <memory>
 #include <optional>
 
@@ -96,6 +98,17 @@ struct ShellScope
     void refusePushes()
     {
         service.setFallback([](const FakeRequest&) { return FakeAnswer{503, R"({"detail":"down"})"}; });
+    }
+
+    // Points the data directory at a plain file (before `make`), so the database cannot open and every list fails.
+    bool blockDataDirectory()
+    {
+        QFile blocker(dir.file(QStringLiteral("not-a-dir")));
+        if (!blocker.open(QIODevice::WriteOnly))
+            return false;
+        blocker.close();
+        dataDirectory = blocker.fileName();
+        return true;
     }
 
     // Makes the scope; with a token the stored session of that token is restored.

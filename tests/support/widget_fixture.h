@@ -2,6 +2,7 @@
 
 #include "ui/style/theme.h"
 #include "l10n/l10n_context.h"
+#include "support/fake_timers.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -37,14 +38,7 @@ protected:
         QCoreApplication::sendEvent(w, &e);
     }
 
-    // Delivers what has been posted so far (layouts, deferred placements, queued calls, deletions) and what that
-    // posts in turn, without waiting for anything that has not happened yet.
-    static void deliverPosted()
-    {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
+    static void deliverPosted() { wb::test::deliverPosted(); }
 
     static void showAndWait(QWidget& w)
     {

@@ -10,7 +10,9 @@
 #include "platform/async.h"
 #include "state/account_notifier.h"
 #include "state/auth_notifier.h"
+#include "support/solid_png.h"
 #include "support/answer_gate.h"
+#include "support/browser_catcher.h"
 #include "support/screen_test.h"
 #include "support/memory_secure_store.h"
 #include "support/temp_dir.h"
@@ -19,7 +21,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -43,14 +44,6 @@ using wb::test::waitUntil;
 
 namespace profile_page_test {
 
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-    Q_INVOKABLE void take(const QUrl& url) { urls << url; }
-};
-
 class ProfilePageTest : public test::ScreenTest
 {
 protected:
@@ -72,19 +65,6 @@ protected:
         setUncaughtHandler({});
         EXPECT_TRUE(uncaught.empty());
         ScreenTest::TearDown();
-    }
-
-    // Signs in as the account with a session the server confirmed, and waits for its account document.
-    void signIn(const std::string& username = "alice")
-    {
-        const std::string token = env.auth.issueToken(username);
-        const Json document = *env.auth.documentOf(username);
-        Json session{{"token", token}, {"id", document["id"]}, {"username", username}, {"locale", "en"}};
-        await(scope().auth().acceptSession(std::move(session)));
-        ASSERT_TRUE(waitUntil([&] {
-            const AccountValue& v = scope().account().value();
-            return !v.loading && v.data.has_value();
-        }));
     }
 
     void open()
@@ -287,7 +267,7 @@ TEST_F(ProfilePageTest, TheAvatarLetterIsTheFirstUserPerceivedCharacter)
 
 TEST_F(ProfilePageTest, SwitchingTheStatusKeepsHiddenTextsAndSendsOnlyTheShownKeys)
 {
-    signIn();
+    signIn("alice");
     open();
     ASSERT_EQ(page->status()->state(), StatusView::State::content);
     chooseStatus("ooo");
@@ -335,7 +315,7 @@ TEST_F(ProfilePageTest, SwitchingTheStatusKeepsHiddenTextsAndSendsOnlyTheShownKe
 TEST_F(ProfilePageTest, WithoutAStatusOnlyPhoneAndEmailAreSent)
 {
     env.auth.setRequisites("alice", Json{{"inn", "500100732259"}, {"legal_status", "unheard_of"}});
-    signIn();
+    signIn("alice");
     open();
     // A status the screen does not know shows no fields of its own, and the choice stays empty.
     EXPECT_EQ(page->shownRequisiteKeys(), (QStringList{u"phone"_qs, u"email"_qs}));
@@ -354,7 +334,7 @@ TEST_F(ProfilePageTest, WithoutAStatusOnlyPhoneAndEmailAreSent)
 
 TEST_F(ProfilePageTest, SaveIsBusyWhileTheRequestRunsAndARefusalNamesItsField)
 {
-    signIn();
+    signIn("alice");
     open();
     chooseStatus("self_employed");
     // The stand-in checks the INN as the service does; its refusal names the field.
@@ -384,7 +364,7 @@ TEST_F(ProfilePageTest, SaveIsBusyWhileTheRequestRunsAndARefusalNamesItsField)
 
 TEST_F(ProfilePageTest, EveryOtherRefusalShowsTheErrorText)
 {
-    signIn();
+    signIn("alice");
     open();
     struct Case
     {
@@ -418,7 +398,7 @@ TEST_F(ProfilePageTest, EveryOtherRefusalShowsTheErrorText)
 
 TEST_F(ProfilePageTest, AFiveHundredCharacterNameIsSentWholeAndTheColumnKeepsItsWidth)
 {
-    signIn();
+    signIn("alice");
     open();
     const int width = page->status()->width();
     const QString longName = QString(u"Щ"_qs).repeated(500);
@@ -434,7 +414,7 @@ TEST_F(ProfilePageTest, AFiveHundredCharacterNameIsSentWholeAndTheColumnKeepsIts
 
 TEST_F(ProfilePageTest, ASaveAnsweredAfterTheScreenClosedStillUpdatesTheAccountButShowsNothing)
 {
-    signIn();
+    signIn("alice");
     open();
     page->fullNameField()->setText(u"Late Name"_qs);
     test::AnswerGate gate;
@@ -456,7 +436,7 @@ TEST_F(ProfilePageTest, ASaveAnsweredAfterTheScreenClosedStillUpdatesTheAccountB
 
 TEST_F(ProfilePageTest, AnUppercasePngIsSentAsPngAndTheNewPictureShows)
 {
-    signIn();
+    signIn("alice");
     open();
     page->fullNameField()->setText(u"Typed, not saved"_qs);
     chooseStatus("foreign");
@@ -494,7 +474,7 @@ TEST_F(ProfilePageTest, AnUploadAnswerWithANewerAccountFillsTheFieldsTheUserLeft
     env.auth.setRequisites(
         "alice",
         Json{{"legal_status", "ip"}, {"inn", "500100732259"}, {"bank_name", "Old bank"}, {"address", "Old street"}});
-    signIn();
+    signIn("alice");
     open();
     ASSERT_EQ(page->legalStatus(), u"ip"_qs);
     type(u"address"_qs, u"Typed street"_qs);
@@ -532,7 +512,7 @@ TEST_F(ProfilePageTest, AnUploadAnswerWithANewerAccountFillsTheFieldsTheUserLeft
 TEST_F(ProfilePageTest, AChosenStatusAndATypedNameOutliveAnUploadAnswer)
 {
     env.auth.setRequisites("alice", Json{{"legal_status", "ip"}, {"inn", "500100732259"}});
-    signIn();
+    signIn("alice");
     open();
     page->fullNameField()->setText(u"Typed name"_qs);
     chooseStatus("foreign");
@@ -552,7 +532,7 @@ TEST_F(ProfilePageTest, AChosenStatusAndATypedNameOutliveAnUploadAnswer)
 
 TEST_F(ProfilePageTest, OtherNamesAreEncodedAsJpeg)
 {
-    signIn();
+    signIn("alice");
     open();
     // A PNG file under a ".gif" name: the name decides the format that is sent.
     chosenPath = writeImage(u"picture.gif"_qs, QSize(64, 48), "png");
@@ -567,7 +547,7 @@ TEST_F(ProfilePageTest, OtherNamesAreEncodedAsJpeg)
 
 TEST_F(ProfilePageTest, AFortyMegapixelPhotoIsScaledToFitWhileTheScreenKeepsAnswering)
 {
-    signIn();
+    signIn("alice");
     open();
     chosenPath = writeImage(u"huge.jpg"_qs, QSize(8000, 5000), "jpeg");
     click(page->avatarButton());
@@ -594,7 +574,7 @@ TEST_F(ProfilePageTest, AFortyMegapixelPhotoIsScaledToFitWhileTheScreenKeepsAnsw
 
 TEST_F(ProfilePageTest, AFileThatIsNoPictureIsNotSent)
 {
-    signIn();
+    signIn("alice");
     open();
     chosenPath = files.path() + u"/notes.png"_qs;
     QFile file(chosenPath);
@@ -623,22 +603,14 @@ TEST_F(ProfilePageTest, ANewPictureUnderTheSameAddressShowsAtOnceHereAndInTheHea
 {
     // The server keeps one address for the user's picture and changes what it serves there.
     auto served = std::make_shared<std::atomic<QRgb>>(qRgb(255, 0, 0));
-    auto png = [](QRgb colour) {
-        QImage image(8, 8, QImage::Format_RGB32);
-        image.fill(colour);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes.toStdString();
-    };
+    auto png = [](QRgb colour) { return test::solidPng(8, 8, QColor(colour)).toStdString(); };
     env.service.on("GET", "/media/me.png", [served, png](const test::FakeRequest&) {
         FakeAnswer answer;
         answer.body = png(served->load());
         answer.contentType = "image/png";
         return answer;
     });
-    signIn();
+    signIn("alice");
     Json withPicture = *env.auth.documentOf("alice");
     withPicture["avatar_url"] = "/api/media/me.png";
     Json withoutPicture = withPicture;
@@ -676,7 +648,7 @@ TEST_F(ProfilePageTest, ANewPictureUnderTheSameAddressShowsAtOnceHereAndInTheHea
 
 TEST_F(ProfilePageTest, AvatarFailuresShowTheErrorText)
 {
-    signIn();
+    signIn("alice");
     open();
     env.service.on("PUT", "/auth/me/avatar", FakeAnswer::json(Json{{"detail", "Picture too large"}}, 413));
     chosenPath = writeImage(u"a.png"_qs, QSize(10, 10), "png");
@@ -695,7 +667,7 @@ TEST_F(ProfilePageTest, AvatarFailuresShowTheErrorText)
 
 TEST_F(ProfilePageTest, AnUploadAnsweredAfterTheScreenClosedShowsNothing)
 {
-    signIn();
+    signIn("alice");
     open();
     test::AnswerGate gate;
     env.service.on("PUT", "/auth/me/avatar",
@@ -716,7 +688,7 @@ TEST_F(ProfilePageTest, AnUploadAnsweredAfterTheScreenClosedShowsNothing)
 
 TEST_F(ProfilePageTest, TheMoreLinksOpenTheirRoutesAndAddresses)
 {
-    signIn();
+    signIn("alice");
     open();
     EXPECT_EQ(page->findChild<QAbstractButton*>(u"profileSupportLink"_qs)->text(),
               u"Support: "_qs + AppConfig::supportEmail());
@@ -724,13 +696,9 @@ TEST_F(ProfilePageTest, TheMoreLinksOpenTheirRoutesAndAddresses)
     EXPECT_EQ(shell.pushed, QStringList{u"/documents"_qs});
     EXPECT_FALSE(page->adminLink()->isVisible());
 
-    UrlCatcher catcher;
-    for (const char* scheme : {"https", "http", "mailto"})
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "take");
+    test::BrowserCatcher catcher;
     click(page->findChild<QAbstractButton*>(u"profilePrivacyLink"_qs));
     click(page->findChild<QAbstractButton*>(u"profileSupportLink"_qs));
-    for (const char* scheme : {"https", "http", "mailto"})
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     ASSERT_EQ(catcher.urls.size(), 2);
     EXPECT_EQ(catcher.urls[0], QUrl(AppConfig::privacyPolicyUrl()));
     EXPECT_EQ(catcher.urls[1], QUrl(u"mailto:"_qs + AppConfig::supportEmail()));
@@ -762,7 +730,7 @@ TEST(ProfileLinks, OnlySafeAddressesAreOpened)
 
 TEST_F(ProfilePageTest, TheDeletionDialogConfirmsOnlyWithAPasswordAndCancelSendsNothing)
 {
-    signIn();
+    signIn("alice");
     open();
     click(page->deleteButton());
     auto* dialog = shell.topDialogAs<DeleteAccountDialog>();
@@ -831,7 +799,7 @@ TEST_F(ProfilePageTest, RefusedDeletionsKeepTheUserSignedIn)
 
 TEST_F(ProfilePageTest, ADeletedAccountIsForgottenHere)
 {
-    signIn();
+    signIn("alice");
     task(u"a local task"_qs);
     ASSERT_FALSE(await(scope().db().allTasks()).empty());
     open();
@@ -861,7 +829,7 @@ TEST_F(ProfilePageTest, ADeletedAccountIsForgottenHere)
 
 TEST_F(ProfilePageTest, AScreenClosedWhileTheDialogIsOpenDeletesNothing)
 {
-    signIn();
+    signIn("alice");
     open();
     click(page->deleteButton());
     auto* dialog = shell.topDialogAs<DeleteAccountDialog>();
@@ -879,7 +847,7 @@ TEST_F(ProfilePageTest, AScreenClosedWhileTheDialogIsOpenDeletesNothing)
 
 TEST_F(ProfilePageTest, AnAccountDeletedAfterTheScreenClosedIsStillForgotten)
 {
-    signIn();
+    signIn("alice");
     open();
     test::AnswerGate gate;
     env.service.on("POST", "/auth/me/delete", gate.holding(FakeAnswer::empty(204)));
@@ -984,7 +952,7 @@ TEST_F(ProfilePageTest, ADocumentThatDoesNotReadShowsTheLoadErrorAndCannotBeSave
 
 TEST_F(ProfilePageTest, ASaveAnsweredWithAnUnreadableDocumentKeepsTheFormAndSaysSo)
 {
-    signIn();
+    signIn("alice");
     open();
     ASSERT_EQ(page->status()->state(), StatusView::State::content);
     const std::optional<Account> before = scope().account().value().data;
@@ -1010,7 +978,7 @@ void press(Qt::Key key)
 
 TEST_F(ProfilePageTest, TabGoesFromTheStatusThroughTheFieldsItShowsToSaveAndTypingStaysInThem)
 {
-    signIn();
+    signIn("alice");
     open();
     ASSERT_EQ(page->status()->state(), StatusView::State::content);
     QComboBox* box = page->statusChoice();
@@ -1047,5 +1015,3 @@ TEST_F(ProfilePageTest, TabGoesFromTheStatusThroughTheFieldsItShowsToSaveAndTypi
 }
 
 } // namespace profile_page_test
-
-#include "profile_page_test.moc"

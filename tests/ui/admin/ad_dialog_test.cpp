@@ -1,5 +1,6 @@
 #include "ui/admin/ad_dialog.h"
 
+#include "support/solid_png.h"
 #include "support/answer_gate.h"
 #include "data/api.h"
 #include "data/api_exception.h"
@@ -35,20 +36,9 @@ using wb::test::waitUntil;
 
 namespace ad_dialog_test {
 
-QString adDialogT(const char* key)
-{
-    return L10nContext::instance().t(QString::fromLatin1(key));
-}
-
 QByteArray adDialogPng(int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(0x33, 0x99, 0xcc));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return bytes;
+    return test::solidPng(width, height, QColor(0x33, 0x99, 0xcc));
 }
 
 // A real picture of exactly `size` bytes: a small PNG with the rest made up by bytes after its end, which
@@ -69,22 +59,13 @@ protected:
         setLanguage("en");
         scope().api().setToken(QStringLiteral("tok"));
         ads = std::make_unique<test::FakeAdsService>(service());
-        shell.host()->resize(760, 1000);
-        showAndWait(*shell.host());
+        showWindow(760, 1000);
     }
     void TearDown() override
     {
-        for (const auto& gate : m_gates)
-            gate->open();
         AdDialog::setImageChooser({});
         setUncaughtHandler(printUncaught);
         ScreenTest::TearDown();
-    }
-
-    std::shared_ptr<test::AnswerGate> gate()
-    {
-        m_gates.push_back(std::make_shared<test::AnswerGate>());
-        return m_gates.back();
     }
 
     AdDialog* open(std::optional<Json> ad = std::nullopt)
@@ -145,9 +126,6 @@ protected:
 
     std::unique_ptr<test::FakeAdsService> ads;
     QCoro::Task<QVariant> m_showing;
-
-private:
-    std::vector<std::shared_ptr<test::AnswerGate>> m_gates;
 };
 
 TEST_F(AdDialogTest, NewAdSavedUnchangedSendsTheDefaultBodyInOrder)
@@ -554,7 +532,7 @@ TEST_F(AdDialogTest, FollowsALanguageSwitchWhileShown)
 {
     AdDialog* dialog = open();
     setLanguage("ru");
-    EXPECT_EQ(dialog->titleLabel()->text(), adDialogT("admin.adNew"));
+    EXPECT_EQ(dialog->titleLabel()->text(), t("admin.adNew"));
     EXPECT_EQ(dialog->localeChoice()->itemText(0), QStringLiteral("Все языки"));
     EXPECT_EQ(dialog->bannerSegment()->text(), QStringLiteral("Баннер"));
     EXPECT_EQ(dialog->imageButton()->text(), QStringLiteral("Картинка"));

@@ -6,6 +6,7 @@
 #include "state/account_notifier.h"
 #include "state/auth_notifier.h"
 #include "data/admin_api.h"
+#include "support/solid_png.h"
 #include "support/fake_admin_users_service.h"
 #include "support/answer_gate.h"
 #include "support/screen_test.h"
@@ -49,11 +50,6 @@ using wb::test::FakeRequest;
 using wb::test::waitUntil;
 
 namespace admin_page_test {
-
-QString adminT(const char* key, const L10nParams& params = {})
-{
-    return L10nContext::instance().t(QString::fromLatin1(key), params);
-}
 
 // The decoded parameters of a raw query, in the order they were sent.
 std::vector<std::pair<QString, QString>> adminQueryItems(const std::string& raw)
@@ -117,18 +113,6 @@ protected:
         setUncaughtHandler({});
         EXPECT_TRUE(uncaught.empty());
         ScreenTest::TearDown();
-    }
-
-    void signIn(const std::string& username = "root")
-    {
-        const std::string token = env.auth.issueToken(username);
-        const Json document = *env.auth.documentOf(username);
-        Json session{{"token", token}, {"id", document["id"]}, {"username", username}, {"locale", "en"}};
-        await(scope().auth().acceptSession(std::move(session)));
-        ASSERT_TRUE(waitUntil([&] {
-            const AccountValue& v = scope().account().value();
-            return !v.loading && v.data.has_value();
-        }));
     }
 
     void addUsers(int count)
@@ -232,7 +216,7 @@ protected:
 
 TEST_F(AdminPageTest, AnAdministratorSeesTheTitleAndTheThreeTabsWithUsersSelected)
 {
-    signIn();
+    signIn("root");
     open();
     EXPECT_FALSE(page->showsNotice());
     EXPECT_EQ(page->bar()->heading()->text(), u"Administration"_qs);
@@ -288,7 +272,7 @@ TEST_F(AdminPageTest, TheViewFollowsTheAccountRecordWhileShown)
 
 TEST_F(AdminPageTest, ANewRecordOfAnAdministratorKeepsTheShownTab)
 {
-    signIn();
+    signIn("root");
     open();
     page->showTab(AdminPage::Tab::ads);
     QWidget* shown = page->tabContent();
@@ -301,7 +285,7 @@ TEST_F(AdminPageTest, ANewRecordOfAnAdministratorKeepsTheShownTab)
 
 TEST_F(AdminPageTest, ShowingATabAgainStartsItAfresh)
 {
-    signIn();
+    signIn("root");
     addUsers(3);
     openLoaded(3);
     QPointer<UsersTab> first = tab();
@@ -326,7 +310,7 @@ TEST_F(AdminPageTest, ShowingATabAgainStartsItAfresh)
 
 TEST_F(AdminPageTest, SwitchingTabsKeepsTheKeyboardOnTheScreenNotOnTheWayBack)
 {
-    signIn();
+    signIn("root");
     addUsers(3);
     openLoaded(3);
     page->activateWindow();
@@ -341,7 +325,7 @@ TEST_F(AdminPageTest, SwitchingTabsKeepsTheKeyboardOnTheScreenNotOnTheWayBack)
 
 TEST_F(AdminPageTest, AScreenReaderFindsNoPageTabFocusedWhileTheFocusIsInTheList)
 {
-    signIn();
+    signIn("root");
     addUsers(3);
     openLoaded(3);
     page->activateWindow();
@@ -367,7 +351,7 @@ TEST_F(AdminPageTest, AScreenReaderFindsNoPageTabFocusedWhileTheFocusIsInTheList
 
 TEST_F(AdminPageTest, AnAnswerAfterTheTabWentIsDropped)
 {
-    signIn();
+    signIn("root");
     addUsers(3);
     users.holdLists(1);
     open();
@@ -385,7 +369,7 @@ TEST_F(AdminPageTest, AnAnswerAfterTheTabWentIsDropped)
 
 TEST_F(AdminPageTest, TheFirstLoadSendsAnEmptySearchFromTheStartInPagesOf50)
 {
-    signIn();
+    signIn("root");
     open();
     ASSERT_TRUE(waitUntil([&] { return lists().size() == 1 && !tab()->busy(); }));
     const auto items = adminQueryItems(lists().front().query);
@@ -397,7 +381,7 @@ TEST_F(AdminPageTest, TheFirstLoadSendsAnEmptySearchFromTheStartInPagesOf50)
 
 TEST_F(AdminPageTest, ManyUsersArriveInPagesUntilAllAreShown)
 {
-    signIn();
+    signIn("root");
     addUsers(120);
     openLoaded(50);
     EXPECT_EQ(tab()->foundLabel()->text(), u"120 users"_qs);
@@ -421,7 +405,7 @@ TEST_F(AdminPageTest, ManyUsersArriveInPagesUntilAllAreShown)
 
 TEST_F(AdminPageTest, AServerSendingAllItsUsersInOneAnswerShowsAPageOfThem)
 {
-    signIn();
+    signIn("root");
     // A server that ignores the paging and sends every user, as one answer of megabytes.
     constexpr int kAll = 20'000;
     Json all = Json::array();
@@ -445,7 +429,7 @@ TEST_F(AdminPageTest, AServerSendingAllItsUsersInOneAnswerShowsAPageOfThem)
 
 TEST_F(AdminPageTest, WhileALoadRunsTheSpinnerShowsOnlyWithoutRowsAndMoreWaits)
 {
-    signIn();
+    signIn("root");
     addUsers(60);
     users.holdLists(1);
     open();
@@ -469,7 +453,7 @@ TEST_F(AdminPageTest, WhileALoadRunsTheSpinnerShowsOnlyWithoutRowsAndMoreWaits)
 
 TEST_F(AdminPageTest, TypingSendsOneSearchAPauseAfterTheLastKeystroke)
 {
-    signIn();
+    signIn("root");
     addUsers(3);
     openLoaded(3);
     QLineEdit* field = tab()->searchField();
@@ -492,7 +476,7 @@ TEST_F(AdminPageTest, TypingSendsOneSearchAPauseAfterTheLastKeystroke)
 
 TEST_F(AdminPageTest, TheSearchTextGoesAsTypedAndMatchesThePartsOfAUser)
 {
-    signIn();
+    signIn("root");
     FakeAdminUser named = adminUser(11, "anna@example.test", "anna");
     named.fullName = "Anna Petrova";
     users.addUser(named);
@@ -507,7 +491,7 @@ TEST_F(AdminPageTest, TheSearchTextGoesAsTypedAndMatchesThePartsOfAUser)
 
 TEST_F(AdminPageTest, AnOlderSearchAnsweringLateIsIgnored)
 {
-    signIn();
+    signIn("root");
     users.addUser(adminUser(11, "anna@example.test", "anna"));
     users.addUser(adminUser(12, "bob@example.test", "bob"));
     openLoaded(2);
@@ -545,7 +529,7 @@ TEST_F(AdminPageTest, AnOlderSearchAnsweringLateIsIgnored)
 
 TEST_F(AdminPageTest, ANextPageAnsweringAfterANewSearchIsDropped)
 {
-    signIn();
+    signIn("root");
     addUsers(120);
     openLoaded(50);
     users.holdLists(1);
@@ -566,7 +550,7 @@ TEST_F(AdminPageTest, ANextPageAnsweringAfterANewSearchIsDropped)
 
 TEST_F(AdminPageTest, AFailedLoadShowsItsTextAboveTheKeptRowsUntilALoadSucceeds)
 {
-    signIn();
+    signIn("root");
     addUsers(3);
     openLoaded(3);
     users.failLists(1, 500);
@@ -581,14 +565,14 @@ TEST_F(AdminPageTest, AFailedLoadShowsItsTextAboveTheKeptRowsUntilALoadSucceeds)
     env.service.stop();
     search(u"user1"_qs);
     ASSERT_TRUE(waitUntil([&] {
-        return lists().size() >= 2 && !tab()->busy() && tab()->error() && *tab()->error() == adminT("account.offline");
+        return lists().size() >= 2 && !tab()->busy() && tab()->error() && *tab()->error() == t("account.offline");
     }));
     EXPECT_EQ(tab()->rows().size(), 3u);
 }
 
 TEST_F(AdminPageTest, ASuccessfulLoadClearsTheError)
 {
-    signIn();
+    signIn("root");
     addUsers(3);
     openLoaded(3);
     users.failLists(1, 500);
@@ -604,7 +588,7 @@ TEST_F(AdminPageTest, ASuccessfulLoadClearsTheError)
 
 TEST_F(AdminPageTest, ARowShowsTheNameBadgesAndTheSecondLine)
 {
-    signIn();
+    signIn("root");
     FakeAdminUser full = adminUser(11, "anna@example.test", "anna");
     full.fullName = "Anna Petrova";
     full.isAdmin = true;
@@ -675,7 +659,7 @@ TEST_F(AdminPageTest, TheAvatarLetterIsTheFirstWholeCharacterInUpperCase)
 
 TEST_F(AdminPageTest, ALongNameIsCutInsideTheRow)
 {
-    signIn();
+    signIn("root");
     FakeAdminUser long_ = adminUser(11, nullptr, "x");
     long_.email = std::string(200, 'w') + "@example.test";
     long_.isAdmin = true;
@@ -697,13 +681,8 @@ TEST_F(AdminPageTest, ALongNameIsCutInsideTheRow)
 
 TEST_F(AdminPageTest, APictureCoversTheLetterAndAFailedOneLeavesIt)
 {
-    signIn();
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    signIn("root");
+    const QByteArray png = test::solidPng(8, 8, Qt::red);
     env.service.on("GET", "/media/u11.png",
                    FakeAnswer{200, png.toStdString(), "image/png", {}, {}, false, {}, nullptr});
     env.service.on("GET", "/media/u12.png", FakeAnswer::text(404, "gone"));
@@ -728,7 +707,7 @@ TEST_F(AdminPageTest, APictureCoversTheLetterAndAFailedOneLeavesIt)
 
 TEST_F(AdminPageTest, ARowOpensItsUserByClickEnterAndSpace)
 {
-    signIn();
+    signIn("root");
     users.addUser(adminUser(11, "anna@example.test", "anna"));
     openLoaded(1);
     AdminUserRow* row = tab()->rows().front();
@@ -750,7 +729,7 @@ TEST_F(AdminPageTest, ARowOpensItsUserByClickEnterAndSpace)
 
 TEST_F(AdminPageTest, TheDialogOfAnotherUserOffersTheSwitchAndTheThreeActions)
 {
-    signIn();
+    signIn("root");
     users.addUser(adminUser(11, "anna@example.test", "anna"));
     openLoaded(1);
     UserDialog* dialog = openDialog(u"anna@example.test"_qs);
@@ -775,7 +754,7 @@ TEST_F(AdminPageTest, TheDialogOfAnotherUserOffersTheSwitchAndTheThreeActions)
 
 TEST_F(AdminPageTest, ALongAddressInTheTitleWrapsInsideTheDialog)
 {
-    signIn();
+    signIn("root");
     const std::string email = "a.very.long.address.of.someone.who.likes.long.names.konstantinopolsky@example.com";
     users.addUser(adminUser(11, email.c_str(), "konst"));
     openLoaded(1);
@@ -795,7 +774,7 @@ TEST_F(AdminPageTest, ALongAddressInTheTitleWrapsInsideTheDialog)
 
 TEST_F(AdminPageTest, OnesOwnDialogCannotChangeTheRoleNorDelete)
 {
-    signIn();
+    signIn("root");
     FakeAdminUser me = adminUser(kRootId, "root@example.test", "root");
     me.isAdmin = true;
     users.addUser(me);
@@ -823,7 +802,7 @@ TEST_F(AdminPageTest, OnesOwnDialogCannotChangeTheRoleNorDelete)
 
 TEST_F(AdminPageTest, SwitchingOnAndOffAgainSendsNothing)
 {
-    signIn();
+    signIn("root");
     FakeAdminUser other = adminUser(11, "anna@example.test", "anna");
     other.isAdmin = std::nullopt;
     users.addUser(other);
@@ -846,7 +825,7 @@ TEST_F(AdminPageTest, SwitchingOnAndOffAgainSendsNothing)
 
 TEST_F(AdminPageTest, SavingARealChangeSendsItAndReloadsTheList)
 {
-    signIn();
+    signIn("root");
     users.addUser(adminUser(11, "anna@example.test", "anna"));
     openLoaded(1);
     search(u"ann"_qs);
@@ -877,7 +856,7 @@ QString focusName()
 
 TEST_F(AdminPageTest, TheKeysStayOnTheRowsPlaceWhenASaveReloadsTheListAndOnTheRowsTheLastShowMoreBrought)
 {
-    signIn();
+    signIn("root");
     addUsers(3);
     openLoaded(3);
     page->activateWindow();
@@ -912,7 +891,7 @@ TEST_F(AdminPageTest, TheKeysStayOnTheRowsPlaceWhenASaveReloadsTheListAndOnTheRo
 
 TEST_F(AdminPageTest, ARefusedChangeOrDeletionKeepsTheDialogOpenWithItsReason)
 {
-    signIn();
+    signIn("root");
     FakeAdminUser boss = adminUser(11, "boss@example.test", "boss");
     boss.isAdmin = true;
     users.addUser(boss);
@@ -960,7 +939,7 @@ TEST_F(AdminPageTest, ARefusedChangeOrDeletionKeepsTheDialogOpenWithItsReason)
 
 TEST_F(AdminPageTest, DeletingAsksWithTheShownNameThenDeletesAndReloads)
 {
-    signIn();
+    signIn("root");
     users.addUser(adminUser(11, nullptr, "ghost"));
     users.addUser(adminUser(12, "bob@example.test", "bob"));
     openLoaded(2);
@@ -995,7 +974,7 @@ TEST_F(AdminPageTest, DeletingAsksWithTheShownNameThenDeletesAndReloads)
 
 TEST_F(AdminPageTest, WhileSavingTheActionsWaitAndALateAnswerAfterClosingIsDropped)
 {
-    signIn();
+    signIn("root");
     users.addUser(adminUser(11, "anna@example.test", "anna"));
     openLoaded(1);
     UserDialog* dialog = openDialog(u"anna@example.test"_qs);
@@ -1021,7 +1000,7 @@ TEST_F(AdminPageTest, WhileSavingTheActionsWaitAndALateAnswerAfterClosingIsDropp
 
 TEST_F(AdminPageTest, AListAnswerWithoutItsUsersOrCountIsAFailedLoad)
 {
-    signIn();
+    signIn("root");
     addUsers(3);
     openLoaded(3);
     const struct
@@ -1063,7 +1042,7 @@ TEST_F(AdminPageTest, AListAnswerWithoutItsUsersOrCountIsAFailedLoad)
 
 TEST_F(AdminPageTest, AUserEntryThatDoesNotReadShowsTheErrorAndCannotBeSaved)
 {
-    signIn();
+    signIn("root");
     open();
     const Json cases[] = {
         Json::object(),

@@ -1,6 +1,7 @@
 #include "ui/admin/ads_tab.h"
 #include "ui/kit/format.h"
 
+#include "support/solid_png.h"
 #include "support/answer_gate.h"
 #include "data/account_api.h"
 #include "data/ads_api.h"
@@ -35,13 +36,7 @@ namespace ads_tab_test {
 
 QByteArray adsTabPng()
 {
-    QImage image(120, 40, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return bytes;
+    return test::solidPng(120, 40, Qt::red);
 }
 
 class AdsTabTest : public test::ScreenTest
@@ -53,21 +48,12 @@ protected:
         setLanguage("en");
         scope().api().setToken(QStringLiteral("tok"));
         ads = std::make_unique<test::FakeAdsService>(service());
-        shell.host()->resize(900, 800);
-        showAndWait(*shell.host());
+        showWindow(900, 800);
     }
     void TearDown() override
     {
-        for (const auto& gate : m_gates)
-            gate->open();
         m_tab.clear();
         ScreenTest::TearDown();
-    }
-
-    std::shared_ptr<test::AnswerGate> gate()
-    {
-        m_gates.push_back(std::make_shared<test::AnswerGate>());
-        return m_gates.back();
     }
 
     // The tab as the administrators' screen shows it: a child of the window, shown at once.
@@ -91,7 +77,6 @@ protected:
     std::unique_ptr<test::FakeAdsService> ads;
 
 private:
-    std::vector<std::shared_ptr<test::AnswerGate>> m_gates;
     QPointer<QWidget> m_tab;
 };
 

@@ -2,6 +2,7 @@
 
 #include "house_ads_fixture.h"
 #include "state/filter_notifier.h"
+#include "support/solid_png.h"
 #include "support/answer_gate.h"
 #include "ui/board/board_page.h"
 
@@ -20,13 +21,7 @@ namespace ad_banner_test {
 
 std::string bannerPng()
 {
-    QImage image(32, 20, QImage::Format_RGB32);
-    image.fill(QColor(0x2F, 0x80, 0xED));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
+    return test::solidPng(32, 20, QColor(0x2F, 0x80, 0xED)).toStdString();
 }
 
 class AdBannerTest : public HouseAdsTest

@@ -3,6 +3,7 @@
 #include "house_ads_fixture.h"
 #include "ui/ads/house_ad.h"
 #include "ui/ads/house_interstitial.h"
+#include "support/solid_png.h"
 #include "support/answer_gate.h"
 #include "ui/board/board_page.h"
 #include "ui/board/board_column.h"
@@ -20,11 +21,6 @@ using namespace wb;
 using namespace wb::test;
 
 namespace interstitials_test {
-
-QString interstitialText(const char* key, const L10nParams& params = {})
-{
-    return L10nContext::instance().t(QString::fromLatin1(key), params);
-}
 
 // Collects what goes to the log at warning level or above while it lives.
 class InterstitialWarnings
@@ -376,7 +372,7 @@ TEST_F(InterstitialsTest, AtZeroCloseIsEnabledAndClosesAndTheTimerStops)
     EXPECT_EQ(dialog->secondsLeft(), 0);
     EXPECT_FALSE(dialog->countdownRunning());
     EXPECT_TRUE(dialog->closeButton()->isEnabled());
-    EXPECT_EQ(dialog->closeButton()->text(), interstitialText("common.close"));
+    EXPECT_EQ(dialog->closeButton()->text(), t("common.close"));
     timers().advance(5000);
     EXPECT_EQ(dialog->secondsLeft(), 0);
     // A press beside it still does nothing; its own button closes it.
@@ -464,18 +460,13 @@ TEST_F(InterstitialsTest, TheDialogShowsWhatTheAdHas)
     ASSERT_TRUE(waitUntil([&] { return !frame->isVisible(); }));
     // A language change while it is shown follows at once.
     setLanguage("ru");
-    EXPECT_EQ(dialog->labelText()->text(), interstitialText("ad.label"));
-    EXPECT_EQ(dialog->closeButton()->text(), interstitialText("ad.closeIn", {{QStringLiteral("s"), 5}}));
+    EXPECT_EQ(dialog->labelText()->text(), t("ad.label"));
+    EXPECT_EQ(dialog->closeButton()->text(), t("ad.closeIn", {{QStringLiteral("s"), 5}}));
 }
 
 TEST_F(InterstitialsTest, ThePictureComesFromTheServerTheApiLivesOn)
 {
-    QImage image(160, 90, QImage::Format_RGB32);
-    image.fill(QColor(0x27, 0xAE, 0x60));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const QByteArray bytes = test::solidPng(160, 90, QColor(0x27, 0xAE, 0x60));
     service().on("GET", "/media/ads/7.png", FakeAnswer{200, bytes.toStdString(), "image/png"});
     Json ad = house();
     ad["image_url"] = "/api/media/ads/7.png";

@@ -7,7 +7,6 @@
 #include "ui/task_editor/task_editor.h"
 #include "ui/controls/task_state_badges.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -194,37 +193,14 @@ TEST_F(ArchivePageTest, DeleteAsksWithThePlainTitleAndOnlyYesDeletes)
     addTask(t);
     auto page = openPage(1);
 
-    enum class Answer
-    {
-        cancel,
-        dismiss,
-        yes
-    };
-    for (Answer answer : {Answer::cancel, Answer::dismiss, Answer::yes}) {
+    for (ConfirmAnswer answer : kConfirmAnswers) {
         ASSERT_EQ(page->rows().size(), 1);
         QTest::mouseClick(button(page->rows()[0], "archiveDelete"), Qt::LeftButton);
-        auto* confirm = shell.topDialogAs<ConfirmDialog>();
-        ASSERT_TRUE(confirm);
-        EXPECT_EQ(confirm->question(), u"Delete “Fix the form” permanently? This cannot be undone."_qs);
-        auto* no = confirm->findChild<QPushButton*>(u"confirmNo"_qs);
-        auto* yes = confirm->findChild<QPushButton*>(u"confirmYes"_qs);
-        EXPECT_EQ(no->text(), u"Cancel"_qs);
-        EXPECT_EQ(yes->text(), u"Delete"_qs);
-        EXPECT_EQ(yes->property("kind").toString(), u"filled"_qs);
-        switch (answer) {
-        case Answer::cancel:
-            QTest::mouseClick(no, Qt::LeftButton);
-            break;
-        case Answer::dismiss:
-            shell.dismissTop();
-            break;
-        case Answer::yes:
-            QTest::mouseClick(yes, Qt::LeftButton);
-            break;
-        }
+        ASSERT_NO_FATAL_FAILURE(
+            answerDeleteConfirm(u"Delete “Fix the form” permanently? This cannot be undone."_qs, answer));
         ASSERT_TRUE(waitUntil([&] { return shell.dialogs().empty(); }));
         landWrites();
-        if (answer != Answer::yes) {
+        if (answer != ConfirmAnswer::yes) {
             EXPECT_TRUE(ops().empty());
             EXPECT_FALSE(storedTask(u"a-1"_qs)->deletedAt);
         }
@@ -414,12 +390,8 @@ namespace archive_page_test {
 TEST(ArchivePageErrors, AListThatFailsShowsTheErrorInItsPlace)
 {
     // A data "directory" that is a plain file: the database cannot open, so the list fails.
-    test::TempDir dir;
-    QFile blocker(dir.file(u"not-a-dir"_qs));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
     test::ShellScope env;
-    env.dataDirectory = blocker.fileName();
+    ASSERT_TRUE(env.blockDataDirectory());
     AppScope& scope = env.make();
     L10nContext::instance().setLanguage(u"en"_qs);
     ArchivePage page(scope);

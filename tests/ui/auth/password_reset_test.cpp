@@ -4,6 +4,7 @@
 #include "l10n/l10n_context.h"
 #include "state/auth_notifier.h"
 #include "state/prefs.h"
+#include "support/l10n_text.h"
 #include "support/screen_test.h"
 #include "support/answer_gate.h"
 #include "ui/controls/auth_error.h"
@@ -27,14 +28,6 @@ using wb::test::FakeRequest;
 using wb::test::waitUntil;
 
 namespace password_reset_test {
-
-QString resetText(const char* key, int status = 0)
-{
-    // A server failure's text names its status.
-    if (status != 0)
-        return L10nContext::instance().t(QString::fromLatin1(key), {{QStringLiteral("status"), status}});
-    return L10nContext::instance().t(QString::fromLatin1(key));
-}
 
 class PasswordResetTest : public test::ScreenTest
 {
@@ -86,11 +79,11 @@ TEST_F(PasswordResetTest, TheLinkRequestSendsTheTrimmedAddressAndSaysOnlyThatAMa
     env.service.on("POST", "/auth/password/forgot", gate.holding(FakeAnswer::json(Json{{"status", "ok"}})));
     openForgot();
     EXPECT_TRUE(forgot->emailField()->hasFocus() || !forgot->isActiveWindow());
-    EXPECT_EQ(forgot->leadText()->text(), resetText("auth.forgotLead"));
+    EXPECT_EQ(forgot->leadText()->text(), t("auth.forgotLead"));
     QTest::keyClicks(forgot->emailField(), QStringLiteral("  nobody@example.test "));
     QTest::keyClick(forgot->emailField(), Qt::Key_Return);
     EXPECT_TRUE(forgot->busy());
-    EXPECT_EQ(forgot->submitButton()->text(), resetText("auth.sending"));
+    EXPECT_EQ(forgot->submitButton()->text(), t("auth.sending"));
     EXPECT_FALSE(forgot->submitButton()->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return forgotRequests() == 1u; }));
     gate.open();
@@ -160,7 +153,7 @@ TEST_F(PasswordResetTest, ALinkRequestThatFailsShowsItsTextAndKeepsTheAddress)
         QTest::mouseClick(forgot->submitButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return !forgot->busy(); }));
         EXPECT_FALSE(forgot->sent());
-        EXPECT_EQ(forgot->errorMessage(), resetText(c.key, c.status));
+        EXPECT_EQ(forgot->errorMessage(), test::failureText(c.key, c.status));
         EXPECT_TRUE(forgot->errorBox()->isVisible());
         EXPECT_EQ(forgot->emailField()->text(), QStringLiteral("bob@example.test "));
         EXPECT_TRUE(forgot->submitButton()->isEnabled());
@@ -189,7 +182,7 @@ TEST_F(PasswordResetTest, TheNewPasswordFollowsThePasswordRuleBeforeAnythingIsSe
         QTest::keyClick(reset->repeatField(), Qt::Key_Return);
         EXPECT_EQ(reset->errorMessage(), c.tooShort ? L10nContext::instance().t(QStringLiteral("auth.passwordHint"),
                                                                                 {{QStringLiteral("n"), 8}})
-                                                    : resetText("auth.passwordMismatch"));
+                                                    : t("auth.passwordMismatch"));
         EXPECT_TRUE(reset->errorBox()->isVisible());
         EXPECT_FALSE(reset->busy());
     }
@@ -205,7 +198,7 @@ TEST_F(PasswordResetTest, ASpentLinkShowsLinkInvalidAndTheNewLinkButtonTakesTheS
     reset->repeatField()->setText(QStringLiteral("new password"));
     QTest::mouseClick(reset->submitButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return resetRequests() == 1u && !reset->busy(); }));
-    EXPECT_EQ(reset->errorMessage(), resetText("auth.linkInvalid"));
+    EXPECT_EQ(reset->errorMessage(), t("auth.linkInvalid"));
     EXPECT_TRUE(reset->errorBox()->isVisible());
     EXPECT_EQ(reset->passwordField()->text(), QStringLiteral("new password"));
     EXPECT_FALSE(scope().auth().value().loggedIn);
@@ -235,8 +228,8 @@ TEST_F(PasswordResetTest, OtherRefusalsOfTheNewPasswordUseTheSharedTexts)
         reset->repeatField()->setText(QStringLiteral("12345678"));
         QTest::mouseClick(reset->submitButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return !reset->busy() && !reset->errorMessage().isEmpty(); }));
-        EXPECT_EQ(reset->errorMessage(), resetText(c.key, c.status));
-        EXPECT_EQ(reset->submitButton()->text(), resetText("common.save"));
+        EXPECT_EQ(reset->errorMessage(), test::failureText(c.key, c.status));
+        EXPECT_EQ(reset->submitButton()->text(), t("common.save"));
         env.auth.setUnreachable(false);
         env.auth.failWith(std::nullopt);
     }
@@ -253,12 +246,12 @@ TEST_F(PasswordResetTest, ANewPasswordSignsInWithTheExactTextAndLeavesOnlyTheSta
     reset->repeatField()->setText(QStringLiteral(" brand new "));
     QTest::mouseClick(reset->submitButton(), Qt::LeftButton);
     EXPECT_TRUE(reset->busy());
-    EXPECT_EQ(reset->submitButton()->text(), resetText("auth.sending"));
+    EXPECT_EQ(reset->submitButton()->text(), t("auth.sending"));
     EXPECT_FALSE(reset->submitButton()->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return resetRequests() == 1u; }));
     gate.open();
     ASSERT_TRUE(waitUntil([&] { return !reset->busy(); }));
-    EXPECT_EQ(reset->errorMessage(), resetText("auth.error"));
+    EXPECT_EQ(reset->errorMessage(), t("auth.error"));
 
     env.auth.installRoutes();
     QTest::mouseClick(reset->submitButton(), Qt::LeftButton);

@@ -4,6 +4,8 @@
 #include "l10n/l10n_context.h"
 #include "platform/app_config.h"
 #include "state/prefs.h"
+#include "support/browser_catcher.h"
+#include "support/l10n_text.h"
 #include "support/screen_test.h"
 #include "ui/auth/auth_forms.h"
 #include "ui/controls/auth_card.h"
@@ -13,7 +15,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,38 +34,10 @@ using wb::test::waitUntil;
 
 namespace register_page_test {
 
-QString regText(const char* key, int status = 0)
-{
-    // A server failure's text names its status.
-    if (status != 0)
-        return L10nContext::instance().t(QString::fromLatin1(key), {{QStringLiteral("status"), status}});
-    return L10nContext::instance().t(QString::fromLatin1(key));
-}
-
 QString shortHint()
 {
     return L10nContext::instance().t(QStringLiteral("auth.passwordHint"), {{QStringLiteral("n"), 8}});
 }
-
-// Catches what would go to the system's browser.
-class BrowserCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    BrowserCatcher()
-    {
-        for (const char* scheme : {"http", "https", "file", "mailto", "javascript"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "take");
-    }
-    ~BrowserCatcher() override
-    {
-        for (const char* scheme : {"http", "https", "file", "mailto", "javascript"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void take(const QUrl& url) { opened << url; }
-};
 
 class RegisterPageTest : public test::ScreenTest
 {
@@ -127,7 +100,7 @@ TEST_F(RegisterPageTest, ThePasswordRuleRefusesShortPasswordsFirstThenAnyDiffere
         open();
         fill(QStringLiteral("a@example.test"), QString::fromLatin1(c.password), QString::fromLatin1(c.repeat), true);
         QTest::mouseClick(page->submitButton(), Qt::LeftButton);
-        EXPECT_EQ(page->errorMessage(), c.tooShort ? shortHint() : regText("auth.passwordMismatch"));
+        EXPECT_EQ(page->errorMessage(), c.tooShort ? shortHint() : t("auth.passwordMismatch"));
         EXPECT_TRUE(page->errorBox()->isVisible());
         EXPECT_EQ(page->errorBox()->text(), page->errorMessage());
         EXPECT_FALSE(page->busy());
@@ -145,13 +118,13 @@ TEST_F(RegisterPageTest, WithoutTheConsentTickNothingIsSent)
     open();
     fill(QStringLiteral("a@example.test"), QStringLiteral("12345678"), QStringLiteral("12345678"), false);
     QTest::mouseClick(page->submitButton(), Qt::LeftButton);
-    EXPECT_EQ(page->errorMessage(), regText("auth.consentRequired"));
+    EXPECT_EQ(page->errorMessage(), t("auth.consentRequired"));
     EXPECT_FALSE(page->busy());
 
     // A password problem is named before the missing consent.
     page->repeatField()->setText(QStringLiteral("1234567x"));
     QTest::mouseClick(page->submitButton(), Qt::LeftButton);
-    EXPECT_EQ(page->errorMessage(), regText("auth.passwordMismatch"));
+    EXPECT_EQ(page->errorMessage(), t("auth.passwordMismatch"));
 
     registerValidForm();
     EXPECT_EQ(registrations(), 1u);
@@ -174,7 +147,7 @@ TEST_F(RegisterPageTest, RegisteringSendsTheTrimmedAddressTheExactPasswordAndSho
     QTest::keyClick(page->repeatField(), Qt::Key_Return);
 
     EXPECT_TRUE(page->busy());
-    EXPECT_EQ(page->submitButton()->text(), regText("auth.sending"));
+    EXPECT_EQ(page->submitButton()->text(), t("auth.sending"));
     EXPECT_FALSE(page->submitButton()->isEnabled());
     // Enter again while the first request runs sends nothing more.
     QTest::keyClick(page->repeatField(), Qt::Key_Return);
@@ -192,7 +165,7 @@ TEST_F(RegisterPageTest, RegisteringSendsTheTrimmedAddressTheExactPasswordAndSho
     ASSERT_NE(page->checkMailCard(), nullptr);
     EXPECT_TRUE(page->checkMailCard()->isVisible());
     EXPECT_FALSE(page->submitButton()->isVisible());
-    EXPECT_EQ(page->checkMailCard()->titleLabel()->text(), regText("auth.checkMail"));
+    EXPECT_EQ(page->checkMailCard()->titleLabel()->text(), t("auth.checkMail"));
     EXPECT_EQ(page->checkMailText()->text(),
               L10nContext::instance().t(QStringLiteral("auth.verifySent"),
                                         {{QStringLiteral("email"), QStringLiteral("new@example.test")}}));
@@ -203,8 +176,8 @@ TEST_F(RegisterPageTest, RegisteringSendsTheTrimmedAddressTheExactPasswordAndSho
     L10nContext::instance().setLanguage(QStringLiteral("ru"));
     EXPECT_TRUE(page->checkMailText()->text().contains(QStringLiteral("new@example.test")));
     EXPECT_EQ(page->checkMailText()->text(),
-              regText("auth.verifySent").replace(QStringLiteral("{email}"), QStringLiteral("new@example.test")));
-    EXPECT_EQ(page->backToLoginButton()->text(), regText("auth.backToLogin"));
+              t("auth.verifySent").replace(QStringLiteral("{email}"), QStringLiteral("new@example.test")));
+    EXPECT_EQ(page->backToLoginButton()->text(), t("auth.backToLogin"));
 
     QTest::mouseClick(page->backToLoginButton(), Qt::LeftButton);
     EXPECT_EQ(shell.resets, QStringList{QStringLiteral("/")});
@@ -263,18 +236,18 @@ TEST_F(RegisterPageTest, FailuresShowTheirTextAndKeepTheForm)
         fill(QStringLiteral(" a@example.test "), QStringLiteral("12345678"), QStringLiteral("12345678"), true);
         QTest::mouseClick(page->submitButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return !page->busy(); }));
-        EXPECT_EQ(page->errorMessage(), regText(c.key, c.status));
+        EXPECT_EQ(page->errorMessage(), test::failureText(c.key, c.status));
         EXPECT_TRUE(page->errorBox()->isVisible());
         EXPECT_FALSE(page->done());
         EXPECT_TRUE(page->submitButton()->isEnabled());
-        EXPECT_EQ(page->submitButton()->text(), regText("auth.register"));
+        EXPECT_EQ(page->submitButton()->text(), t("auth.register"));
         EXPECT_EQ(page->emailField()->text(), QStringLiteral(" a@example.test "));
         env.auth.setUnreachable(false);
         env.auth.failWith(std::nullopt);
     }
     // The message follows a language switch while shown.
     L10nContext::instance().setLanguage(QStringLiteral("ru"));
-    EXPECT_EQ(page->errorBox()->text(), regText("login.noConnection"));
+    EXPECT_EQ(page->errorBox()->text(), t("login.noConnection"));
 }
 
 TEST_F(RegisterPageTest, ClosingTheScreenWhileTheRequestRunsDropsTheAnswer)
@@ -306,19 +279,19 @@ TEST_F(RegisterPageTest, TheHaveAccountButtonLeavesOnlyTheStartRoute)
 
 TEST_F(RegisterPageTest, ThePolicyLinkOpensThePrivacyPolicyInTheBrowser)
 {
-    BrowserCatcher catcher;
+    test::BrowserCatcher catcher;
     open();
     const QString markup = page->consentText()->text();
-    EXPECT_TRUE(markup.contains(regText("auth.consentPolicy").toHtmlEscaped()));
+    EXPECT_TRUE(markup.contains(t("auth.consentPolicy").toHtmlEscaped()));
     EXPECT_TRUE(markup.contains(QStringLiteral("<a ")));
     Q_EMIT page->consentText()->linkActivated(QStringLiteral("policy"));
-    ASSERT_EQ(catcher.opened.size(), 1);
-    EXPECT_EQ(catcher.opened[0], QUrl(AppConfig::privacyPolicyUrl()));
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0], QUrl(AppConfig::privacyPolicyUrl()));
 }
 
 TEST_F(RegisterPageTest, OnlyWebAddressesGoToTheBrowser)
 {
-    BrowserCatcher catcher;
+    test::BrowserCatcher catcher;
     struct Case
     {
         const char* address;
@@ -329,9 +302,9 @@ TEST_F(RegisterPageTest, OnlyWebAddressesGoToTheBrowser)
           Case{"file:///etc/passwd", false}, Case{"javascript:alert(1)", false}, Case{"mailto:a@example.test", false},
           Case{"https://", false}, Case{"", false}, Case{"/privacy", false}}) {
         SCOPED_TRACE(c.address);
-        catcher.opened.clear();
+        catcher.urls.clear();
         EXPECT_EQ(openWebAddress(QString::fromLatin1(c.address)), c.opened);
-        EXPECT_EQ(catcher.opened.size(), c.opened ? 1 : 0);
+        EXPECT_EQ(catcher.urls.size(), c.opened ? 1 : 0);
     }
 }
 
@@ -354,7 +327,7 @@ TEST_F(ResendButtonTest, AFailureIsShownOnTheButtonWhichTriesAgainAndSuccessRepl
     ResendButton button(scope(), QStringLiteral("new@example.test"));
     button.show();
     EXPECT_EQ(button.state(), ResendButton::State::idle);
-    EXPECT_EQ(button.button()->text(), regText("auth.resend"));
+    EXPECT_EQ(button.button()->text(), t("auth.resend"));
     EXPECT_TRUE(button.button()->isEnabled());
     EXPECT_FALSE(button.doneText()->isVisible());
 
@@ -362,21 +335,21 @@ TEST_F(ResendButtonTest, AFailureIsShownOnTheButtonWhichTriesAgainAndSuccessRepl
     EXPECT_EQ(button.state(), ResendButton::State::busy);
     EXPECT_FALSE(button.button()->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return button.state() == ResendButton::State::error; }));
-    EXPECT_EQ(button.button()->text(), regText("auth.error"));
+    EXPECT_EQ(button.button()->text(), t("auth.error"));
     EXPECT_TRUE(button.button()->isEnabled());
 
     // No waiting time: it can be pressed again at once.
     QTest::mouseClick(button.button(), Qt::LeftButton);
     EXPECT_EQ(button.state(), ResendButton::State::busy);
     EXPECT_FALSE(button.button()->isEnabled());
-    EXPECT_EQ(button.button()->text(), regText("auth.resend"));
+    EXPECT_EQ(button.button()->text(), t("auth.resend"));
     // A press while busy sends nothing more.
     QTest::mouseClick(button.button(), Qt::LeftButton);
     gate.open();
     ASSERT_TRUE(waitUntil([&] { return button.state() == ResendButton::State::done; }));
     EXPECT_FALSE(button.button()->isVisible());
     EXPECT_TRUE(button.doneText()->isVisible());
-    EXPECT_EQ(button.doneText()->text(), regText("auth.resent"));
+    EXPECT_EQ(button.doneText()->text(), t("auth.resent"));
 
     const auto requests = env.service.requestsTo("POST", "/auth/resend-verification");
     ASSERT_EQ(requests.size(), 2u);
@@ -419,5 +392,3 @@ TEST_F(ResendButtonTest, TheButtonGoneBeforeTheAnswerIsLeftAlone)
 }
 
 } // namespace register_page_test
-
-#include "register_page_test.moc"

@@ -23,11 +23,6 @@ using wb::test::waitUntil;
 
 namespace verify_email_page_test {
 
-QString verifyText(const char* key)
-{
-    return L10nContext::instance().t(QString::fromLatin1(key));
-}
-
 class VerifyEmailPageTest : public test::ScreenTest
 {
 protected:
@@ -63,7 +58,7 @@ TEST_F(VerifyEmailPageTest, AnEmptyTokenIsSentAndItsRefusalOffersOnlyTheWayBack)
     open(QString());
     ASSERT_TRUE(waitUntil([&] { return verifications() == 1u; }));
     EXPECT_TRUE(page->verifyingText()->isVisible());
-    EXPECT_EQ(page->verifyingText()->text(), verifyText("auth.verifying"));
+    EXPECT_EQ(page->verifyingText()->text(), t("auth.verifying"));
     EXPECT_FALSE(page->errorBox()->isVisible());
     EXPECT_FALSE(page->backToLoginButton()->isVisible());
     gate.open();
@@ -71,15 +66,15 @@ TEST_F(VerifyEmailPageTest, AnEmptyTokenIsSentAndItsRefusalOffersOnlyTheWayBack)
     ASSERT_TRUE(waitUntil([&] { return page->failed(); }));
     EXPECT_FALSE(page->verifyingText()->isVisible());
     EXPECT_TRUE(page->errorBox()->isVisible());
-    EXPECT_EQ(page->errorBox()->text(), verifyText("auth.linkInvalid"));
+    EXPECT_EQ(page->errorBox()->text(), t("auth.linkInvalid"));
     EXPECT_TRUE(page->backToLoginButton()->isVisible());
     EXPECT_EQ(Json::parse(env.service.requestsTo("POST", "/auth/verify-email")[0].body), Json({{"token", ""}}));
     EXPECT_FALSE(scope().auth().value().loggedIn);
     EXPECT_TRUE(shell.resets.isEmpty());
 
     L10nContext::instance().setLanguage(QStringLiteral("ja"));
-    EXPECT_EQ(page->errorBox()->text(), verifyText("auth.linkInvalid"));
-    EXPECT_EQ(page->backToLoginButton()->text(), verifyText("auth.backToLogin"));
+    EXPECT_EQ(page->errorBox()->text(), t("auth.linkInvalid"));
+    EXPECT_EQ(page->backToLoginButton()->text(), t("auth.backToLogin"));
     QTest::mouseClick(page->backToLoginButton(), Qt::LeftButton);
     EXPECT_EQ(shell.resets, QStringList{QStringLiteral("/")});
     // No second attempt on this screen.
@@ -120,7 +115,7 @@ TEST_F(VerifyEmailPageTest, AnAnswerThatIsNoSessionIsARefusal)
     env.service.on("POST", "/auth/verify-email", FakeAnswer::json(Json::array({1, 2})));
     open(QStringLiteral("abc"));
     ASSERT_TRUE(waitUntil([&] { return page->failed(); }));
-    EXPECT_EQ(page->errorBox()->text(), verifyText("auth.linkInvalid"));
+    EXPECT_EQ(page->errorBox()->text(), t("auth.linkInvalid"));
     EXPECT_FALSE(scope().auth().value().loggedIn);
 }
 
@@ -139,7 +134,7 @@ TEST_F(VerifyEmailPageTest, AnObjectThatOpensNoSessionIsARefusal)
         env.service.on("POST", "/auth/verify-email", FakeAnswer::json(answer));
         open(QStringLiteral("abc"));
         ASSERT_TRUE(waitUntil([&] { return page->failed(); }));
-        EXPECT_EQ(page->errorBox()->text(), verifyText("auth.linkInvalid"));
+        EXPECT_EQ(page->errorBox()->text(), t("auth.linkInvalid"));
         EXPECT_FALSE(scope().auth().value().loggedIn);
         EXPECT_EQ(scope().api().token(), std::nullopt) << "no token is kept from an answer that did not read";
         page.reset();

@@ -1,6 +1,7 @@
 #include "ui/board/board_page.h"
 
 #include "l10n/l10n_context.h"
+#include "support/solid_png.h"
 #include "support/answer_gate.h"
 #include "support/screen_test.h"
 #include "support/answer_gate.h"
@@ -449,12 +450,7 @@ TEST_F(BoardPageTest, HeaderShowsAdminOnlyForAnAdminAccount)
 
 TEST_F(BoardPageTest, AvatarPictureComesFromTheServerTheApiLivesOn)
 {
-    QImage red(4, 4, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    red.save(&buffer, "PNG");
+    const QByteArray png = test::solidPng(4, 4, Qt::red);
     FakeAnswer answer;
     answer.body = png.toStdString();
     answer.contentType = "image/png";

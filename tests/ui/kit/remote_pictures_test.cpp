@@ -1,5 +1,6 @@
 #include "ui/kit/remote_pictures.h"
 
+#include "support/solid_png.h"
 #include "support/answer_gate.h"
 #include "support/fake_service.h"
 #include "support/fake_timers.h"
@@ -24,12 +25,7 @@ namespace remote_pictures_test {
 
 FakeAnswer pngAnswer(QColor colour)
 {
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const QByteArray png = test::solidPng(4, 4, colour);
     FakeAnswer answer;
     answer.body = png.toStdString();
     answer.contentType = "image/png";

@@ -4,6 +4,7 @@
 #include "support/answer_gate.h"
 #include "support/fake_clock.h"
 #include "support/scoped_time_zone.h"
+#include "support/browser_catcher.h"
 #include "support/screen_test.h"
 #include "platform/app_config.h"
 #include "ui/controls/auth_card.h"
@@ -16,7 +17,6 @@
 
 #include <QAbstractButton>
 #include <QCalendarWidget>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -93,15 +93,6 @@ Json sampleReport()
                 {"projects", std::move(projects)},
                 {"tasks", std::move(tasks)}};
 }
-
-// Stands in for the system's browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-    Q_INVOKABLE void take(const QUrl& url) { urls << url; }
-};
 
 class PublicReportPageTest : public test::ScreenTest
 {
@@ -906,14 +897,10 @@ TEST_F(PublicReportPageTest, PickedDatesWaitForShowAndTheCalendarSpansFrom2020To
 
 TEST_F(PublicReportPageTest, MadeWithOpensTheProductSite)
 {
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "take");
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "take");
+    test::BrowserCatcher catcher;
     openReport();
     EXPECT_EQ(page->madeInButton()->text(), QStringLiteral("Made with Workbloom"));
     tap(page->madeInButton());
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(catcher.urls[0], QUrl(AppConfig::productSiteUrl()));
     EXPECT_TRUE(page->prefsControls()->isCompact());
@@ -949,5 +936,3 @@ TEST_F(PublicReportPageTest, TheTextsFollowALanguageSwitch)
 }
 
 } // namespace public_report_page_test
-
-#include "public_report_page_test.moc"

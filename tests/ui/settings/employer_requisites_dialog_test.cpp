@@ -28,20 +28,7 @@ protected:
     {
         ScreenTest::SetUp();
         setLanguage("en");
-        shell.host()->resize(640, 900);
-        showAndWait(*shell.host());
-    }
-    void TearDown() override
-    {
-        for (const auto& gate : m_gates)
-            gate->open();
-        ScreenTest::TearDown();
-    }
-
-    std::shared_ptr<test::AnswerGate> gate()
-    {
-        m_gates.push_back(std::make_shared<test::AnswerGate>());
-        return m_gates.back();
+        showWindow(640, 900);
     }
 
     static Json acme(Json requisites = Json::object())
@@ -87,7 +74,6 @@ protected:
     size_t patches() const { return env.service.requestsTo("PATCH", "/employers/5").size(); }
 
     QCoro::Task<std::optional<ServerEmployer>> m_opening;
-    std::vector<std::shared_ptr<test::AnswerGate>> m_gates;
 };
 
 TEST_F(EmployerRequisitesDialogTest, ShowsTheEightFieldsInOrderFilledFromTheRequisites)

@@ -503,34 +503,13 @@ TEST_F(ProjectsManagerTest, DeleteAsksWithTheProjectsNameAndOnlyYesDeletes)
     ProjectsManager* m = openManager(e, 1);
     ASSERT_TRUE(m);
 
-    enum class Answer
-    {
-        cancel,
-        dismiss,
-        yes
-    };
-    for (Answer answer : {Answer::cancel, Answer::dismiss, Answer::yes}) {
+    for (ConfirmAnswer answer : kConfirmAnswers) {
         QTest::mouseClick(m->rows()[0]->deleteButton(), Qt::LeftButton);
-        auto* confirm = shell.topDialogAs<ConfirmDialog>();
-        ASSERT_TRUE(confirm);
-        EXPECT_EQ(confirm->question(), u"Delete project “Website”? Its tasks will stay, without a project."_qs);
-        auto* yes = confirm->findChild<QPushButton*>(u"confirmYes"_qs);
-        EXPECT_EQ(yes->text(), u"Delete"_qs);
-        EXPECT_EQ(yes->property("kind").toString(), u"filled"_qs);
-        switch (answer) {
-        case Answer::cancel:
-            QTest::mouseClick(confirm->findChild<QPushButton*>(u"confirmNo"_qs), Qt::LeftButton);
-            break;
-        case Answer::dismiss:
-            shell.dismissTop();
-            break;
-        case Answer::yes:
-            QTest::mouseClick(yes, Qt::LeftButton);
-            break;
-        }
+        ASSERT_NO_FATAL_FAILURE(
+            answerDeleteConfirm(u"Delete project “Website”? Its tasks will stay, without a project."_qs, answer));
         ASSERT_TRUE(waitUntil([&] { return shell.topDialog() == m; }));
         letWritesLand();
-        if (answer != Answer::yes) {
+        if (answer != ConfirmAnswer::yes) {
             EXPECT_TRUE(ops().empty());
             EXPECT_EQ(m->rows().size(), 1);
         }

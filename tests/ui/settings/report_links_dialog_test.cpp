@@ -36,20 +36,7 @@ protected:
     {
         ScreenTest::SetUp();
         setLanguage("en");
-        shell.host()->resize(760, 900);
-        showAndWait(*shell.host());
-    }
-    void TearDown() override
-    {
-        for (const auto& gate : m_gates)
-            gate->open();
-        ScreenTest::TearDown();
-    }
-
-    std::shared_ptr<test::AnswerGate> gate()
-    {
-        m_gates.push_back(std::make_shared<test::AnswerGate>());
-        return m_gates.back();
+        showWindow(760, 900);
     }
 
     static Employer acme()
@@ -145,7 +132,6 @@ protected:
     }
 
     QCoro::Task<> m_opening;
-    std::vector<std::shared_ptr<test::AnswerGate>> m_gates;
 };
 
 TEST_F(ReportLinksDialogTest, ListsOnlyThisClientsLinksInTheServersOrderWithTheTimeAsSent)

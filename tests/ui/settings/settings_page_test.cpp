@@ -18,7 +18,6 @@
 #include "ui/controls/wb_icon_button.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -491,36 +490,13 @@ TEST_F(SettingsPageTest, DeleteAsksAndOnlyYesDeletes)
     setLanguage("en");
     synced("e-1", "Acme", 10);
     auto page = openPage(1);
-    enum class Answer
-    {
-        cancel,
-        dismiss,
-        yes
-    };
-    for (Answer answer : {Answer::cancel, Answer::dismiss, Answer::yes}) {
+    for (ConfirmAnswer answer : kConfirmAnswers) {
         ASSERT_EQ(page->rows().size(), 1);
         QTest::mouseClick(page->rows()[0]->deleteButton(), Qt::LeftButton);
-        auto* confirm = shell.topDialogAs<ConfirmDialog>();
-        ASSERT_TRUE(confirm);
-        EXPECT_EQ(confirm->question(), u"Delete this client? Their tasks will stay, without a client."_qs);
-        auto* no = confirm->findChild<QPushButton*>(u"confirmNo"_qs);
-        auto* yes = confirm->findChild<QPushButton*>(u"confirmYes"_qs);
-        EXPECT_EQ(no->text(), u"Cancel"_qs);
-        EXPECT_EQ(yes->text(), u"Delete"_qs);
-        EXPECT_EQ(yes->property("kind").toString(), u"filled"_qs);
-        switch (answer) {
-        case Answer::cancel:
-            QTest::mouseClick(no, Qt::LeftButton);
-            break;
-        case Answer::dismiss:
-            shell.dismissTop();
-            break;
-        case Answer::yes:
-            QTest::mouseClick(yes, Qt::LeftButton);
-            break;
-        }
+        ASSERT_NO_FATAL_FAILURE(
+            answerDeleteConfirm(u"Delete this client? Their tasks will stay, without a client."_qs, answer));
         ASSERT_TRUE(waitUntil([&] { return shell.dialogs().empty(); }));
-        if (answer != Answer::yes) {
+        if (answer != ConfirmAnswer::yes) {
             landWrites();
             EXPECT_TRUE(ops().empty());
         }
@@ -917,12 +893,8 @@ TEST_F(SettingsPageTest, ShowsLoadingUntilTheListArrives)
 
 TEST(SettingsPageErrors, AListThatFailsShowsTheErrorInItsPlace)
 {
-    test::TempDir dir;
-    QFile blocker(dir.file(u"not-a-dir"_qs));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
     test::ShellScope env;
-    env.dataDirectory = blocker.fileName();
+    ASSERT_TRUE(env.blockDataDirectory());
     AppScope& scope = env.make();
     L10nContext::instance().setLanguage(u"en"_qs);
     SettingsPage page(scope);

@@ -3,6 +3,7 @@
 #include "platform/app_config.h"
 #include "platform/async.h"
 #include "support/fake_survey_service.h"
+#include "support/browser_catcher.h"
 #include "support/screen_test.h"
 #include "support/answer_gate.h"
 #include "ui/survey/survey_frame.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -30,14 +30,6 @@ using wb::test::FakeRequest;
 using wb::test::waitUntil;
 
 namespace survey_page_test {
-
-class SurveyUrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-    Q_INVOKABLE void take(const QUrl& url) { urls << url; }
-};
 
 class SurveyPageTest : public test::ScreenTest
 {
@@ -495,12 +487,8 @@ TEST_F(SurveyPageTest, TheTextFieldGrowsToFourLines)
 TEST_F(SurveyPageTest, ThePrivacyButtonOpensThePolicy)
 {
     open();
-    SurveyUrlCatcher catcher;
-    for (const char* scheme : {"https", "http"})
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "take");
+    test::BrowserCatcher catcher;
     click(page->privacyButton());
-    for (const char* scheme : {"https", "http"})
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(catcher.urls[0], QUrl(AppConfig::privacyPolicyUrl()));
 }
@@ -526,5 +514,3 @@ TEST_F(SurveyPageTest, AnAnswerAfterThePageClosedIsDropped)
 }
 
 } // namespace survey_page_test
-
-#include "survey_page_test.moc"

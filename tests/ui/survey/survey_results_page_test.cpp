@@ -4,13 +4,13 @@
 #include "platform/async.h"
 #include "support/fake_survey_service.h"
 #include "support/scoped_time_zone.h"
+#include "support/browser_catcher.h"
 #include "support/screen_test.h"
 #include "support/answer_gate.h"
 #include "ui/kit/confirm_dialog.h"
 #include "ui/survey/survey_frame.h"
 
 #include <QAbstractButton>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -25,14 +25,6 @@ using wb::test::FakeRequest;
 using wb::test::waitUntil;
 
 namespace survey_results_page_test {
-
-class ResultsUrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-    Q_INVOKABLE void take(const QUrl& url) { urls << url; }
-};
 
 QStringList surveyLabelTexts(const QWidget* root, const QString& name = {})
 {
@@ -384,12 +376,8 @@ TEST_F(SurveyResultsPageTest, TheCsvButtonOpensTheExportWithTheSystemOpener)
 {
     addSamples();
     open();
-    ResultsUrlCatcher catcher;
-    for (const char* scheme : {"https", "http"})
-        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "take");
+    test::BrowserCatcher catcher;
     click(page->csvButton());
-    for (const char* scheme : {"https", "http"})
-        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(catcher.urls[0], QUrl(AppConfig::webAppUrl() + QStringLiteral("/api/survey/results.csv")));
     EXPECT_FALSE(catcher.urls[0].toString().contains(QStringLiteral("tok")));
@@ -414,5 +402,3 @@ TEST_F(SurveyResultsPageTest, AnAnswerAfterThePageClosedIsDropped)
 }
 
 } // namespace survey_results_page_test
-
-#include "survey_results_page_test.moc"
