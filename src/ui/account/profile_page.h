@@ -2,7 +2,7 @@
 
 #include "models/account.h"
 #include "ui/controls/avatar.h"
-#include "ui/kit/page_scaffold.h"
+#include "ui/kit/page_frame.h"
 #include "ui/kit/dialog_card.h"
 #include "ui/kit/picked_image.h"
 
@@ -82,7 +82,7 @@ private:
 // The signed-in user's account: avatar and full name, the legal status with its requisites, links to the
 // documents, administration, privacy policy and support, and the deletion of the account. Everything shown
 // comes from the cached account document; every change goes to the server and its answer replaces that document.
-class ProfilePage : public AccountScaffold
+class ProfilePage : public PageFrame
 {
     Q_OBJECT
 

@@ -1,7 +1,7 @@
 #include "ui/documents/documents_page.h"
 
 #include "ui/kit/error_text.h"
-#include "ui/kit/page_scaffold.h"
+#include "ui/kit/page_section.h"
 
 #include "data/account_api.h"
 #include "data/documents_api.h"
@@ -533,7 +533,9 @@ void MissingRequisitesDialog::retranslate()
 // ----- DocumentsPage ----------------------------------------------------------------------------------------
 
 DocumentsPage::DocumentsPage(AppScope& scope, QWidget* parent)
-    : AccountScaffold(WbText([] { return t(QStringLiteral("nav.documents")); }), {}, parent), m_scope(scope)
+    : PageFrame(PageFrame::titled(QStringLiteral("account"), WbText([] { return t(QStringLiteral("nav.documents")); })),
+                parent),
+      m_scope(scope)
 {
     setObjectName(QStringLiteral("documentsPage"));
     setAutoFillBackground(true);
@@ -603,8 +605,8 @@ void DocumentsPage::addNewDocumentSection()
     m_create->setCursor(Qt::PointingHandCursor);
     form->addWidget(m_create, 0, Qt::AlignLeft);
 
-    m_newSection = new AccountSection(WbText([] { return t(QStringLiteral("docs.new")); }), std::nullopt, nullptr,
-                                      {m_noClients, m_form});
+    m_newSection = new PageSection(WbText([] { return t(QStringLiteral("docs.new")); }), std::nullopt, nullptr,
+                                   {m_noClients, m_form});
     m_newSection->setObjectName(QStringLiteral("docsNewSection"));
     addChild(m_newSection);
 }
@@ -702,8 +704,8 @@ void DocumentsPage::addListSection()
     m_emptyList->setWordWrap(true);
     m_list = new DocumentRowColumn;
     m_list->setObjectName(QStringLiteral("docsList"));
-    m_listSection = new AccountSection(WbText([] { return t(QStringLiteral("docs.list")); }), std::nullopt, nullptr,
-                                       {m_emptyList, m_list});
+    m_listSection = new PageSection(WbText([] { return t(QStringLiteral("docs.list")); }), std::nullopt, nullptr,
+                                    {m_emptyList, m_list});
     m_listSection->setObjectName(QStringLiteral("docsListSection"));
     addChild(m_listSection);
 }
@@ -754,7 +756,7 @@ const std::vector<BillingDocument>& DocumentsPage::documents() const
 
 void DocumentsPage::showEvent(QShowEvent* event)
 {
-    AccountScaffold::showEvent(event);
+    PageFrame::showEvent(event);
     if (m_started)
         return;
     m_started = true;

@@ -5,6 +5,7 @@
 #include "support/fake_survey_service.h"
 #include "support/screen_test.h"
 #include "support/answer_gate.h"
+#include "ui/kit/page_frame.h"
 #include "ui/survey/survey_frame.h"
 #include "ui/kit/back_button.h"
 
