@@ -26,6 +26,23 @@ QString AuthPage::errorMessage() const
     return m_errorText ? m_errorText->resolve() : QString();
 }
 
+void AuthPage::startRequest()
+{
+    m_busy = true;
+    m_errorText.reset();
+    refresh();
+}
+
+bool AuthPage::endRequest(std::optional<WbText> failure)
+{
+    m_busy = false;
+    if (!failure)
+        return false;
+    m_errorText = std::move(failure);
+    refresh();
+    return true;
+}
+
 void AuthPage::refresh()
 {
     m_submit->setText(m_busy ? t("auth.sending") : t(m_submitKey));

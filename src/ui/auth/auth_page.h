@@ -34,6 +34,10 @@ protected:
     // The button, the page's own texts and states, then the error box; again on every change of language.
     void refresh();
     virtual void refreshTexts() = 0;
+    // A request of the form begins: the button is busy and the last error goes.
+    void startRequest();
+    // It has ended: the button is free again and a failure shows under the form; true when it failed.
+    bool endRequest(std::optional<WbText> failure);
 
     QPushButton* m_submit;
     AuthError* m_error;

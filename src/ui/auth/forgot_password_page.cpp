@@ -75,9 +75,7 @@ void ForgotPasswordPage::refreshTexts()
 
 QCoro::Task<> ForgotPasswordPage::_submit()
 {
-    m_busy = true;
-    m_errorText.reset();
-    refresh();
+    startRequest();
     const WorkGuard guard(this);
     const QString email = m_email->text().trimmed();
     const QString language = m_scope.prefs().value().language;
@@ -90,12 +88,8 @@ QCoro::Task<> ForgotPasswordPage::_submit()
     }
     if (!guard)
         co_return;
-    m_busy = false;
-    if (failure) {
-        m_errorText = std::move(failure);
-        refresh();
+    if (endRequest(std::move(failure)))
         co_return;
-    }
     m_sent = true;
     // The form's fields lose the keyboard before they hide, so it does not wander down the focus chain; it goes
     // on to what remains to do, the way back to the login.

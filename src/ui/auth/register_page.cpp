@@ -205,9 +205,7 @@ QCoro::Task<> RegisterPage::_submit()
         co_return;
     }
 
-    m_busy = true;
-    m_errorText.reset();
-    refresh();
+    startRequest();
     const WorkGuard guard(this);
     const QString email = m_email->text().trimmed();
     const QString language = m_scope.prefs().value().language;
@@ -220,12 +218,8 @@ QCoro::Task<> RegisterPage::_submit()
     }
     if (!guard)
         co_return;
-    m_busy = false;
-    if (failure) {
-        m_errorText = std::move(failure);
-        refresh();
+    if (endRequest(std::move(failure)))
         co_return;
-    }
     m_done = true;
     showCheckMail();
 }

@@ -77,9 +77,7 @@ QCoro::Task<> ResetPasswordPage::_submit()
         co_return;
     }
 
-    m_busy = true;
-    m_errorText.reset();
-    refresh();
+    startRequest();
     const WorkGuard guard(this);
     AuthNotifier& auth = m_scope.auth();
     std::optional<WbText> failure;
@@ -96,12 +94,8 @@ QCoro::Task<> ResetPasswordPage::_submit()
     }
     if (!guard)
         co_return;
-    m_busy = false;
-    if (failure) {
-        m_errorText = std::move(failure);
-        refresh();
+    if (endRequest(std::move(failure)))
         co_return;
-    }
     refresh();
     toLogin();
 }
