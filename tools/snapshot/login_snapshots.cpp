@@ -7,8 +7,9 @@
 #include "state/app_scope.h"
 #include "state/prefs.h"
 #include "ui/kit/format.h"
-#include "ui/kit/page_scaffold.h"
-#include "ui/controls/auth_card.h"
+#include "ui/kit/page_frame.h"
+#include "ui/kit/page_section.h"
+#include "ui/kit/auth_card.h"
 #include "ui/controls/auth_error.h"
 #include "ui/auth/auth_gate.h"
 #include "ui/controls/auth_text.h"
@@ -79,13 +80,17 @@ const bool registered = [] {
          [] {
              auto* edit = new QPushButton(QStringLiteral("Edit"));
              edit->setProperty("kind", QStringLiteral("text"));
-             auto* first = new AccountSection(
+             auto* first = new PageSection(
                  WbText([] { return L10nContext::instance().t(QStringLiteral("req.company_name")); }),
                  WbText([] { return L10nContext::instance().t(QStringLiteral("req.legal_status")); }), edit,
                  {new QLabel(QStringLiteral("Workbloom Studio")), new QLabel(QStringLiteral("INN 7701234567"))});
-             auto* second = new AccountSection(WbText([] { return requisiteLabel(QStringLiteral("bank_name")); }),
-                                               std::nullopt, nullptr, {new QLabel(QStringLiteral("Bank of Example"))});
-             return page(new AccountScaffold(WbText(QStringLiteral("Profile")), {first, second}));
+             auto* second = new PageSection(WbText([] { return requisiteLabel(QStringLiteral("bank_name")); }),
+                                            std::nullopt, nullptr, {new QLabel(QStringLiteral("Bank of Example"))});
+             auto* frame = new PageFrame(
+                 {.name = QStringLiteral("account"), .titleBar = true, .title = WbText(QStringLiteral("Profile"))});
+             frame->addChild(first);
+             frame->addChild(second);
+             return page(frame);
          },
          render});
     return true;

@@ -4,7 +4,7 @@
 #include "ui/account/profile_links.h"
 #include "ui/kit/error_text.h"
 #include "ui/kit/format.h"
-#include "ui/kit/page_scaffold.h"
+#include "ui/kit/page_section.h"
 #include "ui/kit/server_call.h"
 #include "ui/kit/server_url.h"
 #include "models/errors.h"
@@ -98,7 +98,9 @@ void ProfilePage::setImageChooser(ImageChooser chooser)
 }
 
 ProfilePage::ProfilePage(AppScope& scope, QWidget* parent)
-    : AccountScaffold(WbText([] { return t(QStringLiteral("nav.profile")); }), {}, parent), m_scope(scope)
+    : PageFrame(PageFrame::titled(QStringLiteral("account"), WbText([] { return t(QStringLiteral("nav.profile")); })),
+                parent),
+      m_scope(scope)
 {
     setObjectName(QStringLiteral("profilePage"));
     setAutoFillBackground(true);
@@ -177,8 +179,8 @@ QWidget* ProfilePage::buildAccountSection()
     nameCol->addWidget(m_fullNameHint);
     connect(m_fullName, &QLineEdit::textChanged, this, [this] { updateLetter(); });
 
-    return new AccountSection(WbText([] { return t(QStringLiteral("profile.title")); }), std::nullopt, nullptr,
-                              {identity, nameBox});
+    return new PageSection(WbText([] { return t(QStringLiteral("profile.title")); }), std::nullopt, nullptr,
+                           {identity, nameBox});
 }
 
 // The legal status, the requisite fields it asks for and the save button.
@@ -220,9 +222,9 @@ QWidget* ProfilePage::buildRequisitesSection()
     saveLayout->addWidget(m_save);
     saveLayout->addStretch(1);
 
-    return new AccountSection(WbText([] { return t(QStringLiteral("profile.requisites")); }),
-                              WbText([] { return t(QStringLiteral("profile.requisitesHint")); }), nullptr,
-                              {statusBox, fieldsBox, saveRow});
+    return new PageSection(WbText([] { return t(QStringLiteral("profile.requisites")); }),
+                           WbText([] { return t(QStringLiteral("profile.requisitesHint")); }), nullptr,
+                           {statusBox, fieldsBox, saveRow});
 }
 
 // Links to the documents, the administration, the privacy policy and the support.
@@ -238,7 +240,7 @@ QWidget* ProfilePage::buildMoreSection()
     m_supportLink = new LinkTile("mail", QStringLiteral("profileSupportLink"), links);
     for (QAbstractButton* link : {m_documentsLink, m_adminLink, m_privacyLink, m_supportLink})
         linkCol->addWidget(link);
-    return new AccountSection(WbText([] { return t(QStringLiteral("profile.more")); }), std::nullopt, nullptr, {links});
+    return new PageSection(WbText([] { return t(QStringLiteral("profile.more")); }), std::nullopt, nullptr, {links});
 }
 
 QWidget* ProfilePage::buildDeletionSection()
@@ -250,8 +252,8 @@ QWidget* ProfilePage::buildDeletionSection()
     m_delete->setObjectName(QStringLiteral("profileDelete"));
     dangerLayout->addWidget(m_delete);
     dangerLayout->addStretch(1);
-    return new AccountSection(WbText([] { return t(QStringLiteral("profile.danger")); }),
-                              WbText([] { return t(QStringLiteral("profile.deleteHint")); }), nullptr, {dangerRow});
+    return new PageSection(WbText([] { return t(QStringLiteral("profile.danger")); }),
+                           WbText([] { return t(QStringLiteral("profile.deleteHint")); }), nullptr, {dangerRow});
 }
 
 void ProfilePage::connectActions()

@@ -3,7 +3,7 @@
 #include "models/account.h"
 #include "ui/account/requisite_form.h"
 #include "ui/controls/avatar.h"
-#include "ui/kit/page_scaffold.h"
+#include "ui/kit/page_frame.h"
 #include "ui/kit/picked_image.h"
 
 #include <QByteArray>
@@ -42,7 +42,7 @@ AvatarUpload prepareAvatar(const QString& path);
 // The signed-in user's account: avatar and full name, the legal status with its requisites, links to the
 // documents, administration, privacy policy and support, and the deletion of the account. Everything shown
 // comes from the cached account document; every change goes to the server and its answer replaces that document.
-class ProfilePage : public AccountScaffold
+class ProfilePage : public PageFrame
 {
     Q_OBJECT
 

@@ -26,6 +26,9 @@ namespace wb {
 
 namespace {
 
+// The shortest password the service accepts.
+constexpr int kMinPasswordLength = 8;
+
 void hideTyping(QLineEdit* field)
 {
     field->setEchoMode(QLineEdit::Password);

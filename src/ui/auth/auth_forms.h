@@ -20,9 +20,6 @@ namespace wb {
 class AppScope;
 class AuthText;
 
-// The shortest password the service accepts.
-inline constexpr int kMinPasswordLength = 8;
-
 // What is wrong with a new password and its repetition, exactly as typed: too short (the hint line's own text),
 // then different; none when both are fine.
 std::optional<WbText> checkPasswords(const QString& password, const QString& repeat);
@@ -45,10 +42,6 @@ class PasswordFields : public QWidget
 
 public:
     PasswordFields(QLineEdit* password, QLineEdit* repeat, std::function<void()> onSubmit, QWidget* parent = nullptr);
-
-    QLineEdit* password() const { return m_password; }
-    QLineEdit* repeat() const { return m_repeat; }
-    QLabel* hintLabel() const { return m_hint; }
 
 private:
     QLineEdit* m_password;

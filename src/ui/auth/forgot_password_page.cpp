@@ -6,9 +6,10 @@
 #include "state/app_scope.h"
 #include "state/prefs.h"
 #include "ui/auth/auth_forms.h"
-#include "ui/controls/auth_card.h"
+#include "ui/kit/auth_card.h"
 #include "ui/controls/auth_error.h"
 #include "ui/controls/auth_text.h"
+#include "ui/controls/first_show_focus.h"
 #include "ui/kit/focus_body.h"
 #include "ui/kit/work_guard.h"
 
@@ -19,7 +20,8 @@
 
 namespace wb {
 
-ForgotPasswordPage::ForgotPasswordPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_scope(scope)
+ForgotPasswordPage::ForgotPasswordPage(AppScope& scope, QWidget* parent)
+    : AuthPage(QStringLiteral("forgotError"), QStringLiteral("auth.sendLink"), parent), m_scope(scope)
 {
     setObjectName(QStringLiteral("forgotPasswordPage"));
 
@@ -28,13 +30,6 @@ ForgotPasswordPage::ForgotPasswordPage(AppScope& scope, QWidget* parent) : QWidg
     m_email = new QLineEdit;
     m_email->setObjectName(QStringLiteral("email"));
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
-    m_error = new AuthError(QString());
-    m_error->setObjectName(QStringLiteral("forgotError"));
-    m_error->hide();
-    m_submit = new QPushButton;
-    m_submit->setObjectName(QStringLiteral("submit"));
-    m_submit->setProperty("kind", QStringLiteral("filled"));
-    m_submit->setCursor(Qt::PointingHandCursor);
 
     m_form = new QWidget;
     auto* form = new QVBoxLayout(m_form);
@@ -69,37 +64,18 @@ ForgotPasswordPage::ForgotPasswordPage(AppScope& scope, QWidget* parent) : QWidg
             detach(_submit());
     });
     connect(m_back, &QPushButton::clicked, this, [] { toLogin(); });
-    connect(&L10nContext::instance(), &L10nContext::languageChanged, this, [this] { refresh(); });
+    focusOnFirstShow(this, [this]() -> QWidget* { return m_sent ? nullptr : m_email; });
     refresh();
 }
 
-QString ForgotPasswordPage::errorMessage() const
+void ForgotPasswordPage::refreshTexts()
 {
-    return m_errorText ? m_errorText->resolve() : QString();
-}
-
-void ForgotPasswordPage::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!m_focused && !m_sent) {
-        m_focused = true;
-        m_email->setFocus(Qt::OtherFocusReason);
-    }
-}
-
-void ForgotPasswordPage::refresh()
-{
-    m_submit->setText(m_busy ? t("auth.sending") : t("auth.sendLink"));
-    setControlEnabled(m_submit, !m_busy);
     m_back->setText(t("auth.backToLogin"));
-    m_error->showMessage(m_errorText);
 }
 
 QCoro::Task<> ForgotPasswordPage::_submit()
 {
-    m_busy = true;
-    m_errorText.reset();
-    refresh();
+    startRequest();
     const WorkGuard guard(this);
     const QString email = m_email->text().trimmed();
     const QString language = m_scope.prefs().value().language;
@@ -112,12 +88,8 @@ QCoro::Task<> ForgotPasswordPage::_submit()
     }
     if (!guard)
         co_return;
-    m_busy = false;
-    if (failure) {
-        m_errorText = std::move(failure);
-        refresh();
+    if (endRequest(std::move(failure)))
         co_return;
-    }
     m_sent = true;
     // The form's fields lose the keyboard before they hide, so it does not wander down the focus chain; it goes
     // on to what remains to do, the way back to the login.

@@ -8,8 +8,10 @@
 #include "platform/async.h"
 #include "state/app_scope.h"
 #include "state/auth_notifier.h"
-#include "ui/controls/auth_card.h"
+#include "ui/kit/auth_card.h"
+#include "ui/auth/auth_forms.h"
 #include "ui/controls/auth_error.h"
+#include "ui/controls/first_show_focus.h"
 #include "ui/kit/shell.h"
 
 #include <QHBoxLayout>
@@ -18,22 +20,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <functional>
-
 namespace wb {
-
-namespace {
-
-QLabel* fieldLabel(std::function<QString()> text, QWidget* buddy)
-{
-    auto* label = new QLabel(text());
-    label->setBuddy(buddy);
-    QObject::connect(&L10nContext::instance(), &L10nContext::languageChanged, label,
-                     [label, text] { label->setText(text()); });
-    return label;
-}
-
-} // namespace
 
 LoginPage::LoginPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_scope(scope)
 {
@@ -75,13 +62,13 @@ LoginPage::LoginPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_scop
     auto* userColumn = new QVBoxLayout(userBlock);
     userColumn->setContentsMargins(0, 8, 0, 0);
     userColumn->setSpacing(6);
-    userColumn->addWidget(fieldLabel([] { return t(QStringLiteral("login.username")); }, m_username));
+    userColumn->addWidget(authFieldLabel(WbText([] { return t(QStringLiteral("login.username")); }), m_username));
     userColumn->addWidget(m_username);
     auto* passwordBlock = new QWidget;
     auto* passwordColumn = new QVBoxLayout(passwordBlock);
     passwordColumn->setContentsMargins(0, 0, 0, 0);
     passwordColumn->setSpacing(6);
-    passwordColumn->addWidget(fieldLabel([] { return t(QStringLiteral("login.password")); }, m_password));
+    passwordColumn->addWidget(authFieldLabel(WbText([] { return t(QStringLiteral("login.password")); }), m_password));
     passwordColumn->addWidget(m_password);
 
     m_frame =
@@ -121,16 +108,8 @@ LoginPage::LoginPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_scop
             shell->pushNamed(QStringLiteral("/register"));
     });
 
+    focusOnFirstShow(this, [this] { return m_username; });
     refresh();
-}
-
-void LoginPage::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!m_focused) {
-        m_focused = true;
-        m_username->setFocus(Qt::OtherFocusReason);
-    }
 }
 
 void LoginPage::refresh()

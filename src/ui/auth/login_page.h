@@ -37,9 +37,6 @@ public:
     QPushButton* submitButton() const { return m_submit; }
     AuthError* errorBox() const { return m_error; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     QCoro::Task<> _submit();
 
@@ -55,7 +52,6 @@ private:
     std::optional<QString> m_errorKey;
     // The server's failure that the error box words instead of the key's text, when the key calls for it.
     std::optional<ApiException> m_problem;
-    bool m_focused = false;
 };
 
 } // namespace wb

@@ -7,9 +7,10 @@
 #include "state/app_scope.h"
 #include "state/prefs.h"
 #include "ui/auth/auth_forms.h"
-#include "ui/controls/auth_card.h"
+#include "ui/kit/auth_card.h"
 #include "ui/controls/auth_error.h"
 #include "ui/controls/auth_text.h"
+#include "ui/controls/first_show_focus.h"
 #include "ui/kit/focus_body.h"
 #include "ui/kit/work_guard.h"
 #include "ui/style/theme.h"
@@ -54,7 +55,8 @@ QWidget* gapAbove(QWidget* child, int gap)
 
 } // namespace
 
-RegisterPage::RegisterPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_scope(scope)
+RegisterPage::RegisterPage(AppScope& scope, QWidget* parent)
+    : AuthPage(QStringLiteral("registerError"), QStringLiteral("auth.register"), parent), m_scope(scope)
 {
     setObjectName(QStringLiteral("registerPage"));
 
@@ -95,15 +97,6 @@ RegisterPage::RegisterPage(AppScope& scope, QWidget* parent) : QWidget(parent), 
     consentLine->addWidget(m_consent, 0, Qt::AlignTop);
     consentLine->addWidget(m_consentText, 1);
 
-    m_error = new AuthError(QString());
-    m_error->setObjectName(QStringLiteral("registerError"));
-    m_error->hide();
-
-    m_submit = new QPushButton;
-    m_submit->setObjectName(QStringLiteral("submit"));
-    m_submit->setProperty("kind", QStringLiteral("filled"));
-    m_submit->setCursor(Qt::PointingHandCursor);
-
     m_haveAccount = new QPushButton;
     m_haveAccount->setObjectName(QStringLiteral("haveAccount"));
     m_haveAccount->setProperty("kind", QStringLiteral("text"));
@@ -123,33 +116,16 @@ RegisterPage::RegisterPage(AppScope& scope, QWidget* parent) : QWidget(parent), 
     connect(&L10nContext::instance(), &L10nContext::languageChanged, this, [this] {
         m_consentText->setText(consentMarkup());
         m_consent->setAccessibleName(consentPlain());
-        refresh();
     });
     connect(ThemeNotifier::instance(), &ThemeNotifier::changed, this,
             [this] { m_consentText->setText(consentMarkup()); });
+    focusOnFirstShow(this, [this]() -> QWidget* { return m_done ? nullptr : m_email; });
     refresh();
 }
 
-QString RegisterPage::errorMessage() const
+void RegisterPage::refreshTexts()
 {
-    return m_errorText ? m_errorText->resolve() : QString();
-}
-
-void RegisterPage::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!m_focused && !m_done) {
-        m_focused = true;
-        m_email->setFocus(Qt::OtherFocusReason);
-    }
-}
-
-void RegisterPage::refresh()
-{
-    m_submit->setText(m_busy ? t("auth.sending") : t("auth.register"));
-    setControlEnabled(m_submit, !m_busy);
     m_haveAccount->setText(t("auth.haveAccount"));
-    m_error->showMessage(m_errorText);
 }
 
 void RegisterPage::showCheckMail()
@@ -229,9 +205,7 @@ QCoro::Task<> RegisterPage::_submit()
         co_return;
     }
 
-    m_busy = true;
-    m_errorText.reset();
-    refresh();
+    startRequest();
     const WorkGuard guard(this);
     const QString email = m_email->text().trimmed();
     const QString language = m_scope.prefs().value().language;
@@ -244,12 +218,8 @@ QCoro::Task<> RegisterPage::_submit()
     }
     if (!guard)
         co_return;
-    m_busy = false;
-    if (failure) {
-        m_errorText = std::move(failure);
-        refresh();
+    if (endRequest(std::move(failure)))
         co_return;
-    }
     m_done = true;
     showCheckMail();
 }

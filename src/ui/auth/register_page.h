@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/auth/auth_page.h"
 #include "ui/controls/wb_text.h"
 
 #include <QString>
@@ -18,7 +19,6 @@ namespace wb {
 
 class AppScope;
 class AuthCard;
-class AuthError;
 class AuthText;
 class PasswordFields;
 class ResendButton;
@@ -47,39 +47,30 @@ private:
 
 // Creating an account: e-mail, a new password twice and the consent to the privacy policy. Once the service
 // took the registration, the form gives way for good to the request to confirm the address from the mail.
-class RegisterPage : public QWidget
+class RegisterPage : public AuthPage
 {
     Q_OBJECT
 
 public:
     explicit RegisterPage(AppScope& scope, QWidget* parent = nullptr);
 
-    bool busy() const { return m_busy; }
     bool done() const { return m_done; }
-    // The error shown under the form, in the current language; empty when there is none.
-    QString errorMessage() const;
 
     QLineEdit* emailField() const { return m_email; }
     QLineEdit* passwordField() const { return m_password; }
     QLineEdit* repeatField() const { return m_repeat; }
     QCheckBox* consentBox() const { return m_consent; }
     QLabel* consentText() const { return m_consentText; }
-    QPushButton* submitButton() const { return m_submit; }
     QPushButton* haveAccountButton() const { return m_haveAccount; }
-    AuthError* errorBox() const { return m_error; }
     // Present once the registration went through.
-    CheckMailView* checkMailView() const { return m_checkMail; }
     AuthCard* checkMailCard() const;
     AuthText* checkMailText() const;
     ResendButton* resendButton() const;
     QPushButton* backToLoginButton() const;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     QCoro::Task<> _submit();
-    void refresh();
+    void refreshTexts() override;
     void showCheckMail();
 
     AppScope& m_scope;
@@ -90,14 +81,9 @@ private:
     PasswordFields* m_passwords;
     QCheckBox* m_consent;
     QLabel* m_consentText;
-    AuthError* m_error;
-    QPushButton* m_submit;
     QPushButton* m_haveAccount;
     CheckMailView* m_checkMail = nullptr;
-    bool m_busy = false;
     bool m_done = false;
-    std::optional<WbText> m_errorText;
-    bool m_focused = false;
 };
 
 } // namespace wb

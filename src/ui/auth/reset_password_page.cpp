@@ -7,8 +7,9 @@
 #include "state/app_scope.h"
 #include "state/auth_notifier.h"
 #include "ui/auth/auth_forms.h"
-#include "ui/controls/auth_card.h"
+#include "ui/kit/auth_card.h"
 #include "ui/controls/auth_error.h"
+#include "ui/controls/first_show_focus.h"
 #include "ui/kit/focus_body.h"
 #include "ui/kit/shell.h"
 #include "ui/controls/wb_text.h"
@@ -21,7 +22,8 @@
 namespace wb {
 
 ResetPasswordPage::ResetPasswordPage(AppScope& scope, QString token, QWidget* parent)
-    : QWidget(parent), m_scope(scope), m_token(std::move(token))
+    : AuthPage(QStringLiteral("resetError"), QStringLiteral("common.save"), parent), m_scope(scope),
+      m_token(std::move(token))
 {
     setObjectName(QStringLiteral("resetPasswordPage"));
 
@@ -33,13 +35,6 @@ ResetPasswordPage::ResetPasswordPage(AppScope& scope, QString token, QWidget* pa
         if (!m_busy)
             detach(_submit());
     });
-    m_error = new AuthError(QString());
-    m_error->setObjectName(QStringLiteral("resetError"));
-    m_error->hide();
-    m_submit = new QPushButton;
-    m_submit->setObjectName(QStringLiteral("submit"));
-    m_submit->setProperty("kind", QStringLiteral("filled"));
-    m_submit->setCursor(Qt::PointingHandCursor);
     auto* submitBox = new QWidget;
     auto* submitColumn = new QVBoxLayout(submitBox);
     submitColumn->setContentsMargins(0, 4, 0, 0);
@@ -64,30 +59,13 @@ ResetPasswordPage::ResetPasswordPage(AppScope& scope, QString token, QWidget* pa
         if (Shell* shell = Shell::current())
             shell->replaceTop(QStringLiteral("/forgot-password"));
     });
-    connect(&L10nContext::instance(), &L10nContext::languageChanged, this, [this] { refresh(); });
+    focusOnFirstShow(this, [this] { return m_password; });
     refresh();
 }
 
-QString ResetPasswordPage::errorMessage() const
+void ResetPasswordPage::refreshTexts()
 {
-    return m_errorText ? m_errorText->resolve() : QString();
-}
-
-void ResetPasswordPage::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!m_focused) {
-        m_focused = true;
-        m_password->setFocus(Qt::OtherFocusReason);
-    }
-}
-
-void ResetPasswordPage::refresh()
-{
-    m_submit->setText(m_busy ? t("auth.sending") : t("common.save"));
-    setControlEnabled(m_submit, !m_busy);
     m_newLink->setText(t("auth.requestNewLink"));
-    m_error->showMessage(m_errorText);
 }
 
 QCoro::Task<> ResetPasswordPage::_submit()
@@ -99,9 +77,7 @@ QCoro::Task<> ResetPasswordPage::_submit()
         co_return;
     }
 
-    m_busy = true;
-    m_errorText.reset();
-    refresh();
+    startRequest();
     const WorkGuard guard(this);
     AuthNotifier& auth = m_scope.auth();
     std::optional<WbText> failure;
@@ -118,12 +94,8 @@ QCoro::Task<> ResetPasswordPage::_submit()
     }
     if (!guard)
         co_return;
-    m_busy = false;
-    if (failure) {
-        m_errorText = std::move(failure);
-        refresh();
+    if (endRequest(std::move(failure)))
         co_return;
-    }
     refresh();
     toLogin();
 }

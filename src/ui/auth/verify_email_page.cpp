@@ -6,7 +6,7 @@
 #include "state/app_scope.h"
 #include "state/auth_notifier.h"
 #include "ui/auth/auth_forms.h"
-#include "ui/controls/auth_card.h"
+#include "ui/kit/auth_card.h"
 #include "ui/controls/auth_error.h"
 #include "ui/controls/auth_text.h"
 #include "ui/kit/work_guard.h"

@@ -1,7 +1,7 @@
 #include "ui/documents/documents_page.h"
 
 #include "ui/kit/error_text.h"
-#include "ui/kit/page_scaffold.h"
+#include "ui/kit/page_section.h"
 
 #include "data/account_api.h"
 #include "data/documents_api.h"
@@ -146,7 +146,9 @@ QString documentPrintName(const BillingDocument& document)
 // ----- DocumentsPage ----------------------------------------------------------------------------------------
 
 DocumentsPage::DocumentsPage(AppScope& scope, QWidget* parent)
-    : AccountScaffold(WbText([] { return t(QStringLiteral("nav.documents")); }), {}, parent), m_scope(scope)
+    : PageFrame(PageFrame::titled(QStringLiteral("account"), WbText([] { return t(QStringLiteral("nav.documents")); })),
+                parent),
+      m_scope(scope)
 {
     setObjectName(QStringLiteral("documentsPage"));
     setAutoFillBackground(true);
@@ -216,8 +218,8 @@ void DocumentsPage::addNewDocumentSection()
     m_create->setCursor(Qt::PointingHandCursor);
     form->addWidget(m_create, 0, Qt::AlignLeft);
 
-    m_newSection = new AccountSection(WbText([] { return t(QStringLiteral("docs.new")); }), std::nullopt, nullptr,
-                                      {m_noEmployers, m_form});
+    m_newSection = new PageSection(WbText([] { return t(QStringLiteral("docs.new")); }), std::nullopt, nullptr,
+                                   {m_noEmployers, m_form});
     m_newSection->setObjectName(QStringLiteral("docsNewSection"));
     addChild(m_newSection);
 }
@@ -311,8 +313,8 @@ void DocumentsPage::addListSection()
     m_emptyList->setWordWrap(true);
     m_list = new DocumentRowColumn;
     m_list->setObjectName(QStringLiteral("docsList"));
-    m_listSection = new AccountSection(WbText([] { return t(QStringLiteral("docs.list")); }), std::nullopt, nullptr,
-                                       {m_emptyList, m_list});
+    m_listSection = new PageSection(WbText([] { return t(QStringLiteral("docs.list")); }), std::nullopt, nullptr,
+                                    {m_emptyList, m_list});
     m_listSection->setObjectName(QStringLiteral("docsListSection"));
     addChild(m_listSection);
 }
@@ -363,7 +365,7 @@ const std::vector<BillingDocument>& DocumentsPage::documents() const
 
 void DocumentsPage::showEvent(QShowEvent* event)
 {
-    AccountScaffold::showEvent(event);
+    PageFrame::showEvent(event);
     if (m_started)
         return;
     m_started = true;

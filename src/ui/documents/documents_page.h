@@ -2,7 +2,8 @@
 
 #include "models/account.h"
 #include "models/documents.h"
-#include "ui/kit/page_scaffold.h"
+#include "ui/kit/page_frame.h"
+#include "ui/kit/page_section.h"
 #include "ui/kit/inline_message.h"
 #include "ui/kit/work_guard.h"
 
@@ -35,7 +36,7 @@ QString documentPrintName(const BillingDocument& document);
 // The screen of the user's billing documents ("/documents"): a form that asks the server for a new act or
 // invoice of one client over a period and prints it at once, and the list of every document the server keeps,
 // each with printing and deletion. Everything shown is the server's; nothing is stored on the machine.
-class DocumentsPage : public AccountScaffold
+class DocumentsPage : public PageFrame
 {
     Q_OBJECT
 
@@ -121,7 +122,7 @@ private:
     InlineMessage* m_errorLabel;
     QWidget* m_progressRow;
     QProgressBar* m_progress;
-    AccountSection* m_newSection;
+    PageSection* m_newSection;
     QLabel* m_noEmployers;
     QWidget* m_form;
     QPushButton* m_kindAct;
@@ -138,7 +139,7 @@ private:
     QAbstractButton* m_includePaidSwitch;
     QLabel* m_ruNote;
     QPushButton* m_create;
-    AccountSection* m_listSection;
+    PageSection* m_listSection;
     QLabel* m_emptyList;
     DocumentRowColumn* m_list;
     // The kinds' badges in the current theme, drawn when the list is made.

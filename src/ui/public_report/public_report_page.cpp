@@ -8,9 +8,10 @@
 #include "platform/app_config.h"
 #include "platform/async.h"
 #include "state/app_scope.h"
-#include "ui/controls/auth_card.h"
+#include "ui/kit/auth_card.h"
 #include "ui/controls/auth_error.h"
 #include "ui/controls/auth_text.h"
+#include "ui/controls/first_show_focus.h"
 #include "ui/kit/format.h"
 #include "ui/kit/date_pick_dialog.h"
 #include "ui/kit/focus_body.h"
@@ -119,6 +120,7 @@ PublicReportPage::PublicReportPage(AppScope& scope, QString token, QWidget* pare
     passwordColumn->setContentsMargins(0, 8, 0, 0);
     passwordColumn->setSpacing(6);
     m_password = new QLineEdit;
+    focusOnFirstShow(this, [this]() -> QWidget* { return m_state.password ? nullptr : m_password; });
     m_password->setObjectName(QStringLiteral("publicPassword"));
     m_password->setEchoMode(QLineEdit::Password);
     m_passwordLabel = new QLabel;
@@ -246,15 +248,6 @@ QWidget* PublicReportPage::buildReportView()
 
     scroll->setWidget(content);
     return scroll;
-}
-
-void PublicReportPage::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!m_state.password && !m_promptShown) {
-        m_promptShown = true;
-        m_password->setFocus(Qt::OtherFocusReason);
-    }
 }
 
 void PublicReportPage::preview(PublicReportState state, const QString& typedPassword)

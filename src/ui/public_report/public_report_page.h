@@ -113,9 +113,6 @@ public:
     void closeRejectForm();
     void logout();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void submitPassword();
     void refresh();
@@ -129,7 +126,6 @@ private:
     QString m_token;
     PublicReportState m_state;
     LatestWork m_loads{this};
-    bool m_promptShown = false;
 
     QStackedLayout* m_stack;
     AuthCard* m_prompt;

@@ -1,9 +1,7 @@
 #include "ui/survey/survey_frame.h"
 
-#include "ui/style/brand.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
-#include "ui/kit/back_button.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -14,69 +12,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace wb {
-
-// ----- SurveyFrame --------------------------------------------------------------------------------------------
-
-SurveyFrame::SurveyFrame(QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("surveyFrame"));
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("surveyScroll"));
-    // Tab goes from control to control; the frame that scrolls them is no stop of its own (a nameless one).
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* area = new QWidget;
-    area->setAutoFillBackground(false);
-    scroll->setWidget(area);
-    auto* centre = new QHBoxLayout(area);
-    centre->setContentsMargins(16, 16, 16, 40);
-    centre->setSpacing(0);
-    centre->addStretch(1);
-    m_columnWidget = new QWidget(area);
-    m_columnWidget->setObjectName(QStringLiteral("surveyColumn"));
-    m_columnWidget->setMaximumWidth(kMaxWidth);
-    m_columnWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_column = new QVBoxLayout(m_columnWidget);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
-
-    // The way back stands before the logo; a start straight at this route has nothing beneath, and the button
-    // then hides itself.
-    auto* head = new QHBoxLayout;
-    head->setContentsMargins(0, 0, 0, 0);
-    head->setSpacing(8);
-    m_back = new BackButton(m_columnWidget);
-    head->addWidget(m_back, 0, Qt::AlignVCenter);
-    m_logo = new BrandLogo(36, 24, m_columnWidget);
-    head->addWidget(m_logo, 0, Qt::AlignVCenter);
-    head->addStretch(1);
-    m_column->addLayout(head);
-    m_column->addStretch(1);
-    centre->addWidget(m_columnWidget, 1000);
-    centre->addStretch(1);
-    page->addWidget(scroll, 1);
-}
-
-void SurveyFrame::addChild(QWidget* child)
-{
-    if (!child)
-        return;
-    child->setParent(m_columnWidget);
-    m_column->insertWidget(m_column->count() - 1, child);
-}
 
 // ----- SurveyCard ---------------------------------------------------------------------------------------------
 

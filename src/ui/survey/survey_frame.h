@@ -2,7 +2,6 @@
 
 #include <QFont>
 #include <QFrame>
-#include <QList>
 #include <QWidget>
 
 class QAbstractButton;
@@ -10,34 +9,6 @@ class QLabel;
 class QVBoxLayout;
 
 namespace wb {
-
-class BackButton;
-class BrandLogo;
-
-// The page of both survey screens: no title bar, one scrolling column at most 720 wide, centred, 16 from the
-// top and the sides and 40 from the bottom; the logo at the left (after the way back when the page lies on top
-// of another), then the page's parts stretched to the column's width.
-class SurveyFrame : public QWidget
-{
-    Q_OBJECT
-
-public:
-    static constexpr int kMaxWidth = 720;
-
-    explicit SurveyFrame(QWidget* parent = nullptr);
-
-    // Adds a part below the others.
-    void addChild(QWidget* child);
-    BackButton* backButton() const { return m_back; }
-    BrandLogo* logo() const { return m_logo; }
-    QWidget* column() const { return m_columnWidget; }
-
-private:
-    BackButton* m_back;
-    BrandLogo* m_logo;
-    QWidget* m_columnWidget;
-    QVBoxLayout* m_column;
-};
 
 // A section card of the survey screens: 14 above it, 18 inside, the surface with a border, children at the left.
 class SurveyCard : public QFrame

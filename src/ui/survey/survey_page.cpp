@@ -9,6 +9,7 @@
 #include "ui/kit/work_guard.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
+#include "ui/kit/page_frame.h"
 #include "ui/survey/survey_frame.h"
 
 #include <QAbstractButton>
@@ -124,7 +125,7 @@ SurveyPage::SurveyPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_sc
     setAutoFillBackground(true);
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
-    m_frame = new SurveyFrame(this);
+    m_frame = new PageFrame({.name = QStringLiteral("survey"), .maxWidth = 720, .logo = true, .sideways = false}, this);
     page->addWidget(m_frame);
 
     m_status = surveyLabel(QString(), 14);

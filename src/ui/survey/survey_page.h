@@ -24,7 +24,7 @@ namespace wb {
 class AppScope;
 class SurveyCard;
 class SurveyChoice;
-class SurveyFrame;
+class PageFrame;
 
 // The product survey anyone may answer without signing in: the questions from the server, one card each, an
 // optional contact with its consent, and the answers sent in one go. The texts are fixed Russian ones.
@@ -55,7 +55,7 @@ public:
     std::optional<SurveyAnswer> answer(const QString& questionId) const;
     bool consent() const { return m_consent; }
 
-    SurveyFrame* frame() const { return m_frame; }
+    PageFrame* frame() const { return m_frame; }
     // The field of a "text" question, the box or radio button of an option (null when there is none).
     QPlainTextEdit* textField(const QString& questionId) const;
     QAbstractButton* optionButton(const QString& questionId, const QString& optionId) const;
@@ -91,7 +91,7 @@ private:
     State m_state = State::form;
     std::optional<QString> m_message;
 
-    SurveyFrame* m_frame;
+    PageFrame* m_frame;
     QLabel* m_status;
     QWidget* m_done;
     QWidget* m_form = nullptr;

@@ -10,6 +10,7 @@
 #include "ui/kit/work_guard.h"
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
+#include "ui/kit/page_frame.h"
 #include "ui/survey/survey_frame.h"
 
 #include <QDateTime>
@@ -145,7 +146,7 @@ SurveyResultsPage::SurveyResultsPage(AppScope& scope, QWidget* parent)
     setAutoFillBackground(true);
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
-    m_frame = new SurveyFrame(this);
+    m_frame = new PageFrame({.name = QStringLiteral("survey"), .maxWidth = 720, .logo = true, .sideways = false}, this);
     page->addWidget(m_frame);
 
     auto* head = new QWidget;

@@ -21,7 +21,7 @@ namespace wb {
 class AppScope;
 class LatestWork;
 class SurveyCard;
-class SurveyFrame;
+class PageFrame;
 
 // The share of the answers that chose an option, in whole per cent with halves away from zero; 0 when nobody
 // answered.
@@ -53,7 +53,7 @@ public:
     const std::optional<SurveyResults>& results() const { return m_results; }
     const std::optional<QString>& message() const { return m_message; }
 
-    SurveyFrame* frame() const { return m_frame; }
+    PageFrame* frame() const { return m_frame; }
     QLabel* heading() const { return m_heading; }
     QPushButton* csvButton() const { return m_csv; }
     QLabel* messageLabel() const { return m_messageLabel; }
@@ -80,7 +80,7 @@ private:
     std::optional<SurveyResults> m_results;
     std::optional<QString> m_message;
 
-    SurveyFrame* m_frame;
+    PageFrame* m_frame;
     QLabel* m_heading;
     QPushButton* m_csv;
     QWidget* m_messageBox;

@@ -14,6 +14,7 @@
 
 #include "ui/controls/accessible_role.h"
 #include "ui/controls/field_label.h"
+#include "ui/controls/first_show_focus.h"
 #include "ui/controls/wheel_guard.h"
 #include "ui/controls/whole_text.h"
 
@@ -231,6 +232,7 @@ QWidget* TaskEditor::buildFields(const QString& initialTitle)
 
     m_titleLabel = fieldLabel(content);
     m_title = new QLineEdit(content);
+    focusOnFirstShow(this, [this] { return m_title; });
     holdWholeText(m_title);
     m_title->setText(initialTitle);
     m_title->setObjectName(QStringLiteral("taskEditorTitle"));
@@ -516,15 +518,6 @@ QCoro::Task<> TaskEditor::_save()
     if (auto* self = guard.get<TaskEditor>()) {
         if (Shell* shell = Shell::current())
             shell->closeDialog(self);
-    }
-}
-
-void TaskEditor::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (!m_focusedOnce) {
-        m_focusedOnce = true;
-        m_title->setFocus(Qt::OtherFocusReason);
     }
 }
 

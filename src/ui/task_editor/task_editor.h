@@ -61,7 +61,6 @@ public:
     static QString urgencyLabel(double value);
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -94,7 +93,6 @@ private:
     double m_urgency = 1.0;
     SaveOnce m_saveOnce;
     std::optional<TaskStatus> m_status;
-    bool m_focusedOnce = false;
 
     QLabel* m_heading;
     QLabel* m_titleLabel;

@@ -8,7 +8,7 @@
 #include "support/l10n_text.h"
 #include "support/screen_test.h"
 #include "ui/auth/auth_forms.h"
-#include "ui/controls/auth_card.h"
+#include "ui/kit/auth_card.h"
 #include "ui/controls/auth_error.h"
 #include "ui/controls/auth_text.h"
 #include "support/answer_gate.h"

@@ -7,7 +7,7 @@
 #include "support/browser_catcher.h"
 #include "support/screen_test.h"
 #include "platform/app_config.h"
-#include "ui/controls/auth_card.h"
+#include "ui/kit/auth_card.h"
 #include "ui/controls/auth_error.h"
 #include "ui/kit/date_pick_dialog.h"
 #include "ui/public_report/public_report_text.h"

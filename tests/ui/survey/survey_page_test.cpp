@@ -6,6 +6,7 @@
 #include "support/browser_catcher.h"
 #include "support/screen_test.h"
 #include "support/answer_gate.h"
+#include "ui/kit/page_frame.h"
 #include "ui/survey/survey_frame.h"
 #include "ui/kit/back_button.h"
 

@@ -1,4 +1,4 @@
-#include "ui/controls/auth_card.h"
+#include "ui/kit/auth_card.h"
 
 #include "ui/style/brand.h"
 #include "ui/style/theme.h"
@@ -6,13 +6,10 @@
 #include "l10n/l10n_context.h"
 #include "ui/controls/prefs_controls.h"
 
-#include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QResizeEvent>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace wb {
@@ -54,33 +51,23 @@ private:
 } // namespace
 
 AuthCard::AuthCard(PrefsNotifier& prefs, std::optional<WbText> title, QList<QWidget*> children, QWidget* parent)
-    : QWidget(parent), m_titleText(std::move(title))
+    // The column takes the whole page, so the card's shadow falls outside the card unclipped; the margins lie
+    // around the card instead.
+    : PageFrame({.name = QStringLiteral("auth"), .maxWidth = QWIDGETSIZE_MAX, .margins = {0, 0, 0, 0}, .middle = true},
+                parent),
+      m_titleText(std::move(title))
 {
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("authScroll"));
-    // Tab goes from control to control; the frame that scrolls them is no stop of its own (a nameless one).
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    auto* area = new QWidget;
-    area->setAutoFillBackground(false);
-    m_scroll->setWidget(area);
-
-    // Room at the top for the switcher, so a low window never puts the card under it.
-    auto* rows = new QVBoxLayout(area);
-    rows->setContentsMargins(16, 64, 16, 32);
-    rows->addStretch(1);
-    auto* line = new QHBoxLayout;
-    line->addStretch(1);
     m_card = new CardFrame;
     m_card->setMaximumWidth(kMaxWidth);
     m_card->setMinimumWidth(280);
     m_card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* line = new QHBoxLayout;
+    // Room at the top for the switcher, so a low window never puts the card under it.
+    line->setContentsMargins(16, 64, 16, 32);
+    line->addStretch(1);
     line->addWidget(m_card, 100);
     line->addStretch(1);
-    rows->addLayout(line);
-    rows->addStretch(1);
+    addRow(line);
 
     m_content = new QVBoxLayout(m_card);
     m_content->setContentsMargins(28, 28, 28, 28);
@@ -101,9 +88,9 @@ AuthCard::AuthCard(PrefsNotifier& prefs, std::optional<WbText> title, QList<QWid
     for (QWidget* child : children)
         addChild(child);
 
-    m_prefs = new PrefsControls(prefs, true, this);
+    m_prefs = new PrefsControls(prefs, true);
     m_prefs->setObjectName(QStringLiteral("prefsControls"));
-    m_prefs->raise();
+    setCorner(m_prefs);
 
     retranslate();
     connect(&L10nContext::instance(), &L10nContext::languageChanged, this, [this] { retranslate(); });
@@ -113,15 +100,6 @@ void AuthCard::addChild(QWidget* child)
 {
     if (child)
         m_content->addWidget(child);
-}
-
-void AuthCard::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    m_scroll->setGeometry(rect());
-    const QSize hint = m_prefs->sizeHint();
-    m_prefs->setGeometry(width() - 16 - hint.width(), 16, hint.width(), hint.height());
-    m_prefs->raise();
 }
 
 void AuthCard::retranslate()

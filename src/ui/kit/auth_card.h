@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/controls/wb_text.h"
+#include "ui/kit/page_frame.h"
 
 #include <QLabel>
 #include <QList>
@@ -8,7 +9,6 @@
 
 #include <optional>
 
-class QScrollArea;
 class QVBoxLayout;
 
 namespace wb {
@@ -16,9 +16,10 @@ namespace wb {
 class PrefsControls;
 class PrefsNotifier;
 
-// The page of the sign-in related screens: the compact language and theme switcher top right and a centred,
-// scrolling card at most 420 wide with the brand mark, the wordmark, the optional title and the content.
-class AuthCard : public QWidget
+// The page of the sign-in related screens: a page frame without title bar whose column holds, centred and in the
+// middle of the height, the card at most 420 wide with the brand mark, the wordmark, the optional title and the
+// content; the compact language and theme switcher stays top right.
+class AuthCard : public PageFrame
 {
     Q_OBJECT
 
@@ -27,20 +28,16 @@ public:
 
     AuthCard(PrefsNotifier& prefs, std::optional<WbText> title, QList<QWidget*> children, QWidget* parent = nullptr);
 
-    // Adds content below what is there, stretched to the card's width.
-    void addChild(QWidget* child);
     QWidget* card() const { return m_card; }
     PrefsControls* prefsControls() const { return m_prefs; }
     QLabel* titleLabel() const { return m_title; }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
+    // Adds content below what is there in the card, stretched to the card's width.
+    void addChild(QWidget* child);
     void retranslate();
 
     std::optional<WbText> m_titleText;
-    QScrollArea* m_scroll;
     QWidget* m_card;
     QVBoxLayout* m_content;
     QLabel* m_title = nullptr;
