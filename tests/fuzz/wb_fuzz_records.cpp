@@ -2,8 +2,8 @@
 // synchronisation engine reads it. A reader either gives a record or fails with its typed error; a record it
 // gives writes back to JSON that reads as the same record. The readers of the other answers (the account,
 // documents, reports, survey, ads, administration) take the same text and must give a record or their typed
-// error, never anything else; requisites also write back as they read. The text is also read as a time, which either fails
-// with a format error or writes back the same instant.
+// error, never anything else; requisites also write back as they read. The text is also read as a time, which either
+// fails with a format error or writes back the same instant.
 
 #include "models/errors.h"
 #include "models/instant.h"
@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -86,6 +87,19 @@ void readTime(std::string_view text)
                 std::abort();
         } catch (const wb::FormatError&) {
         }
+    }
+    // The database's UTF-8 reads as its text does, a failure included.
+    std::optional<wb::Instant> stored;
+    try {
+        stored = wb::Instant::parseStored(q);
+    } catch (const wb::FormatError&) {
+    }
+    try {
+        if (wb::Instant::parseStoredUtf8(text) != stored)
+            std::abort();
+    } catch (const wb::FormatError&) {
+        if (stored)
+            std::abort();
     }
 }
 
