@@ -75,7 +75,7 @@ int RowReader::at(const char* column) const
 
 Instant RowReader::time(const char* column) const
 {
-    return Instant::parseStored(text(column));
+    return Instant::parseStoredUtf8(m_st.utf8View(at(column)));
 }
 
 std::optional<Instant> RowReader::optTime(const char* column) const
@@ -83,12 +83,30 @@ std::optional<Instant> RowReader::optTime(const char* column) const
     const int i = at(column);
     if (m_st.isNull(i))
         return std::nullopt;
-    return Instant::parseStored(m_st.text(i));
+    return Instant::parseStoredUtf8(m_st.utf8View(i));
+}
+
+std::optional<QString> SharedTexts::optText(const SqliteStatement& st, int col)
+{
+    const std::string_view bytes = st.utf8View(col);
+    if (bytes.empty())
+        return st.optText(col);
+    if (const auto it = m_seen.find(bytes); it != m_seen.end())
+        return it->second;
+    return m_seen.emplace(std::string(bytes), st.text(col)).first->second;
 }
 
 Task readTask(const SqliteStatement& st)
 {
+    return readTaskSharing(st, nullptr);
+}
+
+Task readTaskSharing(const SqliteStatement& st, SharedTexts* shared)
+{
     const RowReader row(st, "tasks");
+    const auto repeated = [&](const char* column) {
+        return shared ? shared->optText(st, row.column(column)) : row.optText(column);
+    };
     Task t;
     t.uuid = row.text("uuid");
     t.id = row.optInt64("server_id");
@@ -98,12 +116,12 @@ Task readTask(const SqliteStatement& st)
     t.description = row.text("description");
     t.status = TaskStatusX::fromApi(row.utf8("status"));
     t.employerId = row.optInt64("employer_id");
-    t.employerUuid = row.optText("employer_uuid");
+    t.employerUuid = repeated("employer_uuid");
     t.projectId = row.optInt64("project_id");
-    t.projectUuid = row.optText("project_uuid");
-    t.projectName = row.optText("project_name");
-    t.projectColor = row.optText("project_color");
-    t.projectCode = row.optText("project_code");
+    t.projectUuid = repeated("project_uuid");
+    t.projectName = repeated("project_name");
+    t.projectColor = repeated("project_color");
+    t.projectCode = repeated("project_code");
     t.createdAt = row.time("created_at");
     t.updatedAt = row.time("updated_at");
     t.archivedAt = row.optTime("archived_at");

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace wb {
@@ -45,6 +47,8 @@ public:
     bool flag(const char* column) const { return m_st.int64(at(column)) != 0; }
     Instant time(const char* column) const;
     std::optional<Instant> optTime(const char* column) const;
+    // The column's place in the result.
+    int column(const char* name) const { return at(name); }
 
 private:
     int at(const char* column) const;
@@ -53,6 +57,23 @@ private:
     const schema::Table& m_table;
     // Rows are read in column order, so the next name is looked for first where the last one was found.
     mutable std::size_t m_next = 0;
+};
+
+// Texts that repeat from row to row (a client's or project's uuid, name, colour and code on each of its tasks),
+// made into a QString once and then shared by every row that holds the same bytes: a long read neither converts
+// nor keeps a copy of each.
+class SharedTexts
+{
+public:
+    std::optional<QString> optText(const SqliteStatement& st, int col);
+
+private:
+    struct Hash
+    {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>{}(bytes); }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_seen;
 };
 
 // The values of one insert or upsert of a table (built by insertSql or upsertSql), bound by column name.
@@ -78,6 +99,8 @@ private:
 };
 
 Task readTask(const SqliteStatement& st);
+// With `shared`, the texts a task repeats from its client and project are read through it.
+Task readTaskSharing(const SqliteStatement& st, SharedTexts* shared);
 Project readProject(const SqliteStatement& st);
 Employer readEmployer(const SqliteStatement& st);
 // The queued change of one outbox row; the payload must be a JSON object.

@@ -25,34 +25,6 @@ namespace {
 // Below this many written tasks the kept list is brought up to date row by row, whatever its length.
 constexpr qsizetype kFewWrites = 32;
 
-// Tasks of one client or project repeat its uuid, name, colour and code: read once each, they share one text
-// instead of holding a copy each.
-class SharedTexts
-{
-public:
-    void share(Task& t)
-    {
-        share(t.employerUuid);
-        share(t.projectUuid);
-        share(t.projectName);
-        share(t.projectColor);
-        share(t.projectCode);
-    }
-
-private:
-    void share(std::optional<QString>& text)
-    {
-        if (!text || text->isEmpty())
-            return;
-        const auto it = m_seen.constFind(*text);
-        if (it == m_seen.constEnd())
-            m_seen.insert(*text);
-        else
-            *text = *it;
-    }
-    QSet<QString> m_seen;
-};
-
 int createdAtColumn()
 {
     const auto& columns = schema::table("tasks").columns;
@@ -128,11 +100,12 @@ std::shared_ptr<const std::vector<Task>> AppDbTxn::readActiveTasks(bool keep, st
     rows.reserve(static_cast<size_t>(std::max<std::int64_t>(expected, 0)));
     if (keep)
         order.reserve(rows.capacity());
-    SharedTexts shared;
+    // Tasks of one client or project repeat its uuid, name, colour and code: read once each, they share one text.
+    dbrows::SharedTexts shared;
+    const auto readTask = [&shared](const SqliteStatement& row) { return dbrows::readTaskSharing(row, &shared); };
     try {
         while (st.step()) {
-            if (auto row = dbrows::readRow<Task>(st, "tasks", dbrows::readTask, m_c.reported)) {
-                shared.share(*row);
+            if (auto row = dbrows::readRow<Task>(st, "tasks", readTask, m_c.reported)) {
                 rows.push_back(std::move(*row));
                 if (keep) {
                     if (auto key = ActiveTasksCache::Key::of(st.utf8View(createdAt), st.int64(rowidAt)))

@@ -111,16 +111,15 @@ QString Instant::toText() const
 }
 
 // The form this system writes itself: "YYYY-MM-DDTHH:MM:SS.mmm[uuu]Z". Reading it without the general pattern
-// keeps the live lists cheap.
-static std::optional<Instant> parseCanonical(const QString& text)
+// keeps the live lists cheap. `at(i)` gives the i-th character as a code unit.
+template <typename At> static std::optional<Instant> parseCanonical(qsizetype n, At at)
 {
-    const qsizetype n = text.size();
-    if ((n != 24 && n != 27) || text.at(n - 1) != u'Z')
+    if ((n != 24 && n != 27) || at(n - 1) != u'Z')
         return std::nullopt;
     auto digits = [&](qsizetype from, qsizetype count, int& out) {
         out = 0;
         for (qsizetype i = from; i < from + count; ++i) {
-            const char16_t c = text.at(i).unicode();
+            const char16_t c = at(i);
             if (c < u'0' || c > u'9')
                 return false;
             out = out * 10 + (c - u'0');
@@ -128,8 +127,7 @@ static std::optional<Instant> parseCanonical(const QString& text)
         return true;
     };
     int y, mo, d, h, mi, se, ms, us = 0;
-    if (text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u'T' || text.at(13) != u':' || text.at(16) != u':' ||
-        text.at(19) != u'.')
+    if (at(4) != u'-' || at(7) != u'-' || at(10) != u'T' || at(13) != u':' || at(16) != u':' || at(19) != u'.')
         return std::nullopt;
     if (!digits(0, 4, y) || !digits(5, 2, mo) || !digits(8, 2, d) || !digits(11, 2, h) || !digits(14, 2, mi) ||
         !digits(17, 2, se) || !digits(20, 3, ms) || (n == 27 && !digits(23, 3, us)))
@@ -140,6 +138,11 @@ static std::optional<Instant> parseCanonical(const QString& text)
     const std::int64_t seconds =
         daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 + mi * 60 + se;
     return Instant::fromMicros(seconds * kMicrosPerSecond + ms * 1000 + us);
+}
+
+static std::optional<Instant> parseCanonical(const QString& text)
+{
+    return parseCanonical(text.size(), [&](qsizetype i) { return text.at(i).unicode(); });
 }
 
 Instant Instant::parse(const QString& text)
@@ -205,6 +208,17 @@ Instant Instant::parseStored(const QString& text)
     if (offset.match(text).hasMatch())
         return parse(text);
     return parseServer(text);
+}
+
+Instant Instant::parseStoredUtf8(std::string_view utf8)
+{
+    // Only ASCII bytes can match the canonical form, so a byte is a character there.
+    const auto n = static_cast<qsizetype>(utf8.size());
+    if (const auto fast = parseCanonical(n, [&](qsizetype i) {
+            return static_cast<char16_t>(static_cast<unsigned char>(utf8[static_cast<size_t>(i)]));
+        }))
+        return *fast;
+    return parseStored(QString::fromUtf8(utf8.data(), n));
 }
 
 } // namespace wb

@@ -43,6 +43,9 @@ public:
     static Instant parseServer(const QString& text);
     // The database's reading rule: a trailing numeric offset is honoured, anything else is read as UTC.
     static Instant parseStored(const QString& text);
+    // parseStored() of UTF-8 text as the database hands it out; the form this system writes is read without
+    // making a QString first.
+    static Instant parseStoredUtf8(std::string_view utf8);
 
     constexpr Instant plusMicros(std::int64_t us) const { return Instant(m_us + us); }
     constexpr Instant plusSeconds(std::int64_t s) const { return Instant(m_us + s * 1000000); }

@@ -485,6 +485,47 @@ TEST(AppDbRows, LiveListsFilterAndSort)
                                            QStringLiteral("beta"), QString::fromUtf8("Яблоко")}));
 }
 
+TEST(AppDbRows, TheLiveTaskListSharesTheTextsItsTasksRepeatAndKeepsEachAsStored)
+{
+    test::TempDir dir;
+    AppDb db([&] { return dir.path(); });
+    const auto ofProject = [](const QString& uuid, const QString& project, const QString& created) {
+        Task t = sampleTask(uuid, created);
+        t.employerUuid = QStringLiteral("client-") + project;
+        t.projectUuid = QStringLiteral("project-") + project;
+        t.projectName = QString::fromUtf8("Проект ") + project;
+        t.projectColor = QStringLiteral("#aa6633");
+        t.projectCode = QString();
+        return t;
+    };
+    await(db.upsertTask(ofProject(QStringLiteral("a"), QStringLiteral("1"), QStringLiteral("2026-01-01T00:00:00Z"))));
+    await(db.upsertTask(ofProject(QStringLiteral("b"), QStringLiteral("2"), QStringLiteral("2026-01-02T00:00:00Z"))));
+    await(db.upsertTask(ofProject(QStringLiteral("c"), QStringLiteral("1"), QStringLiteral("2026-01-03T00:00:00Z"))));
+    await(db.upsertTask(sampleTask(QStringLiteral("d"), QStringLiteral("2026-01-04T00:00:00.123456Z"))));
+
+    const auto rows = await(db.run([](AppDbTxn& txn) { return txn.activeTaskList(); }));
+    ASSERT_EQ(rows->size(), 4u);
+    const Task& a = (*rows)[0];
+    const Task& b = (*rows)[1];
+    const Task& c = (*rows)[2];
+    const Task& d = (*rows)[3];
+    EXPECT_EQ(a.projectName, QString::fromUtf8("Проект 1"));
+    EXPECT_EQ(b.projectName, QString::fromUtf8("Проект 2"));
+    EXPECT_EQ(c.employerUuid, QStringLiteral("client-1"));
+    // One text for the repeated ones, whatever column they came from.
+    EXPECT_EQ(a.projectName->constData(), c.projectName->constData());
+    EXPECT_EQ(a.projectUuid->constData(), c.projectUuid->constData());
+    EXPECT_EQ(a.projectColor->constData(), b.projectColor->constData());
+    EXPECT_NE(a.projectName->constData(), b.projectName->constData());
+    // An empty text stays an empty text, a missing one stays missing.
+    ASSERT_TRUE(a.projectCode.has_value());
+    EXPECT_TRUE(a.projectCode->isEmpty());
+    EXPECT_FALSE(d.projectName.has_value());
+    EXPECT_FALSE(d.employerUuid.has_value());
+    EXPECT_EQ(d.createdAt, Instant::parse(QStringLiteral("2026-01-04T00:00:00.123456Z")));
+    EXPECT_EQ(a.title, QStringLiteral("Task a"));
+}
+
 TEST(AppDbRows, TasksOfOneMomentKeepTheOrderTheyWereStoredIn)
 {
     test::TempDir dir;

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -86,6 +87,19 @@ void readTime(std::string_view text)
                 std::abort();
         } catch (const wb::FormatError&) {
         }
+    }
+    // The database's UTF-8 reads as its text does, a failure included.
+    std::optional<wb::Instant> stored;
+    try {
+        stored = wb::Instant::parseStored(q);
+    } catch (const wb::FormatError&) {
+    }
+    try {
+        if (wb::Instant::parseStoredUtf8(text) != stored)
+            std::abort();
+    } catch (const wb::FormatError&) {
+        if (stored)
+            std::abort();
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <QDate>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using wb::FormatError;
@@ -95,6 +97,44 @@ TEST(InstantParse, StoredTextHonoursNumericOffsets)
     EXPECT_EQ(Instant::parseStored(QStringLiteral("2024-05-01T04:30:00-03")), utc);
     EXPECT_EQ(Instant::parseStored(QStringLiteral("2024-05-01T07:30:00")), utc);
     EXPECT_EQ(Instant::parseStored(QStringLiteral("2024-05-01T07:30:00.000Z")), utc);
+}
+
+TEST(InstantParse, StoredUtf8ReadsAsTheSameTextDoes)
+{
+    // The database hands out UTF-8; the reading must be the text's own, fast form or not, failure included.
+    const char* const cases[] = {
+        "2024-05-01T07:30:00.000Z",
+        "2024-05-01T07:30:00.123456Z",
+        "2024-02-29T23:59:59.999Z",
+        "2023-02-29T10:00:00.000Z",
+        "2024-13-01T10:00:00.000Z",
+        "2024-05-01T24:00:00.000Z",
+        "2024-05-01 07:30:00.000Z",
+        "2024-05-01T07:30:00.000z",
+        "2024-05-01T07:30:00.1234567Z",
+        "2024-05-01T09:30:00+02:00",
+        "2024-05-01T07:30:00",
+        "2024-05-01T07:30:0a.000Z",
+        "0000-01-01T00:00:00.000Z",
+        "\xd9\xa2"
+        "024-05-01T07:30:00.000Z",
+        "2024-05-01T07:30:00.00\xd9\xa2"
+        "Z",
+        "",
+    };
+    for (const char* c : cases) {
+        const QString text = QString::fromUtf8(c);
+        std::optional<Instant> expected;
+        try {
+            expected = Instant::parseStored(text);
+        } catch (const FormatError&) {
+        }
+        if (!expected) {
+            EXPECT_THROW(Instant::parseStoredUtf8(c), FormatError) << c;
+            continue;
+        }
+        EXPECT_EQ(Instant::parseStoredUtf8(c), *expected) << c;
+    }
 }
 
 TEST(InstantArithmetic, WholeSecondsTruncateTowardZero)

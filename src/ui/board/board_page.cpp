@@ -46,6 +46,11 @@ BoardPage::BoardPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_scop
 {
     setObjectName(QStringLiteral("boardPage"));
     setAutoFillBackground(true);
+    // The lists are read on the database's thread while the page is built here; their results come through the
+    // event loop, so the connections below are made before any of them arrives.
+    scope.tasks();
+    scope.employers();
+    scope.projects();
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
