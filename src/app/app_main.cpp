@@ -88,7 +88,7 @@ public:
             // The window settles in the background; nobody waits for it.
             detach(initWindow(*m_window, *m_screens, printUncaught));
         }
-        detach(_start());
+        detach(start());
     }
 
     // A later start on the same data folder handed over its arguments: the window comes to the front and opens
@@ -124,7 +124,7 @@ public:
     }
 
 private:
-    QCoro::Task<> _start()
+    QCoro::Task<> start()
     {
         QPointer<AppRoot> self(this);
         auto opening = PrefsStore::open([] { return systemLanguage(); });

@@ -163,11 +163,11 @@ void RootView::checkLocale()
         const QString language = m_scope.prefs().value().language;
         if (!state.loggedIn || state.locale == language || m_localeUploading)
             return;
-        detach(_uploadLocale(language));
+        detach(uploadLocale(language));
     });
 }
 
-QCoro::Task<> RootView::_uploadLocale(QString language)
+QCoro::Task<> RootView::uploadLocale(QString language)
 {
     QPointer<RootView> self(this);
     m_localeUploading = true;
@@ -189,7 +189,7 @@ void RootView::onAuthChanged(const AuthState& old, const AuthState& now)
     checkLocale();
     if (now.loggedIn && !old.loggedIn) {
         detach(m_scope.syncEngine().start());
-        _ensureIdleDetector();
+        ensureIdleDetector();
         // Otherwise the next start would ask to sign in again without a word why.
         if (m_scope.auth().sessionKeptInMemoryOnly())
             m_messageBar->showMessage(L10nContext::instance().t(QStringLiteral("auth.sessionForThisRun")));
@@ -204,7 +204,7 @@ void RootView::onAuthChanged(const AuthState& old, const AuthState& now)
     }
 }
 
-void RootView::_ensureIdleDetector()
+void RootView::ensureIdleDetector()
 {
     if (m_detector)
         return;

@@ -89,8 +89,8 @@ private:
     void focusFrontScreen();
     // Takes the keyboard focus off the shown screen, so hiding it does not hand the focus down its chain.
     void releaseFocusOfRoutes();
-    void _ensureIdleDetector();
-    QCoro::Task<> _uploadLocale(QString language);
+    void ensureIdleDetector();
+    QCoro::Task<> uploadLocale(QString language);
 
     void onAuthChanged(const AuthState& old, const AuthState& now);
     void onPrefsChanged(const Prefs& prefs);

@@ -52,7 +52,7 @@ QString Store::normalizeCode(const QString& code)
     return code.trimmed().toUpper().left(5);
 }
 
-SyncOp Store::_enqueue(AppDbTxn& txn, const QString& type, Json payload, std::optional<Instant> clientTs)
+SyncOp Store::enqueue(AppDbTxn& txn, const QString& type, Json payload, std::optional<Instant> clientTs)
 {
     SyncOp op;
     op.seq = txn.nextSeq();
@@ -109,7 +109,7 @@ QCoro::Task<Task> Store::createTask(NewTask f)
 
     auto step = m_db.transaction([t, payload = std::move(payload)](AppDbTxn& txn) mutable {
         txn.upsertTask(t);
-        _enqueue(txn, QStringLiteral("task.create"), std::move(payload));
+        enqueue(txn, QStringLiteral("task.create"), std::move(payload));
     });
     co_await step;
     co_return t;
@@ -147,7 +147,7 @@ QCoro::Task<Task> Store::updateTask(Task task, TaskChange change)
 
     auto step = m_db.transaction([row, payload = updatePayload(row.uuid, change.toJson())](AppDbTxn& txn) mutable {
         txn.upsertTask(row);
-        _enqueue(txn, QStringLiteral("task.update"), std::move(payload));
+        enqueue(txn, QStringLiteral("task.update"), std::move(payload));
     });
     co_await step;
     co_return row;
@@ -159,7 +159,7 @@ QCoro::Task<Task> Store::deleteTask(Task task)
     const Task row = task.copyWith({.updatedAt = now, .deletedAt = now, .pending = true});
     auto step = m_db.transaction([row](AppDbTxn& txn) {
         txn.upsertTask(row);
-        _enqueue(txn, QStringLiteral("task.delete"), uuidPayload(row.uuid));
+        enqueue(txn, QStringLiteral("task.delete"), uuidPayload(row.uuid));
     });
     co_await step;
     co_return row;
@@ -186,7 +186,7 @@ QCoro::Task<Task> Store::archiveTask(Task task)
                                     .clearActiveSince = true});
     auto step = m_db.transaction([row, changes = std::move(changes)](AppDbTxn& txn) mutable {
         txn.upsertTask(row);
-        _enqueue(txn, QStringLiteral("task.update"), updatePayload(row.uuid, std::move(changes)));
+        enqueue(txn, QStringLiteral("task.update"), updatePayload(row.uuid, std::move(changes)));
     });
     co_await step;
     co_return row;
@@ -205,7 +205,7 @@ QCoro::Task<Task> Store::unarchiveTask(Task task)
     changes["status"] = "todo";
     auto step = m_db.transaction([row, changes = std::move(changes)](AppDbTxn& txn) mutable {
         txn.upsertTask(row);
-        _enqueue(txn, QStringLiteral("task.update"), updatePayload(row.uuid, std::move(changes)));
+        enqueue(txn, QStringLiteral("task.update"), updatePayload(row.uuid, std::move(changes)));
     });
     co_await step;
     co_return row;
@@ -237,10 +237,10 @@ QCoro::Task<Task> Store::startTimer(Task task)
                                            .pending = true,
                                            .totalSeconds = otherTotal,
                                            .clearActiveSince = true}));
-            _enqueue(txn, QStringLiteral("timer.stop"), uuidPayload(other.uuid));
+            enqueue(txn, QStringLiteral("timer.stop"), uuidPayload(other.uuid));
         }
         txn.upsertTask(row);
-        _enqueue(txn, QStringLiteral("timer.start"), uuidPayload(row.uuid));
+        enqueue(txn, QStringLiteral("timer.start"), uuidPayload(row.uuid));
     });
     co_await step;
     co_return row;
@@ -268,7 +268,7 @@ QCoro::Task<Task> Store::stopTimerAt(Task task, Instant moment)
                                     .clearActiveSince = true});
     auto step = m_db.transaction([row, moment](AppDbTxn& txn) {
         txn.upsertTask(row);
-        _enqueue(txn, QStringLiteral("timer.stop"), uuidPayload(row.uuid), moment);
+        enqueue(txn, QStringLiteral("timer.stop"), uuidPayload(row.uuid), moment);
     });
     co_await step;
     co_return row;
@@ -295,7 +295,7 @@ QCoro::Task<Project> Store::createProject(QString name, QString color, std::opti
     payload["code"] = p.code.toStdString();
     auto step = m_db.transaction([p, payload = std::move(payload)](AppDbTxn& txn) mutable {
         txn.upsertProject(p);
-        _enqueue(txn, QStringLiteral("project.create"), std::move(payload));
+        enqueue(txn, QStringLiteral("project.create"), std::move(payload));
     });
     co_await step;
     co_return p;
@@ -315,7 +315,7 @@ QCoro::Task<Project> Store::updateProject(Project project, ProjectChange change)
                                           .clearEmployer = change.employerUuid.isCleared()});
     auto step = m_db.transaction([row, payload = updatePayload(row.uuid, change.toJson())](AppDbTxn& txn) mutable {
         txn.upsertProject(row);
-        _enqueue(txn, QStringLiteral("project.update"), std::move(payload));
+        enqueue(txn, QStringLiteral("project.update"), std::move(payload));
     });
     co_await step;
     co_return row;
@@ -327,7 +327,7 @@ QCoro::Task<Project> Store::deleteProject(Project project)
     const Project row = project.copyWith({.updatedAt = now, .deletedAt = now, .pending = true});
     auto step = m_db.transaction([row](AppDbTxn& txn) {
         txn.upsertProject(row);
-        _enqueue(txn, QStringLiteral("project.delete"), uuidPayload(row.uuid));
+        enqueue(txn, QStringLiteral("project.delete"), uuidPayload(row.uuid));
     });
     co_await step;
     co_return row;
@@ -351,7 +351,7 @@ QCoro::Task<Employer> Store::createEmployer(QString name, double hourlyRate, QSt
     payload["color"] = e.color.toStdString();
     auto step = m_db.transaction([e, payload = std::move(payload)](AppDbTxn& txn) mutable {
         txn.upsertEmployer(e);
-        _enqueue(txn, QStringLiteral("employer.create"), std::move(payload));
+        enqueue(txn, QStringLiteral("employer.create"), std::move(payload));
     });
     co_await step;
     co_return e;
@@ -369,7 +369,7 @@ QCoro::Task<Employer> Store::updateEmployer(Employer employer, EmployerChange ch
                                             .pending = true});
     auto step = m_db.transaction([row, payload = updatePayload(row.uuid, change.toJson())](AppDbTxn& txn) mutable {
         txn.upsertEmployer(row);
-        _enqueue(txn, QStringLiteral("employer.update"), std::move(payload));
+        enqueue(txn, QStringLiteral("employer.update"), std::move(payload));
     });
     co_await step;
     co_return row;
@@ -381,7 +381,7 @@ QCoro::Task<Employer> Store::deleteEmployer(Employer employer)
     const Employer row = employer.copyWith({.updatedAt = now, .deletedAt = now, .pending = true});
     auto step = m_db.transaction([row](AppDbTxn& txn) {
         txn.upsertEmployer(row);
-        _enqueue(txn, QStringLiteral("employer.delete"), uuidPayload(row.uuid));
+        enqueue(txn, QStringLiteral("employer.delete"), uuidPayload(row.uuid));
     });
     co_await step;
     co_return row;

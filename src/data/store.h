@@ -60,7 +60,7 @@ public:
 
 private:
     // Queues one change inside an open step of the database worker; clientTs defaults to now.
-    static SyncOp _enqueue(AppDbTxn& txn, const QString& type, Json payload, std::optional<Instant> clientTs = {});
+    static SyncOp enqueue(AppDbTxn& txn, const QString& type, Json payload, std::optional<Instant> clientTs = {});
 
     AppDb& m_db;
     UuidGenerator m_uuid;

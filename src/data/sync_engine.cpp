@@ -688,16 +688,16 @@ QCoro::Task<> SyncEngine::start()
         setDownloading(false);
 
     m_healthTimer = m_timers.makeTimer();
-    m_healthTimer->onTimeout = [this] { detach(_checkHealth()); };
+    m_healthTimer->onTimeout = [this] { detach(checkHealth()); };
     m_healthTimer->start(kHealthIntervalMs, true);
     m_pushTimer = m_timers.makeTimer();
-    m_pushTimer->onTimeout = [this] { detach(_tryPushIfPending()); };
+    m_pushTimer->onTimeout = [this] { detach(tryPushIfPending()); };
     m_pushTimer->start(kPushIntervalMs, true);
     m_pullTimer = m_timers.makeTimer();
     m_pullTimer->onTimeout = [this] { detach(pullIncremental()); };
     m_pullTimer->start(kPullIntervalMs, true);
 
-    auto health = _checkHealth();
+    auto health = checkHealth();
     co_await health;
     if (!stillStarted())
         co_return;
@@ -726,7 +726,7 @@ QCoro::Task<> SyncEngine::start()
     // Not reachable: the folder's own records are all there is for now.
     setDownloading(false);
 
-    auto pending = _refreshPending();
+    auto pending = refreshPending();
     co_await pending;
     auto pushing = push();
     co_await pushing;
@@ -737,7 +737,7 @@ QCoro::Task<> SyncEngine::start()
     detach(startSSE(m_cachedClientId));
 }
 
-QCoro::Task<> SyncEngine::_checkHealth()
+QCoro::Task<> SyncEngine::checkHealth()
 {
     const WorkTicket session = m_session.current();
     auto checking = m_api.checkHealth();
@@ -750,7 +750,7 @@ QCoro::Task<> SyncEngine::_checkHealth()
         setState(m_state.copyWith({.online = online, .offlineCause = std::move(check.failure)}));
 }
 
-QCoro::Task<> SyncEngine::_refreshPending()
+QCoro::Task<> SyncEngine::refreshPending()
 {
     const WorkTicket session = m_session.current();
     auto count = m_db.run([](AppDbTxn& t) { return t.allOps().size(); });
@@ -760,7 +760,7 @@ QCoro::Task<> SyncEngine::_refreshPending()
     setState(m_state.copyWith({.pending = static_cast<int>(queued)}));
 }
 
-QCoro::Task<> SyncEngine::_tryPushIfPending()
+QCoro::Task<> SyncEngine::tryPushIfPending()
 {
     const WorkTicket session = m_session.current();
     auto count = m_db.run([](AppDbTxn& t) { return t.allOps().size(); });
@@ -781,7 +781,7 @@ QCoro::Task<> SyncEngine::push()
     m_pushing = true;
     bool pullAfter = false;
     try {
-        auto sending = _pushBatch(session);
+        auto sending = pushBatch(session);
         pullAfter = co_await sending;
     } catch (...) {
         if (!session.live())
@@ -808,14 +808,14 @@ QCoro::Task<> SyncEngine::push()
     }
 }
 
-QCoro::Task<bool> SyncEngine::_pushBatch(WorkTicket session)
+QCoro::Task<bool> SyncEngine::pushBatch(WorkTicket session)
 {
     auto read = m_db.run(readOutbox);
     Outbox outbox = co_await read;
     if (!session.live())
         co_return false;
     if (outbox.ops.empty()) {
-        auto pending = _refreshPending();
+        auto pending = refreshPending();
         co_await pending;
         co_return false;
     }
@@ -852,7 +852,7 @@ QCoro::Task<bool> SyncEngine::_pushBatch(WorkTicket session)
                            .lastSyncAt = Clock::now(),
                            .sessionRefused = false};
     setState(m_state.copyWith(patch));
-    auto pending = _refreshPending();
+    auto pending = refreshPending();
     co_await pending;
     co_return true;
 }
@@ -1009,7 +1009,7 @@ void SyncEngine::onStreamEvent(const QString& name, const QString& data, const Q
         if (fromStd(source->get_ref<const std::string&>()) == clientId)
             return;
     }
-    _debouncedPull();
+    debouncedPull();
 }
 
 QCoro::Task<> SyncEngine::startSSE(QString clientId)
@@ -1027,7 +1027,7 @@ QCoro::Task<> SyncEngine::startSSE(QString clientId)
         try {
             auto listening =
                 stream->listen([this, clientId](const QString& n, const QString& d) { onStreamEvent(n, d, clientId); },
-                               [this] { _debouncedPull(); }, m_api.token(), url);
+                               [this] { debouncedPull(); }, m_api.token(), url);
             co_await listening;
         } catch (...) {
             // The stream's failures only mean: reconnect.
@@ -1046,7 +1046,7 @@ QCoro::Task<> SyncEngine::startSSE(QString clientId)
     }
 }
 
-void SyncEngine::_debouncedPull()
+void SyncEngine::debouncedPull()
 {
     if (!m_debounceTimer) {
         m_debounceTimer = m_timers.makeTimer();

@@ -96,13 +96,13 @@ Q_SIGNALS:
     void downloadingChanged();
 
 private:
-    QCoro::Task<> _checkHealth();
-    QCoro::Task<> _refreshPending();
-    QCoro::Task<> _tryPushIfPending();
+    QCoro::Task<> checkHealth();
+    QCoro::Task<> refreshPending();
+    QCoro::Task<> tryPushIfPending();
     // Sends one batch of the outbox and takes the answer in; returns whether a pull follows (not when nothing
     // waited, the work was dropped, or the database belongs to another account by now).
-    QCoro::Task<bool> _pushBatch(WorkTicket session);
-    void _debouncedPull();
+    QCoro::Task<bool> pushBatch(WorkTicket session);
+    void debouncedPull();
     void setState(const SyncState& s);
     void setDownloading(bool downloading);
     // What an answer told of the session: refused (401) or taken (an answer that needed it succeeded).

@@ -155,7 +155,7 @@ AuthNotifier::AuthNotifier(Api& api, SecureStore& storage, AppDb& db, SyncEngine
     : QObject(parent), m_api(api), m_storage(storage), m_db(db), m_syncEngine(std::move(syncEngine)),
       m_timers(timers ? *timers : TimerSource::system())
 {
-    detach(_restore());
+    detach(restore());
 }
 
 void AuthNotifier::setState(AuthState next)
@@ -164,7 +164,7 @@ void AuthNotifier::setState(AuthState next)
     Q_EMIT changed(old, m_state);
 }
 
-QCoro::Task<> AuthNotifier::_restore()
+QCoro::Task<> AuthNotifier::restore()
 {
     // Live only while no other operation has decided the session in the meantime.
     const WorkTicket session = m_session.current();
@@ -294,7 +294,7 @@ QCoro::Task<bool> AuthNotifier::acceptSession(AccountSession session)
 
     // The owner is settled before the token is kept anywhere: a stored token must never be restored over
     // another user's local data.
-    auto owning = _ensureOwner(userId);
+    auto owning = ensureOwner(userId);
     const Owner owner = co_await std::move(owning);
     if (owner == Owner::declined) {
         // The server opened this session already; kept unused, it would stay valid there.
@@ -332,7 +332,7 @@ QCoro::Task<bool> AuthNotifier::acceptSession(AccountSession session)
     co_return true;
 }
 
-QCoro::Task<AuthNotifier::Owner> AuthNotifier::_ensureOwner(std::int64_t userId)
+QCoro::Task<AuthNotifier::Owner> AuthNotifier::ensureOwner(std::int64_t userId)
 {
     const QString owner = QString::number(userId);
     auto reading = m_db.getMeta(metakey::kOwnerId);

@@ -116,7 +116,7 @@ Q_SIGNALS:
     void signingOutChanged(bool signingOut);
 
 private:
-    QCoro::Task<> _restore();
+    QCoro::Task<> restore();
     enum class Owner
     {
         kept,
@@ -126,7 +126,7 @@ private:
         // The user chose to keep the previous account's unsent changes; nothing was touched.
         declined
     };
-    QCoro::Task<Owner> _ensureOwner(std::int64_t userId);
+    QCoro::Task<Owner> ensureOwner(std::int64_t userId);
     QCoro::Task<bool> askAboutUnsent(int count, UnsentCase why);
     // Removes a stored token where a failure must not stop the caller.
     QCoro::Task<> dropStoredToken();

@@ -11,7 +11,7 @@ namespace wb {
 FilterNotifier::FilterNotifier(AppDb& db, QString metaKey, QObject* parent)
     : QObject(parent), m_db(db), m_key(std::move(metaKey))
 {
-    _load();
+    load();
 }
 
 void FilterNotifier::replace(QStringList next)
@@ -19,7 +19,7 @@ void FilterNotifier::replace(QStringList next)
     const QStringList old = m_set;
     m_set = std::move(next);
     Q_EMIT changed(old, m_set);
-    _save();
+    save();
 }
 
 void FilterNotifier::toggle(const QString& uuid)
@@ -58,7 +58,7 @@ void FilterNotifier::prune(const QSet<QString>& existing)
         replace(std::move(next));
 }
 
-void FilterNotifier::_load()
+void FilterNotifier::load()
 {
     if (m_loaded)
         return;
@@ -95,7 +95,7 @@ void FilterNotifier::_load()
     }(self, m_db, m_key));
 }
 
-void FilterNotifier::_save()
+void FilterNotifier::save()
 {
     Json array = Json::array();
     for (const QString& u : m_set)

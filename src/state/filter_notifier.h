@@ -32,8 +32,8 @@ Q_SIGNALS:
     void changed(const QStringList& old, const QStringList& now);
 
 private:
-    void _load();
-    void _save();
+    void load();
+    void save();
     void replace(QStringList next);
 
     AppDb& m_db;

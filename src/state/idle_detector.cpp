@@ -69,18 +69,18 @@ void IdleDetector::setActiveTask(std::optional<Task> task)
 {
     m_activeTask = std::move(task);
     if (!m_activeTask || (m_warning && m_idleStart && startedAfter(*m_activeTask, *m_idleStart)))
-        detach(_clearWarning());
+        detach(clearWarning());
 }
 
 QCoro::Task<> IdleDetector::dismiss()
 {
-    auto clearing = _clearWarning();
+    auto clearing = clearWarning();
     co_await clearing;
 }
 
 QCoro::Task<> IdleDetector::stopNow()
 {
-    auto stopping = _autoStop();
+    auto stopping = autoStop();
     co_await stopping;
 }
 
@@ -91,7 +91,7 @@ void IdleDetector::disposeDetector()
         m_pollTimer->stop();
         m_pollTimer.reset();
     }
-    detach(_unpinWindow());
+    detach(unpinWindow());
 }
 
 void IdleDetector::publish(const IdleState& next)
@@ -103,7 +103,7 @@ void IdleDetector::publish(const IdleState& next)
     Q_EMIT stateChanged(old, m_state);
 }
 
-QCoro::Task<double> IdleDetector::_getIdleSeconds()
+QCoro::Task<double> IdleDetector::getIdleSeconds()
 {
     try {
         auto asking = m_channel.ask(kGetIdleSecondsMethod);
@@ -125,7 +125,7 @@ QCoro::Task<double> IdleDetector::_getIdleSeconds()
 QCoro::Task<> IdleDetector::tick()
 {
     QPointer<IdleDetector> self(this);
-    auto asking = _getIdleSeconds();
+    auto asking = getIdleSeconds();
     const double idle = co_await asking;
     // A tick that was waiting for the host when the detector was disposed or dropped ends here, so nothing
     // is pinned or stopped after sign-out.
@@ -134,12 +134,12 @@ QCoro::Task<> IdleDetector::tick()
 
     if (!m_activeTask) {
         if (m_warning)
-            detach(_clearWarning());
+            detach(clearWarning());
         co_return;
     }
     if (!m_warning) {
         if (idle >= kIdleThresholdSeconds && !startedAfter(*m_activeTask, idleStartFor(idle))) {
-            auto starting = _startWarning(idle);
+            auto starting = startWarning(idle);
             co_await starting;
         }
         co_return;
@@ -157,11 +157,11 @@ QCoro::Task<> IdleDetector::tick()
             publish(IdleState{true, m_idleStart, static_cast<int>(left)});
         co_return;
     }
-    auto stopping = _autoStop();
+    auto stopping = autoStop();
     co_await stopping;
 }
 
-QCoro::Task<> IdleDetector::_startWarning(double idle)
+QCoro::Task<> IdleDetector::startWarning(double idle)
 {
     m_warning = true;
     const Instant now = Clock::now();
@@ -169,7 +169,7 @@ QCoro::Task<> IdleDetector::_startWarning(double idle)
     m_idleStart = idleStartFor(idle, now);
     m_deadline = now.plusSeconds(kCountdownSeconds);
     publish(IdleState{true, m_idleStart, kCountdownSeconds});
-    detach(_pinWindow());
+    detach(pinWindow());
     log(QStringLiteral("[IDLE] warning started, idle=%1s").arg(idleWhole));
     co_return;
 }
@@ -179,7 +179,7 @@ Instant IdleDetector::idleStartFor(double idle, std::optional<Instant> now)
     return now.value_or(Clock::now()).plusSeconds(-std::llround(idle));
 }
 
-QCoro::Task<> IdleDetector::_pinWindow()
+QCoro::Task<> IdleDetector::pinWindow()
 {
     if (m_pinned)
         co_return;
@@ -195,7 +195,7 @@ QCoro::Task<> IdleDetector::_pinWindow()
     }
 }
 
-QCoro::Task<> IdleDetector::_unpinWindow()
+QCoro::Task<> IdleDetector::unpinWindow()
 {
     if (!m_pinned)
         co_return;
@@ -210,22 +210,22 @@ QCoro::Task<> IdleDetector::_unpinWindow()
     }
 }
 
-QCoro::Task<> IdleDetector::_clearWarning()
+QCoro::Task<> IdleDetector::clearWarning()
 {
     m_warning = false;
     publish(IdleState::hidden());
-    auto unpinning = _unpinWindow();
+    auto unpinning = unpinWindow();
     co_await unpinning;
 }
 
-QCoro::Task<> IdleDetector::_autoStop()
+QCoro::Task<> IdleDetector::autoStop()
 {
     // Everything this needs is taken now: the detector may be dropped while the stop is being written.
     const std::optional<Task> task = m_activeTask;
     const std::optional<Instant> idleStart = m_idleStart;
     Store& store = m_store;
     const ChangeCallback onChange = m_onChange;
-    auto clearing = _clearWarning();
+    auto clearing = clearWarning();
     co_await clearing;
     if (task && idleStart && startedAfter(*task, *idleStart)) {
         // Stopping at the idle start would end the timer before it began and drop what was tracked since.

@@ -78,12 +78,12 @@ Q_SIGNALS:
     void stateChanged(const wb::IdleState& old, const wb::IdleState& now);
 
 private:
-    QCoro::Task<double> _getIdleSeconds();
-    QCoro::Task<> _startWarning(double idle);
-    QCoro::Task<> _pinWindow();
-    QCoro::Task<> _unpinWindow();
-    QCoro::Task<> _clearWarning();
-    QCoro::Task<> _autoStop();
+    QCoro::Task<double> getIdleSeconds();
+    QCoro::Task<> startWarning(double idle);
+    QCoro::Task<> pinWindow();
+    QCoro::Task<> unpinWindow();
+    QCoro::Task<> clearWarning();
+    QCoro::Task<> autoStop();
     void publish(const IdleState& next);
     // The moment idling began, for `idle` seconds without input as of `now` (whole seconds, halves away from 0).
     static Instant idleStartFor(double idle, std::optional<Instant> now = std::nullopt);

@@ -192,7 +192,7 @@ QWidget* buildFilterChips()
                              .arg(wb().textMuted.name()));
     row->addWidget(label);
     row->addSpacing(8);
-    auto* all = new WbFilterChip([] { return L10nContext::instance().t(QStringLiteral("filter.all")); });
+    auto* all = new WbFilterChip(translated("filter.all"));
     all->setOnTap([] {});
     row->addWidget(all);
     for (const auto& [name, colour] : {std::pair{"Acme Corp", "#13A1C9"}, {"Северный ветер", "#E0457B"}}) {
@@ -203,7 +203,7 @@ QWidget* buildFilterChips()
         c->setOnTap([] {});
         row->addWidget(c);
     }
-    auto* add = new WbFilterChip([] { return L10nContext::instance().t(QStringLiteral("filter.add")); });
+    auto* add = new WbFilterChip(translated("filter.add"));
     add->setDropDown(true);
     add->setOnTap([] {});
     row->addWidget(add);
@@ -212,7 +212,7 @@ QWidget* buildFilterChips()
 
     auto* row2 = new QHBoxLayout;
     row2->setSpacing(6);
-    auto* allOff = new WbFilterChip([] { return L10nContext::instance().t(QStringLiteral("filter.all")); });
+    auto* allOff = new WbFilterChip(translated("filter.all"));
     row2->addWidget(allOff);
     auto* sel = new WbFilterChip(QStringLiteral("WEB · Website"));
     sel->setSelected(true);
@@ -300,7 +300,7 @@ QWidget* buildColorMenu()
 {
     auto* col = new QVBoxLayout;
     auto* w = page(col);
-    auto* anchor = new WbFilterChip([] { return L10nContext::instance().t(QStringLiteral("filter.add")); });
+    auto* anchor = new WbFilterChip(translated("filter.add"));
     anchor->setDropDown(true);
     anchor->setObjectName(QStringLiteral("menuAnchor"));
     col->addWidget(anchor, 0, Qt::AlignLeft);

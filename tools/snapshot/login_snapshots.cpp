@@ -69,11 +69,9 @@ const bool registered = [] {
     add({QStringLiteral("auth_splash"), [] { return page(makeAuthSplash()); }, render});
     add({QStringLiteral("auth_card"),
          [] {
-             auto* text = new AuthText([] { return L10nContext::instance().t(QStringLiteral("auth.forgotLead")); });
-             auto* error = new AuthError([] { return L10nContext::instance().t(QStringLiteral("auth.notVerified")); });
-             return page(new AuthCard(
-                 snapshotScope().prefs(),
-                 WbText([] { return L10nContext::instance().t(QStringLiteral("auth.forgotTitle")); }), {text, error}));
+             auto* text = new AuthText(translated("auth.forgotLead"));
+             auto* error = new AuthError(translated("auth.notVerified"));
+             return page(new AuthCard(snapshotScope().prefs(), translated("auth.forgotTitle"), {text, error}));
          },
          render});
     add({QStringLiteral("account_scaffold"),
@@ -81,8 +79,7 @@ const bool registered = [] {
              auto* edit = new QPushButton(QStringLiteral("Edit"));
              edit->setProperty("kind", QStringLiteral("text"));
              auto* first = new PageSection(
-                 WbText([] { return L10nContext::instance().t(QStringLiteral("req.company_name")); }),
-                 WbText([] { return L10nContext::instance().t(QStringLiteral("req.legal_status")); }), edit,
+                 translated("req.company_name"), translated("req.legal_status"), edit,
                  {new QLabel(QStringLiteral("Workbloom Studio")), new QLabel(QStringLiteral("INN 7701234567"))});
              auto* second = new PageSection(WbText([] { return requisiteLabel(QStringLiteral("bank_name")); }),
                                             std::nullopt, nullptr, {new QLabel(QStringLiteral("Bank of Example"))});

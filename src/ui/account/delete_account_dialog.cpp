@@ -12,7 +12,7 @@
 namespace wb {
 
 DeleteAccountDialog::DeleteAccountDialog(QWidget* parent)
-    : DialogCard(WbText([] { return t(QStringLiteral("profile.deleteTitle")); }), kBodyWidth, parent)
+    : DialogCard(translated("profile.deleteTitle"), kBodyWidth, parent)
 {
     setObjectName(QStringLiteral("deleteAccountDialog"));
     QVBoxLayout* col = body();
@@ -33,10 +33,9 @@ DeleteAccountDialog::DeleteAccountDialog(QWidget* parent)
     col->addWidget(m_password);
     col->addStretch(1);
 
-    m_cancel = addAction(WbText([] { return t(QStringLiteral("common.cancel")); }), ActionKind::text,
-                         QStringLiteral("deleteAccountCancel"));
-    m_confirm = addAction(WbText([] { return t(QStringLiteral("profile.deleteForever")); }), ActionKind::filled,
-                          QStringLiteral("deleteAccountConfirm"));
+    m_cancel = addAction(translated("common.cancel"), ActionKind::text, QStringLiteral("deleteAccountCancel"));
+    m_confirm =
+        addAction(translated("profile.deleteForever"), ActionKind::filled, QStringLiteral("deleteAccountConfirm"));
     m_confirm->setEnabled(false);
     connect(m_password, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_confirm->setEnabled(!text.isEmpty()); });

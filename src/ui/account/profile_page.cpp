@@ -98,9 +98,7 @@ void ProfilePage::setImageChooser(ImageChooser chooser)
 }
 
 ProfilePage::ProfilePage(AppScope& scope, QWidget* parent)
-    : PageFrame(PageFrame::titled(QStringLiteral("account"), WbText([] { return t(QStringLiteral("nav.profile")); })),
-                parent),
-      m_scope(scope)
+    : PageFrame(PageFrame::titled(QStringLiteral("account"), translated("nav.profile")), parent), m_scope(scope)
 {
     setObjectName(QStringLiteral("profilePage"));
     setAutoFillBackground(true);
@@ -179,8 +177,7 @@ QWidget* ProfilePage::buildAccountSection()
     nameCol->addWidget(m_fullNameHint);
     connect(m_fullName, &QLineEdit::textChanged, this, [this] { updateLetter(); });
 
-    return new PageSection(WbText([] { return t(QStringLiteral("profile.title")); }), std::nullopt, nullptr,
-                           {identity, nameBox});
+    return new PageSection(translated("profile.title"), std::nullopt, nullptr, {identity, nameBox});
 }
 
 // The legal status, the requisite fields it asks for and the save button.
@@ -222,8 +219,7 @@ QWidget* ProfilePage::buildRequisitesSection()
     saveLayout->addWidget(m_save);
     saveLayout->addStretch(1);
 
-    return new PageSection(WbText([] { return t(QStringLiteral("profile.requisites")); }),
-                           WbText([] { return t(QStringLiteral("profile.requisitesHint")); }), nullptr,
+    return new PageSection(translated("profile.requisites"), translated("profile.requisitesHint"), nullptr,
                            {statusBox, fieldsBox, saveRow});
 }
 
@@ -240,7 +236,7 @@ QWidget* ProfilePage::buildMoreSection()
     m_supportLink = new LinkTile("mail", QStringLiteral("profileSupportLink"), links);
     for (QAbstractButton* link : {m_documentsLink, m_adminLink, m_privacyLink, m_supportLink})
         linkCol->addWidget(link);
-    return new PageSection(WbText([] { return t(QStringLiteral("profile.more")); }), std::nullopt, nullptr, {links});
+    return new PageSection(translated("profile.more"), std::nullopt, nullptr, {links});
 }
 
 QWidget* ProfilePage::buildDeletionSection()
@@ -252,22 +248,21 @@ QWidget* ProfilePage::buildDeletionSection()
     m_delete->setObjectName(QStringLiteral("profileDelete"));
     dangerLayout->addWidget(m_delete);
     dangerLayout->addStretch(1);
-    return new PageSection(WbText([] { return t(QStringLiteral("profile.danger")); }),
-                           WbText([] { return t(QStringLiteral("profile.deleteHint")); }), nullptr, {dangerRow});
+    return new PageSection(translated("profile.danger"), translated("profile.deleteHint"), nullptr, {dangerRow});
 }
 
 void ProfilePage::connectActions()
 {
     connect(m_save, &QPushButton::clicked, this, [this] {
         if (!m_saving)
-            detach(_save());
+            detach(save());
     });
     connect(m_avatarButton, &QPushButton::clicked, this, [this] {
         if (!m_uploading)
-            detach(_pickAvatar());
+            detach(pickAvatar());
     });
-    connect(m_avatarRemove, &QPushButton::clicked, this, [this] { detach(_removeAvatar()); });
-    connect(m_delete, &QPushButton::clicked, this, [this] { detach(_deleteAccount()); });
+    connect(m_avatarRemove, &QPushButton::clicked, this, [this] { detach(removeAvatar()); });
+    connect(m_delete, &QPushButton::clicked, this, [this] { detach(deleteAccount()); });
     connect(m_documentsLink, &QAbstractButton::clicked, this, [] {
         if (Shell* shell = Shell::current())
             shell->pushNamed(QStringLiteral("/documents"));
@@ -335,12 +330,12 @@ void ProfilePage::onAccount(const AccountValue& value)
         m_status->showError(unreadableText());
         return;
     }
-    _fill(*value.data);
+    fill(*value.data);
     showAccount(*value.data);
     m_status->showContent(m_content);
 }
 
-void ProfilePage::_fill(const Account& account)
+void ProfilePage::fill(const Account& account)
 {
     if (m_filled)
         return;
@@ -558,7 +553,7 @@ bool ProfilePage::canSave() const
     return m_filled && !value.loading && !value.hasError() && value.data && value.data->readable;
 }
 
-QCoro::Task<> ProfilePage::_save()
+QCoro::Task<> ProfilePage::save()
 {
     // The fields hold the account only while its document read; otherwise there is nothing to save over it.
     if (m_saving || !canSave())
@@ -601,7 +596,7 @@ QCoro::Task<> ProfilePage::_save()
         setSaving(false);
 }
 
-QCoro::Task<> ProfilePage::_pickAvatar()
+QCoro::Task<> ProfilePage::pickAvatar()
 {
     const ImageChooser& chooser = avatarChooser();
     const QString path = chooser ? chooser(this) : chooseAvatarFile(this);
@@ -645,7 +640,7 @@ QCoro::Task<> ProfilePage::_pickAvatar()
     setUploading(false);
 }
 
-QCoro::Task<> ProfilePage::_removeAvatar()
+QCoro::Task<> ProfilePage::removeAvatar()
 {
     const WorkGuard guard(this);
     const QString removedUrl = m_pictureUrl;
@@ -669,7 +664,7 @@ QCoro::Task<> ProfilePage::_removeAvatar()
         showSnack(unreadableText());
 }
 
-QCoro::Task<> ProfilePage::_deleteAccount()
+QCoro::Task<> ProfilePage::deleteAccount()
 {
     Shell* shell = Shell::current();
     if (!shell)

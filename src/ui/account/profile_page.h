@@ -87,7 +87,7 @@ private:
     void followAccount();
     void onAccount(const AccountValue& value);
     static QString unreadableText();
-    void _fill(const Account& account);
+    void fill(const Account& account);
     // Takes a newer account document into the fields the user has not edited, so a save never sends back what
     // changed elsewhere meanwhile; what the user typed or chose stays.
     void refillUnedited(const Account& account);
@@ -103,10 +103,10 @@ private:
     void restyle();
     void retranslate();
 
-    QCoro::Task<> _save();
-    QCoro::Task<> _pickAvatar();
-    QCoro::Task<> _removeAvatar();
-    QCoro::Task<> _deleteAccount();
+    QCoro::Task<> save();
+    QCoro::Task<> pickAvatar();
+    QCoro::Task<> removeAvatar();
+    QCoro::Task<> deleteAccount();
     void openLink(const QString& address, bool mail);
 
     AppScope& m_scope;

@@ -166,7 +166,7 @@ void AdDialog::buildTexts(const AdminAd& entry, bool editing)
     m_title = new QLineEdit(entry.title.left(kTitleLimit), host);
     m_title->setObjectName(QStringLiteral("adTitle"));
     m_title->setMaxLength(kTitleLimit);
-    column->addWidget(fieldLabel(WbText([] { return t(QStringLiteral("admin.adTitle")); }), m_title));
+    column->addWidget(fieldLabel(translated("admin.adTitle"), m_title));
     column->addWidget(m_title);
     column->addSpacing(6);
 
@@ -184,14 +184,14 @@ void AdDialog::buildTexts(const AdminAd& entry, bool editing)
     }
     limitBody();
     connect(m_body, &QPlainTextEdit::textChanged, this, [this] { limitBody(); });
-    column->addWidget(fieldLabel(WbText([] { return t(QStringLiteral("admin.adBody")); }), m_body));
+    column->addWidget(fieldLabel(translated("admin.adBody"), m_body));
     column->addWidget(m_body);
     column->addSpacing(6);
 
     m_cta = new QLineEdit(entry.cta.left(kCtaLimit), host);
     m_cta->setObjectName(QStringLiteral("adCta"));
     m_cta->setMaxLength(kCtaLimit);
-    column->addWidget(fieldLabel(WbText([] { return t(QStringLiteral("admin.adCta")); }), m_cta));
+    column->addWidget(fieldLabel(translated("admin.adCta"), m_cta));
     column->addWidget(m_cta);
     column->addSpacing(6);
 
@@ -229,7 +229,7 @@ void AdDialog::buildLanguageAndWeight(const AdminAd& entry, bool editing)
         }
         m_locale->setCurrentIndex(index);
     }
-    localeColumn->addWidget(fieldLabel(WbText([] { return t(QStringLiteral("prefs.language")); }), m_locale));
+    localeColumn->addWidget(fieldLabel(translated("prefs.language"), m_locale));
     localeColumn->addWidget(m_locale);
     pairRow->addLayout(localeColumn, 1);
     auto* weightColumn = new QVBoxLayout;
@@ -239,7 +239,7 @@ void AdDialog::buildLanguageAndWeight(const AdminAd& entry, bool editing)
     m_weight->setObjectName(QStringLiteral("adWeight"));
     m_weight->setInputMethodHints(Qt::ImhDigitsOnly);
     m_weight->setFixedWidth(90);
-    weightColumn->addWidget(fieldLabel(WbText([] { return t(QStringLiteral("admin.adWeight")); }), m_weight));
+    weightColumn->addWidget(fieldLabel(translated("admin.adWeight"), m_weight));
     weightColumn->addWidget(m_weight);
     pairRow->addLayout(weightColumn);
     column->addLayout(pairRow);
@@ -306,26 +306,23 @@ void AdDialog::buildErrorLine()
 void AdDialog::addActions(bool editing)
 {
     if (editing) {
-        m_delete = addAction(WbText([] { return t(QStringLiteral("common.delete")); }), ActionKind::text,
-                             QStringLiteral("adDelete"));
+        m_delete = addAction(translated("common.delete"), ActionKind::text, QStringLiteral("adDelete"));
         connect(m_delete, &QPushButton::clicked, this, [this] {
             if (!m_busy)
-                detach(_delete());
+                detach(deleteAd());
         });
     }
-    m_cancel = addAction(WbText([] { return t(QStringLiteral("common.cancel")); }), ActionKind::text,
-                         QStringLiteral("adCancel"));
-    m_save = addAction(WbText([] { return t(QStringLiteral("common.save")); }), ActionKind::filled,
-                       QStringLiteral("adSave"));
+    m_cancel = addAction(translated("common.cancel"), ActionKind::text, QStringLiteral("adCancel"));
+    m_save = addAction(translated("common.save"), ActionKind::filled, QStringLiteral("adSave"));
 
     connect(m_cancel, &QPushButton::clicked, this, [this] { finish(false); });
     connect(m_save, &QPushButton::clicked, this, [this] {
         if (!m_busy)
-            detach(_save());
+            detach(save());
     });
     connect(m_imageButton, &QPushButton::clicked, this, [this] {
         if (!m_picking)
-            detach(_pickImage());
+            detach(pickImage());
     });
     connect(m_imageRemove, &QPushButton::clicked, this, [this] {
         m_imageBase64 = QString();
@@ -459,7 +456,7 @@ bool AdDialog::stillOpen(const WorkGuard& guard)
 
 // ----- the server calls ---------------------------------------------------------------------------------------
 
-QCoro::Task<> AdDialog::_save()
+QCoro::Task<> AdDialog::save()
 {
     if (m_busy || m_unreadable)
         co_return;
@@ -473,7 +470,7 @@ QCoro::Task<> AdDialog::_save()
         [](QCoro::Task<AdminAd> request) -> QCoro::Task<> { co_await std::move(request); }(std::move(saving)));
 }
 
-QCoro::Task<> AdDialog::_delete()
+QCoro::Task<> AdDialog::deleteAd()
 {
     if (!m_id || m_busy)
         co_return;
@@ -496,7 +493,7 @@ QCoro::Task<> AdDialog::awaitChange(QCoro::Task<> request)
     setError(errorText(changed.failure()));
 }
 
-QCoro::Task<> AdDialog::_pickImage()
+QCoro::Task<> AdDialog::pickImage()
 {
     const ImageChooser& chooser = adImageChooser();
     std::optional<PickedImage> picked = chooser ? chooser(this) : chooseAdImage(this);

@@ -107,12 +107,12 @@ private:
     void retranslate();
     static bool stillOpen(const class WorkGuard& guard);
 
-    QCoro::Task<> _save();
-    QCoro::Task<> _delete();
+    QCoro::Task<> save();
+    QCoro::Task<> deleteAd();
     // Waits for one change on the server: the dialog closes with true once it is taken, or shows why not and
     // stays open. A failure never goes on as an uncaught one.
     QCoro::Task<> awaitChange(QCoro::Task<> request);
-    QCoro::Task<> _pickImage();
+    QCoro::Task<> pickImage();
 
     AppScope& m_scope;
     std::optional<std::int64_t> m_id;

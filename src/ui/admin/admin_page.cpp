@@ -91,7 +91,7 @@ void AdminPage::buildNotice()
 
 void AdminPage::buildTabs()
 {
-    m_bar = new PageBar(QStringLiteral("admin"), WbText([] { return t(QStringLiteral("nav.admin")); }), this);
+    m_bar = new PageBar(QStringLiteral("admin"), translated("nav.admin"), this);
     m_layout->addWidget(m_bar);
 
     m_tabRow = new QWidget(this);

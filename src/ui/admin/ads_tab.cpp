@@ -166,7 +166,7 @@ AdsTab::AdsTab(AppScope& scope, QWidget* parent) : QWidget(parent), m_scope(scop
     column->addWidget(m_more, 0, Qt::AlignHCenter);
     connect(m_more, &QPushButton::clicked, this, [this] { showMoreRows(); });
 
-    connect(m_new, &QPushButton::clicked, this, [this] { detach(_edit(std::nullopt)); });
+    connect(m_new, &QPushButton::clicked, this, [this] { detach(edit(std::nullopt)); });
     followThemeAndLanguage(this, [this] {
         restyle();
         m_new->setText(t(QStringLiteral("admin.adNew")));
@@ -196,7 +196,7 @@ void AdsTab::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_started) {
         m_started = true;
-        detach(_load());
+        detach(load());
     }
 }
 
@@ -238,7 +238,7 @@ void AdsTab::showMoreRows()
         if (!firstAdded)
             firstAdded = row;
         m_rowsColumn->addWidget(row);
-        connect(row, &AdRow::activated, this, [this, row] { detach(_edit(row->ad())); });
+        connect(row, &AdRow::activated, this, [this, row] { detach(edit(row->ad())); });
         const QString& image = ad.imageUrl;
         if (!image.isEmpty())
             loadPicture(row, serverUrl(m_scope.api(), image));
@@ -259,7 +259,7 @@ void AdsTab::loadPicture(AdRow* row, const QString& url)
     RemotePictures::instance().fetch(url, row, [row](const QPixmap& picture) { row->thumb()->setPicture(picture); });
 }
 
-QCoro::Task<> AdsTab::_load()
+QCoro::Task<> AdsTab::load()
 {
     const WorkGuard guard = m_loads.begin();
     AdminApi& api = m_scope.adminApi();
@@ -276,7 +276,7 @@ QCoro::Task<> AdsTab::_load()
     setError(std::nullopt);
 }
 
-QCoro::Task<> AdsTab::_edit(std::optional<AdminAd> ad)
+QCoro::Task<> AdsTab::edit(std::optional<AdminAd> ad)
 {
     Shell* shell = Shell::current();
     if (!shell)
@@ -290,7 +290,7 @@ QCoro::Task<> AdsTab::_edit(std::optional<AdminAd> ad)
     // The server may serve a new picture under the ad's old address: what was fetched from it is old now.
     if (!oldPicture.isEmpty())
         RemotePictures::instance().refresh(serverUrl(m_scope.api(), oldPicture));
-    auto loading = _load();
+    auto loading = load();
     co_await std::move(loading);
 }
 

@@ -97,8 +97,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QCoro::Task<> _load();
-    QCoro::Task<> _edit(std::optional<AdminAd> ad);
+    QCoro::Task<> load();
+    QCoro::Task<> edit(std::optional<AdminAd> ad);
     void setAds(std::vector<AdminAd> ads);
     void showMoreRows();
     void setError(std::optional<QString> error);

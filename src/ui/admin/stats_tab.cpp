@@ -83,7 +83,7 @@ StatsTab::StatsTab(AppScope& scope, QWidget* parent) : QWidget(parent), m_scope(
     m_status->addContent(m_list);
     layout->addWidget(m_status);
     m_status->showLoading();
-    detach(_load());
+    detach(load());
 }
 
 QList<StatTile*> StatsTab::tiles() const
@@ -91,7 +91,7 @@ QList<StatTile*> StatsTab::tiles() const
     return m_tiles->findChildren<StatTile*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-QCoro::Task<> StatsTab::_load()
+QCoro::Task<> StatsTab::load()
 {
     const WorkGuard guard(this);
     AdminApi& api = m_scope.adminApi();
@@ -104,9 +104,8 @@ QCoro::Task<> StatsTab::_load()
 void StatsTab::showStats(const AdminStats& stats)
 {
     auto* tiles = m_tiles->layout();
-    tiles->addWidget(new StatTile(WbText([] { return t(QStringLiteral("admin.statUsers")); }), stats.users, m_tiles));
-    tiles->addWidget(
-        new StatTile(WbText([] { return t(QStringLiteral("admin.statNew")); }), stats.newThisWeek, m_tiles));
+    tiles->addWidget(new StatTile(translated("admin.statUsers"), stats.users, m_tiles));
+    tiles->addWidget(new StatTile(translated("admin.statNew"), stats.newThisWeek, m_tiles));
     m_status->showContent(m_list);
 }
 

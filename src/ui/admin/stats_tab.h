@@ -54,7 +54,7 @@ public:
     QList<StatTile*> tiles() const;
 
 private:
-    QCoro::Task<> _load();
+    QCoro::Task<> load();
     void showStats(const AdminStats& stats);
 
     AppScope& m_scope;

@@ -106,14 +106,11 @@ UserDialog::UserDialog(AppScope& scope, AdminUser entry, QWidget* parent)
     body()->addStretch(1);
 
     if (!me) {
-        m_delete = addAction(WbText([] { return t(QStringLiteral("common.delete")); }), ActionKind::text,
-                             QStringLiteral("userDialogDelete"));
+        m_delete = addAction(translated("common.delete"), ActionKind::text, QStringLiteral("userDialogDelete"));
         connect(m_delete, &QPushButton::clicked, this, [this] { detach(remove()); });
     }
-    m_cancel = addAction(WbText([] { return t(QStringLiteral("common.cancel")); }), ActionKind::text,
-                         QStringLiteral("userDialogCancel"));
-    m_save = addAction(WbText([] { return t(QStringLiteral("common.save")); }), ActionKind::filled,
-                       QStringLiteral("userDialogSave"));
+    m_cancel = addAction(translated("common.cancel"), ActionKind::text, QStringLiteral("userDialogCancel"));
+    m_save = addAction(translated("common.save"), ActionKind::filled, QStringLiteral("userDialogSave"));
 
     connect(m_switch, &ToggleSwitch::toggled, this, [this](bool on) { m_admin = on; });
     connect(m_cancel, &QPushButton::clicked, this, [this] { finish(false); });

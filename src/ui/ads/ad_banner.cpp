@@ -194,10 +194,10 @@ void AdBanner::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!m_loadStarted)
-        detach(_load(L10nContext::instance().language()));
+        detach(load(L10nContext::instance().language()));
 }
 
-QCoro::Task<> AdBanner::_load(QString language)
+QCoro::Task<> AdBanner::load(QString language)
 {
     if (m_loadStarted)
         co_return;

@@ -47,7 +47,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QCoro::Task<> _load(QString language);
+    QCoro::Task<> load(QString language);
     void rebuild();
 
     AppScope& m_scope;

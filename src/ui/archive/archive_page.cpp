@@ -216,7 +216,7 @@ ArchivePage::ArchivePage(AppScope& scope, QWidget* parent) : QWidget(parent), m_
     col->setSpacing(0);
 
     // Leaving the archive returns to the board beneath it.
-    auto* bar = new PageBar(QStringLiteral("archive"), WbText([] { return t(QStringLiteral("archive.title")); }), this);
+    auto* bar = new PageBar(QStringLiteral("archive"), translated("archive.title"), this);
     m_back = bar->backButton();
     col->addWidget(bar);
 

@@ -148,7 +148,7 @@ ResendButton::ResendButton(AppScope& scope, QString email, QWidget* parent)
 
     connect(m_button, &QPushButton::clicked, this, [this] {
         if (m_state != State::busy && !m_email.isEmpty())
-            detach(_resend());
+            detach(resend());
     });
     connect(&L10nContext::instance(), &L10nContext::languageChanged, this, [this] { refresh(); });
     refresh();
@@ -163,7 +163,7 @@ void ResendButton::refresh()
     setControlEnabled(m_button, m_state != State::busy && !m_email.isEmpty());
 }
 
-QCoro::Task<> ResendButton::_resend()
+QCoro::Task<> ResendButton::resend()
 {
     m_state = State::busy;
     refresh();

@@ -72,7 +72,7 @@ public:
     AuthText* doneText() const { return m_done; }
 
 private:
-    QCoro::Task<> _resend();
+    QCoro::Task<> resend();
     void refresh();
 
     AppScope& m_scope;

@@ -25,7 +25,7 @@ ForgotPasswordPage::ForgotPasswordPage(AppScope& scope, QWidget* parent)
 {
     setObjectName(QStringLiteral("forgotPasswordPage"));
 
-    m_lead = new AuthText([] { return L10nContext::instance().t(QStringLiteral("auth.forgotLead")); });
+    m_lead = new AuthText(translated("auth.forgotLead"));
     m_lead->setObjectName(QStringLiteral("forgotLead"));
     m_email = new QLineEdit;
     m_email->setObjectName(QStringLiteral("email"));
@@ -36,8 +36,7 @@ ForgotPasswordPage::ForgotPasswordPage(AppScope& scope, QWidget* parent)
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(6);
     form->addWidget(m_lead);
-    form->addWidget(
-        authFieldLabel(WbText([] { return L10nContext::instance().t(QStringLiteral("auth.email")); }), m_email));
+    form->addWidget(authFieldLabel(translated("auth.email"), m_email));
     form->addWidget(m_email);
     form->addWidget(m_error);
     form->addSpacing(10);
@@ -48,20 +47,18 @@ ForgotPasswordPage::ForgotPasswordPage(AppScope& scope, QWidget* parent)
     m_back->setProperty("kind", QStringLiteral("text"));
     m_back->setCursor(Qt::PointingHandCursor);
 
-    auto* card = new AuthCard(scope.prefs(),
-                              WbText([] { return L10nContext::instance().t(QStringLiteral("auth.forgotTitle")); }),
-                              {m_form, m_back}, this);
+    auto* card = new AuthCard(scope.prefs(), translated("auth.forgotTitle"), {m_form, m_back}, this);
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(card);
 
     connect(m_submit, &QPushButton::clicked, this, [this] {
         if (!m_busy)
-            detach(_submit());
+            detach(submit());
     });
     connect(m_email, &QLineEdit::returnPressed, this, [this] {
         if (!m_busy && !m_sent)
-            detach(_submit());
+            detach(submit());
     });
     connect(m_back, &QPushButton::clicked, this, [] { toLogin(); });
     focusOnFirstShow(this, [this]() -> QWidget* { return m_sent ? nullptr : m_email; });
@@ -73,7 +70,7 @@ void ForgotPasswordPage::refreshTexts()
     m_back->setText(t("auth.backToLogin"));
 }
 
-QCoro::Task<> ForgotPasswordPage::_submit()
+QCoro::Task<> ForgotPasswordPage::submit()
 {
     startRequest();
     const WorkGuard guard(this);

@@ -36,7 +36,7 @@ public:
     QPushButton* backToLoginButton() const { return m_back; }
 
 private:
-    QCoro::Task<> _submit();
+    QCoro::Task<> submit();
     void refreshTexts() override;
 
     AppScope& m_scope;

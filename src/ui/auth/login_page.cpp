@@ -62,13 +62,13 @@ LoginPage::LoginPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_scop
     auto* userColumn = new QVBoxLayout(userBlock);
     userColumn->setContentsMargins(0, 8, 0, 0);
     userColumn->setSpacing(6);
-    userColumn->addWidget(authFieldLabel(WbText([] { return t(QStringLiteral("login.username")); }), m_username));
+    userColumn->addWidget(authFieldLabel(translated("login.username"), m_username));
     userColumn->addWidget(m_username);
     auto* passwordBlock = new QWidget;
     auto* passwordColumn = new QVBoxLayout(passwordBlock);
     passwordColumn->setContentsMargins(0, 0, 0, 0);
     passwordColumn->setSpacing(6);
-    passwordColumn->addWidget(authFieldLabel(WbText([] { return t(QStringLiteral("login.password")); }), m_password));
+    passwordColumn->addWidget(authFieldLabel(translated("login.password"), m_password));
     passwordColumn->addWidget(m_password);
 
     m_frame =
@@ -94,10 +94,10 @@ LoginPage::LoginPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_scop
         refresh();
     });
 
-    connect(m_submit, &QPushButton::clicked, this, [this] { detach(_submit()); });
+    connect(m_submit, &QPushButton::clicked, this, [this] { detach(submit()); });
     connect(m_password, &QLineEdit::returnPressed, this, [this] {
         if (!m_busy)
-            detach(_submit());
+            detach(submit());
     });
     connect(forgot, &QPushButton::clicked, this, [] {
         if (Shell* shell = Shell::current())
@@ -131,7 +131,7 @@ void LoginPage::refresh()
     }
 }
 
-QCoro::Task<> LoginPage::_submit()
+QCoro::Task<> LoginPage::submit()
 {
     m_busy = true;
     m_errorKey.reset();

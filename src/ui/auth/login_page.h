@@ -38,7 +38,7 @@ public:
     AuthError* errorBox() const { return m_error; }
 
 private:
-    QCoro::Task<> _submit();
+    QCoro::Task<> submit();
 
     void refresh();
 

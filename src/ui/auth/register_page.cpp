@@ -76,7 +76,7 @@ RegisterPage::RegisterPage(AppScope& scope, QWidget* parent)
     m_repeat->setObjectName(QStringLiteral("repeat"));
     m_passwords = new PasswordFields(m_password, m_repeat, [this] {
         if (!m_busy)
-            detach(_submit());
+            detach(submit());
     });
 
     m_consent = new QCheckBox;
@@ -110,7 +110,7 @@ RegisterPage::RegisterPage(AppScope& scope, QWidget* parent)
 
     connect(m_submit, &QPushButton::clicked, this, [this] {
         if (!m_busy)
-            detach(_submit());
+            detach(submit());
     });
     connect(m_haveAccount, &QPushButton::clicked, this, [] { toLogin(); });
     connect(&L10nContext::instance(), &L10nContext::languageChanged, this, [this] {
@@ -190,7 +190,7 @@ CheckMailView::CheckMailView(AppScope& scope, const QString& email, QWidget* par
     fill->addWidget(m_card);
 }
 
-QCoro::Task<> RegisterPage::_submit()
+QCoro::Task<> RegisterPage::submit()
 {
     // Enter in a field while the account is being made would register it twice.
     if (m_busy)

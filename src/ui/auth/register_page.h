@@ -69,7 +69,7 @@ public:
     QPushButton* backToLoginButton() const;
 
 private:
-    QCoro::Task<> _submit();
+    QCoro::Task<> submit();
     void refreshTexts() override;
     void showCheckMail();
 

@@ -33,7 +33,7 @@ ResetPasswordPage::ResetPasswordPage(AppScope& scope, QString token, QWidget* pa
     m_repeat->setObjectName(QStringLiteral("repeat"));
     m_passwords = new PasswordFields(m_password, m_repeat, [this] {
         if (!m_busy)
-            detach(_submit());
+            detach(submit());
     });
     auto* submitBox = new QWidget;
     auto* submitColumn = new QVBoxLayout(submitBox);
@@ -52,7 +52,7 @@ ResetPasswordPage::ResetPasswordPage(AppScope& scope, QString token, QWidget* pa
 
     connect(m_submit, &QPushButton::clicked, this, [this] {
         if (!m_busy)
-            detach(_submit());
+            detach(submit());
     });
     connect(m_newLink, &QPushButton::clicked, this, [] {
         // In place of this screen: its link is spent, going back must not return to it.
@@ -68,7 +68,7 @@ void ResetPasswordPage::refreshTexts()
     m_newLink->setText(t("auth.requestNewLink"));
 }
 
-QCoro::Task<> ResetPasswordPage::_submit()
+QCoro::Task<> ResetPasswordPage::submit()
 {
     const QString password = m_password->text();
     if (std::optional<WbText> problem = checkPasswords(password, m_repeat->text())) {

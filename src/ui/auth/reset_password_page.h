@@ -34,7 +34,7 @@ public:
     QPushButton* requestNewLinkButton() const { return m_newLink; }
 
 private:
-    QCoro::Task<> _submit();
+    QCoro::Task<> submit();
     void refreshTexts() override;
 
     AppScope& m_scope;

@@ -20,9 +20,9 @@ VerifyEmailPage::VerifyEmailPage(AppScope& scope, QString token, QWidget* parent
     : QWidget(parent), m_scope(scope), m_token(std::move(token))
 {
     setObjectName(QStringLiteral("verifyEmailPage"));
-    m_verifying = new AuthText([] { return L10nContext::instance().t(QStringLiteral("auth.verifying")); });
+    m_verifying = new AuthText(translated("auth.verifying"));
     m_verifying->setObjectName(QStringLiteral("verifying"));
-    m_error = new AuthError([] { return L10nContext::instance().t(QStringLiteral("auth.linkInvalid")); });
+    m_error = new AuthError(translated("auth.linkInvalid"));
     m_error->setObjectName(QStringLiteral("verifyError"));
     m_back = new QPushButton;
     m_back->setObjectName(QStringLiteral("backToLogin"));
@@ -43,7 +43,7 @@ void VerifyEmailPage::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_started) {
         m_started = true;
-        detach(_verify());
+        detach(verify());
     }
 }
 
@@ -55,7 +55,7 @@ void VerifyEmailPage::refresh()
     m_back->setText(L10nContext::instance().t(QStringLiteral("auth.backToLogin")));
 }
 
-QCoro::Task<> VerifyEmailPage::_verify()
+QCoro::Task<> VerifyEmailPage::verify()
 {
     const WorkGuard guard(this);
     AuthNotifier& auth = m_scope.auth();

@@ -33,7 +33,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QCoro::Task<> _verify();
+    QCoro::Task<> verify();
     void refresh();
 
     AppScope& m_scope;

@@ -342,7 +342,7 @@ void BoardHeader::rebuild()
             m_row->addWidget(makeTimer(), 1);
         else
             m_row->addStretch(1);
-        auto* plus = iconButton("plus", WbText([] { return t(QStringLiteral("nav.newTask")); }), this);
+        auto* plus = iconButton("plus", translated("nav.newTask"), this);
         plus->setObjectName(QStringLiteral("roundNewTask"));
         plus->setPrimary(true);
         connect(plus, &QAbstractButton::clicked, this, [this] {
@@ -350,7 +350,7 @@ void BoardHeader::rebuild()
                 m_onNewTask();
         });
         m_row->addWidget(plus);
-        auto* more = iconButton("menu", WbText([] { return t(QStringLiteral("nav.menu")); }), this);
+        auto* more = iconButton("menu", translated("nav.menu"), this);
         more->setObjectName(QStringLiteral("boardMenuButton"));
         QPointer<WbIconButton> anchor = more;
         connect(more, &QAbstractButton::clicked, this, [this, anchor] {
@@ -405,7 +405,7 @@ void BoardHeader::rebuild()
     });
     m_row->addWidget(m_newTask);
     m_row->addSpacing(8);
-    auto* settings = iconButton("sliders", WbText([] { return t(QStringLiteral("nav.settings")); }), this);
+    auto* settings = iconButton("sliders", translated("nav.settings"), this);
     settings->setObjectName(QStringLiteral("settingsButton"));
     connect(settings, &QAbstractButton::clicked, this, [] { openRoute(QStringLiteral("/settings")); });
     m_row->addWidget(settings);

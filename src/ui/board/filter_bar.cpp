@@ -164,7 +164,7 @@ void FilterRow::rebuild()
         for (const Choice& c : all)
             offered.insert(c.uuid);
 
-        m_all = new WbFilterChip(WbText([] { return L10nContext::instance().t(QStringLiteral("filter.all")); }), inner);
+        m_all = new WbFilterChip(translated("filter.all"), inner);
         m_all->setObjectName(QStringLiteral("filterAll"));
         // The all-chip is selected only when nothing filters this axis.
         m_all->setSelected(set.isEmpty());
@@ -187,11 +187,10 @@ void FilterRow::rebuild()
         const bool someUnselected =
             std::any_of(all.begin(), all.end(), [&](const Choice& c) { return !set.contains(c.uuid); });
         if (someUnselected) {
-            m_add =
-                new WbFilterChip(WbText([] { return L10nContext::instance().t(QStringLiteral("filter.add")); }), inner);
+            m_add = new WbFilterChip(translated("filter.add"), inner);
             m_add->setObjectName(QStringLiteral("filterAdd"));
             m_add->setDropDown(true);
-            m_add->setTooltipText(WbText([] { return L10nContext::instance().t(QStringLiteral("filter.addTitle")); }));
+            m_add->setTooltipText(translated("filter.addTitle"));
             QPointer<WbFilterChip> anchor = m_add;
             m_add->setOnTap([this, anchor] {
                 QMenu* menu = buildAddMenu();

@@ -41,8 +41,7 @@ HeaderTimer::HeaderTimer(Task task, TimerSource& timers, std::function<void(cons
     row->addWidget(m_title, 1);
     m_clock = new ClockText(wbFont(15, QFont::ExtraBold), Qt::white, this);
     row->addWidget(m_clock);
-    m_pause = new WbIconButton(wbIcon(u"pause"),
-                               WbText([] { return L10nContext::instance().t(QStringLiteral("task.pause")); }), this);
+    m_pause = new WbIconButton(wbIcon(u"pause"), translated("task.pause"), this);
     m_pause->setPrimary(true);
     m_pause->setIconPixelSize(17);
     row->addWidget(m_pause);

@@ -622,9 +622,7 @@ void TaskCard::buildDivider()
 WbIconButton* TaskCard::actionButton(const char* icon, const char* tip, int px,
                                      std::function<void(const Task&)> TaskCardActions::*handler)
 {
-    const QString key = QString::fromLatin1(tip);
-    auto* b = new WbIconButton(wbIcon(QString::fromLatin1(icon)),
-                               WbText([key] { return L10nContext::instance().t(key); }), m_actionsRow);
+    auto* b = new WbIconButton(wbIcon(QString::fromLatin1(icon)), translated(tip), m_actionsRow);
     b->setIconPixelSize(px);
     connect(b, &QAbstractButton::clicked, this, [this, handler] {
         const auto& fn = m_actions.*handler;

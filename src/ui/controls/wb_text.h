@@ -13,7 +13,8 @@ namespace wb {
 // A text a control shows: either fixed (a client's name) or read again whenever the interface language
 // changes (a translated label), so controls can follow a language switch without their owner rebuilding them.
 //
-//     WbText([] { return L10nContext::instance().t(QStringLiteral("task.start")); })
+//     translated("task.start")
+//     WbText([name] { return t(QStringLiteral("docs.employerTitle"), {{QStringLiteral("name"), name}}); })
 class WbText
 {
 public:

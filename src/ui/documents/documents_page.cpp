@@ -146,9 +146,7 @@ QString documentPrintName(const BillingDocument& document)
 // ----- DocumentsPage ----------------------------------------------------------------------------------------
 
 DocumentsPage::DocumentsPage(AppScope& scope, QWidget* parent)
-    : PageFrame(PageFrame::titled(QStringLiteral("account"), WbText([] { return t(QStringLiteral("nav.documents")); })),
-                parent),
-      m_scope(scope)
+    : PageFrame(PageFrame::titled(QStringLiteral("account"), translated("nav.documents")), parent), m_scope(scope)
 {
     setObjectName(QStringLiteral("documentsPage"));
     setAutoFillBackground(true);
@@ -218,8 +216,7 @@ void DocumentsPage::addNewDocumentSection()
     m_create->setCursor(Qt::PointingHandCursor);
     form->addWidget(m_create, 0, Qt::AlignLeft);
 
-    m_newSection = new PageSection(WbText([] { return t(QStringLiteral("docs.new")); }), std::nullopt, nullptr,
-                                   {m_noEmployers, m_form});
+    m_newSection = new PageSection(translated("docs.new"), std::nullopt, nullptr, {m_noEmployers, m_form});
     m_newSection->setObjectName(QStringLiteral("docsNewSection"));
     addChild(m_newSection);
 }
@@ -313,8 +310,7 @@ void DocumentsPage::addListSection()
     m_emptyList->setWordWrap(true);
     m_list = new DocumentRowColumn;
     m_list->setObjectName(QStringLiteral("docsList"));
-    m_listSection = new PageSection(WbText([] { return t(QStringLiteral("docs.list")); }), std::nullopt, nullptr,
-                                    {m_emptyList, m_list});
+    m_listSection = new PageSection(translated("docs.list"), std::nullopt, nullptr, {m_emptyList, m_list});
     m_listSection->setObjectName(QStringLiteral("docsListSection"));
     addChild(m_listSection);
 }
@@ -498,7 +494,7 @@ QCoro::Task<> DocumentsPage::createDocument()
         DocumentRequirements requirements = co_await std::move(asking);
         if (!guard)
             co_return;
-        auto checking = _ensureRequisites(std::move(requirements));
+        auto checking = ensureRequisites(std::move(requirements));
         const bool complete = co_await std::move(checking);
         if (complete && guard) {
             auto creating = m_scope.documentsApi().createDocument(request);
@@ -532,7 +528,7 @@ QCoro::Task<> DocumentsPage::createDocument()
     }
     if (missing && guard) {
         // Whatever the user does now, the document is asked for again by the user.
-        auto checking = attemptCall(_ensureRequisites(std::move(*missing)));
+        auto checking = attemptCall(ensureRequisites(std::move(*missing)));
         const CallResult<bool> late = co_await std::move(checking);
         if (late.failed() && guard) {
             try {
@@ -548,7 +544,7 @@ QCoro::Task<> DocumentsPage::createDocument()
         setBusy(false);
 }
 
-QCoro::Task<bool> DocumentsPage::_ensureRequisites(DocumentRequirements requirements)
+QCoro::Task<bool> DocumentsPage::ensureRequisites(DocumentRequirements requirements)
 {
     const QStringList user = std::move(requirements.missingUser);
     const QStringList employer = std::move(requirements.missingEmployer);

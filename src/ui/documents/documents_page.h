@@ -80,7 +80,7 @@ private:
         ServerEmployer object;
     };
 
-    QCoro::Task<bool> _ensureRequisites(DocumentRequirements requirements);
+    QCoro::Task<bool> ensureRequisites(DocumentRequirements requirements);
     // The first loaded employer with the chosen id.
     std::optional<Employer> selectedEmployer() const;
     QString employerName(const BillingDocument& document) const;

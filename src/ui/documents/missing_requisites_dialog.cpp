@@ -15,8 +15,8 @@ namespace wb {
 
 MissingRequisitesDialog::MissingRequisitesDialog(QStringList missingUser, QStringList missingEmployer,
                                                  QString employerName, QWidget* parent)
-    : DialogCard(WbText([] { return t(QStringLiteral("docs.missingTitle")); }), kWidth, parent),
-      m_user(std::move(missingUser)), m_employer(std::move(missingEmployer)), m_employerName(std::move(employerName))
+    : DialogCard(translated("docs.missingTitle"), kWidth, parent), m_user(std::move(missingUser)),
+      m_employer(std::move(missingEmployer)), m_employerName(std::move(employerName))
 {
     setObjectName(QStringLiteral("missingRequisitesDialog"));
     body()->setSpacing(4);
@@ -43,14 +43,12 @@ MissingRequisitesDialog::MissingRequisitesDialog(QStringList missingUser, QStrin
     if (!m_employer.isEmpty())
         m_employerTitle = addGroup("missingEmployerTitle", m_employer, m_employerLines);
 
-    m_cancel = addAction(WbText([] { return t(QStringLiteral("common.cancel")); }), ActionKind::text,
-                         QStringLiteral("missingCancel"));
+    m_cancel = addAction(translated("common.cancel"), ActionKind::text, QStringLiteral("missingCancel"));
     // The profile comes first: with both groups missing, the client's requisites are filled after it.
     const bool profile = !m_user.isEmpty();
-    m_fill = profile ? addAction(WbText([] { return t(QStringLiteral("docs.fillProfile")); }), ActionKind::filled,
-                                 QStringLiteral("missingFillProfile"))
-                     : addAction(WbText([] { return t(QStringLiteral("docs.fillEmployer")); }), ActionKind::filled,
-                                 QStringLiteral("missingFillEmployer"));
+    m_fill =
+        profile ? addAction(translated("docs.fillProfile"), ActionKind::filled, QStringLiteral("missingFillProfile"))
+                : addAction(translated("docs.fillEmployer"), ActionKind::filled, QStringLiteral("missingFillEmployer"));
     connect(m_cancel, &QPushButton::clicked, this, [this] { finish(); });
     connect(m_fill, &QPushButton::clicked, this,
             [this, profile] { finish(profile ? QStringLiteral("profile") : QStringLiteral("employer")); });

@@ -20,8 +20,7 @@ DatePickDialog::DatePickDialog(TitleOf title, QDate current, QDate first, QDate 
     m_calendar->setDateRange(first, last);
     m_calendar->setSelectedDate(std::clamp(current, first, last));
     body()->addWidget(m_calendar);
-    m_cancel = addAction(WbText([] { return L10nContext::instance().t(QStringLiteral("common.cancel")); }),
-                         ActionKind::text, QStringLiteral("datePickCancel"));
+    m_cancel = addAction(translated("common.cancel"), ActionKind::text, QStringLiteral("datePickCancel"));
     connect(m_cancel, &QPushButton::clicked, this, [this] { finish(); });
     connect(m_calendar, &QCalendarWidget::selectionChanged, this, [this] { retitle(); });
     connect(m_calendar, &QCalendarWidget::clicked, this, [this](QDate day) { choose(day); });

@@ -114,7 +114,7 @@ PublicReportPage::PublicReportPage(AppScope& scope, QString token, QWidget* pare
     m_state.to = now;
 
     // The password prompt.
-    auto* intro = new AuthText(WbText([] { return t(QStringLiteral("public.enterPassword")); }));
+    auto* intro = new AuthText(translated("public.enterPassword"));
     auto* passwordBlock = new QWidget;
     auto* passwordColumn = new QVBoxLayout(passwordBlock);
     passwordColumn->setContentsMargins(0, 8, 0, 0);
@@ -133,8 +133,8 @@ PublicReportPage::PublicReportPage(AppScope& scope, QString token, QWidget* pare
     auto* gap = new QWidget;
     gap->setFixedHeight(16);
     m_open = button("publicOpen", "filled", nullptr);
-    m_prompt = new AuthCard(scope.prefs(), WbText([] { return t(QStringLiteral("public.title")); }),
-                            {intro, passwordBlock, m_promptError, gap, m_open});
+    m_prompt =
+        new AuthCard(scope.prefs(), translated("public.title"), {intro, passwordBlock, m_promptError, gap, m_open});
     m_prompt->setObjectName(QStringLiteral("publicPrompt"));
 
     m_reportView = static_cast<QScrollArea*>(buildReportView());

@@ -14,8 +14,8 @@
 namespace wb::reports {
 
 DateRangeDialog::DateRangeDialog(QDate start, QDate end, QDate first, QDate last, QWidget* parent)
-    : DialogCard(WbText([] { return t(QStringLiteral("reports.period")); }), kWidth, parent),
-      m_start(std::clamp(start, first, last)), m_end(std::clamp(end, first, last))
+    : DialogCard(translated("reports.period"), kWidth, parent), m_start(std::clamp(start, first, last)),
+      m_end(std::clamp(end, first, last))
 {
     setObjectName(QStringLiteral("reportsRangeDialog"));
     if (m_end < m_start)
@@ -32,10 +32,8 @@ DateRangeDialog::DateRangeDialog(QDate start, QDate end, QDate first, QDate last
     m_calendar->setSelectedDate(m_end);
     body()->addWidget(m_calendar);
 
-    auto* cancel = addAction(WbText([] { return t(QStringLiteral("common.cancel")); }), ActionKind::text,
-                             QStringLiteral("reportsRangeCancel"));
-    m_save = addAction(WbText([] { return t(QStringLiteral("common.save")); }), ActionKind::filled,
-                       QStringLiteral("reportsRangeSave"));
+    auto* cancel = addAction(translated("common.cancel"), ActionKind::text, QStringLiteral("reportsRangeCancel"));
+    m_save = addAction(translated("common.save"), ActionKind::filled, QStringLiteral("reportsRangeSave"));
     connect(cancel, &QPushButton::clicked, this, [this] { finish(); });
     connect(m_save, &QPushButton::clicked, this, [this] {
         if (m_start.isValid() && m_end.isValid())

@@ -85,8 +85,8 @@ QCoro::Task<bool> confirmPaid(QString title, QString question)
     text->setFont(wbFont(15));
     text->setStyleSheet(QStringLiteral("color: %1;").arg(wb().text.name()));
     card->body()->addWidget(text);
-    QPushButton* no = card->addAction(WbText([] { return t(QStringLiteral("common.cancel")); }),
-                                      DialogCard::ActionKind::text, QStringLiteral("reportsConfirmNo"));
+    QPushButton* no =
+        card->addAction(translated("common.cancel"), DialogCard::ActionKind::text, QStringLiteral("reportsConfirmNo"));
     QPushButton* yes = card->addAction(title, DialogCard::ActionKind::filled, QStringLiteral("reportsConfirmYes"));
     QObject::connect(no, &QPushButton::clicked, card, [card] { card->finish(false); });
     QObject::connect(yes, &QPushButton::clicked, card, [card] { card->finish(true); });
@@ -105,7 +105,7 @@ ReportsPage::ReportsPage(AppScope& scope, QWidget* parent) : QWidget(parent), m_
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
-    auto* bar = new PageBar(QStringLiteral("reports"), WbText([] { return t(QStringLiteral("nav.reports")); }), this);
+    auto* bar = new PageBar(QStringLiteral("reports"), translated("nav.reports"), this);
     m_back = bar->backButton();
     col->addWidget(bar);
 
@@ -241,12 +241,12 @@ void ReportsPage::rebuild()
     if (!m_body->showListsState({employers}))
         return;
     m_body->showContent();
-    _initFromEmployers();
+    initFromEmployers();
     rebuildClientChips();
     rebuildProjectChips();
 }
 
-void ReportsPage::_initFromEmployers()
+void ReportsPage::initFromEmployers()
 {
     if (m_initialised)
         return;
@@ -276,7 +276,7 @@ void ReportsPage::followProjects()
         startLoad();
 }
 
-std::vector<Project> ReportsPage::_visibleProjects() const
+std::vector<Project> ReportsPage::visibleProjects() const
 {
     if (m_selectedClients.empty())
         return m_projects;
@@ -324,7 +324,7 @@ void ReportsPage::rebuildProjectChips()
         chip->deleteLater();
     }
     m_projectChips.clear();
-    for (const Project& p : _visibleProjects()) {
+    for (const Project& p : visibleProjects()) {
         const QString label = p.code.isEmpty() ? p.name : p.code + QStringLiteral(" · ") + p.name;
         auto* chip = new WbFilterChip(label, m_projectBox);
         chip->setObjectName(QStringLiteral("reportsProjectChip"));
@@ -360,7 +360,7 @@ void ReportsPage::toggleClient(const Employer& employer)
         if (it != m_selectedClients.end()) {
             m_selectedClients.erase(it);
             // A chosen project whose chip goes away with its client is no longer asked for either.
-            const std::vector<Project> visible = _visibleProjects();
+            const std::vector<Project> visible = visibleProjects();
             m_selectedProjects.removeIf([&](const QString& uuid) {
                 return std::none_of(visible.begin(), visible.end(), [&](const Project& p) { return p.uuid == uuid; });
             });

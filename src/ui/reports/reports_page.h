@@ -78,7 +78,7 @@ protected:
 private:
     QCoro::Task<> pickPeriod();
     void rebuild();
-    void _initFromEmployers();
+    void initFromEmployers();
     void followProjects();
     void rebuildClientChips();
     void rebuildProjectChips();
@@ -92,7 +92,7 @@ private:
     void refreshPeriod();
     void retranslate();
     // The projects whose chips show now: all without a chosen client, else those of the chosen clients.
-    std::vector<Project> _visibleProjects() const;
+    std::vector<Project> visibleProjects() const;
 
     AppScope& m_scope;
     BackButton* m_back;

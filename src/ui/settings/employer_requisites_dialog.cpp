@@ -99,7 +99,7 @@ EmployerRequisitesDialog::EmployerRequisitesDialog(AppScope& scope, ServerEmploy
         // Enter saves, as the default button of a desktop dialog would.
         connect(edit, &QLineEdit::returnPressed, this, [this] {
             if (!m_saving)
-                detach(_save());
+                detach(save());
         });
     }
     m_errorLabel = new QLabel(bodyWidget());
@@ -110,14 +110,12 @@ EmployerRequisitesDialog::EmployerRequisitesDialog(AppScope& scope, ServerEmploy
     col->addWidget(m_errorLabel);
     col->addStretch(1);
 
-    m_cancel = addAction(WbText([] { return t(QStringLiteral("common.cancel")); }), ActionKind::text,
-                         QStringLiteral("requisitesCancel"));
-    m_save = addAction(WbText([] { return t(QStringLiteral("common.save")); }), ActionKind::filled,
-                       QStringLiteral("requisitesSave"));
+    m_cancel = addAction(translated("common.cancel"), ActionKind::text, QStringLiteral("requisitesCancel"));
+    m_save = addAction(translated("common.save"), ActionKind::filled, QStringLiteral("requisitesSave"));
     connect(m_cancel, &QPushButton::clicked, this, [this] { finish(); });
     connect(m_save, &QPushButton::clicked, this, [this] {
         if (!m_saving)
-            detach(_save());
+            detach(save());
     });
 
     followThemeAndLanguage(this, [this] { restyle(); });
@@ -167,7 +165,7 @@ void EmployerRequisitesDialog::setSaving(bool saving)
     setControlEnabled(m_save, !saving && !m_unreadable);
 }
 
-QCoro::Task<> EmployerRequisitesDialog::_save()
+QCoro::Task<> EmployerRequisitesDialog::save()
 {
     if (m_saving || m_unreadable)
         co_return;

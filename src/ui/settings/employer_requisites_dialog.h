@@ -45,7 +45,7 @@ public:
     void setErrorText(std::optional<QString> text);
 
 private:
-    QCoro::Task<> _save();
+    QCoro::Task<> save();
     void setSaving(bool saving);
     void restyle();
 

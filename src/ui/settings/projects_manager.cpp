@@ -216,7 +216,7 @@ ProjectRow::ProjectRow(Project project, Actions actions, QWidget* parent)
     texts->addWidget(m_code);
     line->addLayout(texts, 1);
 
-    auto* remove = new WbIconButton(wbIcon(u"trash"), WbText([] { return t(QStringLiteral("common.delete")); }), this);
+    auto* remove = new WbIconButton(wbIcon(u"trash"), translated("common.delete"), this);
     remove->setObjectName(QStringLiteral("projectDelete"));
     remove->setIconPixelSize(15);
     remove->setDanger(true);
@@ -242,7 +242,7 @@ void ProjectRow::setProject(Project project)
 }
 
 ProjectColorDialog::ProjectColorDialog(const QString& current, QWidget* parent)
-    : DialogCard(WbText([] { return t(QStringLiteral("projects.color")); }), kBodyWidth, parent)
+    : DialogCard(translated("projects.color"), kBodyWidth, parent)
 {
     setObjectName(QStringLiteral("projectColorDialog"));
     m_palette = new ColorPalette(projectPalette(), kDiameter, 12, bodyWidget());
@@ -250,8 +250,8 @@ ProjectColorDialog::ProjectColorDialog(const QString& current, QWidget* parent)
     m_palette->setChosen(current);
     body()->addWidget(m_palette);
     connect(m_palette, &ColorPalette::colorTapped, this, [this](const QString& color) { finish(color); });
-    QPushButton* cancel = addAction(WbText([] { return t(QStringLiteral("common.cancel")); }), ActionKind::text,
-                                    QStringLiteral("projectColorCancel"));
+    QPushButton* cancel =
+        addAction(translated("common.cancel"), ActionKind::text, QStringLiteral("projectColorCancel"));
     connect(cancel, &QPushButton::clicked, this, [this] { finish(); });
 }
 
@@ -326,15 +326,14 @@ ProjectsManager::ProjectsManager(AppScope& scope, Employer employer, QWidget* pa
     addRow->addWidget(m_addButton);
     body()->addLayout(addRow);
     connect(m_addCode, &QLineEdit::textChanged, this, [this] { setAddError(std::nullopt); });
-    connect(m_addButton, &QPushButton::clicked, this, [this] { detach(_add()); });
+    connect(m_addButton, &QPushButton::clicked, this, [this] { detach(add()); });
 
     m_error = new InlineMessage(QStringLiteral("projectsAddError"), InlineMessage::Tone::danger, bodyWidget());
     m_error->setFont(wbFont(13));
     body()->addWidget(m_error);
     body()->addStretch(1);
 
-    QPushButton* close = addAction(WbText([] { return t(QStringLiteral("common.close")); }), ActionKind::text,
-                                   QStringLiteral("projectsClose"));
+    QPushButton* close = addAction(translated("common.close"), ActionKind::text, QStringLiteral("projectsClose"));
     connect(close, &QPushButton::clicked, this, [this] { finish(); });
 
     connect(m_scope.projects(), &LiveQueryBase::updated, this, [this] { rebuild(); });
@@ -381,10 +380,10 @@ void ProjectsManager::rebuild()
             row->setProject(project);
         } else {
             ProjectRow::Actions actions;
-            actions.rename = [this](ProjectRow* r, const QString& text) { _updateName(r, text); };
-            actions.recode = [this](ProjectRow* r, const QString& text) { _updateCode(r, text); };
-            actions.pickColor = [this](ProjectRow* r) { detach(_pickColor(r->project().uuid)); };
-            actions.remove = [this](ProjectRow* r) { detach(_delete(r->project().uuid)); };
+            actions.rename = [this](ProjectRow* r, const QString& text) { updateName(r, text); };
+            actions.recode = [this](ProjectRow* r, const QString& text) { updateCode(r, text); };
+            actions.pickColor = [this](ProjectRow* r) { detach(pickColor(r->project().uuid)); };
+            actions.remove = [this](ProjectRow* r) { detach(deleteProject(r->project().uuid)); };
             row = new ProjectRow(project, std::move(actions), m_rowsBox);
         }
         kept.insert(project.uuid, row);
@@ -437,7 +436,7 @@ void ProjectsManager::setAddError(std::optional<QString> key)
     updateGeometry();
 }
 
-QCoro::Task<> ProjectsManager::_add()
+QCoro::Task<> ProjectsManager::add()
 {
     const QString name = m_addName->text().trimmed();
     if (name.isEmpty())
@@ -469,17 +468,17 @@ QCoro::Task<> ProjectsManager::_add()
     self->setAddError(std::nullopt);
 }
 
-void ProjectsManager::_updateName(ProjectRow* row, const QString& text)
+void ProjectsManager::updateName(ProjectRow* row, const QString& text)
 {
     const QString name = text.trimmed();
     const Project before = row->project();
     if (name.isEmpty() || name == before.name)
         return;
     row->localCopy().name = name;
-    detach(_writeChange(before.uuid, before, {.name = name}));
+    detach(writeChange(before.uuid, before, {.name = name}));
 }
 
-void ProjectsManager::_updateCode(ProjectRow* row, const QString& text)
+void ProjectsManager::updateCode(ProjectRow* row, const QString& text)
 {
     const QString code = normalizeCode(text);
     const Project before = row->project();
@@ -490,10 +489,10 @@ void ProjectsManager::_updateCode(ProjectRow* row, const QString& text)
         return;
     }
     row->localCopy().code = code;
-    detach(_writeChange(before.uuid, before, {.code = code}));
+    detach(writeChange(before.uuid, before, {.code = code}));
 }
 
-QCoro::Task<> ProjectsManager::_pickColor(QString uuid)
+QCoro::Task<> ProjectsManager::pickColor(QString uuid)
 {
     ProjectRow* row = m_rows.value(uuid);
     if (!row)
@@ -510,11 +509,11 @@ QCoro::Task<> ProjectsManager::_pickColor(QString uuid)
         co_return;
     const Project before = row->project();
     row->localCopy().color = *color;
-    auto writing = self->_writeChange(uuid, before, {.color = *color});
+    auto writing = self->writeChange(uuid, before, {.color = *color});
     co_await writing;
 }
 
-QCoro::Task<> ProjectsManager::_delete(QString uuid)
+QCoro::Task<> ProjectsManager::deleteProject(QString uuid)
 {
     ProjectRow* row = m_rows.value(uuid);
     if (!row)
@@ -536,7 +535,7 @@ QCoro::Task<> ProjectsManager::_delete(QString uuid)
     co_await deleting;
 }
 
-QCoro::Task<> ProjectsManager::_writeChange(QString uuid, Project before, ProjectChange change)
+QCoro::Task<> ProjectsManager::writeChange(QString uuid, Project before, ProjectChange change)
 {
     const WorkGuard guard(this);
     AppScope& scope = m_scope;

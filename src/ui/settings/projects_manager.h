@@ -202,13 +202,13 @@ private:
     void setChosenColor(const QString& color);
     void setAddError(std::optional<QString> key);
 
-    QCoro::Task<> _add();
-    void _updateName(ProjectRow* row, const QString& text);
-    void _updateCode(ProjectRow* row, const QString& text);
-    QCoro::Task<> _pickColor(QString uuid);
-    QCoro::Task<> _delete(QString uuid);
+    QCoro::Task<> add();
+    void updateName(ProjectRow* row, const QString& text);
+    void updateCode(ProjectRow* row, const QString& text);
+    QCoro::Task<> pickColor(QString uuid);
+    QCoro::Task<> deleteProject(QString uuid);
     // Writes one change of a project, then pushes; a failed write gives the row back the copy it had.
-    QCoro::Task<> _writeChange(QString uuid, Project before, ProjectChange change);
+    QCoro::Task<> writeChange(QString uuid, Project before, ProjectChange change);
 
     AppScope& m_scope;
     Employer m_employer;

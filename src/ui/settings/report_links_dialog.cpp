@@ -92,10 +92,9 @@ public:
         texts->addWidget(m_created);
         row->addLayout(texts, 1);
 
-        regenerate =
-            new WbIconButton(wbIcon(u"refresh"), WbText([] { return t(QStringLiteral("links.newPassword")); }), this);
+        regenerate = new WbIconButton(wbIcon(u"refresh"), translated("links.newPassword"), this);
         regenerate->setObjectName(QStringLiteral("linkRegenerate"));
-        remove = new WbIconButton(wbIcon(u"trash"), WbText([] { return t(QStringLiteral("common.delete")); }), this);
+        remove = new WbIconButton(wbIcon(u"trash"), translated("common.delete"), this);
         remove->setObjectName(QStringLiteral("linkDelete"));
         remove->setDanger(true);
         row->addWidget(regenerate, 0, Qt::AlignVCenter);
@@ -178,17 +177,15 @@ ReportLinksDialog::ReportLinksDialog(AppScope& scope, Employer employer, QWidget
     body()->addWidget(m_list);
     body()->addStretch(1);
 
-    m_close = addAction(WbText([] { return t(QStringLiteral("common.close")); }), ActionKind::text,
-                        QStringLiteral("linksClose"));
-    m_create = addAction(WbText([] { return t(QStringLiteral("links.create")); }), ActionKind::filled,
-                         QStringLiteral("linksCreate"));
+    m_close = addAction(translated("common.close"), ActionKind::text, QStringLiteral("linksClose"));
+    m_create = addAction(translated("links.create"), ActionKind::filled, QStringLiteral("linksCreate"));
     // Links belong to the server's record of the client; one the server does not know yet has none.
     m_create->setEnabled(m_employer.id.has_value());
 
     connect(m_hide, &QPushButton::clicked, this, [this] { setNotice(std::nullopt); });
     connect(m_more, &QPushButton::clicked, this, [this] { showMoreRows(); });
     connect(m_close, &QPushButton::clicked, this, [this] { finish(); });
-    connect(m_create, &QPushButton::clicked, this, [this] { detach(_create()); });
+    connect(m_create, &QPushButton::clicked, this, [this] { detach(createLink()); });
 
     followThemeAndLanguage(this, [this] { restyle(); });
     restyle();
@@ -228,7 +225,7 @@ void ReportLinksDialog::showEvent(QShowEvent* event)
     DialogCard::showEvent(event);
     if (!m_started) {
         m_started = true;
-        detach(_load());
+        detach(load());
     }
 }
 
@@ -255,7 +252,7 @@ void ReportLinksDialog::reportFailure(const WorkGuard& guard, std::exception_ptr
     showSnack(errorText(error));
 }
 
-QCoro::Task<> ReportLinksDialog::_load()
+QCoro::Task<> ReportLinksDialog::load()
 {
     const WorkGuard guard = m_loads.begin();
     if (!m_employer.id) {
@@ -283,7 +280,7 @@ QCoro::Task<> ReportLinksDialog::_load()
     setLinks(std::move(mine));
 }
 
-QCoro::Task<> ReportLinksDialog::_create()
+QCoro::Task<> ReportLinksDialog::createLink()
 {
     // A second press while the server makes the first link would make another and hide the first one's
     // password for good.
@@ -308,11 +305,11 @@ QCoro::Task<> ReportLinksDialog::_create()
         co_return;
     }
     setNotice(std::move(*made));
-    auto reloading = _load();
+    auto reloading = load();
     co_await std::move(reloading);
 }
 
-QCoro::Task<> ReportLinksDialog::_regenerate(std::int64_t id)
+QCoro::Task<> ReportLinksDialog::regeneratePassword(std::int64_t id)
 {
     const WorkGuard guard(this);
     auto asking = ConfirmDialog::ask(t(QStringLiteral("links.regenConfirm")), t(QStringLiteral("common.yes")));
@@ -339,7 +336,7 @@ QCoro::Task<> ReportLinksDialog::_regenerate(std::int64_t id)
         reportFailure(guard, password.failure());
 }
 
-QCoro::Task<> ReportLinksDialog::_delete(std::int64_t id)
+QCoro::Task<> ReportLinksDialog::deleteLink(std::int64_t id)
 {
     const WorkGuard guard(this);
     auto asking = ConfirmDialog::ask(t(QStringLiteral("links.deleteConfirm")), t(QStringLiteral("common.delete")));
@@ -355,7 +352,7 @@ QCoro::Task<> ReportLinksDialog::_delete(std::int64_t id)
         reportFailure(guard, deleted.failure());
         co_return;
     }
-    auto reloading = _load();
+    auto reloading = load();
     co_await std::move(reloading);
 }
 
@@ -420,8 +417,9 @@ void ReportLinksDialog::showMoreRows()
         row->remove->setEnabled(id.has_value());
         if (id) {
             const std::int64_t linkId = *id;
-            connect(row->regenerate, &QAbstractButton::clicked, this, [this, linkId] { detach(_regenerate(linkId)); });
-            connect(row->remove, &QAbstractButton::clicked, this, [this, linkId] { detach(_delete(linkId)); });
+            connect(row->regenerate, &QAbstractButton::clicked, this,
+                    [this, linkId] { detach(regeneratePassword(linkId)); });
+            connect(row->remove, &QAbstractButton::clicked, this, [this, linkId] { detach(deleteLink(linkId)); });
         }
         // Above the "Show more" button, which stays last.
         m_rowsColumn->insertWidget(m_rowsColumn->count() - 1, row);

@@ -74,10 +74,10 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    QCoro::Task<> _load();
-    QCoro::Task<> _create();
-    QCoro::Task<> _regenerate(std::int64_t id);
-    QCoro::Task<> _delete(std::int64_t id);
+    QCoro::Task<> load();
+    QCoro::Task<> createLink();
+    QCoro::Task<> regeneratePassword(std::int64_t id);
+    QCoro::Task<> deleteLink(std::int64_t id);
 
     // Shows a failed call in the message bar while the dialog is still open.
     void reportFailure(const WorkGuard& guard, std::exception_ptr error) const;

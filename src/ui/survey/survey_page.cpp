@@ -183,11 +183,11 @@ void SurveyPage::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_started) {
         m_started = true;
-        detach(_load());
+        detach(load());
     }
 }
 
-QCoro::Task<> SurveyPage::_load()
+QCoro::Task<> SurveyPage::load()
 {
     const WorkGuard guard(this);
     std::optional<std::vector<SurveyQuestion>> questions;
@@ -273,7 +273,7 @@ void SurveyPage::buildForm()
     m_submit->setCursor(Qt::PointingHandCursor);
     m_submit->setAutoDefault(false);
     col->addWidget(m_submit);
-    connect(m_submit, &QPushButton::clicked, this, [this] { detach(_submit()); });
+    connect(m_submit, &QPushButton::clicked, this, [this] { detach(submit()); });
     col->addWidget(surveySpace(12));
     m_privacy = new QPushButton(QStringLiteral("Политика конфиденциальности"));
     m_privacy->setObjectName(QStringLiteral("surveyPrivacy"));
@@ -331,13 +331,13 @@ QWidget* SurveyPage::questionCard(const SurveyQuestion& question)
             });
         } else {
             const SurveyQuestion* q = &question;
-            connect(choice->button(), &QAbstractButton::clicked, this, [this, q, optionId] { _toggle(*q, optionId); });
+            connect(choice->button(), &QAbstractButton::clicked, this, [this, q, optionId] { toggle(*q, optionId); });
         }
     }
     return card;
 }
 
-void SurveyPage::_toggle(const SurveyQuestion& question, const QString& optionId)
+void SurveyPage::toggle(const SurveyQuestion& question, const QString& optionId)
 {
     QStringList list;
     const auto found = m_answers.find(question.id);
@@ -373,7 +373,7 @@ void SurveyPage::showTicks(const SurveyQuestion& question)
     }
 }
 
-QCoro::Task<> SurveyPage::_submit()
+QCoro::Task<> SurveyPage::submit()
 {
     if (m_state != State::form || !m_loaded)
         co_return;

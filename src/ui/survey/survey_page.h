@@ -74,9 +74,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QCoro::Task<> _load();
-    QCoro::Task<> _submit();
-    void _toggle(const SurveyQuestion& question, const QString& optionId);
+    QCoro::Task<> load();
+    QCoro::Task<> submit();
+    void toggle(const SurveyQuestion& question, const QString& optionId);
     void buildForm();
     QWidget* questionCard(const SurveyQuestion& question);
     void showTicks(const SurveyQuestion& question);

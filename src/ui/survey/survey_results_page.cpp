@@ -241,11 +241,11 @@ void SurveyResultsPage::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_started) {
         m_started = true;
-        detach(_load());
+        detach(load());
     }
 }
 
-QCoro::Task<> SurveyResultsPage::_load()
+QCoro::Task<> SurveyResultsPage::load()
 {
     const WorkGuard guard = m_loads->begin();
     std::optional<SurveyResults> answer;
@@ -272,7 +272,7 @@ QCoro::Task<> SurveyResultsPage::_load()
     rebuild();
 }
 
-QCoro::Task<> SurveyResultsPage::_remove(std::int64_t id)
+QCoro::Task<> SurveyResultsPage::deleteResponse(std::int64_t id)
 {
     const WorkGuard guard(this);
     auto asking =
@@ -295,7 +295,7 @@ QCoro::Task<> SurveyResultsPage::_remove(std::int64_t id)
         rebuild();
         co_return;
     }
-    co_await _load();
+    co_await load();
 }
 
 void SurveyResultsPage::rebuild()
@@ -397,7 +397,7 @@ SurveyCard* SurveyResultsPage::responseCard(const SurveyResults::Response& respo
     remove->setEnabled(id.has_value());
     card->addChild(remove, Qt::AlignLeft);
     if (id)
-        connect(remove, &QPushButton::clicked, this, [this, value = *id] { detach(_remove(value)); });
+        connect(remove, &QPushButton::clicked, this, [this, value = *id] { detach(deleteResponse(value)); });
     return card;
 }
 

@@ -66,8 +66,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QCoro::Task<> _load();
-    QCoro::Task<> _remove(std::int64_t id);
+    QCoro::Task<> load();
+    QCoro::Task<> deleteResponse(std::int64_t id);
     void rebuild();
     void showResults();
     SurveyCard* summaryCard(const SurveyResults::Summary& item);

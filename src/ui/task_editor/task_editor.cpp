@@ -320,14 +320,14 @@ void TaskEditor::connectControls()
         if (Shell* shell = Shell::current())
             shell->closeDialog(this);
     });
-    connect(m_save, &QPushButton::clicked, this, [this] { detach(_save()); });
+    connect(m_save, &QPushButton::clicked, this, [this] { detach(save()); });
     // As the default button of a desktop dialog: Enter in the title, Ctrl+Enter anywhere in the dialog.
-    connect(m_title, &QLineEdit::returnPressed, this, [this] { detach(_save()); });
+    connect(m_title, &QLineEdit::returnPressed, this, [this] { detach(save()); });
     for (const QKeyCombination keys : {QKeyCombination(Qt::ControlModifier, Qt::Key_Return),
                                        QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(QKeySequence(keys), this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] { detach(_save()); });
+        connect(shortcut, &QShortcut::activated, this, [this] { detach(save()); });
     }
 
     connect(m_employer, &QComboBox::activated, this,
@@ -492,7 +492,7 @@ void TaskEditor::chooseEmployer(std::optional<QString> uuid)
     buildProjectField();
 }
 
-QCoro::Task<> TaskEditor::_save()
+QCoro::Task<> TaskEditor::save()
 {
     TaskEditorChoices choices;
     choices.title = m_title->text();

@@ -66,7 +66,7 @@ protected:
 private:
     // Saves what the dialog holds, pushes, and closes the dialog; a blank title does nothing. A failed write
     // shows in the message bar and leaves the dialog open.
-    QCoro::Task<> _save();
+    QCoro::Task<> save();
 
     // The dialog's parts, built once in this order.
     QString takeInitialValues();

@@ -16,7 +16,7 @@ class WbFilterChipTest : public test::WidgetTest
 
 WbText allLabel()
 {
-    return [] { return L10nContext::instance().t(QStringLiteral("filter.all")); };
+    return translated("filter.all");
 }
 
 TEST_F(WbFilterChipTest, LookBySelectionAndDot)
@@ -122,7 +122,7 @@ TEST_F(WbFilterChipTest, SelectionAnimatesOver150ms)
 TEST_F(WbFilterChipTest, LabelAndTooltipFollowTheLanguage)
 {
     WbFilterChip chip(allLabel());
-    chip.setTooltipText([] { return L10nContext::instance().t(QStringLiteral("filter.addTitle")); });
+    chip.setTooltipText(translated("filter.addTitle"));
     EXPECT_EQ(chip.label(), QStringLiteral("Все"));
     EXPECT_EQ(chip.toolTip(), QStringLiteral("Добавить фильтр"));
     const int ruWidth = chip.sizeHint().width();

@@ -16,7 +16,7 @@ class WbIconButtonTest : public test::WidgetTest
 
 WbText startTip()
 {
-    return [] { return L10nContext::instance().t(QStringLiteral("task.start")); };
+    return translated("task.start");
 }
 
 TEST_F(WbIconButtonTest, IsA34pxCircleWithTheGivenIconSizeAndAHandCursorOnHover)
@@ -129,7 +129,7 @@ TEST_F(WbIconButtonTest, ItsTooltipIsItsNameForAScreenReaderInTheLanguageInForce
     EXPECT_EQ(read->text(QAccessible::Name), L10nContext::instance().t(QStringLiteral("task.start")));
     EXPECT_NE(read->text(QAccessible::Name), QStringLiteral("Start"));
     // A new tooltip is the new name.
-    b.setTooltipText(WbText([] { return L10nContext::instance().t(QStringLiteral("task.pause")); }));
+    b.setTooltipText(translated("task.pause"));
     EXPECT_EQ(read->text(QAccessible::Name), L10nContext::instance().t(QStringLiteral("task.pause")));
 }
 

@@ -23,8 +23,7 @@ class DialogCardTest : public test::WidgetTest
 protected:
     static DialogCard* card(int rows)
     {
-        auto* dialog =
-            new DialogCard(WbText([] { return L10nContext::instance().t(QStringLiteral("links.title")); }), 400);
+        auto* dialog = new DialogCard(translated("links.title"), 400);
         for (int i = 0; i < rows; ++i)
             dialog->body()->addWidget(new QLabel(QStringLiteral("row %1").arg(i)));
         return dialog;
