@@ -187,15 +187,15 @@ QNetworkRequest Api::authorizedRequest(const QString& path, const ApiQuery& quer
 
 QCoro::Task<std::optional<Json>> Api::call(QString method, QString path, ApiCallOptions options)
 {
-    co_return co_await _request(std::move(method), std::move(path), std::move(options));
+    co_return co_await requestJson(std::move(method), std::move(path), std::move(options));
 }
 
 QCoro::Task<QByteArray> Api::fetch(QString method, QString path, ApiCallOptions options)
 {
-    co_return co_await _fetch(std::move(method), std::move(path), std::move(options));
+    co_return co_await fetchBody(std::move(method), std::move(path), std::move(options));
 }
 
-QCoro::Task<QByteArray> Api::_fetch(QString method, QString path, ApiCallOptions options)
+QCoro::Task<QByteArray> Api::fetchBody(QString method, QString path, ApiCallOptions options)
 {
     enum class Verb
     {
@@ -293,9 +293,9 @@ QCoro::Task<QByteArray> Api::_fetch(QString method, QString path, ApiCallOptions
     co_return raw;
 }
 
-QCoro::Task<std::optional<Json>> Api::_request(QString method, QString path, ApiCallOptions options)
+QCoro::Task<std::optional<Json>> Api::requestJson(QString method, QString path, ApiCallOptions options)
 {
-    auto fetching = _fetch(std::move(method), std::move(path), std::move(options));
+    auto fetching = fetchBody(std::move(method), std::move(path), std::move(options));
     const QByteArray raw = co_await fetching;
     co_return apiwire::readAnswer(raw);
 }
@@ -304,8 +304,8 @@ QCoro::Task<std::optional<Json>> Api::_request(QString method, QString path, Api
 
 QCoro::Task<Json> Api::login(QString username, QString password)
 {
-    auto pending = _request(QStringLiteral("POST"), QStringLiteral("/auth/login"),
-                            {.body = Json::object({{"username", toStd(username)}, {"password", toStd(password)}})});
+    auto pending = requestJson(QStringLiteral("POST"), QStringLiteral("/auth/login"),
+                               {.body = Json::object({{"username", toStd(username)}, {"password", toStd(password)}})});
     auto answer = co_await std::move(pending);
     Json session = apiwire::requireObject(std::move(answer), "login");
     m_token = jsonread::optText(session, "token");
@@ -316,7 +316,7 @@ QCoro::Task<> Api::logout()
 {
     std::exception_ptr failure;
     try {
-        auto pending = _request(QStringLiteral("POST"), QStringLiteral("/auth/logout"));
+        auto pending = requestJson(QStringLiteral("POST"), QStringLiteral("/auth/logout"));
         co_await std::move(pending);
     } catch (...) {
         failure = std::current_exception();
@@ -330,21 +330,21 @@ QCoro::Task<> Api::endSession(QString token)
 {
     ApiCallOptions options;
     options.headers.append({QStringLiteral("Authorization"), QStringLiteral("Bearer ") + token});
-    auto pending = _request(QStringLiteral("POST"), QStringLiteral("/auth/logout"), std::move(options));
+    auto pending = requestJson(QStringLiteral("POST"), QStringLiteral("/auth/logout"), std::move(options));
     co_await std::move(pending);
 }
 
 QCoro::Task<Json> Api::me()
 {
-    auto pending = _request(QStringLiteral("GET"), QStringLiteral("/auth/me"));
+    auto pending = requestJson(QStringLiteral("GET"), QStringLiteral("/auth/me"));
     auto answer = co_await std::move(pending);
     co_return apiwire::requireObject(std::move(answer), "me");
 }
 
 QCoro::Task<> Api::setLocale(QString locale)
 {
-    auto pending = _request(QStringLiteral("PATCH"), QStringLiteral("/auth/me"),
-                            {.body = Json::object({{"locale", toStd(locale)}})});
+    auto pending = requestJson(QStringLiteral("PATCH"), QStringLiteral("/auth/me"),
+                               {.body = Json::object({{"locale", toStd(locale)}})});
     co_await std::move(pending);
 }
 
@@ -358,7 +358,7 @@ QCoro::Task<HealthCheck> Api::checkHealth()
 {
     HealthCheck check;
     try {
-        auto pending = _request(QStringLiteral("GET"), QStringLiteral("/health"));
+        auto pending = requestJson(QStringLiteral("GET"), QStringLiteral("/health"));
         co_await std::move(pending);
         check.ok = true;
     } catch (const ApiException& e) {
@@ -375,7 +375,7 @@ QCoro::Task<Json> Api::sync(QString clientId, std::vector<SyncOp> ops)
         list.push_back(op.toJson());
     Json body = Json::object({{"client_id", toStd(clientId)}, {"sent_at", toStd(Clock::now().toText())}});
     body["ops"] = std::move(list);
-    auto pending = _request(QStringLiteral("POST"), QStringLiteral("/sync"), {.body = std::move(body)});
+    auto pending = requestJson(QStringLiteral("POST"), QStringLiteral("/sync"), {.body = std::move(body)});
     auto answer = co_await std::move(pending);
     co_return apiwire::requireObject(std::move(answer), "sync");
 }
@@ -498,21 +498,14 @@ std::optional<Json> readAnswer(const QByteArray& raw)
     throw FormatError("The server's answer is not JSON");
 }
 
-Json readObjectWithListHead(const QByteArray& raw, const std::string& listKey, std::size_t limit, const char* what)
+void streamAnswerMembers(const QByteArray& raw, const JsonMembers& members, const char* what)
 {
     const std::string_view text(raw.constData(), static_cast<size_t>(raw.size()));
     if (text.empty())
         throw TypeError(std::string("Expected an object in the answer of ") + what);
-    Json out = Json::object();
-    const JsonMembers members{
-        .onList = [&](const std::string& key, std::size_t) { out[key] = Json::array(); },
-        .onItem = [&](const std::string& key, Json&& item) { out[key].push_back(std::move(item)); },
-        .onValue = [&](const std::string& key, Json&& value) { out[key] = std::move(value); },
-        .wantsItem = [&](const std::string& key, std::size_t index) { return key != listKey || index < limit; },
-    };
     switch (streamJsonMembers(text, members)) {
     case JsonStreamEnd::complete:
-        return out;
+        return;
     case JsonStreamEnd::notObject:
         throw TypeError(std::string("Expected an object in the answer of ") + what);
     case JsonStreamEnd::tooDeep:
@@ -523,6 +516,19 @@ Json readObjectWithListHead(const QByteArray& raw, const std::string& listKey, s
     if (!QUtf8StringView(raw.constData(), raw.size()).isValidUtf8())
         throw FormatError("The server's answer is not valid UTF-8");
     throw FormatError("The server's answer is not JSON");
+}
+
+Json readObjectWithListHead(const QByteArray& raw, const std::string& listKey, std::size_t limit, const char* what)
+{
+    Json out = Json::object();
+    const JsonMembers members{
+        .onList = [&](const std::string& key, std::size_t) { out[key] = Json::array(); },
+        .onItem = [&](const std::string& key, Json&& item) { out[key].push_back(std::move(item)); },
+        .onValue = [&](const std::string& key, Json&& value) { out[key] = std::move(value); },
+        .wantsItem = [&](const std::string& key, std::size_t index) { return key != listKey || index < limit; },
+    };
+    streamAnswerMembers(raw, members, what);
+    return out;
 }
 
 Json requireObject(std::optional<Json> answer, const char* what)

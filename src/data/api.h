@@ -113,10 +113,10 @@ public:
     QCoro::Task<ApiRawAnswer> fetchPull(std::optional<QString> since, qint64 maxBytes);
 
 private:
-    QCoro::Task<std::optional<Json>> _request(QString method, QString path, ApiCallOptions options = {});
+    QCoro::Task<std::optional<Json>> requestJson(QString method, QString path, ApiCallOptions options = {});
     // The request up to the answer's body: network failures, redirects and statuses of 400 and above throw
     // ApiException.
-    QCoro::Task<QByteArray> _fetch(QString method, QString path, ApiCallOptions options = {});
+    QCoro::Task<QByteArray> fetchBody(QString method, QString path, ApiCallOptions options = {});
 
     QString m_baseUrl;
     std::optional<QString> m_token;
@@ -158,6 +158,11 @@ ApiException transportFailure(QNetworkReply& reply, const CertificateWatch& cert
 // A successful answer's body as JSON, none for an empty body; a body that is not UTF-8 or not JSON throws
 // FormatError. Thread-safe.
 std::optional<Json> readAnswer(const QByteArray& raw);
+
+// Hands the members of an answer that must be an object to `members` as streamJsonMembers reads them, with the
+// failures readAnswer and requireObject give: an empty body or one that is no object throws TypeError naming
+// `what`, one that is not UTF-8, not JSON or nested too deep FormatError. Thread-safe.
+void streamAnswerMembers(const QByteArray& raw, const JsonMembers& members, const char* what);
 
 // An answer that must be an object, read as readAnswer and requireObject read it, except that of its list
 // `listKey` only the first `limit` elements are built: the others are read past, so a server that sends far more

@@ -41,9 +41,6 @@ Report ReportsApi::readReports(const QByteArray& raw)
 {
     // Each client's part is read into its record as soon as it is parsed and then let go, so the answer is never
     // held whole as JSON: building and freeing a tree of megabytes would cost more than reading the records.
-    const std::string_view text(raw.constData(), static_cast<size_t>(raw.size()));
-    if (text.empty())
-        throw TypeError("Expected an object in the answer of reports");
     Report out;
     // As in the answer read whole, the last of two equal keys wins.
     const auto readValue = [&out](const std::string& key, const Json& value) {
@@ -68,19 +65,8 @@ Report ReportsApi::readReports(const QByteArray& raw)
             },
         .onValue = [&](const std::string& key, Json&& value) { readValue(key, value); },
     };
-    switch (streamJsonMembers(text, members)) {
-    case JsonStreamEnd::complete:
-        return out;
-    case JsonStreamEnd::notObject:
-        throw TypeError("Expected an object in the answer of reports");
-    case JsonStreamEnd::tooDeep:
-        throw FormatError("The server's answer is nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
-    case JsonStreamEnd::notJson:
-        break;
-    }
-    if (!QUtf8StringView(raw.constData(), raw.size()).isValidUtf8())
-        throw FormatError("The server's answer is not valid UTF-8");
-    throw FormatError("The server's answer is not JSON");
+    apiwire::streamAnswerMembers(raw, members, "reports");
+    return out;
 }
 
 QCoro::Task<QByteArray> ReportsApi::fetchReports(ReportFilter filter)
