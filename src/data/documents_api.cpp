@@ -8,11 +8,11 @@ QCoro::Task<std::vector<BillingDocument>> DocumentsApi::documents()
 {
     auto pending = m_api.call(QStringLiteral("GET"), QStringLiteral("/documents"));
     std::optional<Json> received = co_await std::move(pending);
-    const Json answer = apiwire::requireObjectList(std::move(received), "documents");
+    Json answer = apiwire::requireObjectList(std::move(received), "documents");
     std::vector<BillingDocument> documents;
     documents.reserve(answer.size());
-    for (const Json& document : answer)
-        documents.push_back(BillingDocument::fromJson(document));
+    for (Json& document : answer)
+        documents.push_back(BillingDocument::fromJson(std::move(document)));
     co_return documents;
 }
 

@@ -209,6 +209,11 @@ QStringList textsOf(const Json& list)
 
 BillingDocument BillingDocument::fromJson(const Json& document)
 {
+    return fromJson(Json(document));
+}
+
+BillingDocument BillingDocument::fromJson(Json&& document)
+{
     BillingDocument out;
     out.id = integerOf(document, "id");
     out.kind = textOf(document, "kind");
@@ -219,15 +224,30 @@ BillingDocument BillingDocument::fromJson(const Json& document)
     out.currency = textOf(document, "currency");
     out.employerId = integerOf(document, "employer_id");
     out.dataKind = textOf(objectOf(document, "data"), "kind");
+    if (!document.is_object()) {
+        out.m_source = std::make_shared<const Json>(std::move(document));
+        return out;
+    }
+    Json source = Json::object();
+    if (const auto data = document.find("data"); data != document.end())
+        source["data"] = std::move(*data);
+    out.m_source = std::make_shared<const Json>(std::move(source));
+    return out;
+}
+
+BillingDocument::DataReading BillingDocument::readData() const
+{
+    static const Json kNone;
+    DataReading reading;
     Place place;
     try {
-        out.data = readData(document, place);
+        reading.data = wb::readData(m_source ? *m_source : kNone, place);
     } catch (const TypeError& e) {
-        out.dataFault = faultText(place, e);
+        reading.fault = faultText(place, e);
     } catch (const FormatError& e) {
-        out.dataFault = faultText(place, e);
+        reading.fault = faultText(place, e);
     }
-    return out;
+    return reading;
 }
 
 DocumentRequirements DocumentRequirements::fromJson(const Json& requirements)

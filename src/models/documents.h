@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,10 +67,24 @@ struct BillingDocument
     // The kind the data names, read leniently (it names the printed file even when the data is unusable).
     QString dataKind;
 
-    std::optional<BillingDocumentData> data;
-    QString dataFault;
+    // The data read by the PDF's rules: none when it breaks them, with the reason in `fault`.
+    struct DataReading
+    {
+        std::optional<BillingDocumentData> data;
+        QString fault;
+    };
+    // Read when asked for, not with the row: a list of thousands of documents shows its rows without reading every
+    // document's table, and only the one printed is read.
+    DataReading readData() const;
 
+    // A document read from a list the caller gives up takes its data over without copying it.
     static BillingDocument fromJson(const Json& document);
+    static BillingDocument fromJson(Json&& document);
+
+private:
+    // What the data is read from: the document's "data" member alone under its key, or the document itself when
+    // it was no object, so that the reading fails as it would on the whole document.
+    std::shared_ptr<const Json> m_source;
 };
 
 // The requisites a document still lacks ("missing_user" of the user's profile, "missing_employer" of the

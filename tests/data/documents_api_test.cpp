@@ -108,7 +108,7 @@ TEST_F(DocumentsApiTest, TheListIsReadAsRecordsInTheServersOrder)
     EXPECT_EQ(list[0].currency, QStringLiteral("USD"));
     EXPECT_EQ(list[0].employerId, 9);
     EXPECT_EQ(list[0].dataKind, QStringLiteral("invoice"));
-    EXPECT_FALSE(list[0].data) << "this data lacks what the PDF needs";
+    EXPECT_FALSE(list[0].readData().data) << "this data lacks what the PDF needs";
     EXPECT_EQ(list[1].id, 4);
     EXPECT_EQ(list[1].number, QStringLiteral("4"));
 }

@@ -321,18 +321,18 @@ TEST_F(FakeDocumentsServiceTest, TheDocumentsClientReadsWhatTheStandInIssues)
     task("t-logo", "Logo", "c-1", {{"2026-03-02T09:00:00Z", 3600}}, 1.5);
 
     const BillingDocument made = await(typed.createDocument(march(id)));
-    ASSERT_TRUE(made.data) << made.dataFault.toStdString();
+    ASSERT_TRUE(made.readData().data) << made.readData().fault.toStdString();
     EXPECT_EQ(made.employerId, id);
     EXPECT_EQ(made.number, QStringLiteral("1"));
-    EXPECT_EQ(made.data->customerName, QStringLiteral("ООО «Ромашка»"));
-    ASSERT_EQ(made.data->items.size(), 1u);
-    EXPECT_EQ(made.data->items[0].urgency, QStringLiteral("1.5"));
-    EXPECT_EQ(made.data->from, QDate(2026, 3, 1));
+    EXPECT_EQ(made.readData().data->customerName, QStringLiteral("ООО «Ромашка»"));
+    ASSERT_EQ(made.readData().data->items.size(), 1u);
+    EXPECT_EQ(made.readData().data->items[0].urgency, QStringLiteral("1.5"));
+    EXPECT_EQ(made.readData().data->from, QDate(2026, 3, 1));
 
     const std::vector<BillingDocument> list = await(typed.documents());
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].id, made.id);
-    EXPECT_TRUE(list[0].data);
+    EXPECT_TRUE(list[0].readData().data);
     EXPECT_TRUE(await(typed.documentRequirements(id, QStringLiteral("ru"))).complete());
 }
 

@@ -54,7 +54,7 @@ void readAnswers(const wb::Json& j)
     readLenient([&] { return wb::Account::fromJson(j); });
     readLenient([&] { return wb::AccountSession::fromJson(j); });
     readLenient([&] { return wb::ServerEmployer::fromJson(j); });
-    readLenient([&] { return wb::BillingDocument::fromJson(j); });
+    readLenient([&] { return wb::BillingDocument::fromJson(j).readData(); });
     readLenient([&] { return wb::DocumentRequirements::fromJson(j); });
     readLenient([&] { return wb::Report::fromJson(j); });
     readLenient([&] { return wb::ReportLink::fromJson(j); });

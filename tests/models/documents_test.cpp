@@ -33,9 +33,9 @@ TEST(BillingDocumentFromJson, ReadsTheRowAndTheData)
     EXPECT_EQ(d.currency, QStringLiteral("RUB"));
     EXPECT_EQ(d.employerId, 3);
     EXPECT_EQ(d.dataKind, QStringLiteral("act"));
-    ASSERT_TRUE(d.data) << d.dataFault.toStdString();
-    EXPECT_TRUE(d.dataFault.isEmpty());
-    const BillingDocumentData& data = *d.data;
+    ASSERT_TRUE(d.readData().data) << d.readData().fault.toStdString();
+    EXPECT_TRUE(d.readData().fault.isEmpty());
+    const BillingDocumentData data = *d.readData().data;
     EXPECT_TRUE(data.ru);
     EXPECT_EQ(data.number, QStringLiteral("12"));
     EXPECT_EQ(data.issued, QDate(2025, 3, 31));
@@ -97,7 +97,7 @@ TEST(BillingDocumentFromJson, RowFieldsOfTheWrongKindOrRangeReadAsMissing)
         EXPECT_EQ(d.number, QString::fromUtf8(c.number));
         EXPECT_EQ(d.total, c.total);
         EXPECT_EQ(d.employerId, c.employerId);
-        EXPECT_TRUE(d.data) << "the data does not depend on the row's fields";
+        EXPECT_TRUE(d.readData().data) << "the data does not depend on the row's fields";
     }
 }
 
@@ -145,12 +145,13 @@ TEST(BillingDocumentFromJson, DataThePdfCannotUseKeepsTheRowAndTheReason)
         const BillingDocument d = BillingDocument::fromJson(j);
         EXPECT_EQ(d.id, 7) << "the row is read whatever the data holds";
         if (std::string(c.reason).empty()) {
-            EXPECT_TRUE(d.data) << d.dataFault.toStdString();
-            EXPECT_TRUE(d.dataFault.isEmpty());
+            EXPECT_TRUE(d.readData().data) << d.readData().fault.toStdString();
+            EXPECT_TRUE(d.readData().fault.isEmpty());
         } else {
-            EXPECT_FALSE(d.data);
-            EXPECT_TRUE(d.dataFault.startsWith(QStringLiteral("billing document: "))) << d.dataFault.toStdString();
-            EXPECT_TRUE(d.dataFault.contains(QString::fromUtf8(c.reason))) << d.dataFault.toStdString();
+            EXPECT_FALSE(d.readData().data);
+            EXPECT_TRUE(d.readData().fault.startsWith(QStringLiteral("billing document: ")))
+                << d.readData().fault.toStdString();
+            EXPECT_TRUE(d.readData().fault.contains(QString::fromUtf8(c.reason))) << d.readData().fault.toStdString();
         }
     }
 }
@@ -163,8 +164,8 @@ TEST(BillingDocumentFromJson, AnythingButAnObjectIsAnEmptyRowWithoutData)
         EXPECT_FALSE(d.id);
         EXPECT_TRUE(d.number.isEmpty());
         EXPECT_TRUE(d.kind.isEmpty());
-        EXPECT_FALSE(d.data);
-        EXPECT_FALSE(d.dataFault.isEmpty());
+        EXPECT_FALSE(d.readData().data);
+        EXPECT_FALSE(d.readData().fault.isEmpty());
     }
 }
 
@@ -176,8 +177,8 @@ TEST(BillingDocumentFromJson, AHugeTableIsReadWhole)
     for (int i = 0; i < 20000; ++i)
         items.push_back(item);
     const BillingDocument d = BillingDocument::fromJson(j);
-    ASSERT_TRUE(d.data);
-    EXPECT_EQ(d.data->items.size(), 20002u);
+    ASSERT_TRUE(d.readData().data);
+    EXPECT_EQ(d.readData().data->items.size(), 20002u);
 }
 
 QStringList keys(const char* joined)

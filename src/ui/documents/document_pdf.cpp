@@ -89,9 +89,10 @@ QCoro::Task<QByteArray> buildDocumentPdf(BillingDocument document)
 QCoro::Task<QByteArray> buildDocumentPdf(BillingDocument document, QString regularFontFile, QString boldFontFile)
 {
     // Everything is checked before the first byte: a malformed document or an unreadable font gives nothing.
-    if (!document.data)
-        throw TypeError(document.dataFault.toStdString());
-    const BillingDocumentData doc = std::move(*document.data);
+    BillingDocument::DataReading reading = document.readData();
+    if (!reading.data)
+        throw TypeError(reading.fault.toStdString());
+    const BillingDocumentData doc = std::move(*reading.data);
     const billingpdf::DocumentFonts fonts(regularFontFile, boldFontFile);
     const QString title = billingpdf::titleLine(doc);
     const QString author = billingpdf::executorName(doc);
