@@ -287,12 +287,16 @@ TEST_F(ArchivePageTest, ALongArchiveMakesRowsOnlyAroundTheVisiblePart)
         EXPECT_EQ(row->geometry(), page->rowRect(row->task().uuid));
     }
 
-    // At the end of the list the oldest task has its row, placed after every row above it.
+    // At the end of the list the oldest task has its row, placed after every row above it. A row that holds the
+    // keyboard focus stays until the focus leaves it (the first row may be given the focus when the page shows,
+    // sooner or later on a busy machine), so it does not count among the rows made for the end.
     QScrollBar* bar = page->scrollArea()->verticalScrollBar();
     bar->setValue(bar->maximum());
     ASSERT_TRUE(waitUntil([&] {
         bar->setValue(bar->maximum());
         rows = page->rows();
+        QWidget* focus = QApplication::focusWidget();
+        rows.removeIf([focus](ArchiveRow* row) { return focus && row->isAncestorOf(focus); });
         return !rows.isEmpty() && rows.last()->task().title == u"Archived 0"_qs;
     }));
     EXPECT_LT(rows.size(), 40);
