@@ -10,7 +10,7 @@
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
 #include "ui/kit/page_frame.h"
-#include "ui/survey/survey_frame.h"
+#include "ui/survey/survey_parts.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -11,7 +11,7 @@
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
 #include "ui/kit/page_frame.h"
-#include "ui/survey/survey_frame.h"
+#include "ui/survey/survey_parts.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>

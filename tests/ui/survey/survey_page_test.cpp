@@ -7,7 +7,7 @@
 #include "support/screen_test.h"
 #include "support/answer_gate.h"
 #include "ui/kit/page_frame.h"
-#include "ui/survey/survey_frame.h"
+#include "ui/survey/survey_parts.h"
 #include "ui/kit/back_button.h"
 
 #include <QAbstractButton>

@@ -8,7 +8,7 @@
 #include "support/screen_test.h"
 #include "support/answer_gate.h"
 #include "ui/kit/confirm_dialog.h"
-#include "ui/survey/survey_frame.h"
+#include "ui/survey/survey_parts.h"
 
 #include <QAbstractButton>
 #include <QLabel>

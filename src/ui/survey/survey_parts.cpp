@@ -1,4 +1,4 @@
-#include "ui/survey/survey_frame.h"
+#include "ui/survey/survey_parts.h"
 
 #include "ui/style/theme.h"
 #include "ui/style/wb_paint.h"
