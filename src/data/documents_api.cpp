@@ -16,19 +16,23 @@ QCoro::Task<std::vector<BillingDocument>> DocumentsApi::documents()
     co_return documents;
 }
 
+Json DocumentsApi::NewDocument::toJson() const
+{
+    return Json::object({
+        {"kind", toStd(kind)},
+        {"format", toStd(format)},
+        {"employer_id", employerId},
+        {"from", toStd(apiwire::isoDate(from))},
+        {"to", toStd(apiwire::isoDate(to))},
+        {"tz", apiwire::localUtcOffsetMinutes()},
+        {"currency", toStd(currency)},
+        {"include_paid", includePaid},
+    });
+}
+
 QCoro::Task<BillingDocument> DocumentsApi::createDocument(NewDocument document)
 {
-    Json body = Json::object({
-        {"kind", toStd(document.kind)},
-        {"format", toStd(document.format)},
-        {"employer_id", document.employerId},
-        {"from", toStd(apiwire::isoDate(document.from))},
-        {"to", toStd(apiwire::isoDate(document.to))},
-        {"tz", apiwire::localUtcOffsetMinutes()},
-        {"currency", toStd(document.currency)},
-        {"include_paid", document.includePaid},
-    });
-    auto pending = m_api.call(QStringLiteral("POST"), QStringLiteral("/documents"), {.body = std::move(body)});
+    auto pending = m_api.call(QStringLiteral("POST"), QStringLiteral("/documents"), {.body = document.toJson()});
     auto answer = co_await std::move(pending);
     co_return BillingDocument::fromJson(apiwire::requireObject(std::move(answer), "documents"));
 }

@@ -34,6 +34,9 @@ public:
         QDate to;
         QString currency;
         bool includePaid = false;
+
+        // The body of POST "/documents", with the local time zone's offset as "tz".
+        Json toJson() const;
     };
     QCoro::Task<BillingDocument> createDocument(NewDocument document);
     QCoro::Task<DocumentRequirements> documentRequirements(std::int64_t employerId, QString format);

@@ -58,17 +58,7 @@ public:
     }
     QCoro::Task<Json> createDocument(DocumentsApi::NewDocument document)
     {
-        Json body = Json::object({
-            {"kind", toStd(document.kind)},
-            {"format", toStd(document.format)},
-            {"employer_id", document.employerId},
-            {"from", toStd(apiwire::isoDate(document.from))},
-            {"to", toStd(apiwire::isoDate(document.to))},
-            {"tz", apiwire::localUtcOffsetMinutes()},
-            {"currency", toStd(document.currency)},
-            {"include_paid", document.includePaid},
-        });
-        auto pending = m_api.call(QStringLiteral("POST"), QStringLiteral("/documents"), {.body = std::move(body)});
+        auto pending = m_api.call(QStringLiteral("POST"), QStringLiteral("/documents"), {.body = document.toJson()});
         auto answer = co_await std::move(pending);
         co_return apiwire::requireObject(std::move(answer), "documents");
     }
